@@ -1,0 +1,182 @@
+// The one boundary between Halvex and the machine: files, physical memory, ports, processor, programs, time.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace hvx::platform {
+
+// Errors are errno values: 0 means success. Nothing at this level prints.
+
+// An open file: a device node, a sysfs attribute or an ordinary file.
+class File {
+public:
+    virtual ~File() = default;
+    // Both answer the byte count transferred (possibly short), or -errno.
+    virtual ssize_t pread(void* buffer, std::size_t length, std::uint64_t offset) = 0;
+    virtual ssize_t pwrite(const void* buffer, std::size_t length, std::uint64_t offset) = 0;
+    // flock(2) operation (LOCK_EX, LOCK_NB, LOCK_UN ...); 0 or errno.
+    virtual int flock(int operation) = 0;
+    // Size of the file as fstat sees it, or -errno.
+    virtual std::int64_t size() = 0;
+};
+
+struct FileStatus {
+    bool exists = false;
+    bool isDirectory = false;
+    bool isRegular = false;
+    bool isCharDevice = false;
+    bool isSymlink = false;  // only from lstat
+    std::uint64_t size = 0;
+    unsigned deviceMajor = 0;  // for device nodes
+    unsigned deviceMinor = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+};
+
+// Path-based file access. The simulated machine serves its own /sys, /dev and /proc entries and passes
+// every other path to the host's file system.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // flags and mode as for open(2). 0 and a file, or errno and no file.
+    virtual int open(const std::string& path, int flags, std::unique_ptr<File>& file, mode_t mode = 0) = 0;
+    // Entry names without "." and "..", sorted.
+    virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+    virtual int readText(const std::string& path, std::string& text) = 0;
+    virtual int writeText(const std::string& path, const std::string& text) = 0;
+    virtual int stat(const std::string& path, FileStatus& status) = 0;
+    virtual int lstat(const std::string& path, FileStatus& status) = 0;
+    virtual int mkdir(const std::string& path, mode_t mode) = 0;
+    virtual int mknod(const std::string& path, mode_t mode, unsigned major, unsigned minor) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+};
+
+// A mapped range of physical address space. Register windows are reached only through the typed
+// loads and stores; raw() is non-null only for memory-like ranges (RAM, ROM, firmware tables).
+class Mapping {
+public:
+    virtual ~Mapping() = default;
+    virtual std::uint64_t physicalAddress() const = 0;  // first byte of the mapping (page aligned)
+    virtual std::size_t length() const = 0;
+    virtual std::uint8_t read8(std::size_t offset) = 0;
+    virtual std::uint16_t read16(std::size_t offset) = 0;
+    virtual std::uint32_t read32(std::size_t offset) = 0;
+    virtual std::uint64_t read64(std::size_t offset) = 0;
+    virtual void write8(std::size_t offset, std::uint8_t value) = 0;
+    virtual void write16(std::size_t offset, std::uint16_t value) = 0;
+    virtual void write32(std::size_t offset, std::uint32_t value) = 0;
+    virtual void write64(std::size_t offset, std::uint64_t value) = 0;
+    virtual void readBlock(std::size_t offset, void* destination, std::size_t length) = 0;
+    virtual void writeBlock(std::size_t offset, const void* source, std::size_t length) = 0;
+    virtual std::uint8_t* raw() = 0;
+};
+
+enum MapFlags : unsigned {
+    MapRead = 1,
+    MapWrite = 2,
+    MapLocked = 4,  // MAP_LOCKED
+};
+
+// An opened physical-memory device node ("/dev/kyv-platsw", "/dev/mem").
+class PhysicalDevice {
+public:
+    virtual ~PhysicalDevice() = default;
+    // Maps [address, address + length); address and length must be page aligned. 0 or errno.
+    virtual int map(std::uint64_t address, std::size_t length, unsigned mapFlags, std::unique_ptr<Mapping>& mapping) = 0;
+};
+
+// x86 port I/O.
+class Ports {
+public:
+    virtual ~Ports() = default;
+    virtual int setPrivilegeLevel(int level) = 0;  // iopl(2); 0 or errno
+    virtual std::uint8_t in8(std::uint16_t port) = 0;
+    virtual std::uint16_t in16(std::uint16_t port) = 0;
+    virtual std::uint32_t in32(std::uint16_t port) = 0;
+    virtual void out8(std::uint16_t port, std::uint8_t value) = 0;
+    virtual void out16(std::uint16_t port, std::uint16_t value) = 0;
+    virtual void out32(std::uint16_t port, std::uint32_t value) = 0;
+};
+
+constexpr std::size_t kMaxCpus = 1024;
+using CpuSet = std::bitset<kMaxCpus>;
+
+struct CpuidRegisters {
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+class Processor {
+public:
+    virtual ~Processor() = default;
+    // CPUID on the CPU the calling thread runs on. False when the instruction is unavailable.
+    virtual bool cpuid(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegisters& registers) = 0;
+    virtual int getThreadAffinity(CpuSet& cpus) = 0;
+    virtual int setThreadAffinity(const CpuSet& cpus) = 0;
+    virtual int getProcessAffinity(pid_t pid, CpuSet& cpus) = 0;
+    virtual int setProcessAffinity(pid_t pid, const CpuSet& cpus) = 0;
+    virtual int currentCpu() = 0;  // the CPU the calling thread runs on, or -errno
+    virtual long pageSize() = 0;
+    virtual int lockAllMemory() = 0;  // mlockall(MCL_CURRENT | MCL_FUTURE)
+    virtual int unlockAllMemory() = 0;
+};
+
+// Starts programs with an argument vector, never through a shell.
+class Programs {
+public:
+    virtual ~Programs() = default;
+    // Runs path with argv (argv[0] included) and waits. 0 and the exit status, or errno when it could
+    // not be started. exitStatus is the program's exit code, or 128 + signal when it was killed.
+    virtual int run(const std::string& path, const std::vector<std::string>& argv, int& exitStatus) = 0;
+};
+
+// Every wait of the program goes through here; the simulated machine's time is virtual.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Wall-clock time; false when it cannot be read.
+    virtual bool timeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds) = 0;
+    virtual std::uint64_t monotonicNanoseconds() = 0;
+    virtual void sleepNanoseconds(std::uint64_t nanoseconds) = 0;
+    void sleepMicroseconds(std::uint64_t us) { sleepNanoseconds(us * 1000); }
+    void sleepMilliseconds(std::uint64_t ms) { sleepNanoseconds(ms * 1000000); }
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The installed simulated machine, else the machine named by HALVEX_MACHINE (read once, at first
+    // use: a description file, or "linux"), else the Linux backend.
+    static Platform& current();
+    // Installs a platform for the rest of the process (tests, the program's start-up). Null goes back
+    // to the choice current() makes on its own.
+    static void install(std::shared_ptr<Platform> platform);
+    static bool isSimulated();
+
+    virtual FileSystem& fileSystem() = 0;
+    // Opens a physical-memory device node; flags as for open(2). 0 or errno.
+    virtual int openPhysical(const std::string& path, int flags, std::unique_ptr<PhysicalDevice>& device) = 0;
+    virtual Ports& ports() = 0;
+    virtual Processor& processor() = 0;
+    virtual Programs& programs() = 0;
+    virtual Clock& clock() = 0;
+    virtual bool simulated() const = 0;
+    // A line naming the machine, for the program to tell the user.
+    virtual std::string description() const = 0;
+};
+
+// The real machine; never null.
+std::shared_ptr<Platform> linuxPlatform();
+
+// Loads a simulated machine from a description file; throws std::runtime_error with the reason.
+// Provided by the simulated backend.
+std::shared_ptr<Platform> loadSimulatedMachine(const std::string& path);
+
+}  // namespace hvx::platform
