@@ -1,0 +1,83 @@
+// Register access cost on the simulated machine: 32-bit loads and stores through a mapping.
+#include "platform/sim/MachineBuilder.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+
+using namespace hvx::platform;
+using namespace hvx::platform::sim;
+
+namespace {
+
+struct Aperture {
+    std::shared_ptr<Machine> machine;
+    std::unique_ptr<PhysicalDevice> device;
+    std::unique_ptr<Mapping> mapping;
+
+    Aperture()
+    {
+        MachineBuilder b;
+        RegisterSpace& regs = b.mmio(0xF0000000, 0x400000, "gpu-registers");
+        for (std::uint64_t i = 0; i < 4096; ++i)
+            regs.reg(i * 4).value(i);
+        machine = b.build();
+        machine->openPhysical("/dev/mem", O_RDWR | O_SYNC, device);
+        device->map(0xF0000000, 0x400000, MapRead | MapWrite, mapping);
+    }
+};
+
+void SimMmioRead32(benchmark::State& state)
+{
+    Aperture a;
+    std::size_t offset = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a.mapping->read32(offset));
+        offset = (offset + 4) & 0x3FFC;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SimMmioRead32);
+
+void SimMmioWrite32(benchmark::State& state)
+{
+    Aperture a;
+    std::size_t offset = 0;
+    std::uint32_t value = 0;
+    for (auto _ : state) {
+        a.mapping->write32(offset, ++value);
+        offset = (offset + 4) & 0x3FFC;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SimMmioWrite32);
+
+// A read-modify-write pair on one register, as register sequences do.
+void SimMmioReadWrite32(benchmark::State& state)
+{
+    Aperture a;
+    for (auto _ : state) {
+        std::uint32_t v = a.mapping->read32(0x100);
+        a.mapping->write32(0x100, v + 1);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(SimMmioReadWrite32);
+
+void SimMmioRead32Traced(benchmark::State& state)
+{
+    Aperture a;
+    a.machine->trace().enable();
+    unsigned count = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a.mapping->read32(0x100));
+        if (++count % 65536 == 0) {
+            state.PauseTiming();
+            a.machine->trace().clear();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SimMmioRead32Traced);
+
+}  // namespace

@@ -1,0 +1,48 @@
+// What the register-access code needs of a device object, declared here so that the device model can
+// sit above this layer and hand itself down.
+#pragma once
+
+#include <cstdint>
+
+namespace hvx::access {
+
+// The SOC-clock query of a device's clock control.
+class SocClockSource {
+public:
+    virtual ~SocClockSource() = default;
+    // A result whose low byte is non-zero on success; the frequency is written only on success.
+    virtual std::uint32_t GetSocClock(std::uint32_t& frequency) = 0;
+};
+
+// A graphics device as the register sequences, mailboxes, memory windows and JTAG see it.
+class GpuDevicePort {
+public:
+    virtual ~GpuDevicePort() = default;
+    // 32-bit register at byte offset index * 4 of the register aperture.
+    virtual std::uint32_t MMRegRead32(std::uint32_t index) = 0;
+    virtual bool MMRegWrite32(std::uint32_t index, std::uint32_t value) = 0;
+    // SMN register by byte address; devices without an SMN throw std::logic_error.
+    virtual std::uint32_t ReadSMNReg32(std::uint32_t address) = 0;
+    virtual void WriteSMNReg32(std::uint32_t address, std::uint32_t value) = 0;
+    // Always true; state 2 for a secured part, else 1.
+    virtual bool GetSecureASICState(std::uint32_t& state) = 0;
+    // Index of the device in the device registry's graphics-device list (mailbox lock instance).
+    virtual std::uint32_t GetGraphicsIndex() const = 0;
+    // The device's SOC-clock source, or null when it has no clock control.
+    virtual SocClockSource* GetSocClockSource() = 0;
+};
+
+// A CPU-side device (package, die, core, thread ...) as the MSR sequence sees it.
+class CpuDevicePort {
+public:
+    virtual ~CpuDevicePort() = default;
+    // The device kind (2048 core, 4096 thread ...).
+    virtual std::int32_t GetDeviceKind() const = 0;
+    // For a core or thread device: the logical CPU whose MSR device file serves it.
+    virtual std::uint32_t GetDeviceIndex() const = 0;
+};
+
+constexpr std::int32_t kDeviceKindCore = 2048;
+constexpr std::int32_t kDeviceKindThread = 4096;
+
+}  // namespace hvx::access

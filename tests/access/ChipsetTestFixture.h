@@ -1,0 +1,121 @@
+// A fresh simulated machine per chipset test: hardware service, tool log, locks and the process-wide
+// state of the register functions reset around it; a GPU stand-in over the service's MMIO.
+#pragma once
+
+#include "access/ASICDetect.h"
+#include "access/DeviceAccess.h"
+#include "access/DevicePorts.h"
+#include "access/HWService.h"
+#include "access/PciePortAccess.h"
+#include "access/RegFunctions.h"
+#include "access/ResourceManager.h"
+#include "access/SouthBridgeAB.h"
+#include "access/ToolLog.h"
+#include "platform/Platform.h"
+#include "platform/sim/MachineBuilder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace hvx::test {
+
+// A graphics device as the access layer sees it: registers through the service's MMIO at the aperture
+// base, SMN straight into the machine's SMN space of die 0.
+class SimGpu : public hvx::access::GpuDevicePort {
+public:
+    SimGpu(std::uint64_t base, hvx::platform::sim::RegisterSpace* smn, std::uint32_t index = 0)
+        : m_access(base, 0), m_smn(smn), m_index(index) {}
+    std::uint32_t MMRegRead32(std::uint32_t index) override
+    {
+        std::uint32_t v = 0xFFFFFFFFu;
+        m_access.ReadMMIO32(index * 4, &v);
+        return v;
+    }
+    bool MMRegWrite32(std::uint32_t index, std::uint32_t value) override { return m_access.WriteMMIO32(index * 4, value); }
+    std::uint32_t ReadSMNReg32(std::uint32_t address) override
+    {
+        std::uint64_t v = 0;
+        m_smn->read(address, 4, v);
+        return static_cast<std::uint32_t>(v);
+    }
+    void WriteSMNReg32(std::uint32_t address, std::uint32_t value) override { m_smn->write(address, 4, value); }
+    bool GetSecureASICState(std::uint32_t& state) override
+    {
+        state = secured ? 2 : 1;
+        return true;
+    }
+    std::uint32_t GetGraphicsIndex() const override { return m_index; }
+    hvx::access::SocClockSource* GetSocClockSource() override { return nullptr; }
+    bool secured = false;
+
+private:
+    CDeviceAccessQuenby m_access;
+    hvx::platform::sim::RegisterSpace* m_smn;
+    std::uint32_t m_index;
+};
+
+class ChipsetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", m_home.path().c_str(), 1);
+        ::setenv("HALVEX_LOCK_PREFIX",
+                 ("hvxchip" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
+        CResourceManager::m_bDisabled = false;
+        CResourceManager::m_bDisableBoostResourceLocker = true;
+        resetAll();
+        CToolLog::SetTargetPath(m_logDir.path() + "/");
+        CToolLog::Instance().SetLevel(4);
+    }
+    void TearDown() override
+    {
+        resetAll();
+        hvx::platform::Platform::install(nullptr);
+        ::setenv("HOME", m_oldHome.c_str(), 1);
+        ::unsetenv("HALVEX_LOCK_PREFIX");
+        CResourceManager::m_bDisableBoostResourceLocker = false;
+    }
+    static void resetAll()
+    {
+        hvx::access::ResetPciePortAccessForTests();
+        hvx::access::ResetRegFunctionsForTests();
+        hvx::access::ResetSouthBridgeDetectionForTests();
+        SB_ABRegBar::ResetForTests();
+        CHWService::ResetForTests();
+        CToolLog::ResetForTests();
+    }
+    std::shared_ptr<hvx::platform::sim::Machine> install(hvx::platform::sim::MachineBuilder& builder)
+    {
+        m_machine = builder.build();
+        hvx::platform::Platform::install(m_machine);
+        return m_machine;
+    }
+    std::string log()
+    {
+        CToolLog::Instance().Flush();
+        return readFile(m_logDir.file("TOOL.LOG"));
+    }
+    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
+    std::size_t countLogged(const std::string& text)
+    {
+        const std::string all = log();
+        std::size_t n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    TempDir m_home;
+    TempDir m_logDir;
+    std::string m_oldHome;
+    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
+};
+
+}  // namespace hvx::test

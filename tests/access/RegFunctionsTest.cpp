@@ -1,0 +1,190 @@
+// Plain register functions on the simulated machine: configuration forms, unhide sequences, memory,
+// the GPU window, north-bridge pairs and SMN.
+#include "ChipsetTestFixture.h"
+
+#include "platform/sim/models/ChipsetModels.h"
+
+#include <thread>
+
+using namespace hvx::platform::sim;
+
+namespace hvx::test {
+namespace {
+
+std::uint64_t cfg(unsigned bus, unsigned dev, unsigned fn, unsigned off) { return configTraceAddress(0, bus, dev, fn, off); }
+
+class RegFunctions : public ChipsetTest {
+protected:
+    PciFunction& host(MachineBuilder& b)
+    {
+        return b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    }
+};
+
+TEST_F(RegFunctions, PlainFormsCutTheOffsetAndReportFailureWithAllOnes)
+{
+    MachineBuilder b;
+    host(b).set8(0x04, 0x11).set32(0x60, 0x12345678);
+    install(b);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(PCI_readbyte(0, 0, 0, 0x104, &byte), 1);
+    EXPECT_EQ(byte, 0x11);  // offset 0x04
+    std::uint32_t dword = 0;
+    // An absent function: failure is 0 with the output all ones.
+    EXPECT_EQ(PCI_readdword(0, 7, 0, 0, &dword), 0);
+    EXPECT_EQ(dword, 0xFFFFFFFFu);
+    std::uint16_t word = 0;
+    EXPECT_FALSE(PCI_readwordEx(0, 7, 0, 0x100, &word));
+    EXPECT_EQ(word, 0xFFFF);
+}
+
+TEST_F(RegFunctions, UnhideSequencesChooseTheirPairAndRestoreWhatTheyChanged)
+{
+    struct Case {
+        unsigned bus, devfn, index, data;
+    };
+    for (const Case c : {Case{0, 0x11, 0xC8, 0xCC}, Case{0, 0x21, 0xC8, 0xCC}, Case{0, 0x10, 0x60, 0x64},
+                         Case{1, 0x11, 0x60, 0x64}}) {
+        SCOPED_TRACE(c.devfn);
+        MachineBuilder b;
+        host(b).set32(0x60, 0x5).set32(0x64, 0x3).set32(0xC8, 0x7).set32(0xCC, 0xF);
+        b.pci(0, c.bus, c.devfn >> 3, c.devfn & 7).ids(0x1022, 0x9999);
+        auto m = install(b);
+        m->trace().enable();
+        EXPECT_EQ(PCI_readdwordUnhidden(0, c.bus, c.devfn, 0), 0x99991022u);
+        auto* nb = m->pciFunction(0, 0, 0, 0);
+        EXPECT_EQ(nb->raw32(c.index), c.index == 0x60 ? 0x5u : 0x7u) << m->trace().dump();
+        EXPECT_EQ(nb->raw32(c.data), c.index == 0x60 ? 0x3u : 0xFu);
+        // While the function was read, the control was open.
+        const std::uint32_t open = c.index == 0x60 ? (0x3 | 0x40) : (0xF & 0xFFFFFFFAu);
+        EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config).at(cfg(0, 0, 0, c.data)).writes().value(open)), 1u);
+        // The non-restoring form leaves the select value in the index register.
+        std::uint32_t v = 0;
+        EXPECT_TRUE(PCI_readdwordExUnhidden(0, c.bus, c.devfn, 0, &v));
+        EXPECT_EQ(nb->raw32(c.index), c.index == 0x60 ? 0x80u : ((c.devfn << 16) | 1u));
+        hvx::platform::Platform::install(nullptr);
+        CHWService::ResetForTests();
+    }
+}
+
+TEST_F(RegFunctions, MappedTransfersCountItemsAndReportCompletedWrites)
+{
+    MachineBuilder b;
+    host(b);
+    std::uint8_t* ram = b.ram(0x100000, 0x1000);
+    for (int i = 0; i < 16; ++i) ram[i] = static_cast<std::uint8_t>(0xA0 + i);
+    install(b);
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(MMReadData(0x100000, 6, buffer, 4), 1);
+    EXPECT_EQ(buffer[3], 0xA3);
+    EXPECT_EQ(buffer[4], 0);  // one 32-bit item only
+    EXPECT_TRUE(logged("MMReadData, address = 0x100000, data_size = 6, access_size = 4, status = "));
+    EXPECT_EQ(MMReadData(0x100000, 3, buffer, 4), 0);
+    EXPECT_EQ(MMReadData(0x100000, 6, buffer, 3), 0);
+    EXPECT_EQ(MMReadData(0x100000, 6, buffer, 0), 0);
+    const std::uint8_t out[2] = {0x55, 0x66};
+    EXPECT_EQ(MMWriteData(0x100008, 2, out, 2), 1);  // 1 after a completed write
+    EXPECT_EQ(ram[8], 0x55);
+    EXPECT_EQ(ram[9], 0x66);
+}
+
+TEST_F(RegFunctions, GpuWindowRefusesWithoutBaseAndCarriesIntoTheHighWord)
+{
+    MachineBuilder b;
+    host(b);
+    auto& low = b.mmio(0x10, 0x10, "low");
+    low.reg(0x10).value(0x1234);
+    auto& high = b.mmio(0x100000000ull, 0x1000, "high");
+    high.reg(0x8).value(0xBEEF);
+    high.reg(0x30).value(0x77);
+    high.reg(0x34).value(0x99);
+    auto m = install(b);
+    m->trace().enable();
+    EXPECT_EQ(WXF_regr32(0x10), 0xFFFFFFFFu);
+    WXF_regw32(0x10, 1);
+    EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Mmio)), 0u);
+    EXPECT_TRUE(logged("WXF_regr32() - register base not set, access refused"));
+    EXPECT_TRUE(logged("WXF_regw32() - register base not set, access refused"));
+    WXF_SetRegisterBase(0xFFFFFFF0ull);
+    EXPECT_EQ(WXF_regr32(0x18), 0xBEEFu);  // 0xFFFFFFF0 + 0x18 = 0x1'00000008
+    WXF_SetRegisterBase(0x100000000ull);
+    EXPECT_EQ(WXF_indregr32(0x44), 0x99u);
+    EXPECT_EQ(high.peek(0x30), 0x77u);  // index put back
+}
+
+TEST_F(RegFunctions, NorthBridgePairsWriteTheirIndexValueAndPutTheOldIndexBack)
+{
+    MachineBuilder b;
+    host(b).set32(0x60, 0xAA).set32(0xE8, 0xBB).set32(0x4C, 0x10);
+    b.pci(0, 0, 3, 0).ids(0x1022, 0x1111).set32(0x4C, 0x20).writable(0x40, 0xC0);
+    b.pci(0, 0, 3, 1).ids(0x1022, 0x2222).set32(0x44, 0xCAFE);
+    auto m = install(b);
+    m->trace().enable();
+    NB_WriteMiscReg(0, 0, 0, 0x05, 1);
+    NB_WriteMiscRegRaw(0, 0, 0, 0x05, 1);
+    EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0x60)).writes().value(0x85)), 1u);
+    EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0x60)).writes().value(0x05)), 1u);
+    struct Variant {
+        std::uint32_t variant, index;
+    };
+    for (auto v : {Variant{0, 0x107}, Variant{3, 0x207}, Variant{5, 0x107}}) {
+        NB_SetVariant(v.variant);
+        m->trace().clear();
+        NB_WriteMCReg(0, 0, 0, 0x07, 9);
+        EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xE8)).writes().value(v.index)), 1u) << v.variant;
+    }
+    NB_SetVariant(2);
+    m->trace().clear();
+    EXPECT_EQ(NB_ReadIndRegC8(0x10), 0u);
+    EXPECT_EQ(m->trace().all().size(), 0u);
+    NB_SetVariant(0);
+    auto* nb = m->pciFunction(0, 0, 0, 0);
+    EXPECT_EQ(nb->raw32(0x60), 0xAAu);
+    EXPECT_EQ(nb->raw32(0xE8), 0xBBu);
+    EXPECT_EQ(NB_ReadHiddenFuncReg(0, 0, 0x18, 0x47), 0xCAFEu);
+    EXPECT_EQ(m->pciFunction(0, 0, 3, 0)->raw32(0x4C), 0x20u);
+}
+
+TEST_F(RegFunctions, SmnSelectsTheTargetRestoresThePairAndLogsARefusedLock)
+{
+    MachineBuilder b;
+    PciFunction& nb = host(b).set8(0xDC, 0x0).set32(0xE0, 0x42);
+    auto m = install(b);
+    HostBridgeSmn smn(*m, nb);
+    m->smn(3).reg(0x1234).value(0xD1E3);
+    m->trace().enable();
+    EXPECT_EQ(SMN_read(0, 0x13, 0x1234), 0xD1E3u);
+    EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xDC)).writes().value(0x03)), 1u);
+    EXPECT_EQ(smn.target(), 0);
+    EXPECT_EQ(smn.index(), 0x42u);
+    SMN_write(0, 1, 0x20, 0x5);
+    EXPECT_EQ(m->smn(1).peek(0x20), 0x5u);
+    // A refused lock: the id has no locker (lock names end at 255 per family; take one held elsewhere).
+    auto& locks = *CHWService::GetInstance().m_pResourceManager;
+    std::thread holder([&] { locks.Lock(RESOURCE_LOCK_SMN + 0x13); });
+    holder.join();
+    m->trace().clear();
+    EXPECT_EQ(SMN_read(0, 0x13, 0x1234), 0u);
+    SMN_write(0, 0x13, 0x1234, 1);
+    EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);
+    EXPECT_TRUE(logged("SMN_read() - Failed to get lock, address = 0x1234"));
+    EXPECT_TRUE(logged("SMN_write() - Failed to get lock, address = 0x1234"));
+}
+
+TEST_F(RegFunctions, CoreOnePairTakesTheSmnLockOfNodeZero)
+{
+    MachineBuilder b;
+    PciFunction& nb = host(b);
+    auto m = install(b);
+    HostBridgeSmn smn(*m, nb);
+    m->smn(0).reg(0x10100).value(0x77);
+    EXPECT_EQ(NB_ReadPcieIndRegCore1(0x100), 0x77u);
+    auto& locks = *CHWService::GetInstance().m_pResourceManager;
+    std::thread holder([&] { locks.Lock(RESOURCE_LOCK_SMN); });
+    holder.join();
+    EXPECT_EQ(NB_ReadPcieIndRegCore1(0x100), 0u);
+    EXPECT_TRUE(logged("NB_ReadPcieIndRegCore1() - Failed to get lock"));
+}
+
+}  // namespace
+}  // namespace hvx::test
