@@ -64,13 +64,11 @@ template <class Access>
 int entrySmn(std::int32_t busNumber, std::int32_t instance, Access access)
 {
     const auto bus = static_cast<std::uint8_t>(busNumber);
-    const auto node = static_cast<std::uint8_t>(instance);
-    // The pair's lock first, then the name the port-access peers meet on.
-    if (!hvx::access::LockSmnPair(node)) return 0;
-    if (!hvx::access::LockSmnPair(static_cast<std::uint8_t>(node + 16))) {
-        hvx::access::UnlockSmnPair(node);
-        return 0;
-    }
+    // The lock of the bus's pair (the one every path through it takes) and the name the port-access
+    // peers meet on, in the common order.
+    const std::uint8_t node = hvx::access::SmnPairNode(bus);
+    const auto peerName = static_cast<std::uint8_t>(instance + 16);
+    if (!hvx::access::LockSmnPairAndName(node, peerName)) return 0;
     std::uint8_t savedTarget = 0;
     std::uint32_t savedIndex = 0;
     PCI_readbyte(0, bus, 0, 0xDC, &savedTarget);
@@ -79,8 +77,7 @@ int entrySmn(std::int32_t busNumber, std::int32_t instance, Access access)
     access(bus);
     PCI_writebyte(0, bus, 0, 0xDC, savedTarget);
     PCI_writedword(0, bus, 0, 0xE0, savedIndex);
-    hvx::access::UnlockSmnPair(static_cast<std::uint8_t>(node + 16));
-    hvx::access::UnlockSmnPair(node);
+    hvx::access::UnlockSmnPairAndName(node, peerName);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <utility>
 
 #include "access/HWService.h"
 #include "access/MemoryAccess.h"
@@ -291,33 +292,47 @@ void IO_writeword(std::uint16_t port, std::uint32_t value) { service().m_pIO->Wr
 void IO_writedword(std::uint16_t port, std::uint32_t value) { service().m_pIO->Write32(port, value, false); }
 
 // ---- MSRs.
-bool MSR_read(std::uint32_t msr, MsrValue* record, bool useSelector)
+namespace {
+bool msrRead(MSR* access, std::uint32_t msr, MsrValue* record, bool useSelector)
 {
+    if (!access) return false;
     std::uint32_t high = record->high, low = record->low;
-    const bool ok = service().m_pMSR->Read(msr, &high, &low, useSelector ? record->selector1 : 0,
-                                           useSelector ? record->selector2 : 0, 0);
+    const bool ok = access->Read(msr, &high, &low, useSelector ? record->selector1 : 0,
+                                 useSelector ? record->selector2 : 0, 0);
     record->low = low;
     record->high = high;
     return ok;
 }
 
-bool MSR_write(std::uint32_t msr, std::uint64_t value, std::uint64_t selector, bool useSelector)
+bool msrWrite(MSR* access, std::uint32_t msr, std::uint64_t value, std::uint64_t selector, bool useSelector)
 {
-    return service().m_pMSR->Write(msr, static_cast<std::uint32_t>(value >> 32), static_cast<std::uint32_t>(value),
-                                   useSelector ? static_cast<std::uint32_t>(selector) : 0,
-                                   useSelector ? static_cast<std::uint32_t>(selector >> 32) : 0, 0);
+    if (!access) return false;
+    return access->Write(msr, static_cast<std::uint32_t>(value >> 32), static_cast<std::uint32_t>(value),
+                         useSelector ? static_cast<std::uint32_t>(selector) : 0,
+                         useSelector ? static_cast<std::uint32_t>(selector >> 32) : 0, 0);
+}
+}  // namespace
+
+bool MSR_read(std::uint32_t msr, MsrValue* record, bool useSelector)
+{
+    return msrRead(service().m_pMSR, msr, record, useSelector);
 }
 
+bool MSR_write(std::uint32_t msr, std::uint64_t value, std::uint64_t selector, bool useSelector)
+{
+    return msrWrite(service().m_pMSR, msr, value, selector, useSelector);
+}
+
+// The CPU's own MSR object of the service, so that the shared CPU-0 object stays on CPU 0 for every
+// other caller. Its exception (no device file for the CPU) passes on.
 bool MSR_readOnCpu(std::uint32_t msr, MsrValue* record, std::int32_t cpu, bool useSelector)
 {
-    service().m_pMSR->SetCPU(&cpu);
-    return MSR_read(msr, record, useSelector);
+    return msrRead(service().GetMSRAccess(cpu), msr, record, useSelector);
 }
 
 bool MSR_writeOnCpu(std::uint32_t msr, std::uint64_t value, std::uint64_t selector, std::int32_t cpu, bool useSelector)
 {
-    service().m_pMSR->SetCPU(&cpu);
-    return MSR_write(msr, value, selector, useSelector);
+    return msrWrite(service().GetMSRAccess(cpu), msr, value, selector, useSelector);
 }
 
 // ---- Physical memory through a temporary mapping.
@@ -569,9 +584,63 @@ void NB_WriteHiddenFuncReg(std::uint16_t s, std::uint8_t b, std::uint8_t d, std:
 }
 
 // ---- SMN.
+namespace {
+// Node of each bus's SMN pair, found once per bus (a scan of the buses below it).
+std::mutex g_pairNodeMutex;
+std::map<std::uint8_t, std::uint8_t> g_pairNodes;
+
+bool isHostBridge(std::uint8_t bus)
+{
+    std::uint32_t id = 0, classWord = 0;
+    if (!PCI_readdword(0, bus, 0, 0x00, &id) || (id & 0xFFFF) == 0xFFFF) return false;
+    if (!PCI_readdword(0, bus, 0, 0x08, &classWord)) return false;
+    return (classWord >> 16) == 0x0600;
+}
+
+// The two names in the order every path takes them: lower id first.
+std::pair<std::uint8_t, std::uint8_t> smnNames(std::uint8_t node, std::uint8_t name)
+{
+    return node <= name ? std::make_pair(node, name) : std::make_pair(name, node);
+}
+}  // namespace
+
 namespace hvx::access {
 bool LockSmnPair(std::uint8_t node) { return service().m_pResourceManager->Lock(RESOURCE_LOCK_SMN + node); }
 void UnlockSmnPair(std::uint8_t node) { service().m_pResourceManager->Unlock(RESOURCE_LOCK_SMN + node); }
+
+std::uint8_t SmnPairNode(std::uint8_t bus)
+{
+    if (bus == 0) return 0;
+    {
+        std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+        auto found = g_pairNodes.find(bus);
+        if (found != g_pairNodes.end()) return found->second;
+    }
+    unsigned below = 0;
+    for (unsigned b = 0; b < bus; ++b)
+        if (isHostBridge(static_cast<std::uint8_t>(b))) ++below;
+    const auto node = static_cast<std::uint8_t>(below);
+    std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+    g_pairNodes[bus] = node;
+    return node;
+}
+
+bool LockSmnPairAndName(std::uint8_t node, std::uint8_t name)
+{
+    const auto [first, second] = smnNames(node, name);
+    if (!LockSmnPair(first)) return false;
+    if (first == second) return true;
+    if (LockSmnPair(second)) return true;
+    UnlockSmnPair(first);
+    return false;
+}
+
+void UnlockSmnPairAndName(std::uint8_t node, std::uint8_t name)
+{
+    const auto [first, second] = smnNames(node, name);
+    if (first != second) UnlockSmnPair(second);
+    UnlockSmnPair(first);
+}
 
 void ResetRegFunctionsForTests()
 {
@@ -579,6 +648,8 @@ void ResetRegFunctionsForTests()
     g_wxfBaseSet = false;
     WXF_register_base_high = 0;
     WXF_register_base_low = 0;
+    std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+    g_pairNodes.clear();
 }
 }  // namespace hvx::access
 
@@ -598,10 +669,13 @@ void smnSequence(std::uint8_t bus, std::uint8_t instance, std::uint32_t address,
 }
 }  // namespace
 
+// The lock of the bus's pair serialises every path through that pair, whatever target it selects; the
+// instance's own name is held as well, since other programs meet on it.
 std::uint32_t SMN_read(std::uint8_t bus, std::uint8_t instance, std::uint32_t address)
 {
     std::uint32_t value = 0;
-    if (!hvx::access::LockSmnPair(instance)) {
+    const std::uint8_t node = hvx::access::SmnPairNode(bus);
+    if (!hvx::access::LockSmnPairAndName(node, instance)) {
         CToolLog::Instance().Error << "SMN_read() - Failed to get lock, address = 0x" << std::hex << address
                                    << std::dec << std::endl;
         return 0;
@@ -609,17 +683,18 @@ std::uint32_t SMN_read(std::uint8_t bus, std::uint8_t instance, std::uint32_t ad
     smnSequence(bus, instance, address, [&] {
         if (!PCI_readdword(0, bus, 0, 0xE4, &value)) value = 0;
     });
-    hvx::access::UnlockSmnPair(instance);
+    hvx::access::UnlockSmnPairAndName(node, instance);
     return value;
 }
 
 void SMN_write(std::uint8_t bus, std::uint8_t instance, std::uint32_t address, std::uint32_t value)
 {
-    if (!hvx::access::LockSmnPair(instance)) {
+    const std::uint8_t node = hvx::access::SmnPairNode(bus);
+    if (!hvx::access::LockSmnPairAndName(node, instance)) {
         CToolLog::Instance().Error << "SMN_write() - Failed to get lock, address = 0x" << std::hex << address
                                    << std::dec << std::endl;
         return;
     }
     smnSequence(bus, instance, address, [&] { PCI_writedword(0, bus, 0, 0xE4, value); });
-    hvx::access::UnlockSmnPair(instance);
+    hvx::access::UnlockSmnPairAndName(node, instance);
 }

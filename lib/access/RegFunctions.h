@@ -52,7 +52,8 @@ struct MsrValue {
 };
 bool MSR_read(std::uint32_t msr, MsrValue* record, bool useSelector);
 bool MSR_write(std::uint32_t msr, std::uint64_t value, std::uint64_t selector, bool useSelector);
-// Select the CPU first (the selection stays); pass on the exception when its MSR file cannot be opened.
+// On the given CPU through its own MSR object (the shared object keeps its CPU); false when the service
+// has none; pass on the exception when the CPU's MSR file cannot be opened.
 bool MSR_readOnCpu(std::uint32_t msr, MsrValue* record, std::int32_t cpu, bool useSelector);
 bool MSR_writeOnCpu(std::uint32_t msr, std::uint64_t value, std::uint64_t selector, std::int32_t cpu, bool useSelector);
 
@@ -102,8 +103,9 @@ int PCIE_WritePortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::u
 std::uint32_t NB_ReadHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
 void NB_WriteHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
 
-// ---- SMN through the host bridge of a bus (0xDC target, 0xE0 index, 0xE4 data) under lock 1280 + instance.
-// SMN_read answers 0, and SMN_write does nothing, when the lock is refused; both log the refusal.
+// ---- SMN through the host bridge of a bus (0xDC target, 0xE0 index, 0xE4 data), under the lock of that
+// pair's node together with lock 1280 + instance. SMN_read answers 0, and SMN_write does nothing, when a
+// lock is refused; both log the refusal.
 std::uint32_t SMN_read(std::uint8_t bus, std::uint8_t instance, std::uint32_t address);
 void SMN_write(std::uint8_t bus, std::uint8_t instance, std::uint32_t address, std::uint32_t value);
 
@@ -112,6 +114,13 @@ namespace hvx::access {
 // 0xE0/0xE4 pair goes through here. False (logged by the manager) when refused.
 bool LockSmnPair(std::uint8_t node);
 void UnlockSmnPair(std::uint8_t node);
-// Tests only: the north-bridge variant back to 0 and the GPU window base unset.
+// The node that owns the SMN pair of a bus's host bridge: the number of host bridges (function 0 of a
+// bus, class 06/00) on lower buses; bus 0 is node 0. Found once per bus and kept.
+std::uint8_t SmnPairNode(std::uint8_t bus);
+// The pair lock of node together with the name 1280 + name that peers meet on, the lower id taken first
+// (one lock when both are the same). False when either is refused; nothing is held then.
+bool LockSmnPairAndName(std::uint8_t node, std::uint8_t name);
+void UnlockSmnPairAndName(std::uint8_t node, std::uint8_t name);
+// Tests only: the north-bridge variant back to 0, the GPU window base unset and the pair nodes forgotten.
 void ResetRegFunctionsForTests();
 }  // namespace hvx::access

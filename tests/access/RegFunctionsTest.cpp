@@ -4,7 +4,9 @@
 
 #include "platform/sim/models/ChipsetModels.h"
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace hvx::platform::sim;
 
@@ -184,6 +186,98 @@ TEST_F(RegFunctions, CoreOnePairTakesTheSmnLockOfNodeZero)
     holder.join();
     EXPECT_EQ(NB_ReadPcieIndRegCore1(0x100), 0u);
     EXPECT_TRUE(logged("NB_ReadPcieIndRegCore1() - Failed to get lock"));
+}
+
+TEST_F(RegFunctions, MsrOnACpuLeavesTheSharedObjectOnCpuZero)
+{
+    constexpr std::uint32_t kMsr = 0xC0010015;
+    MachineBuilder b;
+    host(b);
+    CpuSpec spec;
+    spec.layout.coresPerCcx = 2;
+    spec.layout.threadsPerCore = 2;
+    b.cpus(spec).msr(kMsr, 0x1000000000000000ull).msrDevice(true);
+    auto m = install(b);
+    for (unsigned cpu = 0; cpu < 4; ++cpu) m->msrs(cpu).poke(kMsr, 0x1000000000000000ull + cpu);
+    MsrValue record{};
+    ASSERT_TRUE(MSR_readOnCpu(kMsr, &record, 3, false));
+    EXPECT_EQ(record.low, 3u);
+    ASSERT_TRUE(MSR_writeOnCpu(kMsr, 0xAABBCCDD00000002ull, 0, 2, false));
+    EXPECT_EQ(m->msrs(2).peek(kMsr), 0xAABBCCDD00000002ull);
+    // The plain forms still reach CPU 0.
+    ASSERT_TRUE(MSR_read(kMsr, &record, false));
+    EXPECT_EQ(record.low, 0u);
+    EXPECT_EQ(record.high, 0x10000000u);
+    ASSERT_TRUE(MSR_write(kMsr, 0x55, 0, false));
+    EXPECT_EQ(m->msrs(0).peek(kMsr), 0x55u);
+    EXPECT_EQ(m->msrs(3).peek(kMsr), 0x1000000000000003ull);
+    EXPECT_EQ(m->msrs(2).peek(kMsr), 0xAABBCCDD00000002ull);
+}
+
+TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
+{
+    MachineBuilder b;
+    PciFunction& nb = host(b);
+    auto m = install(b);
+    HostBridgeSmn smn(*m, nb);
+    m->smn(0).reg(0x100).value(0x1000);
+    m->smn(1).reg(0x100).value(0x1001);
+    m->trace().enable();
+    std::atomic<int> wrong{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (std::uint8_t instance : {0, 1})
+        threads.emplace_back([&, instance] {
+            for (int i = 0; i < 200; ++i) {
+                const auto v = SMN_read(0, instance, 0x100);
+                if (v == 0) ++refused;
+                else if (v != 0x1000u + instance) ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // A refusal (0) stays possible when the lock holder is kept off its CPU for the whole wait, but it is rare.
+    EXPECT_LT(refused.load(), 20);
+    // Each sequence (two saves, target, index, data, two restores) runs whole before the other thread's.
+    const auto accesses =
+        m->trace().filter(TraceFilter().kind(AccessKind::Config).range(cfg(0, 0, 0, 0xDC), cfg(0, 0, 0, 0xE7)));
+    std::size_t run = 0, broken = 0;
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+        ++run;
+        if (i + 1 == accesses.size() || accesses[i + 1].thread != accesses[i].thread) {
+            if (run % 7 != 0) ++broken;
+            run = 0;
+        }
+    }
+    EXPECT_EQ(accesses.size(), (2u * 200u - static_cast<unsigned>(refused.load())) * 7u);
+    EXPECT_EQ(broken, 0u);
+}
+
+TEST_F(RegFunctions, EachBusPairHasTheLockOfItsNode)
+{
+    struct Case {
+        std::uint8_t bus, node;
+    };
+    MachineBuilder b;
+    PciFunction& nb = host(b);
+    PciFunction& second = b.pci(0, 0x40, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    PciFunction& third = b.pci(0, 0x80, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    b.pci(0, 0x41, 0, 0).ids(0x1022, 0x1483).classCode(0x060400);  // a bridge below: no node of its own
+    auto m = install(b);
+    HostBridgeSmn smn0(*m, nb), smn1(*m, second, 1), smn2(*m, third, 2);
+    m->smn(1).reg(0x10).value(0x11);
+    m->smn(2).reg(0x10).value(0x22);
+    for (const Case c : {Case{0, 0}, Case{0x3F, 1}, Case{0x40, 1}, Case{0x41, 2}, Case{0x80, 2}, Case{0x81, 3}})
+        EXPECT_EQ(hvx::access::SmnPairNode(c.bus), c.node) << unsigned(c.bus);
+    // Held elsewhere, the lock of node 2 stops SMN through bus 0x80's pair whatever the instance, and only there.
+    EXPECT_EQ(SMN_read(0x80, 0, 0x10), 0x22u);
+    auto& locks = *CHWService::GetInstance().m_pResourceManager;
+    std::thread holder([&] { locks.Lock(RESOURCE_LOCK_SMN + 2); });
+    holder.join();
+    m->trace().clear();
+    EXPECT_EQ(SMN_read(0x80, 0, 0x10), 0u);
+    EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);
+    EXPECT_EQ(SMN_read(0x40, 0, 0x10), 0x11u);
+    EXPECT_EQ(SMN_read(0, 2, 0x10), 0u);  // instance 2's own name is the same lock
 }
 
 }  // namespace

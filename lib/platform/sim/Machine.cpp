@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace hvx::platform::sim {
 
@@ -364,7 +365,13 @@ public:
         return true;
     }
     std::uint64_t monotonicNanoseconds() override { return m_clock.now(); }
-    void sleepNanoseconds(std::uint64_t nanoseconds) override { m_clock.advance(nanoseconds); }
+    // Virtual time moves on at once; the thread still gives way, so that a thread waiting for another
+    // one (a contended lock) lets that one run, as a real sleep would.
+    void sleepNanoseconds(std::uint64_t nanoseconds) override
+    {
+        m_clock.advance(nanoseconds);
+        std::this_thread::yield();
+    }
 
 private:
     VirtualClock& m_clock;
