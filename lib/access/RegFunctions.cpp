@@ -512,8 +512,47 @@ std::uint32_t NB_ReadIndReg94Alt(std::uint8_t b, std::uint8_t d, std::uint32_t r
 void NB_WriteIndReg94Alt(std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v) { NB_WriteIndReg94(b, d, r, v); }
 std::uint32_t NB_ReadIndRegE8(std::uint8_t b, std::uint8_t d, std::uint32_t r) { return indRead(0, b, d, 0xE8, 0xEC, r); }
 void NB_WriteIndRegE8(std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v) { indWrite(0, b, d, 0xE8, 0xEC, r | 0x100, v); }
-std::uint32_t PCIE_ReadPortIndReg(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r) { return indRead(s, b, d, 0xE0, 0xE4, r); }
-void PCIE_WritePortIndReg(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v) { indWrite(s, b, d, 0xE0, 0xE4, r, v); }
+
+namespace {
+bool isHostBridgeCached(std::uint8_t bus);
+
+// The node whose SMN pair a port pair at 0xE0/0xE4 is: a host bridge's function 0 on segment 0 drives the
+// same index/data pair as SMN, so it needs that pair's lock. -1 for every other function.
+int portPairNode(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn)
+{
+    if (segment != 0 || devfn != 0 || !isHostBridgeCached(bus)) return -1;
+    return hvx::access::SmnPairNode(bus);
+}
+
+// Runs access under the SMN pair lock when the pair is a host bridge's; refused gives false (logged).
+template <class Access>
+bool underPortPairLock(const char* name, std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, Access access)
+{
+    const int node = portPairNode(segment, bus, devfn);
+    if (node < 0) {
+        access();
+        return true;
+    }
+    if (!hvx::access::LockSmnPair(static_cast<std::uint8_t>(node))) {
+        CToolLog::Instance().Error << name << "() - Failed to get lock" << std::endl;
+        return false;
+    }
+    access();
+    hvx::access::UnlockSmnPair(static_cast<std::uint8_t>(node));
+    return true;
+}
+}  // namespace
+
+std::uint32_t PCIE_ReadPortIndReg(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r)
+{
+    std::uint32_t value = 0;
+    underPortPairLock("PCIE_ReadPortIndReg", s, b, d, [&] { value = indRead(s, b, d, 0xE0, 0xE4, r); });
+    return value;
+}
+void PCIE_WritePortIndReg(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v)
+{
+    underPortPairLock("PCIE_WritePortIndReg", s, b, d, [&] { indWrite(s, b, d, 0xE0, 0xE4, r, v); });
+}
 std::uint32_t PCIE_ReadPortIndReg2(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r) { return PCIE_ReadPortIndReg(s, b, d, r); }
 void PCIE_WritePortIndReg2(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v) { PCIE_WritePortIndReg(s, b, d, r, v); }
 
@@ -541,26 +580,32 @@ void NB_WritePcieIndRegCore1(std::uint32_t reg, std::uint32_t value)
 std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r)
 {
     std::uint32_t value = 0xFFFFFFFFu;
-    unhidden(s, b, d, true, [&] {
-        std::uint32_t saved = 0;
-        PCI_readdword(s, b, d, 0xE0, &saved);
-        PCI_writedword(s, b, d, 0xE0, r);
-        PCI_readdword(s, b, d, 0xE4, &value);
-        return PCI_writedword(s, b, d, 0xE0, saved);
-    });
+    // The pair lock is taken before the unhide sequence opens anything, so a refusal changes nothing.
+    if (!underPortPairLock("PCIE_ReadPortIndRegUnhidden", s, b, d, [&] {
+            unhidden(s, b, d, true, [&] {
+                std::uint32_t saved = 0;
+                PCI_readdword(s, b, d, 0xE0, &saved);
+                PCI_writedword(s, b, d, 0xE0, r);
+                PCI_readdword(s, b, d, 0xE4, &value);
+                return PCI_writedword(s, b, d, 0xE0, saved);
+            });
+        }))
+        return 0;
     return value;
 }
 
 int PCIE_WritePortIndRegUnhidden(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r, std::uint32_t v)
 {
     int last = 0;
-    unhidden(s, b, d, true, [&] {
-        std::uint32_t saved = 0;
-        PCI_readdword(s, b, d, 0xE0, &saved);
-        PCI_writedword(s, b, d, 0xE0, r);
-        PCI_writedword(s, b, d, 0xE4, v);
-        return PCI_writedword(s, b, d, 0xE0, saved);
-    }, &last);
+    underPortPairLock("PCIE_WritePortIndRegUnhidden", s, b, d, [&] {
+        unhidden(s, b, d, true, [&] {
+            std::uint32_t saved = 0;
+            PCI_readdword(s, b, d, 0xE0, &saved);
+            PCI_writedword(s, b, d, 0xE0, r);
+            PCI_writedword(s, b, d, 0xE4, v);
+            return PCI_writedword(s, b, d, 0xE0, saved);
+        }, &last);
+    });
     return last;
 }
 
@@ -595,6 +640,22 @@ bool isHostBridge(std::uint8_t bus)
     if (!PCI_readdword(0, bus, 0, 0x00, &id) || (id & 0xFFFF) == 0xFFFF) return false;
     if (!PCI_readdword(0, bus, 0, 0x08, &classWord)) return false;
     return (classWord >> 16) == 0x0600;
+}
+
+// Whether a bus's function 0 is a host bridge, found once per bus and kept.
+std::map<std::uint8_t, bool> g_hostBridges;
+
+bool isHostBridgeCached(std::uint8_t bus)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+        auto found = g_hostBridges.find(bus);
+        if (found != g_hostBridges.end()) return found->second;
+    }
+    const bool hostBridge = isHostBridge(bus);
+    std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+    g_hostBridges[bus] = hostBridge;
+    return hostBridge;
 }
 
 // The two names in the order every path takes them: lower id first.
@@ -650,6 +711,7 @@ void ResetRegFunctionsForTests()
     WXF_register_base_low = 0;
     std::lock_guard<std::mutex> guard(g_pairNodeMutex);
     g_pairNodes.clear();
+    g_hostBridges.clear();
 }
 }  // namespace hvx::access
 

@@ -91,6 +91,8 @@ std::uint32_t NB_ReadIndReg94Alt(std::uint8_t bus, std::uint8_t devfn, std::uint
 void NB_WriteIndReg94Alt(std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
 std::uint32_t NB_ReadIndRegE8(std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
 void NB_WriteIndRegE8(std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+// The port pair at 0xE0/0xE4. On a host bridge's function 0 (segment 0) that is the bus's SMN pair, driven
+// under the lock of its node: a refused lock is logged, reads then answer 0 and writes do nothing.
 std::uint32_t PCIE_ReadPortIndReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
 void PCIE_WritePortIndReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
 std::uint32_t PCIE_ReadPortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
@@ -98,6 +100,7 @@ void PCIE_WritePortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t
 // The host bridge's SMN pair (00:00.0, 0xE0/0xE4), under the SMN lock of node 0.
 std::uint32_t NB_ReadPcieIndRegCore1(std::uint32_t reg);
 void NB_WritePcieIndRegCore1(std::uint32_t reg, std::uint32_t value);
+// As the port pair above, inside the unhide sequence; a refused pair lock gives 0 and opens nothing.
 std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
 int PCIE_WritePortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
 std::uint32_t NB_ReadHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
@@ -121,6 +124,7 @@ std::uint8_t SmnPairNode(std::uint8_t bus);
 // (one lock when both are the same). False when either is refused; nothing is held then.
 bool LockSmnPairAndName(std::uint8_t node, std::uint8_t name);
 void UnlockSmnPairAndName(std::uint8_t node, std::uint8_t name);
-// Tests only: the north-bridge variant back to 0, the GPU window base unset and the pair nodes forgotten.
+// Tests only: the north-bridge variant back to 0, the GPU window base unset, the pair nodes and host
+// bridges forgotten.
 void ResetRegFunctionsForTests();
 }  // namespace hvx::access

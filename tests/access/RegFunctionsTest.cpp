@@ -5,6 +5,8 @@
 #include "platform/sim/models/ChipsetModels.h"
 
 #include <atomic>
+#include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -278,6 +280,113 @@ TEST_F(RegFunctions, EachBusPairHasTheLockOfItsNode)
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);
     EXPECT_EQ(SMN_read(0x40, 0, 0x10), 0x11u);
     EXPECT_EQ(SMN_read(0, 2, 0x10), 0u);  // instance 2's own name is the same lock
+}
+
+TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
+{
+    enum class Call { Read, Write, ReadUnhidden, WriteUnhidden };
+    struct Case {
+        Call call;
+        const char* name;
+        std::uint8_t bus, devfn, node;
+        bool locked;
+    };
+    const Case cases[] = {
+        {Call::Read, "PCIE_ReadPortIndReg", 0, 0, 0, true},
+        {Call::Write, "PCIE_WritePortIndReg", 0x40, 0, 1, true},
+        {Call::ReadUnhidden, "PCIE_ReadPortIndRegUnhidden", 0x40, 0, 1, true},
+        {Call::WriteUnhidden, "PCIE_WritePortIndRegUnhidden", 0, 0, 0, true},
+        {Call::Read, "PCIE_ReadPortIndReg", 0, 0x08, 0, false},          // a root port: a pair of its own
+        {Call::WriteUnhidden, "PCIE_WritePortIndRegUnhidden", 0x41, 0, 1, false},  // function 0, not a host bridge
+    };
+    MachineBuilder b;
+    PciFunction& nb = host(b).set32(0x60, 0x5).set32(0x64, 0x3);
+    PciFunction& second = b.pci(0, 0x40, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    b.pci(0, 0, 1, 0).ids(0x1022, 0x1483).classCode(0x060400).writable(0x40, 0xC0);
+    b.pci(0, 0x41, 0, 0).ids(0x1022, 0x1483).classCode(0x060400).writable(0x40, 0xC0);
+    auto m = install(b);
+    HostBridgeSmn smn0(*m, nb), smn1(*m, second, 1);
+    auto& locks = *CHWService::GetInstance().m_pResourceManager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " bus " + std::to_string(c.bus) + " devfn " + std::to_string(c.devfn));
+        m->smn(c.node).reg(0x300).value(0xAB);
+        // Another thread holds the node's lock while the call runs.
+        std::promise<void> held, release;
+        std::thread holder([&] {
+            locks.Lock(RESOURCE_LOCK_SMN + c.node);
+            held.set_value();
+            release.get_future().wait();
+            locks.Unlock(RESOURCE_LOCK_SMN + c.node);
+        });
+        held.get_future().wait();
+        m->trace().clear();
+        m->trace().enable();
+        std::uint32_t result = 0;
+        switch (c.call) {
+        case Call::Read: result = PCIE_ReadPortIndReg(0, c.bus, c.devfn, 0x300); break;
+        case Call::Write: PCIE_WritePortIndReg(0, c.bus, c.devfn, 0x300, 0xCD); break;
+        case Call::ReadUnhidden: result = PCIE_ReadPortIndRegUnhidden(0, c.bus, c.devfn, 0x300); break;
+        case Call::WriteUnhidden:
+            result = static_cast<std::uint32_t>(PCIE_WritePortIndRegUnhidden(0, c.bus, c.devfn, 0x300, 0xCD));
+            break;
+        }
+        release.set_value();
+        holder.join();
+        const auto config = TraceFilter().kind(AccessKind::Config);
+        const std::size_t onPair = m->trace().count(TraceFilter(config).range(cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE0),
+                                                                              cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE7)));
+        if (c.locked) {
+            EXPECT_EQ(onPair, 0u);
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(m->smn(c.node).peek(0x300), 0xABu);
+            EXPECT_TRUE(logged(std::string(c.name) + "() - Failed to get lock"));
+            // Nothing was unhidden either: the north bridge's misc pair was not touched.
+            EXPECT_EQ(m->trace().count(TraceFilter(config).range(cfg(0, 0, 0, 0x60), cfg(0, 0, 0, 0x67))), 0u);
+        } else {
+            EXPECT_EQ(onPair, 4u) << m->trace().dump();  // save, index, data, restore
+        }
+    }
+}
+
+TEST_F(RegFunctions, PortPairAndSmnOnTheHostBridgeNeverInterleave)
+{
+    MachineBuilder b;
+    PciFunction& nb = host(b);
+    auto m = install(b);
+    HostBridgeSmn smn(*m, nb);
+    m->smn(0).reg(0x100).value(0x1000);
+    m->smn(1).reg(0x100).value(0x1001);
+    m->trace().enable();
+    std::atomic<int> wrong{0};
+    std::thread smnThread([&] {
+        for (int i = 0; i < 200; ++i) {
+            const auto v = SMN_read(0, 1, 0x100);
+            if (v != 0 && v != 0x1001u) ++wrong;
+        }
+    });
+    std::thread portThread([&] {
+        for (int i = 0; i < 200; ++i) {
+            const auto v = PCIE_ReadPortIndReg(0, 0, 0, 0x100);
+            if (v != 0 && v != 0x1000u) ++wrong;
+        }
+    });
+    const std::thread::id smnId = smnThread.get_id();
+    smnThread.join();
+    portThread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // A thread's run on the pair is made of whole sequences: seven accesses for SMN (0xDC included), four for
+    // the port pair.
+    const auto accesses =
+        m->trace().filter(TraceFilter().kind(AccessKind::Config).range(cfg(0, 0, 0, 0xDC), cfg(0, 0, 0, 0xE7)));
+    std::size_t broken = 0, run = 0;
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+        ++run;
+        if (i + 1 == accesses.size() || accesses[i + 1].thread != accesses[i].thread) {
+            if (run % (accesses[i].thread == smnId ? 7 : 4) != 0) ++broken;
+            run = 0;
+        }
+    }
+    EXPECT_EQ(broken, 0u);
 }
 
 }  // namespace
