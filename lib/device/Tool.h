@@ -1,27 +1,65 @@
-// The device registry and its environment: delays on the platform clock and the OS factory.
+// The device registry and its environment: delays on the platform clock, the OS factory, detection.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class CDevice;
 class CDeviceAccess;
 class CGraphicsDevice;
+struct DeviceIdentity;
+namespace vestrel {
+class CPCIDevice;
+}
 
-// Delays of the running environment; every wait goes through the platform clock.
+// PCI location of a device for the environment's BAR query.
+struct PCILocation {
+    std::uint16_t deviceId = 0;
+    std::uint8_t segment = 0;
+    std::uint8_t bus = 0;
+    std::uint8_t device = 0;
+    std::uint8_t function = 0;
+};
+
+// The running environment: delays and time on the platform clock, BARs from sysfs, driver queries.
 class CEnvironment {
 public:
     virtual ~CEnvironment() = default;
     void MilliSecondDelay(std::uint32_t milliseconds);
     void MicroSecondDelay(std::uint32_t microseconds);
+    // Microseconds since program start.
+    std::uint64_t GetTickCount();
+    // 1 proprietary driver, 2 none or another.
+    virtual std::uint32_t GetDriverKind() { return 2; }
+    virtual bool isDriverGavrelControlSupported(CGraphicsDevice*) { return false; }
+    // Linux keeps no driver settings: false, value untouched.
+    virtual bool ReadDriverSetting(CGraphicsDevice*, const std::string&, std::uint32_t&) { return false; }
+    virtual bool IsULPSEnabled(CGraphicsDevice*) { return false; }
+    // Kind 0 frame buffer, 1 registers, 2 I/O: base and size from the function's sysfs resource list.
+    virtual bool GetPCIResource(const PCILocation& location, std::uint32_t kind, std::uint64_t& base, std::uint64_t& size);
+    virtual bool QueryRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t&) { return false; }
+    virtual bool WriteRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t) { return false; }
+    virtual bool QueryRegistryPath(CGraphicsDevice*, std::string&) { return false; }
+    virtual std::int32_t EnterMcAccess() { return 0; }
+    virtual std::int32_t LeaveMcAccess() { return 0; }
+    // Start-up and shut-down hooks of the device model.
+    virtual void Initialize() {}
+    virtual void Deinitialize() {}
 };
 
 // Makes the operating-system dependent objects of the device model.
 class COSDepFactory {
 public:
     virtual ~COSDepFactory() = default;
+    // The process-wide factory (the Linux one), made on the first call.
+    static COSDepFactory* GetInstance();
     virtual std::unique_ptr<CDeviceAccess> CreateDeviceAccess(std::uint64_t registerBase, std::uint16_t ioBase) = 0;
     virtual std::unique_ptr<CEnvironment> CreateEnvironment() = 0;
+
+protected:
+    static COSDepFactory* m_pInstance;
 };
 
 // The Linux factory.
@@ -31,7 +69,30 @@ public:
     std::unique_ptr<CEnvironment> CreateEnvironment() override;
 };
 
-// The device registry: the graphics-device list, the environment and the registry's own access object.
+// Chip families in the fixed detection order; detection asks their predicates in this order.
+enum class DeviceFamily : int {
+    Pallix,
+    Tarsa21VF,
+    Tolmira,
+    Tarsa2x,
+    KZ200VF,
+    KZ200,
+    Corvel,
+    Tarsa32VF,
+    Tarsa3x,
+    KZ300VF,
+    KZ300,
+    Refused75C0,
+    Tarsa4x,
+    Count
+};
+
+// Builds the device object of one family: PCI function, register base, memory base, I/O base.
+using GraphicsDeviceFactory = std::unique_ptr<CGraphicsDevice> (*)(vestrel::CPCIDevice* function,
+                                                                    std::uint64_t registerBase,
+                                                                    std::uint64_t memoryBase, std::uint16_t ioBase);
+
+// The device registry: the device lists, the environment and the registry's own access object.
 class CTool {
 public:
     // The process-wide registry, built on the first call.
@@ -39,12 +100,24 @@ public:
     // Tests only: destroys the registry so the next Instance() builds a fresh one.
     static void ResetForTests();
 
+    // Process-wide switches the configuration flags change.
+    static bool m_bEnableVFEnumeration;
+    static bool m_bEnableCPUEnumeration;
+    static bool m_bEnableAIDEnumeration;
+    static bool m_bEnableDeviceReEnumeration;
+    // Tests only: the switches back to their start values.
+    static void ResetSwitchesForTests();
+
+    // The chips layer registers the device class of each family it builds.
+    static void RegisterDeviceClass(DeviceFamily family, GraphicsDeviceFactory factory);
+    static const char* GetFamilyName(DeviceFamily family);
+
     ~CTool();
     CTool(const CTool&) = delete;
     CTool& operator=(const CTool&) = delete;
 
     CEnvironment* GetEnvironment() { return m_pEnvironment.get(); }
-    COSDepFactory& GetFactory() { return *m_pFactory; }
+    COSDepFactory& GetFactory();
     CDeviceAccess* GetDeviceAccess() { return m_pDeviceAccess.get(); }
 
     // Appends a graphics device (owned) and stores in it its index in the list.
@@ -54,10 +127,57 @@ public:
     // Releases every device.
     void ReleaseDevices();
 
+    // Look-ups.
+    CDevice* GetDeviceFromHandle(std::uint32_t handle) const;
+    std::uint32_t GetDeviceCount(std::int32_t kind) const;
+    CDevice* GetDeviceByTypeIndex(std::int32_t kind, std::uint32_t index) const;
+    bool ContainsGraphicsDevice(const CGraphicsDevice* device) const;
+    // The graphics device whose record is at this address; null for any other address (never read).
+    CGraphicsDevice* FindByVestrelHandle(const void* record) const;
+    std::size_t GetAllDeviceCount() const { return m_allDevices.size(); }
+
+    // Start and stop.
+    void InitializeEnvironment();
+    void EnumerateDevices();
+    void Deinitialize();
+    bool IsEnumerated() const { return m_bEnumerated; }
+
+    // Detection.
+    void SearchDeviceAt(vestrel::CPCIDevice* function);
+    std::unique_ptr<CGraphicsDevice> DetectDevice(vestrel::CPCIDevice* function);
+    bool InitializePFDevice(CGraphicsDevice* vf);
+
+    // Texts.
+    void SetErrorMessage(const std::string& text);
+    const std::string& GetErrorMessage() const { return m_sErrorMessage; }
+    bool HasError() const { return m_bError; }
+    const std::string& GetWarnings() const { return m_sWarnings; }
+    bool HasWarnings() const { return m_bWarnings; }
+    void ClearFlags()
+    {
+        m_bError = false;
+        m_bWarnings = false;
+    }
+    // A count up to 256 limits the bus scan; larger values are refused and logged.
+    void SetEndOfBusNo(std::uint32_t busCount);
+
 private:
     CTool();
-    std::unique_ptr<COSDepFactory> m_pFactory;
+    // Appends the "WARNING!! Device:0x" line of a device that failed its register-aperture test.
+    void AddApertureWarning(CGraphicsDevice* device);
+    // Takes a device out of both lists and deletes it.
+    void RemoveDevice(CGraphicsDevice* device);
+    // Initialises a listed device; a failure removes and deletes it.
+    bool InitializeListed(CGraphicsDevice* device);
+
     std::unique_ptr<CEnvironment> m_pEnvironment;
     std::unique_ptr<CDeviceAccess> m_pDeviceAccess;
-    std::vector<std::unique_ptr<CGraphicsDevice>> m_graphicsDevices;
+    // Owning list of every device in creation order; the graphics list points into it.
+    std::vector<std::unique_ptr<CDevice>> m_allDevices;
+    std::vector<CGraphicsDevice*> m_graphicsDevices;
+    std::string m_sErrorMessage;
+    bool m_bError = false;
+    std::string m_sWarnings;
+    bool m_bWarnings = false;
+    bool m_bEnumerated = false;
 };

@@ -1,0 +1,53 @@
+// The program's page table. A page that is built gets its constructor here; the others stay empty.
+#include "PageRegistry.h"
+
+#include "HVXWidget.h"
+
+const std::vector<PageEntry>& HalvexPages()
+{
+    static const std::vector<PageEntry> pages = {
+        {1, "CGPUClockWidget", "GPU Clock", 2, {}},
+        {2, "CThermalSensorWidget", "Thermal Sensors", 6, {}},
+        {3, "CVCTFWidget", "VCTF", 7, {}},
+        {4, "CGNBClockWidget", "GNB Clock", 8, {}},
+        {5, "CGNBMiscStatusWidget", "GNB Misc Status", 9, {}},
+        {6, "CGNBLCLKDPMWidget", "GNB LCLK DPM", 10, {}},
+        {7, "CGNBLCLKDPMNEWWidget", "GNB LCLK DPM", 11, {}},
+        {8, "CGPUInfoWidget", "GPU Info", 12, {}},
+        {9, "CDPMStatusWidget", "DPM Status", 13, {}},
+        {10, "CInferredStatesGenWidget", "Inferred State Generator", 14, {}},
+        {11, "CDPMControlWidget", "DPM Control", 1, {}},
+        {12, "CComponentalDPMWidget", "Componental DPM", 15, {}},
+        {13, "CSmuDebugControlWidget", "SMU Debug Control", 45, {}},
+        {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
+        {15, "CFanTestWidget", "Fan Test", 24, {}},
+        {16, "CRegCaptureWidget", "QRIX", 25, {}},
+        {17, "CThermalMonitorWidget", "Thermal Monitor", 27, {}},
+        {18, "CEDCMonitorWidget", "Memory Monitor", 36, {}},
+        {19, "CMCTrainingMonitor", "MC Training Monitor", 34, {}},
+        {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35, {}},
+        {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37, {}},
+        {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
+        {23, "CROCaptureWidget", "RO Capture", 28, {}},
+        {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
+        {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
+        {26, "CASPMPage", "ASPM", 18, {}},
+        {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
+        {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
+        {29, "CPCIELinkControlWidget", "PCIE Link Control", 32, {}},
+        {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
+        {31, "CExploreConfigWidget", "PCI Configuration", 17, {}},
+        {32, "CTLPDigestWidget", "TLP Digest", 5, {}},
+        {33, "CSystemInfoWidget", "System Information", 4, {}},
+        {34, "CPMMWidget", "PMM", 3, {}},
+        {35, "CSViewer", "CS Viewer", 40, {}},
+        {36, "c_gnb_misc_status_widget", "GNB Misc Status", 43, {}},
+        {37, "CAvfsInfoWidget", "AVFS Info", 44, {}},
+        {38, "CDPTCControlWidget", "DPTC Control", 47, {}},
+        {39, "CCPUClockWidget", "CPU Clock", 2, {}},
+        {40, "CUSRWidget", "USR", 49, {}},
+        {41, "UnilogWidget", "Unilog", 50, {}},
+        {42, "CMemoryMarginingUI", "Memory Margining", 51, {}},
+    };
+    return pages;
+}

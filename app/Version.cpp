@@ -1,0 +1,26 @@
+// Version text and console output.
+#include "Version.h"
+
+#include <QString>
+
+#include <cstdio>
+
+#ifndef HALVEX_VERSION_TEXT
+#define HALVEX_VERSION_TEXT "0.0.0.0"
+#endif
+
+namespace hvx::app {
+
+const char* VersionText()
+{
+    return HALVEX_VERSION_TEXT;
+}
+
+void Print(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace hvx::app

@@ -1,0 +1,397 @@
+// The Tarsa2x graphics device: initialisation, security state, aperture test, SMN through MMIO.
+#include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+
+#include <ostream>
+
+#include "access/HWService.h"
+#include "access/ResourceManager.h"
+#include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "device/DevicePredicates.h"
+#include "device/Tool.h"
+#include "pci/PCIDevice.h"
+
+namespace {
+// Pushes the log settings with time stamps, flushing and a prefix; pops them when it goes.
+class LogSettingsScope {
+public:
+    explicit LogSettingsScope(const char* prefix)
+    {
+        auto& log = CToolLog::Instance();
+        log.PushSettings();
+        log.SetTimestamp(true);
+        log.SetFlushEachLine(true);
+        log.SetPrefix(prefix);
+    }
+    ~LogSettingsScope() { CToolLog::Instance().PopSettings(); }
+    LogSettingsScope(const LogSettingsScope&) = delete;
+    LogSettingsScope& operator=(const LogSettingsScope&) = delete;
+};
+
+// Holds one named lock of the device for a scope.
+class DeviceLock {
+public:
+    explicit DeviceLock(ResourceLockId id) : m_id(id)
+    {
+        m_manager = CHWService::GetInstance().m_pResourceManager;
+        m_held = m_manager == nullptr || m_manager->Lock(m_id);
+    }
+    ~DeviceLock()
+    {
+        if (m_held && m_manager) m_manager->Unlock(m_id);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    ResourceLockId m_id;
+    CResourceManager* m_manager = nullptr;
+    bool m_held = false;
+};
+
+const char* chipName(const DeviceIdentity& id)
+{
+    if (IsTarsa21Device(id)) return "Tarsa21";
+    if (IsTarsa22Device(id)) return "Tarsa22";
+    if (IsTarsa23Device(id)) return "Tarsa23";
+    if (IsTarsa24Device(id)) return "Tarsa24";
+    return "Tarsa2x";
+}
+}  // namespace
+
+CTarsa21GraphicsDevice::CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t registerBase,
+                                               std::uint64_t memoryBase, std::uint16_t ioBase)
+    : CGraphicsDevice(function, registerBase, memoryBase, ioBase)
+{
+    m_nScratchRegIndex = SCRATCH_REG_INDEX;
+    m_nReferenceClock = 10000;
+    m_nDirectApertureSize = 0x80000;
+    if (function) SetName(chipName(GetDeviceIdentity()));
+}
+
+CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice() = default;
+
+bool CTarsa21GraphicsDevice::GetSecureASICState(std::uint32_t& state)
+{
+    if (m_nSecureState == SECURE_STATE_UNKNOWN) InitSecureState();
+    state = m_nSecureState;
+    return true;
+}
+
+void CTarsa21GraphicsDevice::InitSecureState()
+{
+    auto& log = CToolLog::Instance();
+    if (m_nSecureState == SECURE_STATE_UNKNOWN) {
+        const std::uint32_t fuses = ReadSMNReg32(SMN_SECURITY_FUSES);
+        if (fuses & 0x80000u) {
+            log.Debug << "CTarsa21GraphicsDevice::InitSecureState() - Secured ASIC detected." << std::endl;
+            m_bSecured = true;
+        }
+        m_bSecureCheckDone = true;
+        if (m_bSecured) {
+            m_nSecureState = SECURE_STATE_NOT_SECURED;
+            const std::uint32_t scratch2 = ReadSMNReg32(SMN_MP0_PUB_SCRATCH2);
+            if ((scratch2 & 0x80000000u) == 0) {
+                m_nSecureState = SECURE_STATE_LOCKED;
+                return;
+            }
+            log.Debug << "CTarsa21GraphicsDevice::InitSecureState() - Looks unlocked! MP0_PUB_SCRATCH2: " << std::hex
+                      << scratch2 << std::dec << std::endl;
+            m_nSecureState = SECURE_STATE_UNLOCKED;
+        } else {
+            m_nSecureState = SECURE_STATE_NOT_SECURED;
+        }
+    }
+    if (m_nSecureState == SECURE_STATE_LOCKED) return;
+    MMRegWrite32(m_nScratchRegIndex, MMRegRead32(m_nScratchRegIndex) | 0x200000u);
+}
+
+void CTarsa21GraphicsDevice::GetBaseAddressInfo()
+{
+    auto& log = CToolLog::Instance();
+    PCILocation location;
+    location.deviceId = GetDeviceID();
+    location.segment = static_cast<std::uint8_t>(GetSegment());
+    location.bus = static_cast<std::uint8_t>(GetBusNumber());
+    location.device = static_cast<std::uint8_t>(GetDevFn() >> 3);
+    location.function = static_cast<std::uint8_t>(GetDevFn() & 7);
+    CEnvironment* environment = CTool::Instance().GetEnvironment();
+    std::uint64_t memBase = 0, memSize = 0, regBase = 0, regSize = 0;
+    environment->GetPCIResource(location, 0, memBase, memSize);
+    environment->GetPCIResource(location, 1, regBase, regSize);
+    log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - MemBase : 0x" << std::hex << memBase
+              << "MemAperSize : 0x" << memSize << std::dec << std::endl;
+    log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - RegBase : 0x" << std::hex << regBase
+              << "RegAperSize : 0x" << regSize << std::dec << std::endl;
+    // Keep the BAR read at detection when the environment cannot tell.
+    if (regBase != 0) SetRegisterBase(regBase);
+    if (memSize != 0) m_nMemApertureSize = memSize;
+}
+
+bool CTarsa21GraphicsDevice::Initialize()
+{
+    if (m_bInitialized) return true;
+    auto& log = CToolLog::Instance();
+    log.Debug << "CTarsa21GraphicsDevice::Initialize() begin." << std::endl;
+    {
+        LogSettingsScope scope("CTarsa21GraphicsDevice() : ");
+        GetBaseAddressInfo();
+        if (!DetectRegisterAperture()) {
+            log.Error << "register aperture not available (MM/IO mapped), device not available" << std::endl;
+            return false;
+        }
+        log.Debug << "Check ULPS status" << std::endl;
+        m_bULPSEnabled = CTool::Instance().GetEnvironment()->IsULPSEnabled(this);
+        if (m_bULPSEnabled) {
+            log.Debug << "CSIGraphicsDevice - ULPS is enabled on this device" << std::endl;
+            if (!m_bSkipULPSCheck) return false;
+        }
+        log.Debug << "Call InitDevice()" << std::endl;
+        InitDevice(0);
+        InitSecureState();
+        if (m_nSecureState != SECURE_STATE_LOCKED) {
+            const DeviceIdentity id = GetDeviceIdentity();
+            struct Force {
+                bool (*matches)(const DeviceIdentity&);
+                std::uint32_t value;
+                const char* line;
+            };
+            static const Force forces[] = {
+                {IsTarsa21Device, 0x800000FFu,
+                 "CTarsa21GraphicsDevice:Initialize() - mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x800000FF"},
+                {IsTarsa22Device, 0x8000003Fu,
+                 "CTarsa21GraphicsDevice:Initialize() - mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x8000003F"},
+                {IsTarsa23Device, 0x8000000Fu,
+                 "CTarsa21GraphicsDevice:Initialize() - mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x8000000F"},
+                {IsTarsa24Device, 0x80000003u,
+                 "CTarsa21GraphicsDevice:Initialize() - mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x80000003"},
+            };
+            for (const Force& force : forces) {
+                if (!force.matches(id)) continue;
+                log.Debug << force.line << std::endl;
+                WriteSMNReg32(SMN_RSMU_UMC_INDEX_NBIF_GPU, force.value);
+                break;
+            }
+        }
+    }
+    log.Debug << "CTarsa21GraphicsDevice::Initialize() complete" << std::endl;
+    return true;
+}
+
+bool CTarsa21GraphicsDevice::TestRegAperture()
+{
+    auto& log = CToolLog::Instance();
+    if (m_bSkipRegisterApertureCheck) {
+        log.Warning << "CTarsa21GraphicsDevice::TestRegAperture() - m_bSkipRegisterApertureCheck set, skipping "
+                       "register aperture check."
+                    << std::endl;
+        return true;
+    }
+    if (ReadSMNReg32(SMN_CONFIG_MIRROR) != ReadPCIReg32(0)) {
+        log.Warning << "CTarsa21GraphicsDevice::TestRegAperture() - config space mirror test failed" << std::endl;
+        return false;
+    }
+    const std::uint32_t kept = MMRegRead32(m_nScratchRegIndex);
+    for (std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0xAA55AA55u, 0x55AA55AAu}) {
+        MMRegWrite32(m_nScratchRegIndex, pattern);
+        const std::uint32_t got = MMRegRead32(m_nScratchRegIndex);
+        if (got != pattern) {
+            log.Warning << "CTarsa21GraphicsDevice::TestRegAperture() - scratch reg test failed, exp = 0x" << std::hex
+                        << pattern << ", got = 0x" << got << ", offset = 0x" << m_nScratchRegIndex << std::dec
+                        << std::endl;
+            return false;
+        }
+    }
+    MMRegWrite32(m_nScratchRegIndex, kept);
+    return true;
+}
+
+bool CTarsa21GraphicsDevice::PostVBIOS(bool, bool loadSriovUcode)
+{
+    auto& log = CToolLog::Instance();
+    if (m_bSkipVBIOSPost && !loadSriovUcode) {
+        log.Debug << "CTarsa21GraphicsDevice::PostVBIOS() - m_bSkipVBIOSPost set. Skipping VBIOS POST." << std::endl;
+        return false;
+    }
+    // The video BIOS interpreter is not part of this build: no control, so no post.
+    if (GetBranoxCmdDataControl() == nullptr) {
+        log.Debug << "CTarsa21GraphicsDevice::PostVBIOS() - Failed to get BranoxBIOS Control." << std::endl;
+        return false;
+    }
+    return false;
+}
+
+bool CTarsa21GraphicsDevice::IsGPUInitialized() { return (MMRegRead32(0x53) & 0x200u) != 0; }
+
+bool CTarsa21GraphicsDevice::IsStatusFlagSet() { return (MMRegRead32(0xDE5) & 0x80000000u) != 0; }
+
+std::int32_t CTarsa21GraphicsDevice::GetASICRevisionId()
+{
+    switch ((MMRegRead32(0xD31) >> 24) & 0xF) {
+    case 0:
+        return 4;
+    case 1:
+        return 5;
+    case 2:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+bool CTarsa21GraphicsDevice::IsProtectedRegister(std::uint32_t dwordIndex)
+{
+    return (dwordIndex >= 0x16C00 && dwordIndex <= 0x17EAA) || (dwordIndex >= 0x16800 && dwordIndex <= 0x168AD);
+}
+
+bool CTarsa21GraphicsDevice::MMRegWrite32(std::uint32_t index, std::uint32_t value)
+{
+    if (index == 0) m_nLastMMIndex = value;
+    if (m_nSecureState == SECURE_STATE_LOCKED) {
+        const std::uint32_t target = index == 1 ? m_nLastMMIndex >> 2 : index;
+        if (IsProtectedRegister(target))
+            CToolLog::Instance().Error
+                << "CTarsa21GraphicsDevice::MMRegWrite32 - GPU is secured. Register write will fail for offset 0x "
+                << std::hex << target << std::dec << std::endl;
+    }
+    return CGraphicsDevice::MMRegWrite32(index, value);
+}
+
+std::uint32_t CTarsa21GraphicsDevice::ReadSMNReg32(std::uint32_t address)
+{
+    auto& log = CToolLog::Instance();
+    log.Register << "CTarsa21GraphicsDevice::ReadSMNReg32 - offset = 0x" << std::hex << address << std::dec
+                 << std::endl;
+    DeviceLock lock(RESOURCE_LOCK_SMU_INDEX + static_cast<ResourceLockId>(GetInstanceNumber()));
+    if (!lock.held()) {
+        log.Error << "CTarsa21GraphicsDevice::ReadSMNReg32 - cannot obtain resource lock on SMN indirect space "
+                     "access."
+                  << std::endl;
+        return 0;
+    }
+    ++m_SMNReadCounts[address];
+    MMRegWrite32(m_nSMNIndexReg, address);
+    const std::uint32_t value = MMRegRead32(m_nSMNDataReg);
+    const std::uint32_t now = MMRegRead32(m_nSMNIndexReg);
+    if (now != address)
+        log.Error << "CTarsa21GraphicsDevice::ReadSMNReg32 - SMN index was modified! SMN_INDEX = 0x" << std::hex
+                  << m_nSMNIndexReg << ", offset = 0x" << address << ", offset now = 0x" << now << std::dec
+                  << std::endl;
+    return value;
+}
+
+void CTarsa21GraphicsDevice::WriteSMNReg32(std::uint32_t address, std::uint32_t value)
+{
+    auto& log = CToolLog::Instance();
+    log.Register << "CTarsa21GraphicsDevice::WriteSMNReg32 - offset = 0x" << std::hex << address << ", data = 0x"
+                 << value << std::dec << std::endl;
+    DeviceLock lock(RESOURCE_LOCK_SMU_INDEX + static_cast<ResourceLockId>(GetInstanceNumber()));
+    if (!lock.held()) {
+        log.Error << "CTarsa21GraphicsDevice::WriteSMNIND32 - cannot obtain resource lock on SMC indirect space "
+                     "access."
+                  << std::endl;
+        return;
+    }
+    ++m_SMNWriteCounts[address];
+    if (m_nSecureState == SECURE_STATE_LOCKED && IsProtectedRegister(address >> 2))
+        log.Error << "CTarsa21GraphicsDevice::WriteSMNIND32 - GPU is secured and access is blocked.Register write "
+                     "will fail for offset 0x"
+                  << std::hex << address << std::dec << std::endl;
+    MMRegWrite32(m_nSMNIndexReg, address);
+    MMRegWrite32(m_nSMNDataReg, value);
+    const std::uint32_t now = MMRegRead32(m_nSMNIndexReg);
+    if (now != address)
+        log.Error << "CTarsa21GraphicsDevice::WriteSMNIND32 - SMN index was modified! SMN_INDEX = 0x" << std::hex
+                  << m_nSMNIndexReg << ", offset = 0x" << address << ", offset now = 0x" << now << std::dec
+                  << std::endl;
+}
+
+std::uint32_t CTarsa21GraphicsDevice::ReadPCIEReg32(std::uint32_t)
+{
+    CToolLog::Instance().Error << "CTarsa21GraphicsDevice::ReadPCIEReg32() - PCIE indirect space does not exist."
+                               << std::endl;
+    return 0;
+}
+
+void CTarsa21GraphicsDevice::WritePCIEReg32(std::uint32_t, std::uint32_t)
+{
+    CToolLog::Instance().Error << "CTarsa21GraphicsDevice::WritePCIEReg32() - PCIE indirect space does not exist."
+                               << std::endl;
+}
+
+std::uint32_t CTarsa21GraphicsDevice::ReadPCIEPortReg32(std::uint32_t)
+{
+    CToolLog::Instance().Error
+        << "CTarsa21GraphicsDevice::ReadPCIEPortReg32() - PCIE port indirect space does not exist." << std::endl;
+    return 0;
+}
+
+void CTarsa21GraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t)
+{
+    CToolLog::Instance().Error
+        << "CTarsa21GraphicsDevice::WritePCIEPortReg32() - PCIE port indirect space does not exist." << std::endl;
+}
+
+CSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
+{
+    if (!m_bSmcControlCreated) {
+        m_bSmcControlCreated = true;
+        CToolLog::Instance().Debug << "== Tarsa21 SMC Control ==" << std::endl;
+        try {
+            m_pSmcControl = std::make_unique<CTarsa21SMCControl>(this);
+        } catch (const std::exception& e) {
+            CToolLog::Instance().Error << "CTarsa21GraphicsDevice::GetSmcControl - " << e.what() << std::endl;
+        }
+    }
+    return m_pSmcControl.get();
+}
+
+bool CTarsa21GraphicsDeviceVF::PostVBIOS(bool, bool)
+{
+    CToolLog::Instance().Debug << "CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes VF Entry." << std::endl;
+    return true;
+}
+
+bool CTarsa21GraphicsDeviceVF::Initialize()
+{
+    if (m_bInitialized) return true;
+    auto& log = CToolLog::Instance();
+    log.Debug << "CTarsa21GraphicsDeviceVF::Initialize() begin." << std::endl;
+    {
+        LogSettingsScope scope("CTarsa21GraphicsDeviceVF() : ");
+        CGraphicsDevice* pf = GetPFDevice();
+        if (!pf) {
+            log.Error << "Need PF to properly initialize VF" << std::endl;
+            return false;
+        }
+        m_bSecured = pf->IsSecured();
+        m_bSecureCheckDone = pf->IsSecureCheckDone();
+        if (!DetectRegisterAperture()) {
+            log.Error << "register aperture not available (MM/IO mapped), device not available" << std::endl;
+            return false;
+        }
+        InitDevice(0);
+    }
+    log.Debug << "CTarsa21GraphicsDevice::Initialize() complete" << std::endl;
+    return true;
+}
+
+namespace {
+std::unique_ptr<CGraphicsDevice> makeTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
+                                             std::uint64_t memory, std::uint16_t io)
+{
+    return std::make_unique<CTarsa21GraphicsDevice>(function, registers, memory, io);
+}
+std::unique_ptr<CGraphicsDevice> makeTarsa21VF(vestrel::CPCIDevice* function, std::uint64_t registers,
+                                               std::uint64_t memory, std::uint16_t io)
+{
+    return std::make_unique<CTarsa21GraphicsDeviceVF>(function, registers, memory, io);
+}
+}  // namespace
+
+void RegisterTarsa2xDeviceClasses()
+{
+    CTool::RegisterDeviceClass(DeviceFamily::Tarsa2x, makeTarsa21);
+    CTool::RegisterDeviceClass(DeviceFamily::Tarsa21VF, makeTarsa21VF);
+}

@@ -1,0 +1,64 @@
+// The firmware mailbox control of the Tarsa2x GPUs: test and driver mailboxes with send checks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "controls/SmcControl.h"
+
+class CSmuC2PMesg;
+class CTarsa21GraphicsDevice;
+
+class CTarsa21SMCControl : public CSmcControl {
+public:
+    // SMN registers the control reads.
+    static constexpr std::uint32_t SMN_MP1_FIRMWARE_FLAGS = 0x03B10024;
+    static constexpr std::uint32_t SMN_MP1_PUB_SCRATCH0 = 0x03B10060;
+
+    // The device is not owned and must outlive the control. Sends nothing.
+    explicit CTarsa21SMCControl(CTarsa21GraphicsDevice* device);
+    ~CTarsa21SMCControl() override;
+    CTarsa21SMCControl(const CTarsa21SMCControl&) = delete;
+    CTarsa21SMCControl& operator=(const CTarsa21SMCControl&) = delete;
+
+    // Test mailbox; a null argument writes none, a null result reads none.
+    bool send_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result,
+                               std::uint32_t* status) override;
+    // Driver mailbox.
+    bool send_ppcmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                 std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
+    bool is_smc_active() override;
+    bool can_cmd_be_sent(std::uint32_t message) override;
+    // Test message 0x2: major in bits 31..16 of the answer, minor in bits 15..0.
+    bool GetSmuVersion(std::uint32_t& major, std::uint32_t& minor) override;
+    std::uint32_t GetSmcGeneration() override { return 0x900; }
+    bool WaitForTestMailbox() override;
+
+    bool IsSmcInactive() { return !is_smc_active(); }
+    bool IsSmcStatusBit0Set();
+    bool send_test_cmd(std::uint32_t message);
+    bool send_test_cmd_status(std::uint32_t message, std::uint32_t* status);
+    bool send_test_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result);
+    bool SetPptLimit(std::uint32_t value);
+    bool SetTdcLimit(std::uint32_t value);
+    bool SetTemperatureLimit(std::uint32_t value);
+
+    // Tests only: clears the process-wide "driver power management confirmed" mark.
+    static void ResetForTests();
+
+private:
+    bool sendChecked(CSmuC2PMesg& mailbox, std::uint32_t message, std::uint32_t inputCount,
+                     const std::uint32_t* inputs, std::uint32_t outputCount, std::uint32_t* outputs,
+                     std::uint32_t* status);
+
+    CTarsa21GraphicsDevice* m_pDevice;
+    std::uint32_t m_nI2CRequestCount = 0;
+    std::uint32_t m_nI2CMaxDuration = 0;
+    std::uint32_t m_nI2CMinDuration = 0xFFFFFFFFu;
+    std::uint64_t m_nI2CTotalDuration = 0;
+    std::uint32_t m_nI2CFailureCount = 0;
+    std::unique_ptr<CSmuC2PMesg> m_pTestMailbox;
+    std::unique_ptr<CSmuC2PMesg> m_pDriverMailbox;
+};

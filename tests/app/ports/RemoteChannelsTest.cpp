@@ -1,0 +1,224 @@
+// Remote-command receiver (TCP 8998) and stop channel (TCP 7997) driven by real TCP clients.
+#include "Entry.h"
+#include "Halvex.h"
+#include "RemoteChannels.h"
+#include "support/TestPages.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace hvx::app;
+using hvx::test::TestPage;
+
+namespace {
+
+// Runs the GUI thread's queued deliveries until done() holds or the limit passes.
+template <typename Done>
+bool processUntil(Done done, int limitMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+struct ReceiverFixture : testing::Test {
+    Halvex window{nullptr, hvx::test::SmallPageTable({{"GPU Clock", 2}, {"DPM Control", 1}, {"CPU Clock", 2}})};
+    TestPage* page(int p) { return static_cast<TestPage*>(window.PageAt(p)); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.SelectPages(QStringLiteral("all")));
+        window.StartRemoteReceiver();
+        ASSERT_TRUE(window.Receiver()->WaitUntilListening(5000));
+        ASSERT_TRUE(window.Receiver()->Listening());
+    }
+};
+
+// The receive queue of the receiver's end of a connection, from the kernel's socket table; -1 when absent.
+long receiverQueue(quint16 clientPort)
+{
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", kRemoteCommandPort);
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", clientPort);
+    FILE* file = std::fopen("/proc/net/tcp", "r");
+    if (!file)
+        return -1;
+    char line[512];
+    long queue = -1;
+    while (std::fgets(line, sizeof line, file)) {
+        char l[64], r[64];
+        unsigned long tx = 0, rx = 0;
+        if (std::sscanf(line, " %*s %63s %63s %*s %lx:%lx", l, r, &tx, &rx) == 4 && std::string(l) == local &&
+            std::string(r) == remote)
+            queue = static_cast<long>(rx);
+    }
+    std::fclose(file);
+    return queue;
+}
+
+}  // namespace
+
+TEST_F(ReceiverFixture, MessageReachesEveryPageOfItsToolId)
+{
+    const QByteArray message("\x05\x02\x07xy", 5);
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(message));
+    ASSERT_TRUE(processUntil([&] { return page(0)->received.size() == 1 && page(2)->received.size() == 1; }));
+    EXPECT_EQ(page(0)->received[0], message);
+    EXPECT_EQ(page(2)->received[0], message);
+    EXPECT_TRUE(page(1)->received.isEmpty());
+
+    // A one-byte message names tool id 0, which no page has.
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(QByteArray("\x01", 1)));
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(QByteArray("\x03\x01z", 3)));
+    ASSERT_TRUE(processUntil([&] { return page(1)->received.size() == 1; }));
+    EXPECT_EQ(page(0)->received.size(), 1);
+}
+
+TEST_F(ReceiverFixture, LongMessageIsCutAtTheBuffer)
+{
+    QByteArray message(2000, 'm');
+    message[0] = static_cast<char>(0xFF);
+    message[1] = 1;
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(message));
+    ASSERT_TRUE(processUntil([&] { return !page(1)->received.isEmpty(); }));
+    EXPECT_EQ(page(1)->received[0], message.left(kRemoteBufferSize));
+}
+
+TEST_F(ReceiverFixture, MessageInPiecesIsReadToItsLength)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort);
+    ASSERT_TRUE(client.waitForConnected(3000));
+    client.write(QByteArray("\x06\x01", 2));
+    ASSERT_TRUE(client.waitForBytesWritten(3000));
+    // Wait until the receiver has taken the first piece off the connection, then send the rest.
+    QElapsedTimer timer;
+    timer.start();
+    while (receiverQueue(client.localPort()) != 0 && timer.elapsed() < 3000)
+        QThread::yieldCurrentThread();
+    client.write(QByteArray("abcd", 4));
+    ASSERT_TRUE(client.waitForBytesWritten(3000));
+    client.waitForDisconnected(3000);
+    ASSERT_TRUE(processUntil([&] { return !page(1)->received.isEmpty(); }));
+    EXPECT_EQ(page(1)->received[0], QByteArray("\x06\x01" "abcd", 6));
+}
+
+TEST_F(ReceiverFixture, PeerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kRemoteCommandPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(4);
+        const char message[] = {4, 1, 'n', 'o'};
+        if (::write(s, message, sizeof message) != sizeof message)
+            ::_exit(5);
+        char byte;
+        (void)::read(s, &byte, 1);  // until the receiver hangs up
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    bool exited = false;
+    ASSERT_TRUE(processUntil([&] { return exited = exited || ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // A message of this user's own still gets through afterwards.
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(QByteArray("\x03\x01y", 3)));
+    ASSERT_TRUE(processUntil([&] { return !page(1)->received.isEmpty(); }));
+    EXPECT_EQ(page(1)->received, QList<QByteArray>{QByteArray("\x03\x01y", 3)});
+}
+
+TEST(RemoteReceiver, PortInUseIsNotHeld)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort));
+    Halvex window(nullptr, hvx::test::SmallPageTable({{"DPM Control", 1}}));
+    window.StartRemoteReceiver();
+    ASSERT_TRUE(window.Receiver()->WaitUntilListening(5000));
+    EXPECT_FALSE(window.Receiver()->Listening());
+    window.StopRemoteReceiver();
+    EXPECT_EQ(window.Receiver(), nullptr);
+}
+
+TEST(RemoteSender, NoReceiverMeansFalse)
+{
+    EXPECT_FALSE(HVXWidget::SendRemoteCommand(QByteArray("\x03\x01x", 3)));
+}
+
+TEST(StopChannel, ConnectionEndsTheConsoleLoop)
+{
+    StopListener listener;
+    ASSERT_TRUE(listener.Listen());
+    EXPECT_FALSE(listener.StopRequested());
+    bool sent = false;
+    std::thread sender([&sent] { sent = SendStopSignal(); });
+    QElapsedTimer timer;
+    timer.start();
+    int passes = 0;
+    while (!listener.StopRequested() && timer.elapsed() < 5000)
+        ++passes;
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(StopChannel, FinishLoopingStopsTheWalk)
+{
+    StopListener listener;
+    ASSERT_TRUE(listener.Listen());
+    class NoLibrary : public EntryLibrary {
+    public:
+        void SetDebugLevel(std::int32_t) override {}
+        void SetBoardID(const std::string&) override {}
+        void SetEndOfBusNo(std::int32_t) override {}
+        void SetConfigFlags(std::uint32_t) override {}
+        int Initialize(std::string&) override { return 0; }
+        int EnumerateDevices(DeviceHandle&) override { return 1; }
+        std::string DeviceDescription(DeviceHandle) override { return {}; }
+        void DeInitialize() override {}
+    } library;
+    EntryOptions options;
+    std::vector<bool> consumed;
+    testing::internal::CaptureStdout();
+    std::thread walk([&] {
+        WalkArguments({"halvex", "-ignorewarnings", "-finishlooping", "-version"}, consumed, options, library);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!listener.StopRequested() && timer.elapsed() < 5000) {
+    }
+    walk.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // -version after it is never read
+    EXPECT_TRUE(options.finishLooping);
+    EXPECT_TRUE(options.ignoreWarnings);
+    EXPECT_FALSE(consumed[3]);
+}
+
+TEST(StopChannel, NoListenerEndsQuietly)
+{
+    EXPECT_FALSE(SendStopSignal());
+}

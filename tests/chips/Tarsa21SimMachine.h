@@ -1,0 +1,165 @@
+// A simulated machine with Tarsa21 GPUs (registers, SMN behind the MMIO index/data pair, firmware
+// mailboxes) and a fixture that resets every process-wide object of the device model around a test.
+#pragma once
+
+#include "access/HWService.h"
+#include "access/ResourceManager.h"
+#include "access/ToolLog.h"
+#include "chips/ChipRegistration.h"
+#include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "device/Device.h"
+#include "device/Tool.h"
+#include "pci/PCIDeviceManager.h"
+#include "pci/PlatformService.h"
+#include "platform/Platform.h"
+#include "platform/sim/MachineBuilder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace hvx::test {
+
+using hvx::platform::sim::BarKind;
+using hvx::platform::sim::MachineBuilder;
+using hvx::platform::sim::MailboxResponder;
+using hvx::platform::sim::RegisterSpace;
+
+// Byte addresses of the GPU registers the tests look at.
+constexpr std::uint64_t kScratch = 0xE09 * 4;
+constexpr std::uint64_t kGpuStatus = 0x53 * 4;
+
+// One simulated Tarsa21 GPU: its register space, its SMN space and its test mailbox.
+struct SimTarsa21 {
+    RegisterSpace* regs = nullptr;
+    RegisterSpace* smn = nullptr;
+    MailboxResponder* testMailbox = nullptr;
+    MailboxResponder* driverMailbox = nullptr;
+};
+
+// Adds a Tarsa21 at bus:00.0 with its BARs at the given register base. Everything reads as a healthy,
+// unsecured, initialised GPU with running firmware until a test changes it.
+inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regBase, std::uint16_t deviceId = 0x73AF,
+                              std::uint8_t revision = 0xC1)
+{
+    using namespace hvx::platform::sim;
+    SimTarsa21 gpu;
+    auto& fn = b.pci(0, bus, 0, 0);
+    fn.ids(0x1002, deviceId).classCode(0x030000, revision);
+    fn.bar(0, 0x100000000ull * bus, 0x10000000, BarKind::Mem64Prefetch);
+    fn.bar(2, regBase, 0x400000, BarKind::Mem64);
+    fn.bar(4, 0xE000 + 0x100 * bus, 0x100, BarKind::Io);
+    // Status: capability list; one PCI Express capability at 0x50.
+    fn.set16(0x06, 0x0010).set8(0x34, 0x50).set16(0x50, 0x0010).set16(0x52, 0x0002);
+    gpu.regs = &b.mmio(regBase, 0x400000, "gpu" + std::to_string(bus));
+    SpaceOptions options;
+    options.name = "gpu-smn" + std::to_string(bus);
+    gpu.smn = &b.space(options);
+    WindowSpec window;
+    window.indexAddress = 0x14 * 4;
+    window.dataAddress = 0x15 * 4;
+    b.window(*gpu.regs, *gpu.smn, window);
+    // MM_INDEX/MM_DATA reach the register space itself (registers above the direct aperture).
+    WindowSpec mm;
+    mm.indexAddress = 0;
+    mm.dataAddress = 4;
+    b.window(*gpu.regs, *gpu.regs, mm);
+    gpu.regs->reg(kGpuStatus).value(0x200);
+    gpu.regs->reg(kScratch).value(0x40000000);
+    gpu.smn->reg(0x10140000).value(static_cast<std::uint32_t>(deviceId) << 16 | 0x1002);
+    gpu.smn->reg(0x038101C0).value(0);
+    gpu.smn->reg(0x03810068).value(0);
+    gpu.smn->reg(0x03B10024).value(1);
+    gpu.smn->reg(0x03B10060).value(0);
+    MailboxSpec test;
+    test.name = "QN21_TST_SMC";
+    test.messageAddress = 0x16288 * 4;
+    test.responseAddress = 0x162A0 * 4;
+    test.argumentAddress = 0x162A2 * 4;
+    gpu.testMailbox = &b.mailbox(*gpu.regs, test);
+    gpu.testMailbox->reply(0x2, 1, {0x00430010});
+    MailboxSpec driver;
+    driver.name = "QN21_PP_SMC";
+    driver.messageAddress = 0x16282 * 4;
+    driver.responseAddress = 0x1629A * 4;
+    driver.argumentAddress = 0x16292 * 4;
+    gpu.driverMailbox = &b.mailbox(*gpu.regs, driver);
+    return gpu;
+}
+
+// Resets the hardware service, PCI tree, device registry, switches and log around each test; the
+// tool log goes to a scratch directory at level 4.
+class DeviceModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        ::setenv("HALVEX_LOCK_PREFIX",
+                 ("hvxdev" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
+        CResourceManager::m_bDisabled = false;
+        CResourceManager::m_bDisableBoostResourceLocker = true;
+        resetAll();
+        CToolLog::SetTargetPath(m_logDir.path() + "/");
+        CToolLog::Instance().SetLevel(4);
+        m_builder.platformDevice();
+        m_builder.cpus(hvx::platform::sim::CpuSpec{});
+        m_builder.msrDevice(true);
+        m_builder.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
+    }
+    void TearDown() override
+    {
+        resetAll();
+        hvx::platform::Platform::install(nullptr);
+        ::unsetenv("HALVEX_LOCK_PREFIX");
+        CResourceManager::m_bDisableBoostResourceLocker = false;
+        CResourceManager::m_bDisabled = false;
+    }
+    virtual void resetAll()
+    {
+        CTool::ResetForTests();
+        CTool::ResetSwitchesForTests();
+        CGraphicsDevice::ResetSwitchesForTests();
+        CTarsa21SMCControl::ResetForTests();
+        vestrel::CPCIDeviceManager::ResetForTests();
+        CHWService::ResetForTests();
+        CPlatformServiceHWService::Instance().ResetForTests();
+        CToolLog::ResetForTests();
+    }
+    void install()
+    {
+        m_machine = m_builder.build();
+        hvx::platform::Platform::install(m_machine);
+    }
+    // Detects and initialises every device of the installed machine.
+    CTool& enumerate()
+    {
+        RegisterChipDeviceClasses();
+        CTool& tool = CTool::Instance();
+        tool.EnumerateDevices();
+        return tool;
+    }
+    std::string log()
+    {
+        CToolLog::Instance().Flush();
+        return readFile(m_logDir.file("TOOL.LOG"));
+    }
+    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
+    std::size_t countLogged(const std::string& text)
+    {
+        const std::string all = log();
+        std::size_t n = 0;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    TempDir m_logDir;
+    MachineBuilder m_builder;
+    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
+};
+
+}  // namespace hvx::test
