@@ -66,7 +66,7 @@ void printEntryUsage()
 class FlatLibrary : public EntryLibrary {
 public:
     void SetDebugLevel(std::int32_t level) override { VESTREL_SetDebugLevel(static_cast<std::uint32_t>(level)); }
-    void SetBoardID(const std::string& boardId) override { ForceBoardId(boardId); }
+    void SetBoardID(const std::string& boardId) override { VESTREL_SetBoardID(boardId.c_str()); }
     void SetEndOfBusNo(std::int32_t bus) override { VESTREL_SetEndOfBusNo(static_cast<std::uint32_t>(bus)); }
     void SetConfigFlags(std::uint32_t flags) override { MQ2_CONFIG_SetFlags(flags); }
     int Initialize(std::string& failureText) override
@@ -84,15 +84,6 @@ public:
         return buffer;
     }
     void DeInitialize() override { VESTREL_DeInitialize(); }
-
-private:
-    // The flat interface of this build has no entry for a forced board id yet; say so instead of
-    // pretending it took effect.
-    static void ForceBoardId(const std::string& boardId)
-    {
-        std::fprintf(stderr, "Halvex: -boardid=%s is not supported by this build of the device library\n",
-                     boardId.c_str());
-    }
 };
 
 }  // namespace

@@ -570,11 +570,11 @@ QString Halvex::ChooseWorkspaceFile(bool forSaving)
 
 // ---- remote commands -----------------------------------------------------------------------------------
 
-bool Halvex::StartRemoteReceiver()
+bool Halvex::StartRemoteReceiver(int messageWaitMs)
 {
     if (m_receiver)
         return true;
-    m_receiver = new RemoteReceiverThread(this);
+    m_receiver = new RemoteReceiverThread(this, messageWaitMs);
     m_receiver->start(QThread::InheritPriority);
     return true;
 }

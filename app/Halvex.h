@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "PageRegistry.h"
+#include "RemoteChannels.h"
 
 #include <QDockWidget>
 #include <QList>
@@ -14,7 +15,6 @@
 class HVXWidget;
 class QAction;
 class QMenu;
-class RemoteReceiverThread;
 class ToolInterface;
 
 // A dock holding one page, starting its tool on the first show and stopping it when closed.
@@ -71,7 +71,8 @@ public:
     bool SaveOnExit() const;
 
     // Remote commands.
-    bool StartRemoteReceiver();
+    // messageWaitMs: how long the receiver waits for a connection's whole message.
+    bool StartRemoteReceiver(int messageWaitMs = hvx::app::kChannelTimeoutMs);
     void StopRemoteReceiver();
     RemoteReceiverThread* Receiver() const { return m_receiver; }
     bool DispatchRemoteCommand(const QByteArray& message);

@@ -5,6 +5,7 @@
 #include "access/ToolLog.h"
 #include "platform/Platform.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -172,7 +173,10 @@ bool StopListener::StopRequested()
 
 }  // namespace hvx::app
 
-RemoteReceiverThread::RemoteReceiverThread(Halvex* window) : QThread(window), m_window(window) {}
+RemoteReceiverThread::RemoteReceiverThread(Halvex* window, int messageWaitMs)
+    : QThread(window), m_window(window), m_messageWaitMs(messageWaitMs)
+{
+}
 
 bool RemoteReceiverThread::WaitUntilListening(int timeoutMs)
 {
@@ -210,7 +214,10 @@ void RemoteReceiverThread::ReadRemoteCommand(QTcpServer& server)
             continue;
         }
         // A message may arrive in pieces: read until the length its first byte gives is there (at most the
-        // buffer), or until no more data comes within the time limit.
+        // buffer), or until the message wait has passed since the connection was taken. The wait bounds the
+        // whole message, not each piece, so a sender that trickles bytes cannot hold the receiver (and every
+        // client queued behind it) for longer.
+        const QDeadlineTimer deadline(m_messageWaitMs);
         QByteArray message;
         for (;;) {
             if (connection->bytesAvailable() > 0) {
@@ -219,7 +226,7 @@ void RemoteReceiverThread::ReadRemoteCommand(QTcpServer& server)
                 if (message.size() >= wanted || message.size() >= hvx::app::kRemoteBufferSize)
                     break;
             }
-            if (!connection->waitForReadyRead(hvx::app::kChannelTimeoutMs))
+            if (deadline.hasExpired() || !connection->waitForReadyRead(static_cast<int>(deadline.remainingTime())))
                 break;
         }
         connection->disconnectFromHost();

@@ -63,7 +63,11 @@ class RemoteReceiverThread : public QThread {
     Q_OBJECT
 
 public:
-    explicit RemoteReceiverThread(Halvex* window);
+    // messageWaitMs: how long a connection may take, from its acceptance, to deliver its whole message
+    // before it is dropped.
+    explicit RemoteReceiverThread(Halvex* window, int messageWaitMs = hvx::app::kChannelTimeoutMs);
+
+    int MessageWaitMs() const { return m_messageWaitMs; }
 
     // True once the thread's server listens (or has given up); for callers that must not race it.
     bool WaitUntilListening(int timeoutMs);
@@ -76,6 +80,7 @@ private:
     void ReadRemoteCommand(QTcpServer& server);
 
     Halvex* m_window;
+    const int m_messageWaitMs;
     std::atomic<bool> m_listening{false};
     QSemaphore m_started;
 };

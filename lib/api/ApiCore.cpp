@@ -12,6 +12,7 @@
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "chips/ChipRegistration.h"
+#include "controls/BoardIDControl.h"
 #include "device/Device.h"
 #include "device/Tool.h"
 
@@ -25,6 +26,7 @@ std::mutex g_stateMutex;
 std::int32_t g_startCount = 0;     // VESTREL_Initialize_count
 std::uint32_t g_enumeratedDevice = 0;  // EnumeratedDevice
 std::string g_lastError;
+std::string g_forcedBoardId;
 }  // namespace
 
 FairSharedMutex& deviceGuard()
@@ -45,6 +47,7 @@ void resetForTests()
     g_startCount = 0;
     g_enumeratedDevice = 0;
     g_lastError.clear();
+    g_forcedBoardId.clear();
 }
 
 bool copyText(char* buffer, std::int64_t length, const std::string& text)
@@ -55,6 +58,28 @@ bool copyText(char* buffer, std::int64_t length, const std::string& text)
     std::memcpy(buffer, text.data(), n);
     std::memset(buffer + n, 0, room - n + 1);
     return true;
+}
+
+void setForcedBoardId(const std::string& boardId)
+{
+    std::lock_guard<std::mutex> lock(g_stateMutex);
+    g_forcedBoardId = boardId;
+}
+
+std::string forcedBoardId()
+{
+    std::lock_guard<std::mutex> lock(g_stateMutex);
+    return g_forcedBoardId;
+}
+
+// The device model keeps no forced board id of its own, so the one given before the start is handed to
+// the board-identification control of every device the start found, before any caller reaches them.
+void applyForcedBoardId(CTool& tool)
+{
+    const std::string boardId = forcedBoardId();
+    if (boardId.empty()) return;
+    for (std::size_t i = 0; i < tool.GetGraphicsDeviceCount(); ++i)
+        if (CBoardIDControl* board = tool.GetGraphicsDevice(i)->GetBoardIDControl()) board->SetForcedBoardID(boardId);
 }
 
 void setLastError(const std::string& text)
@@ -104,6 +129,7 @@ std::int32_t startLocked(const char* name, bool clearFlags, std::string* failure
                 RegisterChipDeviceClasses();
                 tool.InitializeEnvironment();
                 tool.EnumerateDevices();
+                applyForcedBoardId(tool);
             }
         }
         std::lock_guard<std::mutex> lock(g_stateMutex);
@@ -258,6 +284,25 @@ int32_t VESTREL_SetDebugLevel(uint32_t level) { return setLogLevel(level); }
 int32_t VESTREL_SetEndOfBusNo(uint32_t busCount)
 {
     setEndOfBusNo(busCount);
+    return 0;
+}
+
+}  // extern "C"
+
+int32_t MQ2_GetEnumerationWarnings(std::string& warnings)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CTool& tool = CTool::Instance();
+    if (!tool.HasWarnings()) return 1;
+    warnings = tool.GetWarnings();
+    return 0;
+}
+
+extern "C" {
+
+int32_t VESTREL_SetBoardID(const char* boardId)
+{
+    setForcedBoardId(boardId ? boardId : "");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 class CDevice;
 class CGraphicsDevice;
+class CTool;
 struct DeviceData;
 
 namespace hvx::api {
@@ -49,6 +50,12 @@ void resetForTests();
 // False (nothing written) for a null buffer or a length below 1.
 bool copyText(char* buffer, std::int64_t length, const std::string& text);
 
+// The forced board id of VESTREL_SetBoardID.
+void setForcedBoardId(const std::string& boardId);
+std::string forcedBoardId();
+// Hands the forced board id (when one is set) to the board-identification control of every listed device.
+void applyForcedBoardId(CTool& tool);
+
 // The interface's own last-error text (first generation).
 void setLastError(const std::string& text);
 std::string lastError();
@@ -69,6 +76,16 @@ std::int32_t smnRead32(std::uint32_t handle, std::uint32_t address, std::uint32_
 std::int32_t smnWrite32(std::uint32_t handle, std::uint32_t address, std::uint32_t value);
 std::int32_t smuIndRead32(std::uint32_t handle, std::uint32_t index, std::uint32_t* value);
 std::int32_t smuIndWrite32(std::uint32_t handle, std::uint32_t index, std::uint32_t value);
+std::int32_t vbiosInfo(std::uint32_t handle, std::uint32_t item, char* buffer, std::uint32_t length);
+std::int32_t retrieveVBIOSImage(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* size,
+                                std::int32_t source);
+std::int32_t queryRegistryEntry(std::uint32_t handle, const char* name, std::uint32_t* value);
+std::int32_t queryRegistryPath(std::uint32_t handle, char* buffer, std::uint32_t length);
+// The interface's CPU tables (device information items 12, 13 and 16): internal detail to interface
+// value; false for an internal value without an entry.
+bool mapCpuRevision(std::uint32_t internal, std::uint32_t& value);
+bool mapCpuFamily(std::uint32_t internal, std::uint32_t& value);
+bool mapCpuPackageType(std::uint32_t internal, std::uint32_t& value);
 std::int32_t setLogLevel(std::uint32_t level);
 void setEndOfBusNo(std::uint32_t busCount);
 

@@ -78,6 +78,47 @@ bool pciItem(vestrel::CPCIDevice* function, std::uint32_t item, std::uint32_t& v
     }
 }
 
+}  // namespace
+
+namespace hvx::api {
+
+bool mapCpuRevision(std::uint32_t internal, std::uint32_t& value)
+{
+    if (internal > 6) return false;
+    value = internal + 1;
+    return true;
+}
+
+bool mapCpuFamily(std::uint32_t internal, std::uint32_t& value)
+{
+    static constexpr std::uint8_t kFamily[] = {1,  2,  4,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 27,
+                                               29, 30, 31, 32, 33, 34, 25, 28, 35, 36, 37, 38, 39};
+    if (internal >= sizeof kFamily) return false;
+    value = kFamily[internal];
+    return true;
+}
+
+bool mapCpuPackageType(std::uint32_t internal, std::uint32_t& value)
+{
+    if (internal < 1 || internal > 13) return false;
+    value = internal;
+    return true;
+}
+
+}  // namespace hvx::api
+
+namespace {
+
+// A CPU detail of a package or die through its interface table; false when missing or without an entry.
+bool cpuDetailItem(CDevice* device, std::int32_t detail, bool (*map)(std::uint32_t, std::uint32_t&),
+                   std::uint32_t& value)
+{
+    auto* cpu = dynamic_cast<CCPUDevice*>(device);
+    std::uint32_t internal = 0;
+    return cpu && cpu->GetCPUDetails(detail, internal) && map(internal, value);
+}
+
 std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& value)
 {
     const std::int32_t kind = device->GetDeviceType();
@@ -108,6 +149,18 @@ std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& 
             if (state >= 2 && state <= 7) value = state - 1;
             return 0;
         }
+        default:
+            break;
+        }
+    }
+    if (kind == CDevice::CDEVICE_TYPE_PACKAGE || kind == CDevice::CDEVICE_TYPE_DIE) {
+        switch (item) {
+        case 12:
+            return cpuDetailItem(device, 3, hvx::api::mapCpuRevision, value) ? 0 : 1;
+        case 13:
+            return cpuDetailItem(device, 0, hvx::api::mapCpuFamily, value) ? 0 : 1;
+        case 16:
+            return cpuDetailItem(device, 4, hvx::api::mapCpuPackageType, value) ? 0 : 1;
         default:
             break;
         }
@@ -303,6 +356,17 @@ int32_t VESTREL_DEVICE_GetStatus(DeviceData* device, uint32_t item, uint32_t* va
         if (value) *value = busy ? 1 : 0;
         return 0;
     }
+    case 3:
+        // No device class reports its graphics activity.
+        return 3;
+    case 17:
+        // Data agent 0 is read through the device's data-agent control, which no device class of this
+        // build makes.
+        return 1;
+    case 25:
+    case 26:
+        // The SMC controls of this build offer neither the AVFS query nor the state query.
+        return resolved->GetSmcControl() ? 1 : 3;
     case 27:
         if (value) *value = 0;
         return 3;

@@ -82,7 +82,59 @@ int32_t MQ2_REG_PCIConfigRead16(uint8_t bus, uint8_t device, uint8_t function, u
 int32_t MQ2_REG_PCIConfigWrite16(uint8_t bus, uint8_t device, uint8_t function, uint16_t offset, uint16_t value);
 int32_t MQ2_REG_PCIConfigRead8(uint8_t bus, uint8_t device, uint8_t function, uint16_t offset, uint8_t* value);
 int32_t MQ2_REG_PCIConfigWrite8(uint8_t bus, uint8_t device, uint8_t function, uint16_t offset, uint8_t value);
+// A dword of a configuration-space block named by text ("PCIE_HEADER...", "PCIE_CAP", "PCIE_SRIOV_ENH_CAP" ...)
+// at an offset inside the block. 1 for an absent function, an unknown name or a block the function lacks.
+int32_t MQ2_REG_PCICapRead32(uint8_t bus, uint8_t device, uint8_t function, const char* blockName, uint16_t offset,
+                             uint32_t* value);
+// With a mask other than 0 the bits outside the mask keep their current state.
+int32_t MQ2_REG_PCICapWrite32(uint8_t bus, uint8_t device, uint8_t function, const char* blockName, uint16_t offset,
+                              uint32_t value, uint32_t mask);
+
+// Model-specific registers of a CPU core or thread.
+int32_t MQ2_REG_MSRRead64(uint32_t handle, uint32_t msr, uint64_t* value);
+int32_t MQ2_REG_MSRWrite64(uint32_t handle, uint32_t msr, uint64_t value);
+// 64-bit memory-mapped registers of a graphics device by byte offset.
+int32_t MQ2_REG_MMIORead64(uint32_t handle, uint32_t offset, uint64_t* value);
+int32_t MQ2_REG_MMIOWrite64(uint32_t handle, uint32_t offset, uint64_t value);
+// Data-fabric registers of a graphics device: fabric instance, function and register offset.
+int32_t MQ2_REG_DFRead32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t* value);
+int32_t MQ2_REG_DFWrite32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t value);
+int32_t MQ2_REG_DFRead64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t* value);
+int32_t MQ2_REG_DFWrite64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t value);
+// Frame-buffer memory of a graphics device; unit 1 bytes, 2 16-bit words, 3 32-bit words.
+int32_t MQ2_GPU_MemRead(uint32_t handle, uint64_t address, void* buffer, uint32_t length, uint32_t unit);
+int32_t MQ2_GPU_MemWrite(uint32_t handle, uint64_t address, const void* buffer, uint32_t length, uint32_t unit);
+
+// Video BIOS texts, items 1..9 (1 file name, 2 board name, 3..6 boot-up lines 0..3, 7 ROM information,
+// 8 BIOS version, 9 first line of boot-up message 6).
+int32_t MQ2_GetVBIOSInfo(uint32_t handle, uint32_t item, char* buffer, uint32_t length);
+// Copies the 64 KiB video BIOS image after loading it from a source (1 held image, 2 image file,
+// 3 shadow copy at C0000h, 4 ROM, 5 accepted but never served). The buffer must hold 0x10000 bytes.
+#define MQ2_VBIOS_IMAGE_SIZE 0x10000u
+int32_t MQ2_RetrieveVBIOSImage(uint32_t handle, uint8_t* buffer, uint32_t length, uint32_t* size, int32_t source);
+int32_t MQ2_QueryRegistryEntry(uint32_t handle, const char* name, uint32_t* value);
+int32_t MQ2_WriteRegistryEntry(uint32_t handle, const char* name, uint32_t value);
+int32_t MQ2_QueryRegistryPath(uint32_t handle, char* buffer, uint32_t length);
+int32_t MQ2_DEVICE_SetDataAgentEnable(uint32_t handle, uint32_t property, uint32_t enable);
+int32_t MQ2_DEVICE_QueryProperty(uint32_t handle, uint32_t property, uint32_t kind, int32_t* first, int32_t* second,
+                                 uint8_t* flag);
+int32_t MQ2_DEVICE_ControlClockGating(uint32_t handle, uint32_t enable);
+int32_t MQ2_DEVICE_ControlPrysMessage(uint32_t handle, uint32_t value);
+int32_t MQ2_DEVICE_IsMCMDevice(uint32_t handle, uint32_t* answer);
+int32_t MQ2_DEVICE_IsMCMMaster(uint32_t handle, uint32_t* answer);
+int32_t MQ2_DEVICE_IsMCMSlave(uint32_t handle, uint32_t* answer);
+int32_t MQ2_DEVICE_GetInstanceCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_DEVICE_SelectInstance(uint32_t handle, uint32_t instance);
+// The per-device word in which pages mark the firmware-data logging they started.
+int32_t MQ2_DEVICE_GetActiveLoggers(uint32_t handle, uint32_t* word);
+int32_t MQ2_DEVICE_SetActiveLoggers(uint32_t handle, uint32_t word);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+// Assigns the whole enumeration warning text and answers 0 when the last enumeration left warnings;
+// 1 (text untouched) otherwise.
+int32_t MQ2_GetEnumerationWarnings(std::string& warnings);
 #endif

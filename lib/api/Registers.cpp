@@ -2,12 +2,22 @@
 #include <exception>
 #include <ostream>
 
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "access/RegAccessSeq.h"
 #include "access/ToolLog.h"
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "device/Device.h"
+#include "controls/RegControl.h"
 #include "device/Tool.h"
+#include "pci/PCICaps.h"
+#include "pci/PCIDevice.h"
+#include "pci/PCIDeviceManager.h"
+#include "pci/PCIEECaps.h"
 #include "pci/PlatformService.h"
 
 namespace {
@@ -16,6 +26,26 @@ CGraphicsDevice* graphicsOf(CDevice* device)
     return device && device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS
                ? dynamic_cast<CGraphicsDevice*>(device)
                : nullptr;
+}
+
+CCPUDevice* cpuNodeOf(CDevice* device)
+{
+    return device && CDevice::IsCPUNodeType(device->GetDeviceType()) ? dynamic_cast<CCPUDevice*>(device) : nullptr;
+}
+
+// The register control of a CPU-tree node whose SMN space is reachable: 3 (no message) without a
+// control; 3 with the name's "SMN register space not availabe." line when the space is not there.
+CRegControl* cpuSmnControl(CCPUDevice* cpu, const char* name, std::int32_t& status)
+{
+    CRegControl* control = cpu->GetRegControl();
+    status = 3;
+    if (!control) return nullptr;
+    if (!control->IsSMNAvailable()) {
+        CToolLog::Instance().Error << name << " - SMN register space not availabe." << std::endl;
+        return nullptr;
+    }
+    status = 0;
+    return control;
 }
 }  // namespace
 
@@ -80,8 +110,14 @@ std::int32_t smnRead32(std::uint32_t handle, std::uint32_t address, std::uint32_
             if (value) *value = read;
             return 0;
         }
-        // CPU-tree devices reach SMN through their register control, which this build does not make.
-        if (CDevice::IsCPUNodeType(device->GetDeviceType())) return 3;
+        if (CCPUDevice* cpu = cpuNodeOf(device)) {
+            std::int32_t status = 0;
+            CRegControl* control = cpuSmnControl(cpu, "MQ2_REG_SMNRead32()", status);
+            if (!control) return status;
+            const std::uint32_t read = control->SMNRegRead32(address, true);
+            if (value) *value = read;
+            return 0;
+        }
         log.Error << "MQ2_REG_SMNRead32() - invalid device type." << std::endl;
         return 3;
     } catch (const std::exception& e) {
@@ -95,6 +131,12 @@ std::int32_t smnWrite32(std::uint32_t handle, std::uint32_t address, std::uint32
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
     if (!device) return 1;
     try {
+        if (CCPUDevice* cpu = cpuNodeOf(device)) {
+            CRegControl* control = cpu->GetRegControl();
+            if (!control || !control->IsSMNAvailable()) return 3;
+            control->SMNRegWrite32(address, value, true);
+            return 0;
+        }
         CGraphicsDevice* graphics = graphicsOf(device);
         if (!graphics) return 3;
         graphics->WriteSMNReg32(address, value);
@@ -142,6 +184,63 @@ std::int32_t smuIndWrite32(std::uint32_t handle, std::uint32_t index, std::uint3
 using namespace hvx::api;
 
 namespace {
+// Sized SMN access of a CPU-tree node: through its SMN sequence when the control gives one, else the
+// control's own 32-bit path.
+std::int32_t smnSizedCpu(CCPUDevice* cpu, const char* name, std::uint32_t address, std::uint32_t size,
+                         std::uint32_t* readValue, std::uint32_t writeValue, bool write)
+{
+    auto& log = CToolLog::Instance();
+    CRegControl* control = cpu->GetRegControl();
+    if (!control) return 3;
+    CRegAccessSeq* sequence = nullptr;
+    if (control->GetRegAccessSeq(1, sequence) && sequence) {
+        std::int32_t result = REG_ACCESS_FAILED;
+        std::uint32_t read = 0;
+        if (size == 1) {
+            std::uint8_t v = 0;
+            result = write ? sequence->WriteRegister8(address, static_cast<std::uint8_t>(writeValue), false)
+                           : sequence->ReadRegister8(address, &v, false);
+            read = v;
+        } else if (size == 2) {
+            std::uint16_t v = 0;
+            result = write ? sequence->WriteRegister16(address, static_cast<std::uint16_t>(writeValue), false)
+                           : sequence->ReadRegister16(address, &v, false);
+            read = v;
+        } else if (size == 3) {
+            result = write ? sequence->WriteRegister32(address, writeValue, false)
+                           : sequence->ReadRegister32(address, &read, false);
+        }
+        if (result == REG_ACCESS_FAILED) {
+            log.Error << name << (write ? " - Error in writing register." : " - Error in reading register.") << std::endl;
+            if (!write && readValue) *readValue = 0;
+            return 1;
+        }
+        if (result == REG_ACCESS_UNSUPPORTED) {
+            log.Debug << name << " - Not implemented." << std::endl;
+            if (!write && readValue) *readValue = 0;
+            return 3;
+        }
+        if (!write && readValue) *readValue = read;
+        return 0;
+    }
+    if (!control->IsSMNAvailable()) {
+        log.Error << name << " - SMN register space not availabe." << std::endl;
+        return 3;
+    }
+    if (size != 3) {
+        log.Debug << name << " - Not implemented." << std::endl;
+        if (!write && readValue) *readValue = 0;
+        return 3;
+    }
+    if (write)
+        control->SMNRegWrite32(address, writeValue, true);
+    else {
+        const std::uint32_t read = control->SMNRegRead32(address, true);
+        if (readValue) *readValue = read;
+    }
+    return 0;
+}
+
 // The second-generation SMN access with an access size: sizes 1 and 2 are refused on a graphics device.
 std::int32_t smnSized(std::uint32_t handle, std::uint32_t address, std::uint32_t size, std::uint32_t* readValue,
                       std::uint32_t writeValue, bool write)
@@ -168,7 +267,7 @@ std::int32_t smnSized(std::uint32_t handle, std::uint32_t address, std::uint32_t
                 graphics->ReadSMNReg32(address);
             return 0;
         }
-        if (CDevice::IsCPUNodeType(device->GetDeviceType())) return 3;  // no register control in this build
+        if (CCPUDevice* cpu = cpuNodeOf(device)) return smnSizedCpu(cpu, name, address, size, readValue, writeValue, write);
         log.Error << name << " - invalid device type." << std::endl;
         return 3;
     } catch (const std::exception& e) {
@@ -376,6 +475,338 @@ int32_t VESTREL_SMUINDRead32(DeviceData* device, uint32_t address, uint32_t* val
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_SMUINDRead32");
     return resolved ? smuIndRead32(resolved->GetHandle(), address, value) : 3;
+}
+
+}  // extern "C"
+
+namespace {
+// Configuration-space blocks by name: kind 0 header, 1 capability, 2 extended capability.
+struct BlockName {
+    const char* name;
+    int kind;
+    std::uint16_t id;
+};
+constexpr BlockName kBlockNames[] = {
+    {"PMI_CAP", 1, 1},
+    {"PCIE_CAP", 1, 16},
+    {"MSI_CAP", 1, 5},
+    {"PCI_VENDOR_SPECIFIC_CAP", 1, 9},
+    {"PCIE_ADV_ERR_RPT_ENH_CAP", 2, 1},
+    {"PCIE_VC_ENH_CAP", 2, 2},
+    {"PCIE_DEV_SERIAL_NUM_ENH_CAP", 2, 3},
+    {"PCIE_PWR_BUDGET_ENH_CAP", 2, 4},
+    {"PCIE_VENDOR_SPECIFIC_ENH_CAP", 2, 11},
+    {"PCIE_BAR_ENH_CAP", 2, 21},
+    {"PCIE_SECONDARY_ENH_CAP", 2, 25},
+    {"PCIE_ACS_ENH_CAP", 2, 13},
+    {"PCIE_ATS_ENH_CAP", 2, 15},
+    {"PCIE_PAGE_REQ_ENH_CAP", 2, 19},
+    {"PCIE_PASID_ENH_CAP", 2, 27},
+    {"PCIE_DPA_ENH_CAP", 2, 22},
+    {"PCIE_ARI_ENH_CAP", 2, 14},
+    {"PCIE_SRIOV_ENH_CAP", 2, 16},
+    {"PCIE_MC_ENH_CAP", 2, 18},
+    {"PCIE_LTR_ENH_CAP", 2, 24},
+    {"PCIE_TPH_REQR_ENH_CAP", 2, 23},
+    {"PCIE_DLF_ENH_CAP", 2, 37},
+    {"PCIE_PHY_16GT_ENH_CAP", 2, 38},
+    {"PCIE_MARGINING_ENH_CAP", 2, 39},
+    {"PCIE_VF_RESIZE_BAR_ENH_CAP", 2, 36},
+};
+
+// The block a name stands for; false for a name outside the table (or null).
+bool lookUpBlock(const char* name, int& kind, std::uint16_t& id)
+{
+    if (name == nullptr) return false;
+    if (std::strncmp(name, "PCIE_HEADER", 11) == 0) {
+        kind = 0;
+        id = 0;
+        return true;
+    }
+    for (const BlockName& block : kBlockNames) {
+        if (std::strcmp(name, block.name) == 0) {
+            kind = block.kind;
+            id = block.id;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads (write false) or writes the dword at offset inside the named block of a function.
+std::int32_t capAccess(std::uint8_t bus, std::uint8_t device, std::uint8_t function, const char* blockName,
+                       std::uint16_t offset, std::uint32_t* readValue, std::uint32_t writeValue, std::uint32_t mask,
+                       bool write)
+{
+    vestrel::CPCIDevice* pci = vestrel::CPCIDeviceManager::Instance().GetDevice(0, bus, device, function);
+    if (!pci) return 1;
+    int kind = 0;
+    std::uint16_t id = 0;
+    if (!lookUpBlock(blockName, kind, id)) return 1;
+    if (kind == 0) {
+        if (write) {
+            std::uint32_t data = writeValue;
+            if (mask != 0) data = writeValue | (pci->ReadPCIReg32(offset) & ~mask);
+            pci->WritePCIReg32(offset, data);
+        } else {
+            const std::uint32_t read = pci->ReadPCIReg32(offset);
+            if (readValue) *readValue = read;
+        }
+        return 0;
+    }
+    std::unique_ptr<vestrel::CPCICaps> caps;
+    if (kind == 1)
+        caps = std::make_unique<vestrel::CPCICaps>(pci, id);
+    else
+        caps = std::make_unique<vestrel::CPCIEECaps>(pci, id, 0);
+    if (!caps->m_bFound) return 1;
+    if (write) {
+        std::uint32_t data = writeValue;
+        if (mask != 0) data = writeValue | (caps->ReadCapReg32(offset) & ~mask);
+        caps->WriteCapReg32(offset, data);
+    } else {
+        const std::uint32_t read = caps->ReadCapReg32(offset);
+        if (readValue) *readValue = read;
+    }
+    return 0;
+}
+
+// The register control's sequence of a graphics device for a space type; null (status 3) when the
+// device is no graphics device, has no register control or no such sequence.
+CRegAccessSeq* graphicsSequence(CDevice* device, std::uint32_t type, std::uint8_t instance)
+{
+    CGraphicsDevice* graphics = graphicsOf(device);
+    if (!graphics) return nullptr;
+    CRegControl* control = graphics->GetRegControl();
+    if (!control) return nullptr;
+    CRegAccessSeq* sequence = nullptr;
+    if (!control->GetRegAccessSeq(type, sequence, instance)) return nullptr;
+    return sequence;
+}
+
+CDevice* deviceOrLog(std::uint32_t handle, const char* name)
+{
+    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    if (!device)
+        CToolLog::Instance().Error << name << " - valid pDevice not found, device handle = " << handle << std::endl;
+    return device;
+}
+
+// The MSR sequence of a core or thread; null (status 3, logged) otherwise.
+CRegAccessSeq* msrSequence(std::uint32_t handle, const char* name, std::int32_t& status)
+{
+    auto& log = CToolLog::Instance();
+    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    if (!device) {
+        log.Error << name << " - Valid pDevice not found, device handle = " << handle << std::endl;
+        status = 1;
+        return nullptr;
+    }
+    const std::int32_t kind = device->GetDeviceType();
+    CCPUDevice* cpu = (kind == CDevice::CDEVICE_TYPE_CORE || kind == CDevice::CDEVICE_TYPE_THREAD)
+                          ? dynamic_cast<CCPUDevice*>(device)
+                          : nullptr;
+    CRegControl* control = cpu ? cpu->GetRegControl() : nullptr;
+    CRegAccessSeq* sequence = nullptr;
+    if (!control || !control->GetRegAccessSeq(3, sequence) || !sequence) {
+        log.Error << name << " -Operation not supported on this device " << handle << std::endl;
+        status = 3;
+        return nullptr;
+    }
+    status = 0;
+    return sequence;
+}
+
+std::uint32_t dfAddress(std::uint8_t function, std::uint16_t offset)
+{
+    return CDFIndMmioRegAccess::MakeFicaaAddress(function, offset);
+}
+
+// Unit 1, 2, 3 -> 1, 2, 4 bytes; 0 for any other unit.
+std::uint32_t unitBytes(std::uint32_t unit)
+{
+    switch (unit) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 4;
+    default:
+        return 0;
+    }
+}
+}  // namespace
+
+extern "C" {
+
+int32_t MQ2_REG_PCICapRead32(uint8_t bus, uint8_t device, uint8_t function, const char* blockName, uint16_t offset,
+                             uint32_t* value)
+{
+    return capAccess(bus, device, function, blockName, offset, value, 0, 0, false);
+}
+
+int32_t MQ2_REG_PCICapWrite32(uint8_t bus, uint8_t device, uint8_t function, const char* blockName, uint16_t offset,
+                              uint32_t value, uint32_t mask)
+{
+    return capAccess(bus, device, function, blockName, offset, nullptr, value, mask, true);
+}
+
+int32_t MQ2_REG_MSRRead64(uint32_t handle, uint32_t msr, uint64_t* value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    std::int32_t status = 0;
+    CRegAccessSeq* sequence = msrSequence(handle, "MQ2_REG_MSRRead64()", status);
+    if (!sequence) return status;
+    std::uint64_t read = 0;
+    const std::int32_t result = sequence->ReadRegister64(msr, &read, false);
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_MSRRead64() - Error in reading register." << std::endl;
+        if (value) *value = 0;
+        return 1;
+    }
+    if (result == REG_ACCESS_UNSUPPORTED) {
+        CToolLog::Instance().Debug << "MQ2_REG_MSRRead64() - Not implemented." << std::endl;
+        if (value) *value = 0;
+        return 3;
+    }
+    if (value) *value = read;
+    return 0;
+}
+
+int32_t MQ2_REG_MSRWrite64(uint32_t handle, uint32_t msr, uint64_t value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    std::int32_t status = 0;
+    CRegAccessSeq* sequence = msrSequence(handle, "MQ2_REG_MSRWrite64()", status);
+    if (!sequence) return status;
+    const std::int32_t result = sequence->WriteRegister64(msr, value, false);
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_MSRWrite64() - Error in writing register." << std::endl;
+        return 1;
+    }
+    if (result == REG_ACCESS_UNSUPPORTED) {
+        CToolLog::Instance().Debug << "MQ2_REG_MSRWrite64() - Not implemented." << std::endl;
+        return 3;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_MMIORead64(uint32_t handle, uint32_t offset, uint64_t* value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIORead64()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
+    if (!sequence) return 3;
+    std::uint64_t read = ~0ull;
+    const std::int32_t result = sequence->ReadRegister64(offset, &read, false);
+    if (value) *value = read;
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_MMIORead64() - Error in reading register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_MMIOWrite64(uint32_t handle, uint32_t offset, uint64_t value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIOWrite64()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
+    if (!sequence) return 3;
+    if (sequence->WriteRegister64(offset, value, false) == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_MMIOWrite64() - Error in writing register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_DFRead32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t* value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead32()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
+    if (!sequence) return 3;
+    std::uint32_t read = ~0u;
+    const std::int32_t result = sequence->ReadRegister32(dfAddress(function, offset), &read, false);
+    if (value) *value = read;
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_DFRead32() - Error in reading register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_DFWrite32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite32()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
+    if (!sequence) return 3;
+    if (sequence->WriteRegister32(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_DFWrite32() - Error in writing register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_DFRead64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t* value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead64()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
+    if (!sequence) return 3;
+    std::uint64_t read = ~0ull;
+    const std::int32_t result = sequence->ReadRegister64(dfAddress(function, offset), &read, false);
+    if (value) *value = read;
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_DFRead64() - Error in reading register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_REG_DFWrite64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite64()");
+    if (!device) return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
+    if (!sequence) return 3;
+    if (sequence->WriteRegister64(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << "MQ2_REG_DFWrite64() - Error in writing register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t MQ2_GPU_MemRead(uint32_t handle, uint64_t address, void* buffer, uint32_t length, uint32_t unit)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    if (!device) return 1;
+    CGraphicsDevice* graphics = graphicsOf(device);
+    if (!graphics) return 3;
+    const std::uint32_t bytes = unitBytes(unit);
+    if (bytes == 0 || (buffer == nullptr && length != 0)) return 1;
+    return graphics->MemRead(address, buffer, length, bytes) ? 0 : 1;
+}
+
+int32_t MQ2_GPU_MemWrite(uint32_t handle, uint64_t address, const void* buffer, uint32_t length, uint32_t unit)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    if (!device) return 1;
+    CGraphicsDevice* graphics = graphicsOf(device);
+    if (!graphics) return 3;
+    const std::uint32_t bytes = unitBytes(unit);
+    if (bytes == 0 || (buffer == nullptr && length != 0)) return 1;
+    return graphics->MemWrite(address, buffer, length, bytes) ? 0 : 1;
 }
 
 }  // extern "C"

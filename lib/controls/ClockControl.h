@@ -1,13 +1,121 @@
-// The clock-control base of a device; the chip families derive their clock controls from it.
+// The clock-control base of a device and the graphics clock-control base; the chip families derive from them.
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "access/DevicePorts.h"
 
+class CDevice;
+class CGraphicsDevice;
+
+// The clock-read options: eight one-byte flags (flags 2, 3 and 4 select the counter pair or raw read of
+// the SoC clock controls) and a refresh byte. Flag 0 starts at 1, the rest at 0.
+struct ClockReadFlags {
+    std::uint8_t flags[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    std::uint8_t refresh = 0;
+};
+// Writes "Nothing here..".
+std::ostream& operator<<(std::ostream& out, const ClockReadFlags& flags);
+
+// Every operation a subclass does not replace answers 0, false or "not supported", or does nothing.
 class CClockControl : public hvx::access::SocClockSource {
 public:
+    // Public clock-domain ids of the flat interfaces.
+    enum ClockDomain : std::uint32_t {
+        DOMAIN_SCLK = 0, DOMAIN_MCLK = 1, DOMAIN_LCLK = 2, DOMAIN_DCLK = 4, DOMAIN_VCLK = 5, DOMAIN_ACLK = 7,
+        DOMAIN_DISPCLK = 9, DOMAIN_DPREFCLK = 10, DOMAIN_REFCLK = 11, DOMAIN_PLL = 12, DOMAIN_MP0CLK = 16,
+        DOMAIN_SMNCLK = 17, DOMAIN_MP1CLK = 18, DOMAIN_SOCCLK = 19, DOMAIN_SHUBCLK = 20, DOMAIN_FCLK = 22,
+    };
+    // Bits of a clock query's answer.
+    static constexpr std::uint32_t CLOCK_READABLE = 0x1;
+    static constexpr std::uint32_t CLOCK_SETTABLE = 0x2;
+
+    CClockControl() = default;
+    // device: the node that created the control (not owned).
+    explicit CClockControl(CDevice* device) : m_pDevice(device) {}
+    // Frees the base's tables and name lists.
     ~CClockControl() override = default;
+
     // Current SOC clock; the base supports nothing: 0 and the frequency untouched.
     std::uint32_t GetSocClock(std::uint32_t& frequency) override;
+
+    // Engine and memory clocks in units of 10 kHz.
+    virtual bool SetClocks(std::uint32_t engine, std::uint32_t memory, std::uint32_t options);
+    virtual bool GetClocks(std::uint32_t* engine, std::uint32_t* memory, ClockReadFlags flags, bool refresh);
+    virtual bool GetDefaultClocks(std::uint32_t* engine, std::uint32_t* memory);
+    virtual std::uint32_t GetPLLDFSCount();
+    virtual bool GetPLLDFSClockId(std::uint32_t index, std::uint32_t* clockId);
+    // The generic operations by clock id; a query answers the CLOCK_READABLE / CLOCK_SETTABLE bits.
+    virtual std::uint32_t QueryClock(std::uint32_t clockId);
+    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency);
+    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency, std::uint32_t instance);
+    virtual bool GetClk(std::uint32_t clockId, std::uint32_t* frequency);
+    virtual bool GetClkDivider(std::uint32_t clockId, std::uint32_t* divider);
+    virtual bool SetClkDivider(std::uint32_t clockId, std::uint32_t divider);
+    virtual bool GetClkStatus(std::uint32_t clockId, std::uint32_t* status);
+    // Names fill a caller buffer of the given length (always NUL-terminated when written).
+    virtual bool GetPLLName(std::uint32_t index, char* buffer, std::uint32_t length);
+    // Base: true, stores nothing.
+    virtual bool SetClockReadOptions(ClockReadFlags flags);
+    virtual bool GetClockName(std::uint32_t clockId, char* buffer, std::uint32_t length);
+    virtual bool GetCounterClk(std::uint32_t clockId, std::uint32_t* frequency);
+    // Named engine, memory and display operations.
+    virtual bool SetSCLK(std::uint32_t frequency);
+    virtual bool GetSCLK(std::uint32_t* frequency);
+    virtual bool SetMCLK(std::uint32_t frequency);
+    virtual bool GetMCLK(std::uint32_t* frequency);
+    virtual bool GetDCLK(std::uint32_t* frequency);
+    virtual bool SetDCLKDivider(std::uint32_t divider);
+    virtual bool GetVCLK(std::uint32_t* frequency);
+    virtual bool SetVCLKDivider(std::uint32_t divider);
+    virtual bool SetDISPCLK(std::uint32_t frequency);
+    virtual bool SetDISPCLKDivider(std::uint32_t divider);
+    virtual bool SetDPMMonitorControl(std::uint32_t value);
+    virtual bool GetDPMMonitorControl(std::uint32_t* value);
+    // Base: true; the flat set path asks it before it sets a clock.
+    virtual bool IsSetValueAllowed(std::uint32_t clockId, std::uint32_t frequency);
+
+    // The clock data interface.
+    // Base: false, writes nothing.
+    virtual bool GetVariableValueString(std::uint32_t index, char* buffer);
+    // Writes "unknown" into a non-null buffer (within length); false.
+    virtual bool GetVariableValueText(std::uint32_t index, char* buffer, std::uint32_t length);
+    // Base: false, value untouched.
+    virtual bool GetVariableValue(std::uint32_t index, float* value);
+    // Base: clears the chosen layout text, false.
+    virtual bool GetConfigStructure(char* errorBuffer);
+    virtual bool IsDataInterfaceSupported();
+    virtual bool AllowsExternalParameters();
+
+    bool SetClkReadOptions(ClockReadFlags flags) { return SetClockReadOptions(flags); }
+    CDevice* GetDevice() const { return m_pDevice; }
+    const ClockReadFlags& GetReadOptions() const { return m_ReadOptions; }
+    const char* GetConfigLayout() const { return m_pConfigLayout; }
+
+protected:
+    CDevice* m_pDevice = nullptr;
+    ClockReadFlags m_ReadOptions;
+    // The layout text GetConfigStructure chose; null until one is chosen.
+    const char* m_pConfigLayout = nullptr;
 };
+
+// The GPU clock-control base: the clock-control base with the graphics device.
+class CGraphicsClockControl : public CClockControl {
+public:
+    template <class Device>
+    explicit CGraphicsClockControl(Device* device)
+        : CClockControl(static_cast<CDevice*>(device)), m_pGraphicsDevice(static_cast<CGraphicsDevice*>(device))
+    {
+    }
+    ~CGraphicsClockControl() override = default;
+
+    CGraphicsDevice* GetGraphicsDevice() const { return m_pGraphicsDevice; }
+
+protected:
+    CGraphicsDevice* m_pGraphicsDevice;
+};
+
+// Decodes an unsigned fixed-point number with m integer and n fraction bits from the low m + n bits of
+// value; false (result untouched) when m + n is above 32.
+bool DecodeFixedPointQ(std::uint32_t value, std::uint32_t m, std::uint32_t n, double* result);

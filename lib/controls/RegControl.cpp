@@ -7,7 +7,11 @@
 std::uint32_t CRegControl::SMNRegRead32(std::uint32_t, bool) { return 0; }
 void CRegControl::SMNRegWrite32(std::uint32_t, std::uint32_t, bool) {}
 std::uint32_t CRegControl::GetControlInfo() { return 0; }
-bool CRegControl::GetRegAccessSeq(std::uint32_t, CRegAccessSeq*&, std::uint8_t) { return false; }
+bool CRegControl::GetRegAccessSeq(std::uint32_t, CRegAccessSeq*& sequence, std::uint8_t)
+{
+    sequence = nullptr;
+    return false;
+}
 
 CCpuCoreRegControl::CCpuCoreRegControl(hvx::access::CpuDevicePort* device) : m_pDevice(device) {}
 
@@ -26,6 +30,7 @@ bool CCpuCoreRegControl::GetRegAccessSeq(std::uint32_t type, CRegAccessSeq*& seq
         sequence = nullptr;
         return false;
     }
+    sequence = nullptr;
     const std::uint32_t key = type << 16;
     auto found = m_sequences.find(key);
     if (found != m_sequences.end()) {

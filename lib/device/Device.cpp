@@ -1,16 +1,23 @@
 // Device objects: access object, secured-part state, aperture registers.
 #include "device/Device.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <ostream>
 #include <stdexcept>
 
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "controls/BoardIDControl.h"
 #include "controls/ClockControl.h"
+#include "controls/RegControl.h"
 #include "device/Tool.h"
 #include "device/ToolException.h"
 #include "pci/PCIDevice.h"
+#include "platform/Platform.h"
 
 namespace {
 constexpr std::uint32_t kMMIndex = 0;  // dword index of MM_INDEX
@@ -125,6 +132,8 @@ CGraphicsDevice::CGraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t re
 
 CGraphicsDevice::~CGraphicsDevice()
 {
+    // The base's own release, not a family's override: the controls go before the device does.
+    CGraphicsDevice::ReleaseControls();
     auto& log = CToolLog::Instance();
     for (const auto& [address, count] : m_SMNReadCounts)
         log.Debug << "SMN read 0x" << std::hex << address << std::dec << " : " << count << std::endl;
@@ -149,7 +158,10 @@ std::uint32_t CGraphicsDevice::MMRegRead32(std::uint32_t index)
 {
     std::uint32_t value = 0xFFFFFFFFu;
     const std::uint32_t offset = index * 4;
-    if (offset < m_nDirectApertureSize || index == kMMIndex || index == kMMData) {
+    if (UsesIOAccess()) {
+        MMRegLock lock(m_nGraphicsIndex);
+        if (lock.held() && GetDeviceAccess()->WriteIO32(0, offset)) GetDeviceAccess()->ReadIO32(4, &value);
+    } else if (offset < m_nDirectApertureSize || index == kMMIndex || index == kMMData) {
         GetDeviceAccess()->ReadMMIO32(offset, &value);
     } else {
         MMRegLock lock(m_nGraphicsIndex);
@@ -170,6 +182,10 @@ bool CGraphicsDevice::MMRegWrite32(std::uint32_t index, std::uint32_t value)
     if (log.GetLevel() > 3)
         log.Register << "MMRegWrite32 - index : 0x" << std::hex << offset << ", value = 0x" << value << std::dec
                      << std::endl;
+    if (UsesIOAccess()) {
+        MMRegLock lock(m_nGraphicsIndex);
+        return lock.held() && GetDeviceAccess()->WriteIO32(0, offset) && GetDeviceAccess()->WriteIO32(4, value);
+    }
     if (offset < m_nDirectApertureSize || index == kMMIndex || index == kMMData)
         return GetDeviceAccess()->WriteMMIO32(offset, value);
     MMRegLock lock(m_nGraphicsIndex);
@@ -269,13 +285,23 @@ std::uint32_t CGraphicsDevice::GetBusInterfaceType() const
 
 bool CGraphicsDevice::DetectRegisterAperture()
 {
-    if (m_pPCIDevice && !m_pPCIDevice->IsMemorySpaceEnabled()) m_pPCIDevice->SetMemorySpaceEnable(true);
-    const bool ok = TestRegAperture();
-    if (ok)
-        m_nFlags &= ~FLAG_APERTURE_FAILED;
-    else
-        m_nFlags |= FLAG_APERTURE_FAILED;
-    return ok;
+    if (m_pPCIDevice) {
+        if (!m_pPCIDevice->IsMemorySpaceEnabled()) m_pPCIDevice->SetMemorySpaceEnable(true);
+        if (m_nIOBase != 0 && !m_pPCIDevice->IsIOSpaceEnabled()) m_pPCIDevice->SetIOSpaceEnable(true);
+    }
+    m_nFlags &= ~(FLAG_APERTURE_FAILED | FLAG_IO_ACCESS);
+    if (TestRegAperture()) return true;
+    if (m_nIOBase != 0) {
+        m_nFlags |= FLAG_IO_ACCESS;
+        if (TestRegAperture()) {
+            CToolLog::Instance().Debug << "CGraphicsDevice::DetectRegisterAperture() - using I/O register access."
+                                       << std::endl;
+            return true;
+        }
+        m_nFlags &= ~FLAG_IO_ACCESS;
+    }
+    m_nFlags |= FLAG_APERTURE_FAILED;
+    return false;
 }
 
 bool CGraphicsDevice::PostVBIOS(bool, bool) { return false; }
@@ -301,6 +327,427 @@ bool CGraphicsDevice::InitDevice(std::uint32_t flags)
 
 CCPUDevice::CCPUDevice(CDEVICE_TYPE kind, std::uint32_t index, vestrel::CPCIDevice* pciFunction,
                        std::unique_ptr<CDeviceAccess> access)
-    : CDevice(kind, std::move(access)), m_nIndex(index), m_pPCIFunction(pciFunction)
+    : CDevice(kind, access ? std::move(access) : COSDepFactory::GetInstance()->CreateDeviceAccess(0, 0)),
+      m_nIndex(index), m_nID(index), m_nNumber(index), m_nLogicalIndex(index), m_pPCIFunction(pciFunction)
 {
 }
+
+
+// ---- Kept controls ----
+
+void CDevice::LogControlTitle(const char* title) { CToolLog::Instance().Debug << "== " << title << " ==" << std::endl; }
+
+void CDevice::LogControlFailure(const char* title, const char* what)
+{
+    CToolLog::Instance().Error << "== " << (title ? title : "") << " == - " << what << std::endl;
+}
+
+void CGraphicsDevice::ReleaseControls()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    for (ControlSlot* slot :
+         {&m_ClockControl, &m_SmcControl, &m_RegControl, &m_BoardIDControl, &m_BranoxCmdDataControl,
+          &m_VoltageControl, &m_DataAgentControl, &m_SMUPMControl, &m_BTCControl, &m_I2CControl, &m_SMUDebugControl,
+          &m_VbiosControl, &m_PrysControl, &m_GavrelControl, &m_GavrelTable, &m_GavrelVoltageControl,
+          &m_ThermalControl, &m_CurrentControl, &m_PCIEControl, &m_ClockObservationControl, &m_EfuseControl,
+          &m_HWIDControl, &m_MP2Control, &m_McControl, &m_MicroEngineControl, &m_RLCControl,
+          &m_PowerManagementControl, &m_JOQControl, &m_JIRControl, &m_SIDControl, &m_PCIEMarginControl,
+          &m_DCCounterControl, &m_OskControl, &m_RASControl, &m_USRControl})
+        slot->Release();
+}
+
+// The base makes these from the video BIOS image; the classes that read the image's tables come with
+// the video BIOS interpreter, so until then the base logs its line once and answers null.
+CClockControl* CGraphicsDevice::GetClockControl()
+{
+    return NoControl<CClockControl>(m_ClockControl, "Clock Control");
+}
+
+CVoltageControl* CGraphicsDevice::GetVoltageControl()
+{
+    return NoControl<CVoltageControl>(m_VoltageControl, "Voltage Control");
+}
+
+CBranoxCmdDataControl* CGraphicsDevice::GetBranoxCmdDataControl()
+{
+    return NoControl<CBranoxCmdDataControl>(m_BranoxCmdDataControl, "Branox CMD Data Control");
+}
+
+CDataAgentControl* CGraphicsDevice::GetDataAgentControl()
+{
+    return NoControl<CDataAgentControl>(m_DataAgentControl, "Data Agent Control");
+}
+
+namespace {
+// A NUL-terminated text of at most `limit` bytes at an image offset; empty when out of the image.
+std::string imageText(const std::uint8_t* image, std::uint32_t size, std::uint32_t at, std::size_t limit)
+{
+    std::string text;
+    for (std::uint32_t i = at; i < size && text.size() < limit && image[i] != 0; ++i)
+        text.push_back(static_cast<char>(image[i]));
+    return text;
+}
+}  // namespace
+
+CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
+{
+    return KeepControl<CBoardIDControl>(m_BoardIDControl, "BoardID Control", [this]() -> CBoardIDControl* {
+        const std::uint8_t* image = GetVBIOSImage();
+        if (!image) return nullptr;
+        auto control = std::make_unique<CBoardIDControl>();
+        const std::uint32_t size = m_nRomImageSize;
+        // The ROM header (offset at 0x48) holds the offsets of the board identification text and of the
+        // boot-up messages, seven NUL-terminated texts one after the other.
+        const std::uint32_t header = size >= 0x4A ? (image[0x48] | image[0x49] << 8) : 0;
+        if (header != 0 && header + 0x12 <= size) {
+            const std::uint32_t board = image[header + 0x0C] | image[header + 0x0D] << 8;
+            control->SetBoardName(imageText(image, size, board, 12));
+            std::uint32_t message = image[header + 0x10] | image[header + 0x11] << 8;
+            for (std::uint32_t line = 0; message != 0 && line < CBoardIDControl::kBootupMessageLines; ++line) {
+                const std::string text = imageText(image, size, message, 0x400);
+                control->SetBootupMessage(line, text);
+                message += static_cast<std::uint32_t>(text.size()) + 1;
+            }
+        }
+        if (m_bImageFromFile) control->SetBIOSFilename(m_sImageFileName);
+        return control.release();
+    });
+}
+
+bool CGraphicsDevice::IsGavrelDisabled() { return GetGavrelControl() == nullptr; }
+
+// ---- Frame buffer ----
+
+namespace {
+constexpr std::uint32_t kMMIndexHigh = 6;  // dword index of the high part of MM_INDEX
+}
+
+bool CGraphicsDevice::FbReadWord(std::uint64_t address, std::uint32_t& value)
+{
+    if (m_nMemoryBase != 0 && address + 4 <= m_nMemApertureSize)
+        return GetDeviceAccess()->ReadPhysicalMemory(m_nMemoryBase + address, 4, &value);
+    // Beyond the mapped aperture: the register window, bit 31 of MM_INDEX selecting memory.
+    CDeviceAccess* access = GetDeviceAccess();
+    return access->WriteMMIO32(kMMIndexHigh * 4, static_cast<std::uint32_t>(address >> 31)) &&
+           access->WriteMMIO32(kMMIndex * 4, static_cast<std::uint32_t>(address & 0x7FFFFFFFu) | 0x80000000u) &&
+           access->ReadMMIO32(kMMData * 4, &value);
+}
+
+bool CGraphicsDevice::FbWriteWord(std::uint64_t address, std::uint32_t value)
+{
+    if (m_nMemoryBase != 0 && address + 4 <= m_nMemApertureSize)
+        return GetDeviceAccess()->WritePhysicalMemory(m_nMemoryBase + address, 4, &value);
+    CDeviceAccess* access = GetDeviceAccess();
+    return access->WriteMMIO32(kMMIndexHigh * 4, static_cast<std::uint32_t>(address >> 31)) &&
+           access->WriteMMIO32(kMMIndex * 4, static_cast<std::uint32_t>(address & 0x7FFFFFFFu) | 0x80000000u) &&
+           access->WriteMMIO32(kMMData * 4, value);
+}
+
+bool CGraphicsDevice::FbCopy(bool write, std::uint64_t offset, std::uint8_t* bytes, std::uint32_t length,
+                             std::uint32_t unit)
+{
+    const char* name = write ? "MemWrite" : "MemRead";
+    auto& log = CToolLog::Instance();
+    if (unit != 1 && unit != 2 && unit != 4) {
+        log.Error << "CGraphicsDevice::" << name << "() - Invalid access unit " << unit << std::endl;
+        return false;
+    }
+    if (offset % unit != 0) {
+        log.Error << "CGraphicsDevice::" << name << "() - Invalid offset alignment" << std::endl;
+        return false;
+    }
+    if (length % unit != 0 || offset + length < offset) {
+        log.Error << "CGraphicsDevice::" << name << "() - Invalid length" << std::endl;
+        return false;
+    }
+    if (length == 0) return true;
+    if (!bytes) return false;
+    MMRegLock lock(m_nGraphicsIndex);
+    if (!lock.held()) {
+        log.Error << "CGraphicsDevice::" << name << " - Write Fb resource lock failed." << std::endl;
+        return false;
+    }
+    // Word by word: each unit is taken from (or merged into) its aligned 32-bit word.
+    std::uint64_t at = offset;
+    std::uint32_t done = 0;
+    while (done < length) {
+        const std::uint64_t word = at & ~std::uint64_t(3);
+        const std::uint32_t shift = static_cast<std::uint32_t>(at - word);
+        const std::uint32_t count = std::min<std::uint32_t>(4 - shift, length - done);
+        std::uint32_t value = 0;
+        if (write && count == 4) {
+            std::memcpy(&value, bytes + done, 4);
+        } else {
+            if (!FbReadWord(word, value)) return false;
+            if (write) std::memcpy(reinterpret_cast<std::uint8_t*>(&value) + shift, bytes + done, count);
+        }
+        if (write) {
+            if (!FbWriteWord(word, value)) return false;
+        } else {
+            std::memcpy(bytes + done, reinterpret_cast<const std::uint8_t*>(&value) + shift, count);
+        }
+        at += count;
+        done += count;
+    }
+    return true;
+}
+
+bool CGraphicsDevice::MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit)
+{
+    return FbCopy(false, offset, static_cast<std::uint8_t*>(destination), length, unit);
+}
+
+bool CGraphicsDevice::MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit)
+{
+    // FbCopy only reads from the buffer when writing.
+    return FbCopy(true, offset, static_cast<std::uint8_t*>(const_cast<void*>(source)), length, unit);
+}
+
+// ---- Video BIOS ----
+
+namespace {
+std::mutex g_imageFileMutex;
+std::string g_imageFile;
+
+// The text a valid image carries at byte 0x30.
+constexpr char kRomSignatureText[] = " 761295520";
+constexpr std::uint32_t kLegacyRomAddress = 0xC0000;
+constexpr std::uint32_t kLegacyRomWindow = 0x20000;
+constexpr std::uint32_t kMaxPciRomRead = 0x100000;
+
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t get32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+}  // namespace
+
+void CGraphicsDevice::SetVBIOSImageFile(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> guard(g_imageFileMutex);
+    g_imageFile = fileName;
+}
+
+std::string CGraphicsDevice::GetVBIOSImageFile()
+{
+    std::lock_guard<std::mutex> guard(g_imageFileMutex);
+    return g_imageFile;
+}
+
+const std::uint8_t* CGraphicsDevice::GetVBIOSImage()
+{
+    return ReadROMImage() ? m_RomImage.data() : nullptr;
+}
+
+bool CGraphicsDevice::ReadROMImage()
+{
+    std::lock_guard<std::mutex> guard(m_romMutex);
+    if (!m_bRomRead) {
+        m_bRomRead = true;
+        if (!m_bSkipVBIOSSearch) ReadROM(0x1F, 0xF);
+    }
+    return m_bRomValid;
+}
+
+bool CGraphicsDevice::ReadROM(std::uint32_t sourceMask, std::uint32_t validationFlags)
+{
+    auto& log = CToolLog::Instance();
+    m_bPciRomTried = false;
+    m_nRomImageSize = 0;
+    // The configured file first when asked to, then the copy the firmware handed over, the device's own
+    // ROM, the expansion ROM BAR and last the legacy shadow (valid only for the boot device).
+    const bool found =
+        ((sourceMask & ROM_SOURCE_FILE) && m_bUseVbiosImage && ReadVBIOSFromFile(validationFlags)) ||
+        ((sourceMask & ROM_SOURCE_VFCT) && ReadVBIOSFromVFCT(validationFlags)) ||
+        ((sourceMask & ROM_SOURCE_ROM) && ReadVBIOSFromROM(validationFlags)) ||
+        ((sourceMask & ROM_SOURCE_PCI_ROM) && !m_bPciRomTried && ReadVBIOSFromPCIROM(validationFlags)) ||
+        ((sourceMask & ROM_SOURCE_C000) && ReadVBIOSFromC000(validationFlags));
+    if (!found) log.Debug << "CGraphicsDevice::ReadROM() - no valid video BIOS image found." << std::endl;
+    // What the buffer now holds is the device's image (or none).
+    m_bRomRead = true;
+    m_bRomValid = found;
+    if (!found) m_nRomImageSize = 0;
+    return found;
+}
+
+bool CGraphicsDevice::AcceptImage(const std::uint8_t* data, std::size_t size, std::uint32_t validationFlags)
+{
+    std::fill(m_RomImage.begin(), m_RomImage.end(), 0);
+    m_bImageFromFile = false;
+    m_sImageFileName.clear();
+    const std::size_t count = std::min(size, m_RomImage.size());
+    if (data && count) std::memcpy(m_RomImage.data(), data, count);
+    m_nRomImageSize = static_cast<std::uint32_t>(count);
+    if (count != 0 && ValidateROM(validationFlags)) return true;
+    m_nRomImageSize = 0;
+    return false;
+}
+
+bool CGraphicsDevice::ValidateROM(std::uint32_t flags)
+{
+    const std::uint8_t* image = m_RomImage.data();
+    // A buffer filled directly (not through AcceptImage) counts as read in full.
+    if (m_nRomImageSize == 0) m_nRomImageSize = static_cast<std::uint32_t>(m_RomImage.size());
+    // The size the image declares (byte 2, in 512-byte blocks), bounded by what was read.
+    const std::uint32_t declared = static_cast<std::uint32_t>(image[2]) * 512;
+    if (flags & 0x1) {
+        if (image[0] != 0x55 || image[1] != 0xAA) return false;
+    }
+    if (flags & 0x2) {
+        if (std::memcmp(image + 0x30, kRomSignatureText, sizeof kRomSignatureText - 1) != 0) return false;
+    }
+    if (flags & 0x4) {
+        if (declared == 0 || declared > m_nRomImageSize) return false;
+        std::uint8_t sum = 0;
+        for (std::uint32_t i = 0; i < declared; ++i) sum = static_cast<std::uint8_t>(sum + image[i]);
+        if (sum != 0) return false;
+    }
+    if (flags & 0x88) {
+        const std::uint32_t pcir = get16(image + 0x18);
+        if (pcir + 8 > m_nRomImageSize || std::memcmp(image + pcir, "PCIR", 4) != 0) return false;
+        if (m_pPCIDevice && get16(image + pcir + 6) != GetDeviceID()) return false;
+    }
+    // The image is as long as it declares (everything read when it declares nothing).
+    if (declared != 0 && declared < m_nRomImageSize) m_nRomImageSize = declared;
+    return true;
+}
+
+bool CGraphicsDevice::ReadVBIOSFromFile(std::uint32_t validationFlags)
+{
+    std::string name = GetVBIOSImageFile();
+    if (name.empty()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "branox%04x.bin", GetDeviceID());
+        name = text;
+    }
+    std::string content;
+    if (hvx::platform::Platform::current().fileSystem().readText(name, content) != 0) {
+        CToolLog::Instance().Debug << "CGraphicsDevice::ReadVBIOSFromFile() - cannot read " << name << std::endl;
+        return false;
+    }
+    if (!AcceptImage(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), validationFlags))
+        return false;
+    m_bImageFromFile = true;
+    m_sImageFileName = name;
+    return true;
+}
+
+bool CGraphicsDevice::ReadVBIOSFromVFCT(std::uint32_t validationFlags)
+{
+    std::string table;
+    if (hvx::platform::Platform::current().fileSystem().readText("/sys/firmware/acpi/tables/VFCT", table) != 0)
+        return false;
+    // Header (36 bytes), identifier (16), offset of the first image record (4). Each record: bus, device,
+    // function (u32 each), vendor and device id, subsystem ids (u16 each), revision, image length (u32
+    // each), then the image.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
+    const std::size_t size = table.size();
+    if (size < 56) return false;
+    std::size_t at = get32(bytes + 52);
+    while (at != 0 && at + 28 <= size) {
+        const std::uint8_t* record = bytes + at;
+        const std::uint32_t length = get32(record + 24);
+        if (length == 0 || length > size - at - 28) break;
+        const bool sameFunction = m_pPCIDevice && get32(record + 0) == m_pPCIDevice->m_nBus &&
+                                  get32(record + 4) == m_pPCIDevice->m_nDevice &&
+                                  get32(record + 8) == m_pPCIDevice->m_nFunction &&
+                                  get16(record + 14) == GetDeviceID();
+        if (sameFunction) return AcceptImage(record + 28, length, validationFlags);
+        at += 28 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
+bool CGraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags) { return ReadVBIOSFromPCIROM(validationFlags); }
+
+bool CGraphicsDevice::ReadVBIOSFromPCIROM(std::uint32_t validationFlags)
+{
+    m_bPciRomTried = true;
+    if (!m_pPCIDevice) return false;
+    const std::uint32_t saved = m_pPCIDevice->ReadPCIReg32(0x30);
+    // Size the BAR, then decode it at its address while the image is copied.
+    m_pPCIDevice->WritePCIReg32(0x30, 0xFFFFF800u);
+    const std::uint32_t mask = m_pPCIDevice->ReadPCIReg32(0x30) & 0xFFFFF800u;
+    const std::uint32_t address = saved & 0xFFFFF800u;
+    if (mask == 0 || address == 0) {
+        m_pPCIDevice->WritePCIReg32(0x30, saved);
+        return false;
+    }
+    const std::uint32_t barSize = ~mask + 1;
+    const std::uint32_t length = std::min<std::uint32_t>(barSize, kMaxPciRomRead);
+    const bool memoryWasOn = m_pPCIDevice->IsMemorySpaceEnabled();
+    if (!memoryWasOn) m_pPCIDevice->SetMemorySpaceEnable(true);
+    m_pPCIDevice->WritePCIReg32(0x30, address | 1);
+    std::vector<std::uint8_t> image(length, 0);
+    const bool read = GetDeviceAccess()->ReadPhysicalMemory(address, length, image.data());
+    m_pPCIDevice->WritePCIReg32(0x30, saved);
+    if (!memoryWasOn) m_pPCIDevice->SetMemorySpaceEnable(false);
+    return read && AcceptImage(image.data(), image.size(), validationFlags);
+}
+
+bool CGraphicsDevice::ReadVBIOSFromC000(std::uint32_t validationFlags)
+{
+    std::vector<std::uint8_t> image(kLegacyRomWindow, 0);
+    if (!GetDeviceAccess()->ReadPhysicalMemory(kLegacyRomAddress, kLegacyRomWindow, image.data())) return false;
+    return AcceptImage(image.data(), image.size(), validationFlags);
+}
+
+bool CGraphicsDevice::DumpROMImage(const std::string& fileName)
+{
+    try {
+        std::lock_guard<std::mutex> guard(m_romMutex);
+        std::unique_ptr<hvx::platform::File> file;
+        if (hvx::platform::Platform::current().fileSystem().open(fileName, O_WRONLY | O_CREAT | O_TRUNC, file,
+                                                                 0644) != 0)
+            return false;
+        const std::uint32_t size = m_bRomValid ? m_nRomImageSize : 0;
+        return file->pwrite(m_RomImage.data(), size, 0) == static_cast<ssize_t>(size);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CGraphicsDevice::GetISRNumber(std::uint32_t& first, std::uint32_t& second)
+{
+    if (!ReadROMImage()) return false;
+    // The record sits at the end of the image: "ISR" followed by the two 32-bit parts.
+    const std::uint8_t* image = m_RomImage.data();
+    const std::uint32_t size = m_nRomImageSize;
+    const std::uint32_t record = 3 + 8;
+    const std::uint32_t lowest = size > 64 + record ? size - 64 - record : 0;
+    for (std::uint32_t at = size >= record ? size - record + 1 : 0; at-- > lowest;) {
+        if (std::memcmp(image + at, "ISR", 3) == 0) {
+            first = get32(image + at + 3);
+            second = get32(image + at + 7);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- CPU devices ----
+
+CCPUDevice::~CCPUDevice() = default;
+
+bool CCPUDevice::IsSMNAccessAvailable()
+{
+    CRegControl* control = GetRegControl();
+    return control != nullptr && control->IsReady();
+}
+
+std::uint32_t CCPUDevice::ReadSMNReg32(std::uint32_t address, std::uint8_t flag)
+{
+    CRegControl* control = GetRegControl();
+    if (!control || !IsSMNAccessAvailable()) return 0;
+    return control->SMNRegRead32(address, flag == 1);
+}
+
+void CCPUDevice::WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag)
+{
+    CRegControl* control = GetRegControl();
+    if (!control || !IsSMNAccessAvailable()) return;
+    control->SMNRegWrite32(address, value, flag == 1);
+}
+
+bool CCPUDevice::GetCPUDetails(std::int32_t, std::uint32_t&) { return false; }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <exception>
 
 #include "access/DeviceAccess.h"
 #include "access/DevicePorts.h"
@@ -40,6 +41,15 @@ class CSIDControl;
 class CPCIEMarginControl;
 class CDCCounterControl;
 class CBranoxCmdDataControl;
+class CGavrelTable;
+class CGavrelVoltageControl;
+class CMP2Control;
+class CJIRControl;
+class COskControl;
+class CRASControl;
+class CUSRControl;
+class CVIDVoltageControl;
+class CLCLKDPMControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -115,6 +125,72 @@ public:
     const std::vector<CDevice*>& GetChildren() const { return m_Children; }
 
 protected:
+    // One kept feature control: made on the first request and deleted with the device. The deleter is
+    // taken where the control's full type is known, so this header needs no control header.
+    class ControlSlot {
+    public:
+        ControlSlot() = default;
+        ~ControlSlot() { Release(); }
+        ControlSlot(const ControlSlot&) = delete;
+        ControlSlot& operator=(const ControlSlot&) = delete;
+        bool created() const { return m_bCreated; }
+        void* get() const { return m_pControl; }
+        void markCreated() { m_bCreated = true; }
+        template <class T>
+        void set(T* control)
+        {
+            Release();
+            m_pControl = control;
+            m_pDelete = [](void* p) { delete static_cast<T*>(p); };
+        }
+        // Deletes the control; the slot stays marked so that it is not made again.
+        void Release()
+        {
+            if (m_pControl && m_pDelete) m_pDelete(m_pControl);
+            m_pControl = nullptr;
+            m_pDelete = nullptr;
+        }
+
+    private:
+        void* m_pControl = nullptr;
+        void (*m_pDelete)(void*) = nullptr;
+        bool m_bCreated = false;
+    };
+
+    // The control of the slot, made by make() (returning a new T*, or null when the chip lacks the
+    // feature) on the first call only. The first call writes the line "== <title> ==" on the Debug stream
+    // (no line for an empty title); an exception from make() is logged and leaves the feature null.
+    // T is the type the slot's getter answers (the control is deleted through it).
+    template <class T, class Make>
+    T* KeepControl(ControlSlot& slot, const char* title, Make&& make)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+        if (!slot.created()) {
+            slot.markCreated();
+            if (title && *title) LogControlTitle(title);
+            try {
+                T* control = make();
+                if (control) slot.set<T>(control);
+            } catch (const std::exception& e) {
+                LogControlFailure(title, e.what());
+            }
+        }
+        return static_cast<T*>(slot.get());
+    }
+    // For a feature whose class is not there: marks the slot and logs its line once; always null.
+    template <class T>
+    T* NoControl(ControlSlot& slot, const char* title)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+        if (!slot.created()) {
+            slot.markCreated();
+            if (title && *title) LogControlTitle(title);
+        }
+        return static_cast<T*>(slot.get());
+    }
+    static void LogControlTitle(const char* title);
+    static void LogControlFailure(const char* title, const char* what);
+
     // Whether the device's initialisation found a secured part; asked once.
     virtual bool DetectSecuredPart() { return false; }
 
@@ -126,6 +202,8 @@ protected:
     bool m_bSecured = false;
     bool m_bInitialized = false;
     std::vector<CDevice*> m_Children;
+
+    std::recursive_mutex m_controlMutex;
 
 private:
     std::once_flag m_secureOnce;
@@ -148,7 +226,8 @@ public:
     static void ResetSwitchesForTests();
 
     // Flags word bits reported by the initialisation status.
-    static constexpr std::uint32_t FLAG_APERTURE_FAILED = 0x1;
+    static constexpr std::uint32_t FLAG_APERTURE_FAILED = 0x1;  // neither the aperture nor I/O works
+    static constexpr std::uint32_t FLAG_IO_ACCESS = 0x2;        // registers through the I/O index/data pair
 
     // A device without a PCI function, reached through the given access object.
     CGraphicsDevice(std::uint64_t registerBase, std::uint16_t ioBase, std::unique_ptr<CDeviceAccess> access);
@@ -182,8 +261,53 @@ public:
     std::uint32_t ReadIOReg32(std::uint16_t offset);
     bool WriteIOReg32(std::uint16_t offset, std::uint32_t value);
 
+    // Frame-buffer access at a byte offset under the device's "Fb" lock, in units of 1, 2 or 4 bytes; units
+    // 2 and 4 need an offset aligned to the unit. False on a lock, alignment, unit or mapping failure.
+    virtual bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit);
+    virtual bool MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit);
+
     void MicroSecondDelay(std::uint32_t microseconds) override;
     vestrel::CPCIDevice* GetPCIDevice() const override { return m_pPCIDevice; }
+
+    // Video BIOS. The image is read once, on the first request, and kept while the device lives; null when
+    // no valid image could be read (or the search is switched off).
+    virtual const std::uint8_t* GetVBIOSImage();
+    // Size in bytes of the kept image (0 without one); the buffer behind it is 1 MB.
+    std::uint32_t GetVBIOSImageSize() const { return m_nRomImageSize; }
+    // Reads the image once and answers whether it is available.
+    bool ReadROMImage();
+    // Tries the sources of the mask in this order and keeps the first valid image: the configured file
+    // (only with m_bUseVbiosImage), the firmware's VFCT copy, the device's own ROM, the expansion ROM BAR
+    // (when the device's own read was not already that), the legacy shadow at 0xC0000.
+    static constexpr std::uint32_t ROM_SOURCE_FILE = 0x1;
+    static constexpr std::uint32_t ROM_SOURCE_VFCT = 0x2;
+    static constexpr std::uint32_t ROM_SOURCE_ROM = 0x4;
+    static constexpr std::uint32_t ROM_SOURCE_PCI_ROM = 0x8;
+    static constexpr std::uint32_t ROM_SOURCE_C000 = 0x10;
+    bool ReadROM(std::uint32_t sourceMask, std::uint32_t validationFlags);
+    // The configured image file (SetVBIOSImageFile), else "branox%04x.bin" with the device id.
+    bool ReadVBIOSFromFile(std::uint32_t validationFlags);
+    // The shadow copy in system memory at 0xC0000.
+    bool ReadVBIOSFromC000(std::uint32_t validationFlags);
+    // The image the platform firmware hands over in its ACPI VFCT table.
+    bool ReadVBIOSFromVFCT(std::uint32_t validationFlags);
+    // The device's own ROM; the base reads the PCI expansion ROM, families may use a ROM window.
+    virtual bool ReadVBIOSFromROM(std::uint32_t validationFlags);
+    // The PCI expansion ROM through the ROM BAR.
+    bool ReadVBIOSFromPCIROM(std::uint32_t validationFlags);
+    // Checks the buffer: bit 0 signature 0x55 0xAA, bit 1 signature text at 0x30, bit 2 checksum,
+    // bits 0x88 the device id of the PCI data structure.
+    bool ValidateROM(std::uint32_t flags);
+    // Writes the kept image as raw bytes; false when the write fails.
+    bool DumpROMImage(const std::string& fileName);
+    // The ISR number stored at the end of the image behind its "ISR" signature.
+    virtual bool GetISRNumber(std::uint32_t& first, std::uint32_t& second);
+    // The image file configured for every device (process-wide; empty = "branox%04x.bin").
+    static void SetVBIOSImageFile(const std::string& fileName);
+    static std::string GetVBIOSImageFile();
+    // Whether the kept image came from a file, and that file's name.
+    bool IsVBIOSImageFromFile() const { return m_bImageFromFile; }
+    const std::string& GetVBIOSImageFileName() const { return m_sImageFileName; }
 
     // Identity and location.
     DeviceIdentity GetDeviceIdentity() const;
@@ -221,8 +345,11 @@ public:
     void SetPFDevice(CGraphicsDevice* pf) { m_pPFDevice = pf; }
 
     // Initialisation steps.
-    // Checks the register aperture through the family's TestRegAperture; a failure is kept in the flags.
+    // Enables memory and I/O decoding, then checks the register aperture through the family's
+    // TestRegAperture; when the aperture fails and the device has an I/O range, registers are reached
+    // through the I/O index/data pair instead. False (kept in the flags) when neither works.
     bool DetectRegisterAperture();
+    bool UsesIOAccess() const { return (m_nFlags & FLAG_IO_ACCESS) != 0; }
     virtual bool TestRegAperture() { return true; }
     virtual bool IsGPUInitialized() { return true; }
     virtual bool PostVBIOS(bool alreadyInitialized, bool loadSriovUcode);
@@ -238,40 +365,88 @@ public:
     virtual bool IsMCMSlave() { return false; }
     // Whether the graphics engine is busy; false (no answer) when the family cannot tell.
     virtual bool GetGfxBusy(bool&) { return false; }
+    // Clock stretcher state per index (0..6) or as one word: no family reports it.
+    virtual bool GetClockStretcherStatus(std::uint32_t, std::uint8_t&) { return false; }
+    virtual bool GetClockStretcherStatus(std::uint32_t&) { return false; }
+    // True without a Gavrel control or when driver power management is off.
+    virtual bool IsGavrelDisabled();
+    // Hooks around a memory clock change.
+    virtual bool PreMemoryClockChange() { return true; }
+    virtual bool PostMemoryClockChange() { return true; }
+    virtual void BeforeMemoryClockChange() {}
+    virtual void AfterMemoryClockChange() {}
+    // Stored fuse values; 0 until a family reads them.
+    std::uint32_t GetStoredLeakageID() const { return m_nStoredLeakageID; }
+    float GetStoredLeakageValue() const { return m_fStoredLeakageValue; }
+    std::uint64_t GetStoredSerialID() const { return m_nStoredSerialID; }
 
     // Feature controls: made on the first call and kept by the device; null when the chip lacks the feature.
-    virtual CClockControl* GetClockControl() { return nullptr; }
-    virtual CSmcControl* GetSmcControl() { return nullptr; }
-    virtual CRegControl* GetRegControl() { return nullptr; }
-    virtual CBoardIDControl* GetBoardIDControl() { return nullptr; }
-    virtual CBranoxCmdDataControl* GetBranoxCmdDataControl() { return nullptr; }
-    virtual CVoltageControl* GetVoltageControl() { return nullptr; }
-    virtual CDataAgentControl* GetDataAgentControl() { return nullptr; }
-    virtual CSMUPMControl* GetSMUPMControl() { return nullptr; }
-    virtual CBTCControl* GetBTCControl() { return nullptr; }
-    virtual CI2CControl* GetI2CControl() { return nullptr; }
-    virtual CSMUDebugControl* GetSMUDebugControl() { return nullptr; }
-    virtual CVbiosControl* GetVbiosControl() { return nullptr; }
-    virtual CPrysControl* GetPrysControl() { return nullptr; }
-    virtual CGavrelControl* GetGavrelControl() { return nullptr; }
-    virtual CThermalControl* GetThermalControl() { return nullptr; }
-    virtual CCurrentControl* GetCurrentControl() { return nullptr; }
-    virtual CPCIEControl* GetPCIEControl() { return nullptr; }
-    virtual CClockObservationControl* GetClockObservationControl() { return nullptr; }
-    virtual CEfuseControl* GetEfuseControl() { return nullptr; }
-    virtual CHWIDControl* GetHWIDControl() { return nullptr; }
-    virtual CMcControl* GetMcControl() { return nullptr; }
-    virtual CMicroEngineControl* GetMicroEngineControl() { return nullptr; }
-    virtual CRLCControl* GetRLCControl() { return nullptr; }
-    virtual CPowerManagementControl* GetPowerManagementControl() { return nullptr; }
-    virtual CJOQControl* GetJOQControl() { return nullptr; }
-    virtual CSIDControl* GetSIDControl() { return nullptr; }
-    virtual CPCIEMarginControl* GetPCIEMarginControl() { return nullptr; }
-    virtual CDCCounterControl* GetDCCounterControl() { return nullptr; }
+    // The base answers its kept pointer (null until a chip's getter makes the control), except for the
+    // few it makes itself from the video BIOS image.
+    virtual CClockControl* GetClockControl();
+    virtual CSmcControl* GetSmcControl() { return Kept<CSmcControl>(m_SmcControl); }
+    virtual CRegControl* GetRegControl() { return Kept<CRegControl>(m_RegControl); }
+    virtual CBoardIDControl* GetBoardIDControl();
+    virtual CBranoxCmdDataControl* GetBranoxCmdDataControl();
+    virtual CVoltageControl* GetVoltageControl();
+    virtual CDataAgentControl* GetDataAgentControl();
+    virtual CSMUPMControl* GetSMUPMControl() { return Kept<CSMUPMControl>(m_SMUPMControl); }
+    virtual CBTCControl* GetBTCControl() { return Kept<CBTCControl>(m_BTCControl); }
+    virtual CI2CControl* GetI2CControl() { return Kept<CI2CControl>(m_I2CControl); }
+    virtual CSMUDebugControl* GetSMUDebugControl() { return Kept<CSMUDebugControl>(m_SMUDebugControl); }
+    virtual CVbiosControl* GetVbiosControl() { return Kept<CVbiosControl>(m_VbiosControl); }
+    virtual CPrysControl* GetPrysControl() { return Kept<CPrysControl>(m_PrysControl); }
+    virtual CGavrelControl* GetGavrelControl() { return Kept<CGavrelControl>(m_GavrelControl); }
+    virtual CGavrelTable* GetGavrelTable() { return Kept<CGavrelTable>(m_GavrelTable); }
+    virtual CGavrelVoltageControl* GetGavrelVoltageControl()
+    {
+        return Kept<CGavrelVoltageControl>(m_GavrelVoltageControl);
+    }
+    virtual CThermalControl* GetThermalControl() { return Kept<CThermalControl>(m_ThermalControl); }
+    virtual CCurrentControl* GetCurrentControl() { return Kept<CCurrentControl>(m_CurrentControl); }
+    virtual CPCIEControl* GetPCIEControl() { return Kept<CPCIEControl>(m_PCIEControl); }
+    virtual CClockObservationControl* GetClockObservationControl()
+    {
+        return Kept<CClockObservationControl>(m_ClockObservationControl);
+    }
+    virtual CEfuseControl* GetEfuseControl() { return Kept<CEfuseControl>(m_EfuseControl); }
+    virtual CHWIDControl* GetHWIDControl() { return Kept<CHWIDControl>(m_HWIDControl); }
+    virtual CMP2Control* GetMP2Control() { return Kept<CMP2Control>(m_MP2Control); }
+    virtual CMcControl* GetMcControl() { return Kept<CMcControl>(m_McControl); }
+    virtual CMicroEngineControl* GetMicroEngineControl() { return Kept<CMicroEngineControl>(m_MicroEngineControl); }
+    virtual CRLCControl* GetRLCControl() { return Kept<CRLCControl>(m_RLCControl); }
+    virtual CPowerManagementControl* GetPowerManagementControl()
+    {
+        return Kept<CPowerManagementControl>(m_PowerManagementControl);
+    }
+    virtual CJOQControl* GetJOQControl() { return Kept<CJOQControl>(m_JOQControl); }
+    virtual CJIRControl* GetJIRControl() { return Kept<CJIRControl>(m_JIRControl); }
+    virtual CSIDControl* GetSIDControl() { return Kept<CSIDControl>(m_SIDControl); }
+    virtual CPCIEMarginControl* GetPCIEMarginControl() { return Kept<CPCIEMarginControl>(m_PCIEMarginControl); }
+    virtual CDCCounterControl* GetDCCounterControl() { return Kept<CDCCounterControl>(m_DCCounterControl); }
+    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
+    virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
+    // No class makes these two.
+    virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
+    virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
+    // Deletes every kept control (the slots stay marked, so none is made again).
+    void ReleaseControls() override;
 
 protected:
     // Replaces the register base (a family that reads its BARs itself); a new access object is made.
     void SetRegisterBase(std::uint64_t base);
+    template <class T>
+    T* Kept(const ControlSlot& slot) const
+    {
+        return static_cast<T*>(slot.get());
+    }
+    // One 32-bit frame-buffer word: through the memory aperture below its size, else the register window.
+    bool FbReadWord(std::uint64_t address, std::uint32_t& value);
+    bool FbWriteWord(std::uint64_t address, std::uint32_t value);
+    bool FbCopy(bool write, std::uint64_t offset, std::uint8_t* bytes, std::uint32_t length, std::uint32_t unit);
+    // Copies a candidate image into the buffer and checks it; true when it is valid.
+    bool AcceptImage(const std::uint8_t* data, std::size_t size, std::uint32_t validationFlags);
 
     vestrel::CPCIDevice* m_pPCIDevice = nullptr;
     std::uint64_t m_nRegisterBase;
@@ -288,23 +463,118 @@ protected:
     bool m_bULPSEnabled = false;
     bool m_bPosted = false;
     CGraphicsDevice* m_pPFDevice = nullptr;
+    // 1 MB image buffer; m_nRomImageSize bytes of it hold a valid image.
     std::vector<std::uint8_t> m_RomImage;
+    std::uint32_t m_nRomImageSize = 0;
+    bool m_bRomRead = false;
+    bool m_bRomValid = false;
+    bool m_bImageFromFile = false;
+    bool m_bPciRomTried = false;  // within one ReadROM: the expansion ROM was already read
+    std::string m_sImageFileName;
+    std::uint32_t m_nStoredLeakageID = 0;
+    float m_fStoredLeakageValue = 0.0f;
+    std::uint64_t m_nStoredSerialID = 0;
+    std::mutex m_romMutex;
+
+    ControlSlot m_ClockControl, m_SmcControl, m_RegControl, m_BoardIDControl, m_BranoxCmdDataControl,
+        m_VoltageControl, m_DataAgentControl, m_SMUPMControl, m_BTCControl, m_I2CControl, m_SMUDebugControl,
+        m_VbiosControl, m_PrysControl, m_GavrelControl, m_GavrelTable, m_GavrelVoltageControl, m_ThermalControl,
+        m_CurrentControl, m_PCIEControl, m_ClockObservationControl, m_EfuseControl, m_HWIDControl, m_MP2Control,
+        m_McControl, m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl,
+        m_SIDControl, m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };
+
+class CCPUClockControl;
+class CCXLControl;
+class CUSBControl;
+class CUSBMarginControl;
+class CXGBEMarginControl;
+class CDPTCControl;
 
 // A device of the CPU tree: package, die, CCD, CCX, core or thread.
 class CCPUDevice : public CDevice, public hvx::access::CpuDevicePort {
 public:
     // function: the PCI function that serves the device (not owned; may be null for cores and threads).
+    // For a core or thread the index is the logical CPU whose MSR device file serves it. Without an
+    // access object of its own the device gets one from the OS factory.
     CCPUDevice(CDEVICE_TYPE kind, std::uint32_t index, vestrel::CPCIDevice* pciFunction, std::unique_ptr<CDeviceAccess> access = nullptr);
+    ~CCPUDevice() override;
 
     std::int32_t GetDeviceKind() const override { return m_eType; }
     std::uint32_t GetDeviceIndex() const override { return m_nIndex; }
     vestrel::CPCIDevice* GetPCIFunction() const { return m_pPCIFunction; }
     vestrel::CPCIDevice* GetPCIDevice() const override { return m_pPCIFunction; }
+    std::uint32_t GetIndex() const { return m_nIndex; }
+    std::uint32_t GetID() const { return m_nID; }
+    std::uint32_t GetNumber() const { return m_nNumber; }
+    std::uint32_t GetLogicalIndex() const { return m_nLogicalIndex; }
+    CCPUDevice* GetParent() const { return m_pParent; }
+    // The logger bits a package's pages started (0 at creation).
+    std::uint32_t GetActiveLoggers() const { return m_nActiveLoggers; }
+    void SetActiveLoggers(std::uint32_t word) { m_nActiveLoggers = word; }
+    // CPU nodes keep no controls beyond their own kept pointers, which the destructor deletes.
+    void ReleaseControls() override {}
 
-private:
+    // SMN register through the register control when it is there and ready: 0 without one. With flag 1
+    // the control takes the cross-process lock around this one access.
+    virtual std::uint32_t ReadSMNReg32(std::uint32_t address, std::uint8_t flag);
+    // Does nothing without a ready register control; failures are only logged by the control.
+    virtual void WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag);
+    std::uint32_t SMNRegRead32(std::uint32_t address, std::uint8_t flag) { return ReadSMNReg32(address, flag); }
+    void SMNRegWrite32(std::uint32_t address, std::uint32_t value, std::uint8_t flag)
+    {
+        WriteSMNReg32(address, value, flag);
+    }
+    // Whether a register control is there and ready.
+    virtual bool IsSMNAccessAvailable();
+    // Item 0 family code, 3 revision code, 4 package code; the base answers none.
+    virtual bool GetCPUDetails(std::int32_t item, std::uint32_t& value);
+
+    // Feature controls: each base getter answers the kept pointer, null until a node class makes it.
+    virtual CRegControl* GetRegControl() { return Kept<CRegControl>(m_RegControl); }
+    virtual CSMUPMControl* GetSMUPMControl() { return Kept<CSMUPMControl>(m_SMUPMControl); }
+    virtual CMP2Control* GetMP2Control() { return Kept<CMP2Control>(m_MP2Control); }
+    virtual CThermalControl* GetThermalControl() { return Kept<CThermalControl>(m_ThermalControl); }
+    virtual CSmcControl* GetSmcControl() { return Kept<CSmcControl>(m_SmcControl); }
+    virtual CSMUDebugControl* GetSMUDebugControl() { return Kept<CSMUDebugControl>(m_SMUDebugControl); }
+    virtual CSIDControl* GetSIDControl() { return Kept<CSIDControl>(m_SIDControl); }
+    virtual CClockControl* GetClockControl() { return Kept<CClockControl>(m_ClockControl); }
+    virtual CCPUClockControl* GetCPUClockControl() { return Kept<CCPUClockControl>(m_CPUClockControl); }
+    virtual CVoltageControl* GetVoltageControl() { return Kept<CVoltageControl>(m_VoltageControl); }
+    virtual CClockObservationControl* GetClockObservationControl()
+    {
+        return Kept<CClockObservationControl>(m_ClockObservationControl);
+    }
+    virtual CPCIEControl* GetPCIEControl() { return Kept<CPCIEControl>(m_PCIEControl); }
+    virtual CPCIEControl* GetAuxPCIEControl() { return Kept<CPCIEControl>(m_AuxPCIEControl); }
+    virtual CDPTCControl* GetDPTCControl() { return Kept<CDPTCControl>(m_DPTCControl); }
+    virtual CPCIEMarginControl* GetPCIEMarginControl() { return Kept<CPCIEMarginControl>(m_PCIEMarginControl); }
+    virtual CCXLControl* GetCXLControl() { return Kept<CCXLControl>(m_CXLControl); }
+    virtual CUSBControl* GetUSBControl() { return Kept<CUSBControl>(m_USBControl); }
+    virtual CUSBMarginControl* GetUSBMarginControl() { return Kept<CUSBMarginControl>(m_USBMarginControl); }
+    virtual CXGBEMarginControl* GetXGBEMarginControl() { return Kept<CXGBEMarginControl>(m_XGBEMarginControl); }
+    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual CMcControl* GetMcControl() { return Kept<CMcControl>(m_McControl); }
+
+protected:
+    template <class T>
+    T* Kept(const ControlSlot& slot) const
+    {
+        return static_cast<T*>(slot.get());
+    }
+
     std::uint32_t m_nIndex;
+    std::uint32_t m_nID;
+    std::uint32_t m_nNumber;
+    std::uint32_t m_nLogicalIndex;
     vestrel::CPCIDevice* m_pPCIFunction;
+    CCPUDevice* m_pParent = nullptr;
+    std::uint32_t m_nActiveLoggers = 0;
+
+    ControlSlot m_RegControl, m_SMUPMControl, m_MP2Control, m_ThermalControl, m_SmcControl, m_SMUDebugControl,
+        m_SIDControl, m_ClockControl, m_CPUClockControl, m_VoltageControl, m_ClockObservationControl,
+        m_PCIEControl, m_AuxPCIEControl, m_DPTCControl, m_PCIEMarginControl, m_CXLControl, m_USBControl,
+        m_USBMarginControl, m_XGBEMarginControl, m_OskControl, m_McControl;
 };

@@ -82,6 +82,30 @@ TEST_F(FlatInterfaceTest, StartEnumeratesOnceAndTheLastStopReleases)
     VESTREL_DeInitialize();
 }
 
+TEST_F(FlatInterfaceTest, EveryStartRewindsAHalfFinishedWalk)
+{
+    install();
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+    DeviceData* first = nullptr;
+    DeviceData* next = nullptr;
+    ASSERT_EQ(VESTREL_EnumerateDevices(&first), 0);
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);  // counts only, but rewinds the shared cursor
+    ASSERT_EQ(VESTREL_EnumerateDevices(&next), 0);
+    EXPECT_EQ(next, first);
+    ASSERT_EQ(MQ2_Initialize(), 0);  // the second generation's start rewinds it too
+    ASSERT_EQ(VESTREL_EnumerateDevices(&next), 0);
+    EXPECT_EQ(next, first);
+    // Past the end the slot is left as it was.
+    ASSERT_EQ(VESTREL_EnumerateDevices(&next), 0);
+    DeviceData* untouched = next;
+    EXPECT_EQ(VESTREL_EnumerateDevices(&next), 1);
+    EXPECT_EQ(next, untouched);
+    EXPECT_EQ(hvx::api::startCount(), 3);
+    MQ2_DeInitialize();
+    VESTREL_DeInitialize();
+    VESTREL_DeInitialize();
+}
+
 TEST_F(FlatInterfaceTest, BadHandlesAreRefusedWithoutBeingRead)
 {
     install();

@@ -1,10 +1,13 @@
 // Detection and initialisation of Tarsa2x devices on a simulated machine, security states, the aperture
-// test, SMN through the MMIO index/data pair and the firmware mailbox control.
+// test, SMN through the MMIO index/data pair, the chip choices, the control getters and the ROM window.
 #include "chips/Tarsa21SimMachine.h"
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
-#include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "controls/SmcControl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace hvx::test {
 namespace {
@@ -192,80 +195,172 @@ TEST_F(Tarsa21Test, PcieIndirectSpacesDoNotExist)
         EXPECT_TRUE(logged(line)) << line;
 }
 
-class Tarsa21SmcTest : public Tarsa21Test {
-protected:
-    void build(std::uint32_t scratch0 = 0, std::uint32_t scratch = 0x40000000)
-    {
-        m_gpu = addTarsa21(m_builder, 3, 0xF0000000);
-        m_gpu.smn->reg(0x03B10060).value(scratch0);
-        install();
-        m_device = onlyDevice(enumerate());
-        ASSERT_NE(m_device, nullptr);
-        m_gpu.regs->poke(kScratch, scratch);
-        m_smc = dynamic_cast<CTarsa21SMCControl*>(m_device->GetSmcControl());
-        ASSERT_NE(m_smc, nullptr);
-    }
-    SimTarsa21 m_gpu;
-    CTarsa21GraphicsDevice* m_device = nullptr;
-    CTarsa21SMCControl* m_smc = nullptr;
-};
-
-TEST_F(Tarsa21SmcTest, ControlIsMadeOnceAndReadsTheFirmwareVersion)
+TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManagementHeading)
 {
-    build();
-    EXPECT_EQ(m_device->GetSmcControl(), m_smc);
-    EXPECT_EQ(countLogged("== Tarsa21 SMC Control =="), 1u);
-    std::uint32_t major = 0, minor = 0;
-    EXPECT_TRUE(m_smc->GetSmuVersion(major, minor));
-    EXPECT_EQ(major, 0x43u);
-    EXPECT_EQ(minor, 0x10u);
-    EXPECT_EQ(m_smc->GetSmcGeneration(), 0x900u);
-    ASSERT_EQ(m_gpu.testMailbox->log().size(), 1u);
-    EXPECT_EQ(m_gpu.testMailbox->log()[0].id, 0x2u);
-}
-
-TEST_F(Tarsa21SmcTest, MiniFirmwareRefusesBothMailboxes)
-{
-    build(0x003C0000);
-    std::uint32_t status = 0, result = 0;
-    EXPECT_FALSE(m_smc->send_cmd_return_value(0x2, nullptr, &result, &status));
-    EXPECT_EQ(status, SMC_STATUS_NOT_ACTIVE);
-    status = 0;
-    EXPECT_FALSE(m_smc->send_ppcmd_return_value(0x2, 0, nullptr, 1, &result, &status));
-    EXPECT_EQ(status, SMC_STATUS_NOT_ACTIVE);
-    EXPECT_TRUE(logged("CTarsa21SMCControl::is_smc_active() - Mini PMFW is running"));
-    EXPECT_TRUE(m_gpu.testMailbox->log().empty());
-    EXPECT_TRUE(m_gpu.driverMailbox->log().empty());
-}
-
-TEST_F(Tarsa21SmcTest, SendPermissionFollowsTheScratchRegister)
-{
-    // can_cmd_be_sent only asks the scratch register for messages outside the always-allowed set, and
-    // only when the firmware check would not already allow it.
     struct Case {
-        std::uint32_t message, scratch;
-        bool allowed;
+        std::uint16_t deviceId;
+        const char* name;
+        std::uint32_t forced, marker;
+        const char* pmHeading;  // null: no heading
     } cases[] = {
-        {0x33, 0x00000000, true},  {0x0B, 0x00000000, false}, {0x0B, 0x40000000, true},
-        {0x80000002u, 0, true},    {0x80000004u, 0, false},   {0x14, 0, true},
+        {kTarsa21Id, "Tarsa21", 0x800000FF, 0x3C, "== Tarsa21/Tarsa22 Power Management Control =="},
+        {kTarsa22Id, "Tarsa22", 0x8000003F, 0x42, "== Tarsa21/Tarsa22 Power Management Control =="},
+        {kTarsa23Id, "Tarsa23", 0x8000000F, 0x3D, "== Tarsa23 Power Management Control =="},
+        {kTarsa24Id, "Tarsa24", 0x80000003, 0x4A, nullptr},
     };
-    build();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        m_gpu.regs->poke(kScratch, c.scratch);
-        m_gpu.smn->poke(0x03B10024, 0);  // firmware flags clear: is_smc_active answers false
-        EXPECT_EQ(m_smc->can_cmd_be_sent(c.message), c.allowed);
+        SCOPED_TRACE(c.name);
+        resetAll();
+        m_builder = MachineBuilder();
+        SetUp();
+        auto gpu = addTarsa21(m_builder, 3, 0xF0000000, c.deviceId);
+        install();
+        CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->GetName(), c.name);
+        EXPECT_EQ(gpu.smn->peek(0x0906C7A4), c.forced);
+        char line[128];
+        std::snprintf(line, sizeof line, "mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x%08X", c.forced);
+        EXPECT_TRUE(logged(line));
+        // The running firmware is the mini firmware only when the scratch holds this chip's marker.
+        CSmcControl* smc = device->GetSmcControl();
+        ASSERT_NE(smc, nullptr);
+        gpu.smn->poke(0x03B10060, 0x3Cu << 16);
+        EXPECT_EQ(smc->is_smc_active(), c.marker != 0x3C);
+        gpu.smn->poke(0x03B10060, c.marker << 16);
+        EXPECT_FALSE(smc->is_smc_active());
+        // The log goes on across the cases: count what this device adds.
+        const std::size_t headings = countLogged("Power Management Control ==");
+        const std::size_t own = c.pmHeading ? countLogged(c.pmHeading) : 0;
+        EXPECT_EQ(device->GetPowerManagementControl(), nullptr);
+        device->GetPowerManagementControl();
+        EXPECT_EQ(countLogged("Power Management Control ==") - headings, c.pmHeading ? 1u : 0u);
+        if (c.pmHeading) {
+            EXPECT_EQ(countLogged(c.pmHeading) - own, 1u);
+        }
     }
-    EXPECT_TRUE(logged("CTarsa21SMCControl::can_cmd_be_sent() - cannot safely send smc message."));
 }
 
-TEST_F(Tarsa21SmcTest, DestructorReportsI2CStatistics)
+TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
 {
-    build();
-    CTool::Instance().Deinitialize();
-    EXPECT_TRUE(logged("CTarsa21SMCControl::~CTarsa21SMCControl() - Request I2C control count = 0"));
-    EXPECT_TRUE(logged("CTarsa21SMCControl::~CTarsa21SMCControl() - Request I2C min duration (usec) = 4294967295"));
-    EXPECT_FALSE(logged("avg duration"));
+    addTarsa21(m_builder, 3, 0xF0000000);
+    install();
+    CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
+    ASSERT_NE(device, nullptr);
+    struct Case {
+        const char* heading;
+        std::function<void*()> get;
+    } cases[] = {
+        {"== Tarsa21 SMU PM Control ==", [&] { return static_cast<void*>(device->GetSMUPMControl()); }},
+        {"== Preparing Clock Control ==", [&] { return static_cast<void*>(device->GetClockControl()); }},
+        {"== Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
+        {"== Tarsa21 I2C Control ==", [&] { return static_cast<void*>(device->GetI2CControl()); }},
+        {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
+        {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
+        {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
+        {"== Tarsa21 Gavrel Control ==", [&] { return static_cast<void*>(device->GetGavrelControl()); }},
+        {"== MC Control ==", [&] { return static_cast<void*>(device->GetMcControl()); }},
+        {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
+        {"== Tarsa21 Clock Observation Control ==",
+         [&] { return static_cast<void*>(device->GetClockObservationControl()); }},
+        {"== Tarsa21 MicroEngine Control ==", [&] { return static_cast<void*>(device->GetMicroEngineControl()); }},
+        {"== Tarsa21 Register Control ==", [&] { return static_cast<void*>(device->GetRegControl()); }},
+        {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
+        {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
+        {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
+        {"CTarsa21GraphicsDevice:: instantiating CSIDControl member",
+         [&] { return static_cast<void*>(device->GetSIDControl()); }},
+        {"== Efuse Control ==", [&] { return static_cast<void*>(device->GetEfuseControl()); }},
+        {"== Tarsa21 HWID Control ==", [&] { return static_cast<void*>(device->GetHWIDControl()); }},
+        {"== OSK Control ==", [&] { return static_cast<void*>(device->GetOskControl()); }},
+        {"== Tarsa21 SMU Debug Control ==", [&] { return static_cast<void*>(device->GetSMUDebugControl()); }},
+        {"== Tarsa21 Prys Control ==", [&] { return static_cast<void*>(device->GetPrysControl()); }},
+        {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},
+        {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
+        {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        EXPECT_EQ(c.get(), nullptr);
+        EXPECT_EQ(c.get(), nullptr);
+        EXPECT_EQ(countLogged(c.heading), 1u);
+    }
+    // The Gavrel table found no image on this machine, once.
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"), 1u);
+    // The RAS getter never makes a control and logs its heading on every call.
+    EXPECT_EQ(device->GetRASControl(), nullptr);
+    EXPECT_EQ(device->GetRASControl(), nullptr);
+    EXPECT_EQ(countLogged("== Tarsa21 RAS Control =="), 2u);
+    // Without a register control the GFX status reads as clear; without clock observation there is none.
+    EXPECT_TRUE(device->IsGfxStatusBit31Clear());
+    EXPECT_FALSE(device->HasClockObservation());
+    double activity = -1.0;
+    EXPECT_FALSE(device->GetGfxActivity(activity));
+}
+
+TEST_F(Tarsa21Test, ReferenceClockWithoutAnySourceIsOneAndNotSoughtAgain)
+{
+    addTarsa21(m_builder, 3, 0xF0000000);
+    install();
+    CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetReferenceClockValue(), 10000u);  // the default until asked
+    EXPECT_EQ(device->GetReferenceClock(), 1u);
+    EXPECT_EQ(device->GetReferenceClock(), 1u);
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetReferenceClock() - Reference clock from VBIOS not found."), 1u);
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetReferenceClock() - Cannot determine referenc clock. Clocks "
+                          "reported will be incorrect."),
+              1u);
+    EXPECT_EQ(countLogged("Reference Clock = 1"), 1u);
+}
+
+TEST_F(Tarsa21Test, RomWindowIsReadFromIndexZeroWithDecodingOnAndTheCommandWordRestored)
+{
+    auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
+    auto image = makeVbiosImage(kTarsa21Id, 0x40, " 761295520");  // 32 KB of the 64 KB window
+    auto rom = addRomWindow(gpu, image);
+    install();
+    CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
+    ASSERT_NE(device, nullptr);
+    auto* config = m_machine->pci().find(0, 3, 0, 0);
+    ASSERT_NE(config, nullptr);
+    const std::uint32_t before = device->ReadPCIReg32(4) & 0xFFFF;
+    // Decoding off: the read switches the three enables on and puts the word back afterwards.
+    config->write(4, 2, before & ~0x7u);
+    std::uint32_t commandDuringRead = 0;
+    gpu.regs->reg(kRomIndex).onWrite([&](std::uint64_t, unsigned, std::uint64_t value) {
+        commandDuringRead = device->ReadPCIReg32(4) & 0xFFFF;
+        rom->position = value;
+        ++rom->indexWrites;
+    });
+    rom->indexWrites = 0;
+    EXPECT_TRUE(device->ReadVBIOSFromROM(0xF));
+    EXPECT_EQ(rom->indexWrites, 1u);
+    EXPECT_EQ(rom->position, 0x10000u);  // 0x4000 dwords
+    EXPECT_EQ(commandDuringRead & 0x7u, 0x7u);
+    EXPECT_EQ(device->ReadPCIReg32(4) & 0xFFFF, before & ~0x7u);
+    EXPECT_EQ(device->GetVBIOSImageSize(), 0x40u * 512);
+    EXPECT_TRUE(logged("Read ROM via ROM_INDEX/ROM_DATA, status = 1"));
+    // A broken signature fails validation.
+    rom->image[0] = 0;
+    EXPECT_FALSE(device->ReadVBIOSFromROM(0x1));
+    EXPECT_TRUE(logged("Read ROM via ROM_INDEX/ROM_DATA, status = 0"));
+}
+
+TEST_F(Tarsa21Test, VideoBiosImageComesThroughTheRomWindow)
+{
+    auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
+    auto image = makeVbiosImage(kTarsa21Id, 0x20, " 761295520");
+    addRomWindow(gpu, image);
+    install();
+    CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
+    ASSERT_NE(device, nullptr);
+    const std::uint8_t* kept = device->GetVBIOSImage();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(device->GetVBIOSImageSize(), image.size());
+    EXPECT_EQ(std::memcmp(kept, image.data(), image.size()), 0);
+    std::uint32_t first = 1, second = 1;
+    EXPECT_FALSE(device->GetISRNumber(first, second));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace hvx::test {
 namespace {
@@ -12,10 +14,11 @@ namespace {
 class Tarsa21VFTest : public DeviceModelTest {
 protected:
     // A Tarsa21 on bus 3 with two enabled VFs at 03:10.0 and 03:10.1.
-    void buildWithVFs(std::uint32_t fuses)
+    void buildWithVFs(std::uint32_t fuses, const std::vector<std::uint8_t>& romImage = {})
     {
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
         gpu.smn->reg(0x038101C0).value(fuses);
+        if (!romImage.empty()) m_rom = addRomWindow(gpu, romImage);
         auto& pf = m_builder.pci(0, 3, 0, 0);
         pf.set8(0x0E, 0x80);
         pf.set32(0x100, 0x0001u | 1u << 16 | 0x160u << 20);  // an extended capability chain leading to SR-IOV
@@ -38,6 +41,7 @@ protected:
             vfModel->image()[0x0B] = 0x03;  // display controller
         }
     }
+    std::shared_ptr<SimRomWindow> m_rom;
 };
 
 TEST_F(Tarsa21VFTest, VirtualFunctionsArePairedWithTheirPhysicalFunction)
@@ -57,6 +61,67 @@ TEST_F(Tarsa21VFTest, VirtualFunctionsArePairedWithTheirPhysicalFunction)
     }
     EXPECT_EQ(countLogged("CTarsa21GraphicsDeviceVF::Initialize() begin."), 2u);
     EXPECT_FALSE(logged("Need PF to properly initialize VF"));
+}
+
+TEST_F(Tarsa21VFTest, VirtualFunctionsKeepACopyOfThePhysicalFunctionsImage)
+{
+    const auto image = makeVbiosImage(kTarsa21Id, 0x30, " 761295520");
+    buildWithVFs(0, image);
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
+    CGraphicsDevice* pf = tool.GetGraphicsDevice(0);
+    ASSERT_NE(pf->GetVBIOSImage(), nullptr);
+    for (std::uint32_t i = 1; i < 3; ++i) {
+        CGraphicsDevice* vf = tool.GetGraphicsDevice(i);
+        const std::uint8_t* copy = vf->GetVBIOSImage();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, pf->GetVBIOSImage());
+        ASSERT_EQ(vf->GetVBIOSImageSize(), image.size());
+        EXPECT_EQ(std::memcmp(copy, image.data(), image.size()), 0);
+    }
+    // Only the PF's ROM window was read, once.
+    EXPECT_EQ(m_rom->indexWrites, 1u);
+}
+
+TEST_F(Tarsa21VFTest, VFWithoutPFFailsWithoutReadingARom)
+{
+    buildWithVFs(0, makeVbiosImage(kTarsa21Id, 0x30, " 761295520"));
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
+    const unsigned reads = m_rom->indexWrites;
+    auto* vf = dynamic_cast<CTarsa21GraphicsDeviceVF*>(tool.GetGraphicsDevice(1));
+    ASSERT_NE(vf, nullptr);
+    vf->SetPFDevice(nullptr);
+    EXPECT_FALSE(vf->Initialize());
+    EXPECT_TRUE(logged("Need PF to properly initialize VF"));
+    EXPECT_FALSE(vf->ReadROMImage());
+    EXPECT_EQ(m_rom->indexWrites, reads);
+}
+
+TEST_F(Tarsa21VFTest, VFHasNoImageWhenThePFHasNoneAndOffersOnlyItsControls)
+{
+    buildWithVFs(0);
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
+    auto* vf = dynamic_cast<CTarsa21GraphicsDeviceVF*>(tool.GetGraphicsDevice(1));
+    ASSERT_NE(vf, nullptr);
+    EXPECT_EQ(vf->GetVBIOSImage(), nullptr);
+    EXPECT_EQ(vf->GetVBIOSImageSize(), 0u);
+    EXPECT_TRUE(vf->IsGPUInitialized());
+    EXPECT_TRUE(vf->PostVBIOS(false, true));
+    EXPECT_TRUE(logged("CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes VF Entry."));
+    // Controls that make no sense inside a VF: null and nothing logged.
+    EXPECT_EQ(vf->GetSMUPMControl(), nullptr);
+    EXPECT_EQ(vf->GetBTCControl(), nullptr);
+    EXPECT_EQ(vf->GetVoltageControl(), nullptr);
+    EXPECT_EQ(vf->GetThermalControl(), nullptr);
+    EXPECT_EQ(vf->GetGavrelControl(), nullptr);
+    EXPECT_EQ(vf->GetI2CControl(), nullptr);
+    for (const char* heading : {"SMU PM Control", "BTC Control", "Voltage Control", "Thermal Control",
+                                "Gavrel Control", "I2C Control"})
+        EXPECT_FALSE(logged(heading)) << heading;
+    // The SMC control is the family's.
+    EXPECT_NE(vf->GetSmcControl(), nullptr);
 }
 
 TEST_F(Tarsa21VFTest, DisabledVFEnumerationDropsThem)

@@ -76,7 +76,7 @@ TEST_F(DeviceTest, GraphicsRegistersByDwordIndexWithRegisterLines)
     std::uint32_t state = 0;
     EXPECT_TRUE(device->GetSecureASICState(state));
     EXPECT_EQ(state, 1u);
-    CCPUDevice bare(CDevice::CDEVICE_TYPE_CORE, 0, nullptr);
+    CDevice bare(CDevice::CDEVICE_TYPE_CORE, nullptr);
     try {
         bare.GetDeviceAccess();
         FAIL();

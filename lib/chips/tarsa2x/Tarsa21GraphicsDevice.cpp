@@ -1,12 +1,17 @@
 // The Tarsa2x graphics device: initialisation, security state, aperture test, SMN through MMIO.
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <ostream>
 
 #include "access/HWService.h"
+#include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "controls/SmcControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
 #include "pci/PCIDevice.h"
@@ -49,6 +54,10 @@ private:
     CResourceManager* m_manager = nullptr;
     bool m_held = false;
 };
+
+// Non-zero while a reference-clock request runs; a nested request (made by the control it creates) stops
+// instead of recursing.
+int g_referenceClockReentry = 0;
 
 const char* chipName(const DeviceIdentity& id)
 {
@@ -333,18 +342,248 @@ void CTarsa21GraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t)
         << "CTarsa21GraphicsDevice::WritePCIEPortReg32() - PCIE port indirect space does not exist." << std::endl;
 }
 
+template <class T>
+T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, const char* secondLine)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!slot.created()) {
+        slot.markCreated();
+        if (title && *title) LogControlTitle(title);
+        if (secondLine) CToolLog::Instance().Debug << secondLine << std::endl;
+    }
+    return static_cast<T*>(slot.get());
+}
+
 CSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
 {
-    if (!m_bSmcControlCreated) {
-        m_bSmcControlCreated = true;
-        CToolLog::Instance().Debug << "== Tarsa21 SMC Control ==" << std::endl;
-        try {
-            m_pSmcControl = std::make_unique<CTarsa21SMCControl>(this);
-        } catch (const std::exception& e) {
-            CToolLog::Instance().Error << "CTarsa21GraphicsDevice::GetSmcControl - " << e.what() << std::endl;
-        }
+    return KeepControl<CSmcControl>(m_SmcControl, "Tarsa21 SMC Control",
+                                    [this]() -> CSmcControl* { return new CTarsa21SMCControl(this); });
+}
+
+CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()
+{
+    return AbsentControl<CSMUPMControl>(m_SMUPMControl, "Tarsa21 SMU PM Control");
+}
+
+CClockControl* CTarsa21GraphicsDevice::GetClockControl()
+{
+    return AbsentControl<CClockControl>(m_ClockControl, "Clock Control", "== Preparing Clock Control ==");
+}
+
+CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!m_VoltageControl.created()) {
+        LogControlTitle("Tarsa21 Voltage Control");
+        // The voltage controls drive the regulator over I2C; without an I2C control there is none.
+        GetI2CControl();
+        m_VoltageControl.markCreated();
     }
-    return m_pSmcControl.get();
+    return static_cast<CVoltageControl*>(m_VoltageControl.get());
+}
+
+CGavrelVoltageControl* CTarsa21GraphicsDevice::GetGavrelVoltageControl()
+{
+    return AbsentControl<CGavrelVoltageControl>(m_GavrelVoltageControl, "Tarsa21 Gavrel Voltage Control");
+}
+
+CThermalControl* CTarsa21GraphicsDevice::GetThermalControl()
+{
+    return AbsentControl<CThermalControl>(m_ThermalControl, "Tarsa21 Thermal Control");
+}
+
+CCurrentControl* CTarsa21GraphicsDevice::GetCurrentControl()
+{
+    return AbsentControl<CCurrentControl>(m_CurrentControl, "Tarsa21 Current Control");
+}
+
+CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()
+{
+    return AbsentControl<CGavrelControl>(m_GavrelControl, "Tarsa21 Gavrel Control");
+}
+
+CMcControl* CTarsa21GraphicsDevice::GetMcControl() { return AbsentControl<CMcControl>(m_McControl, "MC Control"); }
+
+CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
+{
+    return AbsentControl<CPCIEControl>(m_PCIEControl, "PCIE Control");
+}
+
+CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
+{
+    return AbsentControl<CClockObservationControl>(m_ClockObservationControl, "Tarsa21 Clock Observation Control");
+}
+
+CI2CControl* CTarsa21GraphicsDevice::GetI2CControl()
+{
+    return AbsentControl<CI2CControl>(m_I2CControl, "Tarsa21 I2C Control");
+}
+
+CGavrelTable* CTarsa21GraphicsDevice::GetGavrelTable()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!m_GavrelTable.created()) {
+        // Marked first: a failed build is not tried again.
+        m_GavrelTable.markCreated();
+        LogControlTitle("Gavrel Table");
+        if (GetVBIOSImage() == nullptr)
+            CToolLog::Instance().Error << "CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"
+                                       << std::endl;
+    }
+    return static_cast<CGavrelTable*>(m_GavrelTable.get());
+}
+
+CPowerManagementControl* CTarsa21GraphicsDevice::GetPowerManagementControl()
+{
+    const DeviceIdentity id = GetDeviceIdentity();
+    const char* title = "";
+    if (IsTarsa21Device(id) || IsTarsa22Device(id))
+        title = "Tarsa21/Tarsa22 Power Management Control";
+    else if (IsTarsa23Device(id))
+        title = "Tarsa23 Power Management Control";
+    return AbsentControl<CPowerManagementControl>(m_PowerManagementControl, title);
+}
+
+CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()
+{
+    return AbsentControl<CMicroEngineControl>(m_MicroEngineControl, "Tarsa21 MicroEngine Control");
+}
+
+CRegControl* CTarsa21GraphicsDevice::GetRegControl()
+{
+    return AbsentControl<CRegControl>(m_RegControl, "Tarsa21 Register Control");
+}
+
+CRLCControl* CTarsa21GraphicsDevice::GetRLCControl() { return AbsentControl<CRLCControl>(m_RLCControl, ""); }
+
+CRASControl* CTarsa21GraphicsDevice::GetRASControl()
+{
+    LogControlTitle("Tarsa21 RAS Control");
+    return nullptr;
+}
+
+CBTCControl* CTarsa21GraphicsDevice::GetBTCControl()
+{
+    return AbsentControl<CBTCControl>(m_BTCControl, "Tarsa21 BTC Control");
+}
+
+CJOQControl* CTarsa21GraphicsDevice::GetJOQControl()
+{
+    return AbsentControl<CJOQControl>(m_JOQControl, "Tarsa21 JOQ Control");
+}
+
+CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()
+{
+    return AbsentControl<CDCCounterControl>(m_DCCounterControl, "DC Counter Control");
+}
+
+CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()
+{
+    return AbsentControl<CSIDControl>(m_SIDControl, "Tarsa21 SID Control",
+                                      "CTarsa21GraphicsDevice:: instantiating CSIDControl member");
+}
+
+CEfuseControl* CTarsa21GraphicsDevice::GetEfuseControl()
+{
+    return AbsentControl<CEfuseControl>(m_EfuseControl, "Efuse Control");
+}
+
+CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
+{
+    return AbsentControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control");
+}
+
+COskControl* CTarsa21GraphicsDevice::GetOskControl() { return AbsentControl<COskControl>(m_OskControl, "OSK Control"); }
+
+CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()
+{
+    return AbsentControl<CSMUDebugControl>(m_SMUDebugControl, "Tarsa21 SMU Debug Control");
+}
+
+CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()
+{
+    return AbsentControl<CPrysControl>(m_PrysControl, "Tarsa21 Prys Control");
+}
+
+CDataAgentControl* CTarsa21GraphicsDevice::GetDataAgentControl()
+{
+    return AbsentControl<CDataAgentControl>(m_DataAgentControl, "Tarsa21 Data Agent Control");
+}
+
+CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
+{
+    return AbsentControl<CPCIEMarginControl>(m_PCIEMarginControl, "PCIE Margin Control");
+}
+
+std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
+{
+    if (m_bReferenceClockRead) return m_nReferenceClock;
+    auto& log = CToolLog::Instance();
+    // The video BIOS control reads the reference clock from the image's firmware info; its interpreter
+    // comes with the video BIOS subsystem, so no answer comes from there yet.
+    GetBranoxCmdDataControl();
+    if (g_referenceClockReentry == 0) {
+        g_referenceClockReentry = 1;
+        log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Reference clock from VBIOS not found." << std::endl;
+        if (GetClockObservationControl() != nullptr) {
+            log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Attempting to obtain reference clock speed "
+                         "using clock counters, based on BCLK."
+                      << std::endl;
+            // The Tarsa21 counters measure BCLK once the clock observation control is part of the build.
+        }
+        --g_referenceClockReentry;
+    }
+    log.Error << "CTarsa21GraphicsDevice::GetReferenceClock() - Cannot determine referenc clock. Clocks reported "
+                 "will be incorrect."
+              << std::endl;
+    m_nReferenceClock = 1;
+    log.Debug << "Reference Clock = " << m_nReferenceClock << std::endl;
+    m_bReferenceClockRead = true;
+    return m_nReferenceClock;
+}
+
+bool CTarsa21GraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags)
+{
+    auto& log = CToolLog::Instance();
+    const std::uint16_t command = static_cast<std::uint16_t>(ReadPCIReg32(4) & 0xFFFF);
+    DeviceLock lock(RESOURCE_LOCK_VBIOS + static_cast<ResourceLockId>(GetInstanceNumber()));
+    if (!lock.held()) {
+        log.Error << "CTarsa21GraphicsDevice::ReadVBIOSFromROM - cannot obtain resource lock on ..." << std::endl;
+        return false;
+    }
+    // I/O, memory and bus-master decoding must be on for the ROM window. Only the command word is
+    // written, so the status register's write-one-to-clear bits stay as they are.
+    const bool restore = (command & 0x7) != 0x7 && m_pPCIDevice != nullptr;
+    if (restore) m_pPCIDevice->WritePCIReg16(4, static_cast<std::uint16_t>(command | 0x7));
+    // ROM_DATA advances by itself: one index write, then consecutive dwords.
+    std::vector<std::uint8_t> window(ROM_WINDOW_DWORDS * 4);
+    MMRegWrite32(ROM_INDEX_REG, 0);
+    for (std::uint32_t i = 0; i < ROM_WINDOW_DWORDS; ++i) {
+        const std::uint32_t value = MMRegRead32(ROM_DATA_REG);
+        std::memcpy(window.data() + i * 4, &value, 4);
+    }
+    const bool valid = AcceptImage(window.data(), window.size(), validationFlags);
+    log.Debug << "Read ROM via ROM_INDEX/ROM_DATA, status = " << valid << std::endl;
+    if (restore) m_pPCIDevice->WritePCIReg16(4, command);
+    return valid;
+}
+
+bool CTarsa21GraphicsDevice::GetISRNumber(std::uint32_t&, std::uint32_t&) { return false; }
+
+bool CTarsa21GraphicsDevice::IsGfxStatusBit31Clear()
+{
+    if (GetRegControl() == nullptr) return true;
+    std::uint32_t value = 0;
+    if (m_pGfxStatusAccessor) m_pGfxStatusAccessor->ReadRegister32(GFX_STATUS_REG, &value, false);
+    return (value & 0x80000000u) == 0;
+}
+
+bool CTarsa21GraphicsDevice::GetGfxActivity(double&)
+{
+    // The activity is the Gavrel control's busy value of engine 0 (GFX); the getter answers null until the
+    // Gavrel control is part of the build, and without it there is no reading.
+    GetGavrelControl();
+    return false;
 }
 
 bool CTarsa21GraphicsDeviceVF::PostVBIOS(bool, bool)
@@ -367,6 +606,7 @@ bool CTarsa21GraphicsDeviceVF::Initialize()
         }
         m_bSecured = pf->IsSecured();
         m_bSecureCheckDone = pf->IsSecureCheckDone();
+        CopyPFVBIOSImage();
         if (!DetectRegisterAperture()) {
             log.Error << "register aperture not available (MM/IO mapped), device not available" << std::endl;
             return false;
@@ -375,6 +615,28 @@ bool CTarsa21GraphicsDeviceVF::Initialize()
     }
     log.Debug << "CTarsa21GraphicsDevice::Initialize() complete" << std::endl;
     return true;
+}
+
+bool CTarsa21GraphicsDeviceVF::ReadROMImage()
+{
+    CGraphicsDevice* pf = GetPFDevice();
+    return pf != nullptr && pf->ReadROMImage();
+}
+
+void CTarsa21GraphicsDeviceVF::CopyPFVBIOSImage()
+{
+    const std::uint8_t* image = ReadROMImage() ? GetPFDevice()->GetVBIOSImage() : nullptr;
+    // The VF never reads a ROM of its own: it keeps a copy of the PF's image, or none.
+    const std::uint32_t size = image ? std::min<std::uint32_t>(GetPFDevice()->GetVBIOSImageSize(), 0x100000) : 0;
+    std::lock_guard<std::mutex> guard(m_romMutex);
+    std::fill(m_RomImage.begin(), m_RomImage.end(), 0);
+    if (size != 0) {
+        if (m_RomImage.size() < size) m_RomImage.resize(size);
+        std::memcpy(m_RomImage.data(), image, size);
+    }
+    m_nRomImageSize = size;
+    m_bRomRead = true;
+    m_bRomValid = size != 0;
 }
 
 namespace {

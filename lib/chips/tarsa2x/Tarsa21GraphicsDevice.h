@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "device/Device.h"
 
-class CTarsa21SMCControl;
+class CRegAccessSeq;
 
 class CTarsa21GraphicsDevice : public CGraphicsDevice {
 public:
@@ -22,6 +21,12 @@ public:
     static constexpr std::uint32_t SMN_MP0_PUB_SCRATCH2 = 0x03810068;
     static constexpr std::uint32_t SMN_RSMU_UMC_INDEX_NBIF_GPU = 0x0906C7A4;
     static constexpr std::uint32_t SCRATCH_REG_INDEX = 0xE09;
+    // The ROM window: ROM_INDEX takes a byte address, ROM_DATA reads the dword there and advances.
+    static constexpr std::uint32_t ROM_INDEX_REG = 0x168E5;
+    static constexpr std::uint32_t ROM_DATA_REG = 0x168E6;
+    static constexpr std::uint32_t ROM_WINDOW_DWORDS = 0x4000;
+    // GFX status register read through the register control's graphics accessor.
+    static constexpr std::uint32_t GFX_STATUS_REG = 0x2004;
 
     CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t registerBase, std::uint64_t memoryBase,
                            std::uint16_t ioBase);
@@ -43,7 +48,52 @@ public:
     std::uint32_t ReadPCIEPortReg32(std::uint32_t index) override;
     void WritePCIEPortReg32(std::uint32_t index, std::uint32_t value) override;
 
+    // Reference clock in 10 kHz units: from the video BIOS, else from the clock counters, else 1.
+    std::uint32_t GetReferenceClock() override;
+    // Reads 64 KB through ROM_INDEX/ROM_DATA into the image buffer and validates it.
+    bool ReadVBIOSFromROM(std::uint32_t validationFlags) override;
+    // No ISR number is kept in this family's image.
+    bool GetISRNumber(std::uint32_t& first, std::uint32_t& second) override;
+    // True without a register control, else whether bit 31 of the GFX status register is clear.
+    bool IsGfxStatusBit31Clear();
+    bool HasClockObservation() { return GetClockObservationControl() != nullptr; }
+    // Graphics activity in percent from the Gavrel control; false without one or above 100.
+    bool GetGfxActivity(double& activity);
+    // No separate voltage controller device is probed on this family.
+    virtual bool DetectVoltageControlDevice() { return false; }
+
+    // Feature controls, made on the first request and kept. The chip classes of most features come with
+    // their own subsystems; until then these getters log their heading once and answer null.
+    CSMUPMControl* GetSMUPMControl() override;
+    CClockControl* GetClockControl() override;
+    CVoltageControl* GetVoltageControl() override;
+    CGavrelVoltageControl* GetGavrelVoltageControl() override;
+    CThermalControl* GetThermalControl() override;
+    CCurrentControl* GetCurrentControl() override;
+    CGavrelControl* GetGavrelControl() override;
+    CMcControl* GetMcControl() override;
+    CPCIEControl* GetPCIEControl() override;
+    CClockObservationControl* GetClockObservationControl() override;
     CSmcControl* GetSmcControl() override;
+    CI2CControl* GetI2CControl() override;
+    CGavrelTable* GetGavrelTable() override;
+    CPowerManagementControl* GetPowerManagementControl() override;
+    CMicroEngineControl* GetMicroEngineControl() override;
+    CRegControl* GetRegControl() override;
+    CRLCControl* GetRLCControl() override;
+    // Logs its heading on every call; no control is ever made.
+    CRASControl* GetRASControl() override;
+    CBTCControl* GetBTCControl() override;
+    CJOQControl* GetJOQControl() override;
+    CDCCounterControl* GetDCCounterControl() override;
+    CSIDControl* GetSIDControl() override;
+    CEfuseControl* GetEfuseControl() override;
+    CHWIDControl* GetHWIDControl() override;
+    COskControl* GetOskControl() override;
+    CSMUDebugControl* GetSMUDebugControl() override;
+    CPrysControl* GetPrysControl() override;
+    CDataAgentControl* GetDataAgentControl() override;
+    CPCIEMarginControl* GetPCIEMarginControl() override;
 
     // Bit 31 of register dword 0xDE5.
     bool IsStatusFlagSet();
@@ -63,8 +113,15 @@ protected:
     std::uint32_t m_nSMNDataReg = 0x15;
     std::uint32_t m_nLastMMIndex = 0;
     std::uint32_t m_nSecureState = SECURE_STATE_UNKNOWN;
-    std::unique_ptr<CTarsa21SMCControl> m_pSmcControl;
-    bool m_bSmcControlCreated = false;
+    // Register accessor of the graphics space handed out by the register control; used for the GFX status.
+    CRegAccessSeq* m_pGfxStatusAccessor = nullptr;
+    bool m_bReferenceClockRead = false;
+
+private:
+    // A feature whose chip class is not part of this build: logs the heading (and an optional second
+    // Debug line) on the first call only and answers null from then on.
+    template <class T>
+    T* AbsentControl(ControlSlot& slot, const char* title, const char* secondLine = nullptr);
 };
 
 // A virtual function of a Tarsa2x GPU: borrows its physical function's security flags and is never posted.
@@ -77,6 +134,19 @@ public:
     bool Initialize() override;
     bool IsVF() const override { return true; }
     bool IsGPUInitialized() override { return true; }
+
+    // Controls that make no sense inside a VF answer null without a log line.
+    CSMUPMControl* GetSMUPMControl() override { return nullptr; }
+    CBTCControl* GetBTCControl() override { return nullptr; }
+    CVoltageControl* GetVoltageControl() override { return nullptr; }
+    CThermalControl* GetThermalControl() override { return nullptr; }
+    CGavrelControl* GetGavrelControl() override { return nullptr; }
+    CI2CControl* GetI2CControl() override { return nullptr; }
+
+    // The PF's image; false without a PF.
+    bool ReadROMImage();
+    // Copies the PF's whole image buffer when the PF has an image.
+    void CopyPFVBIOSImage();
 };
 
 // Registers both classes with the device registry's detection.

@@ -2,6 +2,7 @@
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 
 #include <atomic>
+#include <cstring>
 #include <ostream>
 
 #include "access/Mailbox.h"
@@ -171,4 +172,40 @@ bool CTarsa21SMCControl::SetTdcLimit(std::uint32_t value) { return send_test_cmd
 bool CTarsa21SMCControl::SetTemperatureLimit(std::uint32_t value)
 {
     return send_test_cmd_return_value(0x35, &value, nullptr);
+}
+
+bool CTarsa21SMCControl::GetSmuPMData(const std::string&, std::uint32_t&)
+{
+    // The values come from the device's SMU PM data control (its table layout, refresh and a 1 ms cache);
+    // the device answers null for it until the firmware data interfaces are part of the build, and
+    // without it there is no value to read.
+    m_pDevice->GetSMUPMControl();
+    return false;
+}
+
+namespace {
+bool limitFromTable(CTarsa21SMCControl& control, const char* name, std::uint32_t& value)
+{
+    std::uint32_t raw = 0;
+    if (!control.GetSmuPMData(name, raw)) return false;
+    float limit = 0.0f;
+    std::memcpy(&limit, &raw, sizeof limit);
+    // Truncated toward zero; a value outside the u32 range (or not a number) is clamped, not converted.
+    if (!(limit > 0.0f))
+        value = 0;
+    else if (limit >= 4294967296.0f)
+        value = 0xFFFFFFFFu;
+    else
+        value = static_cast<std::uint32_t>(limit);
+    return true;
+}
+}  // namespace
+
+bool CTarsa21SMCControl::GetPptLimit(std::uint32_t& value) { return limitFromTable(*this, "PPT_limit", value); }
+
+bool CTarsa21SMCControl::GetTdcLimit(std::uint32_t& value) { return limitFromTable(*this, "TDC_limit", value); }
+
+bool CTarsa21SMCControl::GetTemperatureLimit(std::uint32_t& value)
+{
+    return limitFromTable(*this, "TemperatureLimit", value);
 }

@@ -1,8 +1,8 @@
 // The firmware mailbox control of the Tarsa2x GPUs: test and driver mailboxes with send checks.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +44,16 @@ public:
     bool SetPptLimit(std::uint32_t value);
     bool SetTdcLimit(std::uint32_t value);
     bool SetTemperatureLimit(std::uint32_t value);
+    // The limits as the firmware's power-management table holds them (a float, truncated).
+    bool GetPptLimit(std::uint32_t& value);
+    bool GetTdcLimit(std::uint32_t& value);
+    bool GetTemperatureLimit(std::uint32_t& value);
+    // The raw 32-bit content of a named variable of the firmware's power-management table.
+    bool GetSmuPMData(const std::string& name, std::uint32_t& value);
+
+    // Firmware tables copied through frame-buffer memory: eight slots.
+    static constexpr std::size_t TABLE_COUNT = 8;
+    std::uint32_t GetTableSize(std::size_t table) const { return table < TABLE_COUNT ? m_TableSizes[table] : 0; }
 
     // Tests only: clears the process-wide "driver power management confirmed" mark.
     static void ResetForTests();
@@ -59,6 +69,12 @@ private:
     std::uint32_t m_nI2CMinDuration = 0xFFFFFFFFu;
     std::uint64_t m_nI2CTotalDuration = 0;
     std::uint32_t m_nI2CFailureCount = 0;
+    // Host copy, time of the last transfer (microseconds since the epoch) and size in bytes of each table,
+    // and the byte offset of the firmware's tools area in the frame buffer (0 while unknown).
+    std::array<std::unique_ptr<std::uint8_t[]>, TABLE_COUNT> m_TableBuffers;
+    std::array<std::uint64_t, TABLE_COUNT> m_TableTransferTimes{};
+    std::array<std::uint32_t, TABLE_COUNT> m_TableSizes{0x684, 0x60, 0, 0, 0, 0, 0x74, 0};
+    std::uint64_t m_nTableOffsetInFB = 0;
     std::unique_ptr<CSmuC2PMesg> m_pTestMailbox;
     std::unique_ptr<CSmuC2PMesg> m_pDriverMailbox;
 };

@@ -38,14 +38,20 @@ bool processUntil(Done done, int limitMs = 5000)
 struct ReceiverFixture : testing::Test {
     Halvex window{nullptr, hvx::test::SmallPageTable({{"GPU Clock", 2}, {"DPM Control", 1}, {"CPU Clock", 2}})};
     TestPage* page(int p) { return static_cast<TestPage*>(window.PageAt(p)); }
+    int messageWaitMs = kChannelTimeoutMs;  // what the program uses
 
     void SetUp() override
     {
         ASSERT_TRUE(window.SelectPages(QStringLiteral("all")));
-        window.StartRemoteReceiver();
+        window.StartRemoteReceiver(messageWaitMs);
         ASSERT_TRUE(window.Receiver()->WaitUntilListening(5000));
         ASSERT_TRUE(window.Receiver()->Listening());
     }
+};
+
+// A receiver that gives a message 100 ms to complete, so that the tests of its wait stay short.
+struct ShortWaitReceiver : ReceiverFixture {
+    ShortWaitReceiver() { messageWaitMs = 100; }
 };
 
 // The receive queue of the receiver's end of a connection, from the kernel's socket table; -1 when absent.
@@ -115,6 +121,84 @@ TEST_F(ReceiverFixture, MessageInPiecesIsReadToItsLength)
     client.waitForDisconnected(3000);
     ASSERT_TRUE(processUntil([&] { return !page(1)->received.isEmpty(); }));
     EXPECT_EQ(page(1)->received[0], QByteArray("\x06\x01" "abcd", 6));
+}
+
+TEST_F(ReceiverFixture, ProgramWaitsThreeSecondsForAMessage)
+{
+    EXPECT_EQ(window.Receiver()->MessageWaitMs(), 3000);
+}
+
+TEST_F(ShortWaitReceiver, SilentOrIncompleteSenderIsDroppedAndTheNextServed)
+{
+    struct Case {
+        const char* what;
+        QByteArray sent;        // all the first client sends before it falls silent
+        QByteArray dispatched;  // what reaches the page from it once the wait is over
+    };
+    const std::vector<Case> cases = {
+        {"silent", {}, {}},
+        // Bytes that arrived within the wait are delivered, as a sender whose length byte is too large expects.
+        {"incomplete", QByteArray("\x06\x01" "ab", 4), QByteArray("\x06\x01" "ab", 4)},
+    };
+    const QByteArray next("\x03\x01n", 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        page(1)->received.clear();
+        QElapsedTimer timer;
+        timer.start();
+        QTcpSocket first;
+        first.connectToHost(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort);
+        ASSERT_TRUE(first.waitForConnected(3000));
+        if (!c.sent.isEmpty()) {
+            first.write(c.sent);
+            ASSERT_TRUE(first.waitForBytesWritten(3000));
+        }
+        // The next client queues behind the first one with its whole message.
+        QTcpSocket second;
+        second.connectToHost(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort);
+        ASSERT_TRUE(second.waitForConnected(3000));
+        second.write(next);
+        ASSERT_TRUE(second.waitForBytesWritten(3000));
+
+        // The receiver hangs up on the first client once the wait is over, well before the program's wait.
+        EXPECT_TRUE(first.waitForDisconnected(2500));
+        EXPECT_GE(timer.elapsed(), 90);
+        EXPECT_LT(timer.elapsed(), 2500);
+        QList<QByteArray> expected;
+        if (!c.dispatched.isEmpty())
+            expected.append(c.dispatched);
+        expected.append(next);
+        ASSERT_TRUE(processUntil([&] { return page(1)->received.size() == expected.size(); }));
+        EXPECT_EQ(page(1)->received, expected);
+        EXPECT_TRUE(second.state() == QAbstractSocket::UnconnectedState || second.waitForDisconnected(3000));
+    }
+}
+
+TEST_F(ShortWaitReceiver, WaitBoundsTheWholeMessageNotEachPiece)
+{
+    // A sender that keeps sending a byte now and then, but never completes its 255-byte message, is dropped
+    // once the wait has passed since its connection, however steadily its pieces come.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort);
+    ASSERT_TRUE(client.waitForConnected(3000));
+    QElapsedTimer timer;
+    timer.start();
+    client.write(QByteArray("\xFF\x01", 2));
+    while (client.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 2500) {
+        client.waitForDisconnected(20);
+        if (client.state() == QAbstractSocket::ConnectedState) {
+            client.write("t", 1);
+            client.waitForBytesWritten(20);
+        }
+    }
+    EXPECT_NE(client.state(), QAbstractSocket::ConnectedState);
+    EXPECT_LT(timer.elapsed(), 2500);
+    // The receiver is free again for the next sender.
+    page(1)->received.clear();
+    ASSERT_TRUE(HVXWidget::SendRemoteCommand(QByteArray("\x03\x01y", 3)));
+    ASSERT_TRUE(processUntil([&] {
+        return !page(1)->received.isEmpty() && page(1)->received.last() == QByteArray("\x03\x01y", 3);
+    }));
 }
 
 TEST_F(ReceiverFixture, PeerOfAnotherUserIsRefused)
