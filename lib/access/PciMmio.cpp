@@ -145,6 +145,19 @@ std::vector<std::string> directoryEntries(const std::string& path)
     return result;
 }
 
+// The root pointer the EFI system table file lists, as both root-pointer searches first look for it;
+// logs the opening of the file.
+bool systabRootPointer(std::uint64_t& address)
+{
+    auto& fileSystem = Platform::current().fileSystem();
+    std::unique_ptr<hvx::platform::File> handle;
+    fileSystem.open(kSystab, O_RDONLY, handle);
+    CToolLog::Instance().Debug << "AcpiOsGetRootPointerLocal() - Unix/Linux, opening \"" << kSystab
+                               << "\", result = " << static_cast<const void*>(handle.get()) << std::endl;
+    std::string text;
+    return handle && fileSystem.readText(kSystab, text) == 0 && systabAcpi20(text, address);
+}
+
 }  // namespace
 
 // ---- CPCIESegments ---------------------------------------------------------------------------------------
@@ -399,20 +412,12 @@ bool pci_mmio::SetMCFGBaseAddress()
 
 bool pci_mmio::GetAcpiXsdtAddress(std::uint64_t& address)
 {
-    auto& debug = CToolLog::Instance().Debug;
-    auto& fileSystem = Platform::current().fileSystem();
-    std::unique_ptr<hvx::platform::File> handle;
-    fileSystem.open(kSystab, O_RDONLY, handle);
-    debug << "AcpiOsGetRootPointerLocal() - Unix/Linux, opening \"" << kSystab
-          << "\", result = " << static_cast<const void*>(handle.get()) << std::endl;
-    std::string text;
     std::uint64_t fromFile = 0;
-    if (handle && fileSystem.readText(kSystab, text) == 0 && systabAcpi20(text, fromFile)) {
+    if (systabRootPointer(fromFile)) {
         address = fromFile;
-        debug << "AcpiOsGetRootPointerLocal() - found table ACPI20, acpi_table_base = 0x" << std::hex << address
-              << std::dec << std::endl;
+        CToolLog::Instance().Debug << "AcpiOsGetRootPointerLocal() - found table ACPI20, acpi_table_base = 0x"
+                                   << std::hex << address << std::dec << std::endl;
     }
-    handle.reset();
     std::uint8_t rsdp[kAcpiHeader] = {};
     if (!m_pMemory->Read(static_cast<std::uint32_t>(address >> 32), static_cast<std::uint32_t>(address), rsdp,
                          kAcpiHeader, false) ||
@@ -432,23 +437,16 @@ bool pci_mmio::GetAcpiXsdtAddress(std::uint64_t& address)
 std::uint64_t pci_mmio::AcpiOsGetRootPointerLocal()
 {
     auto& debug = CToolLog::Instance().Debug;
-    auto& fileSystem = Platform::current().fileSystem();
     debug << "AcpiOsGetRootPointerLocal() - begin" << std::endl;
-    std::unique_ptr<hvx::platform::File> handle;
-    fileSystem.open(kSystab, O_RDONLY, handle);
-    debug << "AcpiOsGetRootPointerLocal() - Unix/Linux, opening \"" << kSystab
-          << "\", result = " << static_cast<const void*>(handle.get()) << std::endl;
     std::uint64_t start = kLegacyArea;
     std::uint32_t length = kLegacyAreaLength;
-    std::string text;
     std::uint64_t fromFile = 0;
-    if (handle && fileSystem.readText(kSystab, text) == 0 && systabAcpi20(text, fromFile)) {
+    if (systabRootPointer(fromFile)) {
         start = fromFile;
         length = kAcpiHeader;
         debug << "AcpiOsGetRootPointerLocal() - found table ACPI20, acpi_table_base = 0x" << std::hex << start
               << std::dec << ", acpi_table_legnth = " << length << std::endl;
     }
-    handle.reset();
     debug << "AcpiOsGetRootPointerLocal() - acpi_table_base = 0x" << std::hex << start << std::dec
           << ", acpi_table_legnth = " << length << std::endl;
     std::unique_ptr<Mapping> mapping;

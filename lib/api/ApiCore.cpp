@@ -12,7 +12,6 @@
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "chips/ChipRegistration.h"
-#include "controls/BoardIDControl.h"
 #include "device/Device.h"
 #include "device/Tool.h"
 
@@ -26,7 +25,6 @@ std::mutex g_stateMutex;
 std::int32_t g_startCount = 0;     // VESTREL_Initialize_count
 std::uint32_t g_enumeratedDevice = 0;  // EnumeratedDevice
 std::string g_lastError;
-std::string g_forcedBoardId;
 }  // namespace
 
 FairSharedMutex& deviceGuard()
@@ -47,7 +45,7 @@ void resetForTests()
     g_startCount = 0;
     g_enumeratedDevice = 0;
     g_lastError.clear();
-    g_forcedBoardId.clear();
+    CGraphicsDevice::SetBoardID("");
 }
 
 bool copyText(char* buffer, std::int64_t length, const std::string& text)
@@ -58,28 +56,6 @@ bool copyText(char* buffer, std::int64_t length, const std::string& text)
     std::memcpy(buffer, text.data(), n);
     std::memset(buffer + n, 0, room - n + 1);
     return true;
-}
-
-void setForcedBoardId(const std::string& boardId)
-{
-    std::lock_guard<std::mutex> lock(g_stateMutex);
-    g_forcedBoardId = boardId;
-}
-
-std::string forcedBoardId()
-{
-    std::lock_guard<std::mutex> lock(g_stateMutex);
-    return g_forcedBoardId;
-}
-
-// The device model keeps no forced board id of its own, so the one given before the start is handed to
-// the board-identification control of every device the start found, before any caller reaches them.
-void applyForcedBoardId(CTool& tool)
-{
-    const std::string boardId = forcedBoardId();
-    if (boardId.empty()) return;
-    for (std::size_t i = 0; i < tool.GetGraphicsDeviceCount(); ++i)
-        if (CBoardIDControl* board = tool.GetGraphicsDevice(i)->GetBoardIDControl()) board->SetForcedBoardID(boardId);
 }
 
 void setLastError(const std::string& text)
@@ -129,7 +105,6 @@ std::int32_t startLocked(const char* name, bool clearFlags, std::string* failure
                 RegisterChipDeviceClasses();
                 tool.InitializeEnvironment();
                 tool.EnumerateDevices();
-                applyForcedBoardId(tool);
             }
         }
         std::lock_guard<std::mutex> lock(g_stateMutex);
@@ -302,7 +277,8 @@ extern "C" {
 
 int32_t VESTREL_SetBoardID(const char* boardId)
 {
-    setForcedBoardId(boardId ? boardId : "");
+    // Kept by the device model and handed to every board-identification control made afterwards.
+    CGraphicsDevice::SetBoardID(boardId ? boardId : "");
     return 0;
 }
 

@@ -50,12 +50,6 @@ void resetForTests();
 // False (nothing written) for a null buffer or a length below 1.
 bool copyText(char* buffer, std::int64_t length, const std::string& text);
 
-// The forced board id of VESTREL_SetBoardID.
-void setForcedBoardId(const std::string& boardId);
-std::string forcedBoardId();
-// Hands the forced board id (when one is set) to the board-identification control of every listed device.
-void applyForcedBoardId(CTool& tool);
-
 // The interface's own last-error text (first generation).
 void setLastError(const std::string& text);
 std::string lastError();

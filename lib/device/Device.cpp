@@ -108,11 +108,29 @@ bool CGraphicsDevice::m_bSkipVBIOSPost = false;
 bool CGraphicsDevice::m_bForceVBIOSPost = false;
 bool CGraphicsDevice::m_bSkipSecurePartCheck = false;
 bool CGraphicsDevice::m_bSkipMCUcodeLoading = false;
+std::string CGraphicsDevice::m_sBoardID;
+
+namespace {
+std::mutex g_boardIdMutex;
+}  // namespace
+
+void CGraphicsDevice::SetBoardID(const std::string& boardId)
+{
+    std::lock_guard<std::mutex> guard(g_boardIdMutex);
+    m_sBoardID = boardId;
+}
+
+std::string CGraphicsDevice::GetBoardID()
+{
+    std::lock_guard<std::mutex> guard(g_boardIdMutex);
+    return m_sBoardID;
+}
 
 void CGraphicsDevice::ResetSwitchesForTests()
 {
     m_bUseVbiosImage = m_bSkipRegisterApertureCheck = m_bSkipULPSCheck = m_bSkipVBIOSSearch = false;
     m_bSkipVBIOSPost = m_bForceVBIOSPost = m_bSkipSecurePartCheck = m_bSkipMCUcodeLoading = false;
+    SetBoardID("");
 }
 
 CGraphicsDevice::CGraphicsDevice(std::uint64_t registerBase, std::uint16_t ioBase,
@@ -200,6 +218,12 @@ void CGraphicsDevice::WriteSMNReg32(std::uint32_t, std::uint32_t) { throw std::l
 std::uint32_t CGraphicsDevice::ReadSMUIndReg32(std::uint32_t) { throw std::logic_error("Not supported"); }
 
 void CGraphicsDevice::WriteSMUIndReg32(std::uint32_t, std::uint32_t) { throw std::logic_error("Not supported"); }
+
+std::uint32_t CGraphicsDevice::ReadSMCReg32(std::uint32_t) { throw std::logic_error("Not supported"); }
+
+void CGraphicsDevice::WriteSMCReg32(std::uint32_t, std::uint32_t) { throw std::logic_error("Not supported"); }
+
+std::uint32_t CGraphicsDevice::ReadSMUMemory32(std::uint32_t) { throw std::logic_error("Not supported"); }
 
 hvx::access::SocClockSource* CGraphicsDevice::GetSocClockSource() { return GetClockControl(); }
 
@@ -410,6 +434,7 @@ CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
             }
         }
         if (m_bImageFromFile) control->SetBIOSFilename(m_sImageFileName);
+        control->SetForcedBoardID(GetBoardID());
         return control.release();
     });
 }
@@ -729,6 +754,16 @@ bool CGraphicsDevice::GetISRNumber(std::uint32_t& first, std::uint32_t& second)
 // ---- CPU devices ----
 
 CCPUDevice::~CCPUDevice() = default;
+
+void CCPUDevice::AddChild(CCPUDevice* child)
+{
+    if (child == nullptr) {
+        CToolLog::Instance().Error << "CCPUDevice::AddChild() - target child device pointer invalid!" << std::endl;
+        return;
+    }
+    child->m_pParent = this;
+    m_Children.push_back(child);
+}
 
 bool CCPUDevice::IsSMNAccessAvailable()
 {

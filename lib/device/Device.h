@@ -222,7 +222,11 @@ public:
     static bool m_bForceVBIOSPost;
     static bool m_bSkipSecurePartCheck;
     static bool m_bSkipMCUcodeLoading;
-    // Tests only: puts every switch back to 0.
+    // The forced board id: when not empty, every board-identification control made afterwards reports
+    // it as its board name. Process-wide, set by the flat interface before the start.
+    static void SetBoardID(const std::string& boardId);
+    static std::string GetBoardID();
+    // Tests only: puts every switch back to 0 and clears the forced board id.
     static void ResetSwitchesForTests();
 
     // Flags word bits reported by the initialisation status.
@@ -246,6 +250,12 @@ public:
     // No family has an SMU-indirect space: std::logic_error "Not supported".
     virtual std::uint32_t ReadSMUIndReg32(std::uint32_t index);
     virtual void WriteSMUIndReg32(std::uint32_t index, std::uint32_t value);
+    // The firmware's memory-mapped register space (SMC space) by byte address; the base has none:
+    // std::logic_error "Not supported".
+    virtual std::uint32_t ReadSMCReg32(std::uint32_t address);
+    virtual void WriteSMCReg32(std::uint32_t address, std::uint32_t value);
+    // One 32-bit word of firmware memory; no graphics device offers it: std::logic_error "Not supported".
+    virtual std::uint32_t ReadSMUMemory32(std::uint32_t address);
     bool GetSecureASICState(std::uint32_t& state) override { return CDevice::GetSecureASICState(state); }
     std::uint32_t GetGraphicsIndex() const override { return m_nGraphicsIndex; }
     hvx::access::SocClockSource* GetSocClockSource() override;
@@ -475,6 +485,7 @@ protected:
     float m_fStoredLeakageValue = 0.0f;
     std::uint64_t m_nStoredSerialID = 0;
     std::mutex m_romMutex;
+    static std::string m_sBoardID;
 
     ControlSlot m_ClockControl, m_SmcControl, m_RegControl, m_BoardIDControl, m_BranoxCmdDataControl,
         m_VoltageControl, m_DataAgentControl, m_SMUPMControl, m_BTCControl, m_I2CControl, m_SMUDebugControl,
@@ -511,6 +522,8 @@ public:
     std::uint32_t GetNumber() const { return m_nNumber; }
     std::uint32_t GetLogicalIndex() const { return m_nLogicalIndex; }
     CCPUDevice* GetParent() const { return m_pParent; }
+    // Makes this node the child's parent and appends the child (not owned). A null child is only logged.
+    void AddChild(CCPUDevice* child);
     // The logger bits a package's pages started (0 at creation).
     std::uint32_t GetActiveLoggers() const { return m_nActiveLoggers; }
     void SetActiveLoggers(std::uint32_t word) { m_nActiveLoggers = word; }

@@ -1,4 +1,4 @@
-// The device registry, its environment, the Linux factory and graphics-device detection.
+// The device registry: device lists, look-ups, start and stop, and graphics-device detection.
 #include "device/Tool.h"
 
 #include <algorithm>
@@ -14,71 +14,6 @@
 #include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
 #include "platform/Platform.h"
-
-namespace {
-std::uint64_t programStartNs()
-{
-    static const std::uint64_t start = hvx::platform::Platform::current().clock().monotonicNanoseconds();
-    return start;
-}
-}  // namespace
-
-void CEnvironment::MilliSecondDelay(std::uint32_t milliseconds)
-{
-    hvx::platform::Platform::current().clock().sleepMilliseconds(milliseconds);
-}
-
-void CEnvironment::MicroSecondDelay(std::uint32_t microseconds)
-{
-    hvx::platform::Platform::current().clock().sleepMicroseconds(microseconds);
-}
-
-std::uint64_t CEnvironment::GetTickCount()
-{
-    const std::uint64_t start = programStartNs();
-    const std::uint64_t now = hvx::platform::Platform::current().clock().monotonicNanoseconds();
-    return now > start ? (now - start) / 1000 : 0;
-}
-
-bool CEnvironment::GetPCIResource(const PCILocation& location, std::uint32_t kind, std::uint64_t& base,
-                                  std::uint64_t& size)
-{
-    static constexpr int kLineOfKind[] = {0, 5, 4};
-    if (kind > 2) return false;
-    char path[96];
-    std::snprintf(path, sizeof path, "/sys/bus/pci/devices/%04x:%02x:%02x.%x/resource", location.segment,
-                  location.bus, location.device, location.function & 7);
-    std::string text;
-    if (hvx::platform::Platform::current().fileSystem().readText(path, text) != 0) return false;
-    std::istringstream lines(text);
-    std::string line;
-    for (int n = 0; std::getline(lines, line); ++n) {
-        if (n != kLineOfKind[kind]) continue;
-        unsigned long long start = 0, end = 0, flags = 0;
-        if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) != 3) return false;
-        base = start;
-        size = (end >= start && (start != 0 || end != 0)) ? end - start + 1 : 0;
-        return true;
-    }
-    return false;
-}
-
-std::unique_ptr<CDeviceAccess> CQuenbyFactory::CreateDeviceAccess(std::uint64_t registerBase, std::uint16_t ioBase)
-{
-    return std::make_unique<CDeviceAccessQuenby>(registerBase, ioBase);
-}
-
-std::unique_ptr<CEnvironment> CQuenbyFactory::CreateEnvironment() { return std::make_unique<CEnvironment>(); }
-
-COSDepFactory* COSDepFactory::m_pInstance = nullptr;
-
-COSDepFactory* COSDepFactory::GetInstance()
-{
-    static CQuenbyFactory factory;
-    static std::once_flag once;
-    std::call_once(once, [] { m_pInstance = &factory; });
-    return m_pInstance;
-}
 
 namespace {
 std::mutex g_toolMutex;
@@ -205,6 +140,7 @@ CTool::CTool()
 {
     COSDepFactory* factory = COSDepFactory::GetInstance();
     m_pEnvironment = factory->CreateEnvironment();
+    m_pDriverInterface = factory->CreateDriverInterface();
     m_pDeviceAccess = factory->CreateDeviceAccess(0, 0);
 }
 

@@ -1,10 +1,13 @@
-// The device registry and its environment: delays on the platform clock, the OS factory, detection.
+// The device registry: device lists, look-ups, start and stop, and graphics-device detection.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "device/Environment.h"
+#include "device/OSDepFactory.h"
 
 class CDevice;
 class CDeviceAccess;
@@ -13,61 +16,6 @@ struct DeviceIdentity;
 namespace vestrel {
 class CPCIDevice;
 }
-
-// PCI location of a device for the environment's BAR query.
-struct PCILocation {
-    std::uint16_t deviceId = 0;
-    std::uint8_t segment = 0;
-    std::uint8_t bus = 0;
-    std::uint8_t device = 0;
-    std::uint8_t function = 0;
-};
-
-// The running environment: delays and time on the platform clock, BARs from sysfs, driver queries.
-class CEnvironment {
-public:
-    virtual ~CEnvironment() = default;
-    void MilliSecondDelay(std::uint32_t milliseconds);
-    void MicroSecondDelay(std::uint32_t microseconds);
-    // Microseconds since program start.
-    std::uint64_t GetTickCount();
-    // 1 proprietary driver, 2 none or another.
-    virtual std::uint32_t GetDriverKind() { return 2; }
-    virtual bool isDriverGavrelControlSupported(CGraphicsDevice*) { return false; }
-    // Linux keeps no driver settings: false, value untouched.
-    virtual bool ReadDriverSetting(CGraphicsDevice*, const std::string&, std::uint32_t&) { return false; }
-    virtual bool IsULPSEnabled(CGraphicsDevice*) { return false; }
-    // Kind 0 frame buffer, 1 registers, 2 I/O: base and size from the function's sysfs resource list.
-    virtual bool GetPCIResource(const PCILocation& location, std::uint32_t kind, std::uint64_t& base, std::uint64_t& size);
-    virtual bool QueryRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t&) { return false; }
-    virtual bool WriteRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t) { return false; }
-    virtual bool QueryRegistryPath(CGraphicsDevice*, std::string&) { return false; }
-    virtual std::int32_t EnterMcAccess() { return 0; }
-    virtual std::int32_t LeaveMcAccess() { return 0; }
-    // Start-up and shut-down hooks of the device model.
-    virtual void Initialize() {}
-    virtual void Deinitialize() {}
-};
-
-// Makes the operating-system dependent objects of the device model.
-class COSDepFactory {
-public:
-    virtual ~COSDepFactory() = default;
-    // The process-wide factory (the Linux one), made on the first call.
-    static COSDepFactory* GetInstance();
-    virtual std::unique_ptr<CDeviceAccess> CreateDeviceAccess(std::uint64_t registerBase, std::uint16_t ioBase) = 0;
-    virtual std::unique_ptr<CEnvironment> CreateEnvironment() = 0;
-
-protected:
-    static COSDepFactory* m_pInstance;
-};
-
-// The Linux factory.
-class CQuenbyFactory : public COSDepFactory {
-public:
-    std::unique_ptr<CDeviceAccess> CreateDeviceAccess(std::uint64_t registerBase, std::uint16_t ioBase) override;
-    std::unique_ptr<CEnvironment> CreateEnvironment() override;
-};
 
 // Chip families in the fixed detection order; detection asks their predicates in this order.
 enum class DeviceFamily : int {
@@ -116,7 +64,9 @@ public:
     CTool(const CTool&) = delete;
     CTool& operator=(const CTool&) = delete;
 
+    // Made by the OS factory with the registry; never null.
     CEnvironment* GetEnvironment() { return m_pEnvironment.get(); }
+    CDriverInterface* GetDriverInterface() { return m_pDriverInterface.get(); }
     COSDepFactory& GetFactory();
     CDeviceAccess* GetDeviceAccess() { return m_pDeviceAccess.get(); }
 
@@ -171,6 +121,7 @@ private:
     bool InitializeListed(CGraphicsDevice* device);
 
     std::unique_ptr<CEnvironment> m_pEnvironment;
+    std::unique_ptr<CDriverInterface> m_pDriverInterface;
     std::unique_ptr<CDeviceAccess> m_pDeviceAccess;
     // Owning list of every device in creation order; the graphics list points into it.
     std::vector<std::unique_ptr<CDevice>> m_allDevices;

@@ -9,6 +9,18 @@
 
 namespace {
 
+// The value of a hexadecimal digit, or -1 for any other character.
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 const uint32 kMaskTable[33] = {
     0x0,       0x1,       0x3,        0x7,        0xF,        0x1F,       0x3F,     0x7F,      0xFF,
     0x1FF,     0x3FF,     0x7FF,      0xFFF,      0x1FFF,     0x3FFF,     0x7FFF,   0xFFFF,    0x1FFFF,
@@ -70,13 +82,7 @@ void parseDigits(uint32* data, uint32* xz, unsigned limit, const std::string& li
         } else if (c == 'z' || c == 'Z') {
             mv = all;
         } else {
-            int v = -1;
-            if (c >= '0' && c <= '9')
-                v = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v = c - 'A' + 10;
+            int v = hexDigitValue(c);
             if (v < 0 || static_cast<uint32>(v) > all)
                 throwText(std::string("ParseBit : Non Verilog Interger 0-9, A-F, X, Z character found : ") + c);
             dv = static_cast<uint32>(v);
@@ -915,13 +921,7 @@ void Hex_2_Bin(char* out, const char* hex, int nbits)
         } else if (c == 'z' || c == 'Z') {
             std::memcpy(pattern, "zzzz", 5);
         } else {
-            int v = -1;
-            if (c >= '0' && c <= '9')
-                v = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                v = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                v = c - 'A' + 10;
+            int v = hexDigitValue(c);
             if (v < 0) {
                 std::printf("ERROR: Hex_2_Bin - Invalid character %c in string\n", c);
                 break;

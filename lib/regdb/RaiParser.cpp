@@ -381,6 +381,33 @@ bool readChipSpaces(cCHIP* chip, RaiStream*& in)
     }
 }
 
+namespace {
+
+// The block and register names of an address space's index and data fields: plain "= text ;"
+// statements that may be given more than once. Null for any other keyword.
+cSTRING cADDRSPACE::*blockAndRegisterName(std::uint32_t id)
+{
+    static const struct {
+        std::uint32_t key;
+        cSTRING cADDRSPACE::*member;
+    } rows[] = {
+        {KEY_INDEX_FLD_BLOCK_NAME, &cADDRSPACE::indexBlockName},
+        {KEY_INDEX_FLD_REG_NAME, &cADDRSPACE::indexRegName},
+        {KEY_DATA_FLD_BLOCK_NAME, &cADDRSPACE::dataBlockName},
+        {KEY_DATA_FLD_REG_NAME, &cADDRSPACE::dataRegName},
+        {KEY_DATA_R_FLD_BLOCK_NAME, &cADDRSPACE::dataReadBlockName},
+        {KEY_DATA_R_FLD_REG_NAME, &cADDRSPACE::dataReadRegName},
+        {KEY_DATA_W_FLD_BLOCK_NAME, &cADDRSPACE::dataWriteBlockName},
+        {KEY_DATA_W_FLD_REG_NAME, &cADDRSPACE::dataWriteRegName},
+    };
+    for (const auto& row : rows)
+        if (row.key == id)
+            return row.member;
+    return nullptr;
+}
+
+} // namespace
+
 bool readChipSpace(cADDRSPACE* space, RaiStream*& in)
 {
     if (nullObject(space, in, "readChipSpace", "Address Space"))
@@ -404,6 +431,11 @@ bool readChipSpace(cADDRSPACE* space, RaiStream*& in)
             return false;
         if (k->id == KEY_RBRACE)
             break;
+        if (cSTRING cADDRSPACE::*member = blockAndRegisterName(k->id)) {
+            if (!textStatement(in, space->*member))
+                return false;
+            continue;
+        }
         std::uint32_t number = 0;
         Key value = nullptr;
         bool ended = false; // the statement's ';' was already taken
@@ -604,29 +636,9 @@ bool readChipSpace(cADDRSPACE* space, RaiStream*& in)
             if (!readNumber(in, space->baseOffset))
                 return false;
             break;
-        case KEY_INDEX_FLD_BLOCK_NAME:
-            if (!textStatement(in, space->indexBlockName))
-                return false;
-            ended = true;
-            break;
-        case KEY_INDEX_FLD_REG_NAME:
-            if (!textStatement(in, space->indexRegName))
-                return false;
-            ended = true;
-            break;
         case KEY_INDEX_FLD_NAME:
             redefined(seenIndexField, "Address Space: Index Field");
             if (!textStatement(in, space->indexFieldName))
-                return false;
-            ended = true;
-            break;
-        case KEY_DATA_FLD_BLOCK_NAME:
-            if (!textStatement(in, space->dataBlockName))
-                return false;
-            ended = true;
-            break;
-        case KEY_DATA_FLD_REG_NAME:
-            if (!textStatement(in, space->dataRegName))
                 return false;
             ended = true;
             break;
@@ -636,29 +648,9 @@ bool readChipSpace(cADDRSPACE* space, RaiStream*& in)
                 return false;
             ended = true;
             break;
-        case KEY_DATA_R_FLD_BLOCK_NAME:
-            if (!textStatement(in, space->dataReadBlockName))
-                return false;
-            ended = true;
-            break;
-        case KEY_DATA_R_FLD_REG_NAME:
-            if (!textStatement(in, space->dataReadRegName))
-                return false;
-            ended = true;
-            break;
         case KEY_DATA_R_FLD_NAME:
             redefined(seenDataReadField, "Address Space: Data Read Field");
             if (!textStatement(in, space->dataReadFieldName))
-                return false;
-            ended = true;
-            break;
-        case KEY_DATA_W_FLD_BLOCK_NAME:
-            if (!textStatement(in, space->dataWriteBlockName))
-                return false;
-            ended = true;
-            break;
-        case KEY_DATA_W_FLD_REG_NAME:
-            if (!textStatement(in, space->dataWriteRegName))
                 return false;
             ended = true;
             break;

@@ -5,21 +5,14 @@
 #include "access/ASICDetect.h"
 #include "access/DeviceAccess.h"
 #include "access/DevicePorts.h"
-#include "access/HWService.h"
 #include "access/PciePortAccess.h"
 #include "access/RegFunctions.h"
 #include "access/ResourceManager.h"
 #include "access/SouthBridgeAB.h"
-#include "access/ToolLog.h"
-#include "platform/Platform.h"
-#include "platform/sim/MachineBuilder.h"
-#include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
+#include "PciTestFixture.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -60,7 +53,9 @@ private:
     std::uint32_t m_index;
 };
 
-class ChipsetTest : public ::testing::Test {
+// The PCI fixture plus a private home directory, per-test lock names and the register functions'
+// process-wide state.
+class ChipsetTest : public SimulatedPciTest {
 protected:
     void SetUp() override
     {
@@ -71,39 +66,41 @@ protected:
                  ("hvxchip" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
         CResourceManager::m_bDisabled = false;
         CResourceManager::m_bDisableBoostResourceLocker = true;
-        resetAll();
-        CToolLog::SetTargetPath(m_logDir.path() + "/");
-        CToolLog::Instance().SetLevel(4);
+        resetChipsetState();
+        SimulatedPciTest::SetUp();
     }
     void TearDown() override
     {
-        resetAll();
-        hvx::platform::Platform::install(nullptr);
+        resetChipsetState();
+        SimulatedPciTest::TearDown();
         ::setenv("HOME", m_oldHome.c_str(), 1);
         ::unsetenv("HALVEX_LOCK_PREFIX");
         CResourceManager::m_bDisableBoostResourceLocker = false;
     }
-    static void resetAll()
+    static void resetChipsetState()
     {
         hvx::access::ResetPciePortAccessForTests();
         hvx::access::ResetRegFunctionsForTests();
         hvx::access::ResetSouthBridgeDetectionForTests();
         SB_ABRegBar::ResetForTests();
+    }
+    // Everything process-wide, for tests that start over inside one case.
+    static void resetAll()
+    {
+        resetChipsetState();
         CHWService::ResetForTests();
         CToolLog::ResetForTests();
     }
-    std::shared_ptr<hvx::platform::sim::Machine> install(hvx::platform::sim::MachineBuilder& builder)
+    // The host bridge at 00:00.0 with its index/data pairs (0x40-0xC0) writable.
+    static hvx::platform::sim::PciFunction& host(hvx::platform::sim::MachineBuilder& b)
     {
-        m_machine = builder.build();
-        hvx::platform::Platform::install(m_machine);
-        return m_machine;
+        return b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
     }
-    std::string log()
+    // A configuration-space address of segment 0 as the access trace records it.
+    static std::uint64_t cfg(unsigned bus, unsigned dev, unsigned fn, unsigned off)
     {
-        CToolLog::Instance().Flush();
-        return readFile(m_logDir.file("TOOL.LOG"));
+        return hvx::platform::sim::configTraceAddress(0, bus, dev, fn, off);
     }
-    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
     std::size_t countLogged(const std::string& text)
     {
         const std::string all = log();
@@ -113,9 +110,7 @@ protected:
     }
 
     TempDir m_home;
-    TempDir m_logDir;
     std::string m_oldHome;
-    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
 }  // namespace hvx::test

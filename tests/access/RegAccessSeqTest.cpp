@@ -14,15 +14,7 @@ using hvx::access::ServicePciFunction;
 namespace hvx::test {
 namespace {
 
-std::uint64_t cfg(unsigned bus, unsigned dev, unsigned fn, unsigned off) { return configTraceAddress(0, bus, dev, fn, off); }
-
-class RegAccessSeqTest : public ChipsetTest {
-protected:
-    PciFunction& host(MachineBuilder& b)
-    {
-        return b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
-    }
-};
+using RegAccessSeqTest = ChipsetTest;
 
 // A CPU device for the MSR sequence.
 struct Cpu : hvx::access::CpuDevicePort {

@@ -15,15 +15,7 @@ using namespace hvx::platform::sim;
 namespace hvx::test {
 namespace {
 
-std::uint64_t cfg(unsigned bus, unsigned dev, unsigned fn, unsigned off) { return configTraceAddress(0, bus, dev, fn, off); }
-
-class RegFunctions : public ChipsetTest {
-protected:
-    PciFunction& host(MachineBuilder& b)
-    {
-        return b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
-    }
-};
+using RegFunctions = ChipsetTest;
 
 TEST_F(RegFunctions, PlainFormsCutTheOffsetAndReportFailureWithAllOnes)
 {

@@ -156,6 +156,22 @@ protected:
         return pid;
     }
 
+    // Locks while the holder started by startHolder lets go during the first wait of the retry loop.
+    bool lockWhileHolderReleases(CResourceManager& manager, ResourceLockId id, Pipe& toChild, Pipe& fromChild)
+    {
+        bool released = false;
+        m_platform->m_clock.onSleep = [&] {
+            if (!released) {
+                released = true;
+                toChild.send('U');
+                EXPECT_EQ(fromChild.receive(), 'R');
+            }
+        };
+        const bool locked = manager.Lock(id);
+        m_platform->m_clock.onSleep = nullptr;
+        return locked;
+    }
+
     static int waitChild(pid_t pid)
     {
         int status = 0;
@@ -262,16 +278,7 @@ TEST_F(FileLockerTest, HolderInAnotherProcessTimesOutThenLetsUsInOnRelease)
         << log();
 
     // The holder lets go while we wait: the wait ends with the lock.
-    bool released = false;
-    m_platform->m_clock.onSleep = [&] {
-        if (!released) {
-            released = true;
-            toChild.send('U');
-            EXPECT_EQ(fromChild.receive(), 'R');
-        }
-    };
-    EXPECT_TRUE(manager.Lock(id));
-    m_platform->m_clock.onSleep = nullptr;
+    EXPECT_TRUE(lockWhileHolderReleases(manager, id, toChild, fromChild));
     EXPECT_EQ(manager.GetLockCount(id), 1);
     EXPECT_TRUE(manager.Unlock(id));
     EXPECT_EQ(manager.GetLockCount(id), 0);
@@ -335,16 +342,7 @@ TEST_F(NamedMutexLockerTest, HolderInAnotherProcessTimesOutThenLetsUsInOnRelease
     EXPECT_NE(log().find("TIMEOUT occurred after 50 attempts. Error: 57347 Curr Lock count: 0 for id: 514\n"),
               std::string::npos);
 
-    bool released = false;
-    m_platform->m_clock.onSleep = [&] {
-        if (!released) {
-            released = true;
-            toChild.send('U');
-            EXPECT_EQ(fromChild.receive(), 'R');
-        }
-    };
-    EXPECT_TRUE(manager.Lock(id));
-    m_platform->m_clock.onSleep = nullptr;
+    EXPECT_TRUE(lockWhileHolderReleases(manager, id, toChild, fromChild));
     EXPECT_TRUE(manager.Unlock(id));
     EXPECT_EQ(waitChild(child), 0);
 }

@@ -104,6 +104,26 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsNeedABoardControlAndAKnownItem)
     VESTREL_DeInitialize();
 }
 
+TEST_F(DeviceQueriesTest, ForcedBoardIdSetBeforeTheStartIsTheBoardName)
+{
+    addRomWindow(m_gpu0, makeVbiosImage(kTarsa21Id, 0x20, " 761295520"));
+    ASSERT_EQ(VESTREL_SetBoardID("D999"), 0);
+    start();
+    char board[16] = "keep";
+    ASSERT_EQ(VESTREL_GetVBIOSInfo(m_handles[0], 2, board, sizeof board), 0);
+    EXPECT_STREQ(board, "D999");
+    EXPECT_EQ(VESTREL_GetVBIOSInfo(m_handles[1], 2, board, sizeof board), 1);  // no image, no board control
+    VESTREL_DeInitialize();
+
+    // A null id clears it: the next start's controls report the image's own (empty) board name.
+    ASSERT_EQ(VESTREL_SetBoardID(nullptr), 0);
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+    m_handles = enumerateAll();
+    ASSERT_EQ(VESTREL_GetVBIOSInfo(m_handles[0], 2, board, sizeof board), 0);
+    EXPECT_STREQ(board, "");
+    VESTREL_DeInitialize();
+}
+
 // A listed graphics device whose board-identification control the test fills.
 class BoardGpu : public CGraphicsDevice {
 public:
@@ -149,17 +169,6 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsPerItemFollowTheCopyRule)
     std::memcpy(small, "xxxx", 5);
     EXPECT_EQ(VESTREL_GetVBIOSInfo(handle, 2, small, 0), 1);
     EXPECT_STREQ(small, "xxxx");
-
-    // A forced board id replaces the board name the image gave.
-    ASSERT_EQ(VESTREL_SetBoardID("D999"), 0);
-    hvx::api::applyForcedBoardId(CTool::Instance());
-    char board[16];
-    ASSERT_EQ(VESTREL_GetVBIOSInfo(handle, 2, board, sizeof board), 0);
-    EXPECT_STREQ(board, "D999");
-    ASSERT_EQ(VESTREL_SetBoardID(nullptr), 0);  // no forced id: nothing changes
-    hvx::api::applyForcedBoardId(CTool::Instance());
-    ASSERT_EQ(VESTREL_GetVBIOSInfo(handle, 2, board, sizeof board), 0);
-    EXPECT_STREQ(board, "D999");
 
     // With a board control the identification text has no "No VBIOS".
     char name[32];

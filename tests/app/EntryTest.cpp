@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <cstdio>
 
 using namespace hvx::app;
@@ -186,11 +189,31 @@ TEST(EntryLog, RedirectionTruncatesLikeAShell)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open log file"), std::string::npos);
 }
 
-TEST(EntryInstanceCount, CountsThisProgramByFileName)
+TEST(EntryInstanceCount, CountsProcessesByTheirProgramFileName)
 {
-    const QString own = GetOwnExecutablePath();
-    ASSERT_FALSE(own.isEmpty());
+    // Other test programs come and go while this runs, so the count is checked on a program name of
+    // our own: two processes started through a uniquely named link.
+    hvx::test::TempDir dir;
+    const QString name = QStringLiteral("hvx-count-%1").arg(QCoreApplication::applicationPid());
+    const QString link = QString::fromStdString(dir.file(name.toStdString()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/bin/sleep"), link));
+    EXPECT_EQ(CountRunningInstances(name), 0);
+
+    QProcess first;
+    QProcess second;
+    first.start(link, {QStringLiteral("30")});
+    second.start(link, {QStringLiteral("30")});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_EQ(CountRunningInstances(name), 2);
+
+    first.kill();
+    second.kill();
+    first.waitForFinished();
+    second.waitForFinished();
+    EXPECT_EQ(CountRunningInstances(name), 0);
+
+    // Without a name the program counts copies of itself, this test program included.
+    ASSERT_FALSE(GetOwnExecutablePath().isEmpty());
     EXPECT_GE(CountRunningInstances(), 1);
-    EXPECT_EQ(CountRunningInstances(), CountRunningInstances(own.mid(own.lastIndexOf('/') + 1)));
-    EXPECT_EQ(CountRunningInstances(QStringLiteral("no-such-program-hvx")), 0);
 }

@@ -122,6 +122,21 @@ TEST_F(CPUDeviceTest, ConstructionNumbersTheNodeAndGivesItAnAccessObject)
     }
 }
 
+TEST_F(CPUDeviceTest, ChildrenKeepInsertionOrderAndANullChildChangesNothing)
+{
+    CCPUDevice package(CDevice::CDEVICE_TYPE_PACKAGE, 0, nullptr);
+    CCPUDevice die0(CDevice::CDEVICE_TYPE_DIE, 0, nullptr), die1(CDevice::CDEVICE_TYPE_DIE, 1, nullptr);
+    package.AddChild(&die1);
+    package.AddChild(nullptr);
+    package.AddChild(&die0);
+    ASSERT_EQ(package.GetChildren().size(), 2u);
+    EXPECT_EQ(package.GetChildren()[0], &die1);
+    EXPECT_EQ(package.GetChildren()[1], &die0);
+    EXPECT_EQ(die0.GetParent(), &package);
+    EXPECT_EQ(package.GetParent(), nullptr);
+    EXPECT_NE(log().find("CCPUDevice::AddChild() - target child device pointer invalid!"), std::string::npos);
+}
+
 TEST_F(CPUDeviceTest, SmnGoesThroughTheRegisterControlWithTheLockFlag)
 {
     std::vector<SmnCall> calls;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace hvx::platform::sim;
 
 namespace hvx::test {
@@ -72,7 +74,21 @@ TEST_F(DeviceTest, GraphicsRegistersByDwordIndexWithRegisterLines)
     const std::string text = log();
     EXPECT_NE(text.find("MMRegRead32 - index : 0x40, value = 0x1234"), std::string::npos);
     EXPECT_NE(text.find("MMRegWrite32 - index : 0x44, value = 0x99"), std::string::npos);
-    EXPECT_THROW(device->ReadSMNReg32(0), std::logic_error);
+    // Spaces the base device lacks refuse every access with "Not supported".
+    const std::function<void()> lacking[] = {
+        [&] { device->ReadSMNReg32(0); },        [&] { device->WriteSMNReg32(0, 1); },
+        [&] { device->ReadSMUIndReg32(0); },     [&] { device->WriteSMUIndReg32(0, 1); },
+        [&] { device->ReadSMCReg32(0x3F000); }, [&] { device->WriteSMCReg32(0x3F000, 1); },
+        [&] { device->ReadSMUMemory32(0); },
+    };
+    for (const auto& access : lacking) {
+        try {
+            access();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), "Not supported");
+        }
+    }
     std::uint32_t state = 0;
     EXPECT_TRUE(device->GetSecureASICState(state));
     EXPECT_EQ(state, 1u);

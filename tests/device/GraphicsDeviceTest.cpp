@@ -415,6 +415,22 @@ TEST_F(GraphicsDeviceTest, BoardControlFromTheImageMadeOnce)
     EXPECT_EQ(countLogged("== BoardID Control =="), 1u);
 }
 
+TEST_F(GraphicsDeviceTest, ForcedBoardIdReachesControlsMadeAfterItIsSet)
+{
+    withPciRom(makeImage(kDeviceId));
+    auto& device = install();
+    CGraphicsDevice::SetBoardID("D999");
+    CBoardIDControl* control = device.GetBoardIDControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetBoardName(), "D999");
+    // The id is handed over when the control is made; a later change leaves that control alone.
+    CGraphicsDevice::SetBoardID("");
+    EXPECT_EQ(control->GetBoardName(), "D999");
+    CGraphicsDevice::SetBoardID("X1");
+    CGraphicsDevice::ResetSwitchesForTests();
+    EXPECT_EQ(CGraphicsDevice::GetBoardID(), "");
+}
+
 // ---- Kept controls ----
 
 std::atomic<int> g_liveControls{0};

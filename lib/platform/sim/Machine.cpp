@@ -22,26 +22,66 @@ std::uint64_t widthMask(unsigned width)
     return width >= 8 ? ~0ull : ((1ull << (width * 8)) - 1);
 }
 
+// The function and register an offset into an ECAM window addresses: 1 MiB per bus, 32 KiB per device,
+// 4 KiB per function.
+struct EcamTarget {
+    unsigned bus, device, function, offset;
+};
+
+EcamTarget ecamTarget(const Region& region, std::uint64_t offset)
+{
+    return {(region.startBus + static_cast<unsigned>(offset >> 20)) & 0xFF, static_cast<unsigned>(offset >> 15) & 0x1F,
+            static_cast<unsigned>(offset >> 12) & 7, static_cast<unsigned>(offset & 0xFFF)};
+}
+
+// The parts every mapping shares: the fixed-width accesses and byte-wise blocks, each through the
+// derived class's load(offset, width) and store(offset, width, value).
+template <class Derived>
+class WidthMapping : public Mapping {
+public:
+    WidthMapping(std::uint64_t address, std::size_t length) : m_address(address), m_length(length) {}
+    std::uint64_t physicalAddress() const override { return m_address; }
+    std::size_t length() const override { return m_length; }
+    std::uint8_t read8(std::size_t offset) override { return static_cast<std::uint8_t>(self().load(offset, 1)); }
+    std::uint16_t read16(std::size_t offset) override { return static_cast<std::uint16_t>(self().load(offset, 2)); }
+    std::uint32_t read32(std::size_t offset) override { return static_cast<std::uint32_t>(self().load(offset, 4)); }
+    std::uint64_t read64(std::size_t offset) override { return self().load(offset, 8); }
+    void write8(std::size_t offset, std::uint8_t value) override { self().store(offset, 1, value); }
+    void write16(std::size_t offset, std::uint16_t value) override { self().store(offset, 2, value); }
+    void write32(std::size_t offset, std::uint32_t value) override { self().store(offset, 4, value); }
+    void write64(std::size_t offset, std::uint64_t value) override { self().store(offset, 8, value); }
+    void readBlock(std::size_t offset, void* destination, std::size_t length) override
+    {
+        auto* out = static_cast<std::uint8_t*>(destination);
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = static_cast<std::uint8_t>(self().load(offset + i, 1));
+    }
+    void writeBlock(std::size_t offset, const void* source, std::size_t length) override
+    {
+        const auto* in = static_cast<const std::uint8_t*>(source);
+        for (std::size_t i = 0; i < length; ++i)
+            self().store(offset + i, 1, in[i]);
+    }
+    std::uint8_t* raw() override { return nullptr; }
+
+protected:
+    std::uint64_t m_address;
+    std::size_t m_length;
+
+private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 // A mapping of one RAM or ROM region (or its backed part).
-class MemoryMapping : public Mapping {
+class MemoryMapping : public WidthMapping<MemoryMapping> {
 public:
     MemoryMapping(std::shared_ptr<Machine> machine, Region& region, std::uint64_t address, std::size_t length)
-        : m_machine(std::move(machine)), m_region(region), m_address(address), m_length(length),
+        : WidthMapping(address, length), m_machine(std::move(machine)), m_region(region),
           m_offset(address - region.base)
     {
         m_backed = m_offset < region.bytes.size() ? std::min<std::uint64_t>(length, region.bytes.size() - m_offset) : 0;
         m_data = m_backed ? region.bytes.data() + m_offset : nullptr;
     }
-    std::uint64_t physicalAddress() const override { return m_address; }
-    std::size_t length() const override { return m_length; }
-    std::uint8_t read8(std::size_t offset) override { return static_cast<std::uint8_t>(load(offset, 1)); }
-    std::uint16_t read16(std::size_t offset) override { return static_cast<std::uint16_t>(load(offset, 2)); }
-    std::uint32_t read32(std::size_t offset) override { return static_cast<std::uint32_t>(load(offset, 4)); }
-    std::uint64_t read64(std::size_t offset) override { return load(offset, 8); }
-    void write8(std::size_t offset, std::uint8_t value) override { store(offset, 1, value); }
-    void write16(std::size_t offset, std::uint16_t value) override { store(offset, 2, value); }
-    void write32(std::size_t offset, std::uint32_t value) override { store(offset, 4, value); }
-    void write64(std::size_t offset, std::uint64_t value) override { store(offset, 8, value); }
     void readBlock(std::size_t offset, void* destination, std::size_t length) override
     {
         auto* out = static_cast<std::uint8_t*>(destination);
@@ -60,6 +100,7 @@ public:
     std::uint8_t* raw() override { return m_backed == m_length ? m_data : nullptr; }
 
 private:
+    friend class WidthMapping<MemoryMapping>;
     std::uint8_t byteAt(std::size_t offset) const { return offset < m_backed ? m_data[offset] : 0; }
     std::uint64_t load(std::size_t offset, unsigned width)
     {
@@ -89,55 +130,34 @@ private:
 
     std::shared_ptr<Machine> m_machine;
     Region& m_region;
-    std::uint64_t m_address;
-    std::size_t m_length;
     std::uint64_t m_offset;
     std::uint64_t m_backed = 0;
     std::uint8_t* m_data = nullptr;
 };
 
 // A mapping inside one register region: accesses go straight to the space.
-class RegisterMapping : public Mapping {
+class RegisterMapping : public WidthMapping<RegisterMapping> {
 public:
     RegisterMapping(std::shared_ptr<Machine> machine, RegisterSpace& space, std::uint64_t address, std::uint64_t spaceAddress,
                     std::size_t length)
-        : m_machine(std::move(machine)), m_space(space), m_address(address), m_spaceAddress(spaceAddress), m_length(length)
+        : WidthMapping(address, length), m_machine(std::move(machine)), m_space(space), m_spaceAddress(spaceAddress)
     {
     }
-    std::uint64_t physicalAddress() const override { return m_address; }
-    std::size_t length() const override { return m_length; }
-    std::uint8_t read8(std::size_t offset) override { return static_cast<std::uint8_t>(load(offset, 1)); }
-    std::uint16_t read16(std::size_t offset) override { return static_cast<std::uint16_t>(load(offset, 2)); }
+    // The common register width takes the space's own 32-bit path.
     std::uint32_t read32(std::size_t offset) override
     {
         if (offset + 4 > m_length)
             return 0xFFFFFFFF;
         return m_space.load32(m_spaceAddress + offset);
     }
-    std::uint64_t read64(std::size_t offset) override { return load(offset, 8); }
-    void write8(std::size_t offset, std::uint8_t value) override { store(offset, 1, value); }
-    void write16(std::size_t offset, std::uint16_t value) override { store(offset, 2, value); }
     void write32(std::size_t offset, std::uint32_t value) override
     {
         if (offset + 4 <= m_length)
             m_space.store32(m_spaceAddress + offset, value);
     }
-    void write64(std::size_t offset, std::uint64_t value) override { store(offset, 8, value); }
-    void readBlock(std::size_t offset, void* destination, std::size_t length) override
-    {
-        auto* out = static_cast<std::uint8_t*>(destination);
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = static_cast<std::uint8_t>(load(offset + i, 1));
-    }
-    void writeBlock(std::size_t offset, const void* source, std::size_t length) override
-    {
-        const auto* in = static_cast<const std::uint8_t*>(source);
-        for (std::size_t i = 0; i < length; ++i)
-            store(offset + i, 1, in[i]);
-    }
-    std::uint8_t* raw() override { return nullptr; }
 
 private:
+    friend class WidthMapping<RegisterMapping>;
     std::uint64_t load(std::size_t offset, unsigned width)
     {
         std::uint64_t value = widthMask(width);
@@ -153,43 +173,19 @@ private:
 
     std::shared_ptr<Machine> m_machine;
     RegisterSpace& m_space;
-    std::uint64_t m_address;
     std::uint64_t m_spaceAddress;
-    std::size_t m_length;
 };
 
 // Anything else (ECAM, ranges spanning regions or holes): every access goes through the address map.
-class RoutedMapping : public Mapping {
+class RoutedMapping : public WidthMapping<RoutedMapping> {
 public:
     RoutedMapping(std::shared_ptr<Machine> machine, std::uint64_t address, std::size_t length)
-        : m_machine(std::move(machine)), m_address(address), m_length(length)
+        : WidthMapping(address, length), m_machine(std::move(machine))
     {
     }
-    std::uint64_t physicalAddress() const override { return m_address; }
-    std::size_t length() const override { return m_length; }
-    std::uint8_t read8(std::size_t offset) override { return static_cast<std::uint8_t>(load(offset, 1)); }
-    std::uint16_t read16(std::size_t offset) override { return static_cast<std::uint16_t>(load(offset, 2)); }
-    std::uint32_t read32(std::size_t offset) override { return static_cast<std::uint32_t>(load(offset, 4)); }
-    std::uint64_t read64(std::size_t offset) override { return load(offset, 8); }
-    void write8(std::size_t offset, std::uint8_t value) override { store(offset, 1, value); }
-    void write16(std::size_t offset, std::uint16_t value) override { store(offset, 2, value); }
-    void write32(std::size_t offset, std::uint32_t value) override { store(offset, 4, value); }
-    void write64(std::size_t offset, std::uint64_t value) override { store(offset, 8, value); }
-    void readBlock(std::size_t offset, void* destination, std::size_t length) override
-    {
-        auto* out = static_cast<std::uint8_t*>(destination);
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = static_cast<std::uint8_t>(load(offset + i, 1));
-    }
-    void writeBlock(std::size_t offset, const void* source, std::size_t length) override
-    {
-        const auto* in = static_cast<const std::uint8_t*>(source);
-        for (std::size_t i = 0; i < length; ++i)
-            store(offset + i, 1, in[i]);
-    }
-    std::uint8_t* raw() override { return nullptr; }
 
 private:
+    friend class WidthMapping<RoutedMapping>;
     std::uint64_t load(std::size_t offset, unsigned width)
     {
         return offset + width <= m_length ? m_machine->physicalRead(m_address + offset, width) : widthMask(width);
@@ -201,8 +197,6 @@ private:
     }
 
     std::shared_ptr<Machine> m_machine;
-    std::uint64_t m_address;
-    std::size_t m_length;
 };
 
 class SimPhysicalDevice : public PhysicalDevice {
@@ -598,11 +592,8 @@ std::uint64_t Machine::physicalRead(std::uint64_t address, unsigned width)
         region->space->read(offset, width, value);
         break;
     case RegionKind::Ecam: {
-        unsigned bus = (region->startBus + static_cast<unsigned>(offset >> 20)) & 0xFF;
-        unsigned device = static_cast<unsigned>(offset >> 15) & 0x1F;
-        unsigned function = static_cast<unsigned>(offset >> 12) & 7;
-        unsigned reg = static_cast<unsigned>(offset & 0xFFF);
-        value = m_pci->configRead(region->segment, bus, device, function, reg, width);
+        const EcamTarget at = ecamTarget(*region, offset);
+        value = m_pci->configRead(region->segment, at.bus, at.device, at.function, at.offset, width);
         break;
     }
     }
@@ -634,11 +625,8 @@ void Machine::physicalWrite(std::uint64_t address, unsigned width, std::uint64_t
         region->space->write(offset, width, value);
         break;
     case RegionKind::Ecam: {
-        unsigned bus = (region->startBus + static_cast<unsigned>(offset >> 20)) & 0xFF;
-        unsigned device = static_cast<unsigned>(offset >> 15) & 0x1F;
-        unsigned function = static_cast<unsigned>(offset >> 12) & 7;
-        unsigned reg = static_cast<unsigned>(offset & 0xFFF);
-        m_pci->configWrite(region->segment, bus, device, function, reg, width, value);
+        const EcamTarget at = ecamTarget(*region, offset);
+        m_pci->configWrite(region->segment, at.bus, at.device, at.function, at.offset, width, value);
         break;
     }
     }

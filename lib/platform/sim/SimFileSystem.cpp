@@ -621,10 +621,11 @@ int SimFileSystem::stat(const std::string& rawPath, FileStatus& status)
     return 0;
 }
 
-int SimFileSystem::lstat(const std::string& path, FileStatus& status)
+int SimFileSystem::lstat(const std::string& rawPath, FileStatus& status)
 {
-    if (!modelled(normalise(path)))
-        return m_host.lstat(normalise(path), status);
+    std::string path = normalise(rawPath);
+    if (!modelled(path))
+        return m_host.lstat(path, status);
     return stat(path, status);
 }
 
@@ -680,10 +681,11 @@ int SimFileSystem::unlink(const std::string& rawPath)
     return 0;
 }
 
-int SimFileSystem::rename(const std::string& from, const std::string& to)
+int SimFileSystem::rename(const std::string& rawFrom, const std::string& rawTo)
 {
-    if (!modelled(normalise(from)) && !modelled(normalise(to)))
-        return m_host.rename(normalise(from), normalise(to));
+    std::string from = normalise(rawFrom), to = normalise(rawTo);
+    if (!modelled(from) && !modelled(to))
+        return m_host.rename(from, to);
     return EPERM;
 }
 

@@ -1,7 +1,7 @@
 // The simulated machine's /sys, /dev and /proc; every other path goes to the host.
 #pragma once
 
-#include "platform/sim/HostFiles.h"
+#include "platform/linux/LinuxFileSystem.h"
 
 #include <functional>
 
@@ -40,7 +40,7 @@ public:
 private:
     Node lookupUnlocked(const std::string& path);
     Machine& m_machine;
-    HostFileSystem m_host;
+    LinuxFileSystem m_host;  // the host's files for every path the machine does not model
 };
 
 }  // namespace hvx::platform::sim
