@@ -1,8 +1,8 @@
 // Program entry: option walk, library start, device handles, page list, console or window.
 #include "Entry.h"
 
-#include "Halvex.h"
 #include "HVXWidget.h"
+#include "Halvex.h"
 #include "RemoteChannels.h"
 #include "Version.h"
 #include "api/MQ2.h"
@@ -47,19 +47,20 @@ QString afterFirstEquals(const QString& argument)
 
 void printEntryUsage()
 {
-    Print(QStringLiteral("  -debug=<verbosity>    Generate TOOL.LOG with debug log\n"
-                         "  -pagelist             List all available pages and its id (for -page=#)\n"
-                         "  -page=<#>[,<#>]       Start specified page(s) only. Both names and page number are accepted.\n"
-                         "                        When page numbers are specified, ranges can be used (ie. 1-10)\n"
-                         "                        and individual pages can be disabled (ie. -5)\n"
-                         "  -i[=#|*]              List all available pages (-i) or specify target device for console mode operation\n"
-                         "  -minimize             Start in minimized mode\n"
-                         "  -log=<filename>       Redirect all outputs to stdout to <filename>\n"
-                         "  -ignorewarnings       Ignore warnings, do not pop up GUI boxes for them\n"
-                         "  -enableulpscheck      Enable ULPS check which uses GFX workload to wake up secondary GPUs in sleep\n"
-                         "  -boardid=<#>          Force board ID (ie. D411) with <#>, recommended when test VBIOS is used\n"
-                         "  -finishlooping        Send signal to another HVX application instance to finish process.\n"
-                         "  -version              Retrieve the version number.\n"));
+    Print(QStringLiteral(
+        "  -debug=<verbosity>    Generate TOOL.LOG with debug log\n"
+        "  -pagelist             List all available pages and its id (for -page=#)\n"
+        "  -page=<#>[,<#>]       Start specified page(s) only. Both names and page number are accepted.\n"
+        "                        When page numbers are specified, ranges can be used (ie. 1-10)\n"
+        "                        and individual pages can be disabled (ie. -5)\n"
+        "  -i[=#|*]              List all available pages (-i) or specify target device for console mode operation\n"
+        "  -minimize             Start in minimized mode\n"
+        "  -log=<filename>       Redirect all outputs to stdout to <filename>\n"
+        "  -ignorewarnings       Ignore warnings, do not pop up GUI boxes for them\n"
+        "  -enableulpscheck      Enable ULPS check which uses GFX workload to wake up secondary GPUs in sleep\n"
+        "  -boardid=<#>          Force board ID (ie. D411) with <#>, recommended when test VBIOS is used\n"
+        "  -finishlooping        Send signal to another HVX application instance to finish process.\n"
+        "  -version              Retrieve the version number.\n"));
 }
 
 // The flat interface as the entry uses it.
@@ -86,7 +87,7 @@ public:
     void DeInitialize() override { VESTREL_DeInitialize(); }
 };
 
-}  // namespace
+} // namespace
 
 EntryLibrary& DeviceLibrary()
 {
@@ -382,4 +383,4 @@ int RunHalvex(int argc, char** argv)
     return consoleError ? -1 : result;
 }
 
-}  // namespace hvx::app
+} // namespace hvx::app

@@ -36,7 +36,7 @@ EntryLibrary& DeviceLibrary();
 struct EntryOptions {
     QString pageSpec = QStringLiteral("all");
     QString startPage;
-    int instance = 0;  // -1: every device
+    int instance = 0; // -1: every device
     bool minimize = false;
     bool ignoreWarnings = false;
     bool help = false;
@@ -44,7 +44,7 @@ struct EntryOptions {
     bool instanceList = false;
     bool instanceGiven = false;
     bool redirected = false;
-    bool finishLooping = false;  // -finishlooping ended the walk
+    bool finishLooping = false; // -finishlooping ended the walk
 };
 
 // Walks arguments 1..n once, applying the entry's options in their fixed order and marking the ones it
@@ -69,4 +69,4 @@ void RestoreStandardOutput();
 // The whole run: from the process arguments to the exit status.
 int RunHalvex(int argc, char** argv);
 
-}  // namespace hvx::app
+} // namespace hvx::app

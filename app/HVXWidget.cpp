@@ -7,8 +7,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 
-HVXWidget::HVXWidget(const QString& name, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_name(name)
+HVXWidget::HVXWidget(const QString& name, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_name(name)
 {
     // Automatic delivery: the receiver thread raises the signal, the slot runs on the page's own thread.
     connect(this, &HVXWidget::remoteCommand, this, &HVXWidget::ProcessRemoteCommand, Qt::AutoConnection);

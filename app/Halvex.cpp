@@ -50,7 +50,7 @@ bool parseInteger(const QString& text, int& value)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 ToolDockWidget::ToolDockWidget(const QString& title, QWidget* parent, ToolInterface* tool)
     : QDockWidget(title, parent), m_tool(tool)
@@ -300,7 +300,7 @@ HVXWidget* dockPage(ToolDockWidget* dock)
     return dynamic_cast<HVXWidget*>(dock->Tool());
 }
 
-}  // namespace
+} // namespace
 
 bool Halvex::RunConsole(const QStringList& arguments, std::vector<bool>& consumed, bool& consoleError,
                         const DeviceInstanceMap& instances)
@@ -338,8 +338,9 @@ bool Halvex::RunConsole(const QStringList& arguments, std::vector<bool>& consume
             continue;
         HVXWidget* page = dockPage(m_docks[d]);
         if (!page->Execute(instances)) {
-            hvx::app::Print(QStringLiteral("Error: runtime error occurred while processing command line mode request for ") +
-                            m_docks[d]->windowTitle() + QStringLiteral("\n"));
+            hvx::app::Print(
+                QStringLiteral("Error: runtime error occurred while processing command line mode request for ") +
+                m_docks[d]->windowTitle() + QStringLiteral("\n"));
             consoleError = true;
         }
         if (page->StaysInConsole())

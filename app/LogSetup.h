@@ -15,8 +15,8 @@ class QTreeView;
 
 struct LogItemRecord {
     QString name;
-    QStandardItem* item = nullptr;  // owned by the model
-    bool leaf = false;              // a log item, not a category node
+    QStandardItem* item = nullptr; // owned by the model
+    bool leaf = false;             // a log item, not a category node
     QString key;
 };
 

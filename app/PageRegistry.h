@@ -7,7 +7,7 @@
 class HVXWidget;
 
 struct PageEntry {
-    int number;             // position in the creation order plus one
+    int number; // position in the creation order plus one
     const char* className;
     const char* name;
     int toolId;

@@ -51,7 +51,7 @@ std::string upper(std::string text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 long SocketOwnerInTable(const std::string& table, const QHostAddress& local, quint16 localPort,
                         const QHostAddress& remote, quint16 remotePort)
@@ -60,7 +60,7 @@ long SocketOwnerInTable(const std::string& table, const QHostAddress& local, qui
     const std::string wantRemote = tableEndpoint(remote, remotePort);
     std::istringstream lines(table);
     std::string line;
-    std::getline(lines, line);  // the heading
+    std::getline(lines, line); // the heading
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string slot, localField, remoteField, state, queues, timer, retransmits;
@@ -171,7 +171,7 @@ bool StopListener::StopRequested()
     return false;
 }
 
-}  // namespace hvx::app
+} // namespace hvx::app
 
 RemoteReceiverThread::RemoteReceiverThread(Halvex* window, int messageWaitMs)
     : QThread(window), m_window(window), m_messageWaitMs(messageWaitMs)
@@ -196,8 +196,9 @@ void RemoteReceiverThread::run()
                                      << hvx::app::kRemoteCommandPort << ": " << server.errorString().toStdString()
                                      << std::endl;
     }
-    connect(&server, &QTcpServer::newConnection, &server, [this, &server] { ReadRemoteCommand(server); },
-            Qt::DirectConnection);
+    connect(
+        &server, &QTcpServer::newConnection, &server, [this, &server] { ReadRemoteCommand(server); },
+        Qt::DirectConnection);
     m_started.release();
     exec();
     server.close();

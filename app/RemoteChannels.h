@@ -56,7 +56,7 @@ private:
     QTcpServer* m_server;
 };
 
-}  // namespace hvx::app
+} // namespace hvx::app
 
 // Receives remote-command messages on 127.0.0.1:8998 and hands them to the window's pages.
 class RemoteReceiverThread : public QThread {

@@ -23,4 +23,4 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
-}  // namespace hvx::app
+} // namespace hvx::app

@@ -11,4 +11,4 @@ const char* VersionText();
 // Writes text to standard output as it is now (the entry may have redirected it) and flushes it.
 void Print(const QString& text);
 
-}  // namespace hvx::app
+} // namespace hvx::app

@@ -100,4 +100,4 @@ void BM_RealSysfs_BarePread(benchmark::State& state)
 }
 BENCHMARK(BM_RealSysfs_BarePread);
 
-}  // namespace
+} // namespace

@@ -91,7 +91,11 @@ void BM_ToolLogLines_SetLevel4_Threads(benchmark::State& state)
 {
     writeLines(state, CToolLog::Instance());
 }
-BENCHMARK(BM_ToolLogLines_SetLevel4_Threads)->Setup(setUpThreaded)->Teardown(tearDownThreaded)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ToolLogLines_SetLevel4_Threads)
+    ->Setup(setUpThreaded)
+    ->Teardown(tearDownThreaded)
+    ->Threads(4)
+    ->UseRealTime();
 
 // Text for a disabled category: formatted, then dropped.
 void BM_ToolLogLines_Disabled(benchmark::State& state)
@@ -104,4 +108,4 @@ void BM_ToolLogLines_Disabled(benchmark::State& state)
 }
 BENCHMARK(BM_ToolLogLines_Disabled);
 
-}  // namespace
+} // namespace

@@ -127,8 +127,9 @@ std::shared_ptr<hvx::platform::sim::Machine> Machine256()
         for (unsigned device = 0; device < 2; ++device) {
             for (unsigned function = 0; function < 8; ++function) {
                 auto& ep = b.pci(0, port, device, function).ids(0x1234, 0x0100).classCode(0x020000);
-                ep.set8(0x0E, 0x80).bar(0, 0xE0000000 + (port << 20) + (device << 16) + (function << 12), 0x1000,
-                                        hvx::platform::sim::BarKind::Mem32);
+                ep.set8(0x0E, 0x80)
+                    .bar(0, 0xE0000000 + (port << 20) + (device << 16) + (function << 12), 0x1000,
+                         hvx::platform::sim::BarKind::Mem32);
                 capabilities(ep, 0);
             }
         }
@@ -150,4 +151,4 @@ void BM_TreeSimulated256(benchmark::State& state)
 }
 BENCHMARK(BM_TreeSimulated256)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

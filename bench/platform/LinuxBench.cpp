@@ -58,4 +58,4 @@ void BM_LinuxConfigRead4BarePread(benchmark::State& state)
 }
 BENCHMARK(BM_LinuxConfigRead4BarePread);
 
-}  // namespace
+} // namespace

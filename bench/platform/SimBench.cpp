@@ -80,4 +80,4 @@ void SimMmioRead32Traced(benchmark::State& state)
 }
 BENCHMARK(SimMmioRead32Traced);
 
-}  // namespace
+} // namespace

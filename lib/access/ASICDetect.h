@@ -9,7 +9,7 @@
 struct ASICTableRow {
     std::uint16_t deviceId;
     std::uint16_t vendorId;
-    std::uint8_t hostBridge;  // 1: the row is a host bridge
+    std::uint8_t hostBridge; // 1: the row is a host bridge
 };
 extern const ASICTableRow ASICTable[100];
 
@@ -17,7 +17,7 @@ extern const ASICTableRow ASICTable[100];
 struct CDVASICDetectRow {
     std::uint16_t deviceLow;
     std::uint16_t deviceHigh;
-    std::uint16_t revisionLow;  // 0xFFFF: any revision
+    std::uint16_t revisionLow; // 0xFFFF: any revision
     std::uint16_t revisionHigh;
     std::uint32_t asicType;
 };
@@ -107,4 +107,4 @@ bool IsJH900Chipset();
 namespace hvx::access {
 // Tests only: clears the south-bridge flags so that the next predicate scans again.
 void ResetSouthBridgeDetectionForTests();
-}  // namespace hvx::access
+} // namespace hvx::access

@@ -10,10 +10,19 @@
 #include "platform/Platform.h"
 
 namespace {
-CHWService& service() { return CHWService::GetInstance(); }
-std::uint8_t devOf(std::uint32_t devfn) { return (devfn >> 3) & 0x1F; }
-std::uint8_t fnOf(std::uint32_t devfn) { return devfn & 7; }
-}  // namespace
+CHWService& service()
+{
+    return CHWService::GetInstance();
+}
+std::uint8_t devOf(std::uint32_t devfn)
+{
+    return (devfn >> 3) & 0x1F;
+}
+std::uint8_t fnOf(std::uint32_t devfn)
+{
+    return devfn & 7;
+}
+} // namespace
 
 CDeviceAccessQuenby::CDeviceAccessQuenby(std::uint64_t registerBase, std::uint16_t ioBase)
     : m_nRegisterBase(registerBase), m_nIOBase(ioBase)
@@ -36,12 +45,30 @@ bool CDeviceAccessQuenby::WriteMMIO32(std::uint32_t offset, std::uint32_t value)
 }
 
 #define HVX_PORT(offset) static_cast<std::uint16_t>((offset) + m_nIOBase)
-bool CDeviceAccessQuenby::ReadIO32(std::uint32_t o, std::uint32_t* v) { return service().m_pIO->Read32(HVX_PORT(o), v, false); }
-bool CDeviceAccessQuenby::ReadIO16(std::uint32_t o, std::uint16_t* v) { return service().m_pIO->Read16(HVX_PORT(o), v, false); }
-bool CDeviceAccessQuenby::ReadIO8(std::uint32_t o, std::uint8_t* v) { return service().m_pIO->Read8(HVX_PORT(o), v, false); }
-bool CDeviceAccessQuenby::WriteIO32(std::uint32_t o, std::uint32_t v) { return service().m_pIO->Write32(HVX_PORT(o), v, false); }
-bool CDeviceAccessQuenby::WriteIO16(std::uint32_t o, std::uint32_t v) { return service().m_pIO->Write16(HVX_PORT(o), v & 0xFFFF, false); }
-bool CDeviceAccessQuenby::WriteIO8(std::uint32_t o, std::uint32_t v) { return service().m_pIO->Write8(HVX_PORT(o), v & 0xFF, false); }
+bool CDeviceAccessQuenby::ReadIO32(std::uint32_t o, std::uint32_t* v)
+{
+    return service().m_pIO->Read32(HVX_PORT(o), v, false);
+}
+bool CDeviceAccessQuenby::ReadIO16(std::uint32_t o, std::uint16_t* v)
+{
+    return service().m_pIO->Read16(HVX_PORT(o), v, false);
+}
+bool CDeviceAccessQuenby::ReadIO8(std::uint32_t o, std::uint8_t* v)
+{
+    return service().m_pIO->Read8(HVX_PORT(o), v, false);
+}
+bool CDeviceAccessQuenby::WriteIO32(std::uint32_t o, std::uint32_t v)
+{
+    return service().m_pIO->Write32(HVX_PORT(o), v, false);
+}
+bool CDeviceAccessQuenby::WriteIO16(std::uint32_t o, std::uint32_t v)
+{
+    return service().m_pIO->Write16(HVX_PORT(o), v & 0xFFFF, false);
+}
+bool CDeviceAccessQuenby::WriteIO8(std::uint32_t o, std::uint32_t v)
+{
+    return service().m_pIO->Write8(HVX_PORT(o), v & 0xFF, false);
+}
 #undef HVX_PORT
 
 bool CDeviceAccessQuenby::ReadPCI32(std::uint32_t b, std::uint32_t d, std::uint32_t o, std::uint32_t* v)
@@ -128,8 +155,10 @@ std::int32_t CDeviceAccessQuenby::MapPhysicalMemory(std::uint64_t address, std::
 bool CDeviceAccessQuenby::UnmapPhysicalMemory(std::int32_t id)
 {
     auto it = std::find_if(m_mappings.begin(), m_mappings.end(), [id](const MappingRecord& r) { return r.id == id; });
-    if (it == m_mappings.end()) return false;
-    if (it->mapping) service().m_pMMIO->Unmap(it->mapping, it->length);
+    if (it == m_mappings.end())
+        return false;
+    if (it->mapping)
+        service().m_pMMIO->Unmap(it->mapping, it->length);
     m_mappings.erase(it);
     return true;
 }

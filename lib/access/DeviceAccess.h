@@ -35,8 +35,10 @@ public:
     virtual bool WritePCIEx8(std::uint32_t bus, std::uint32_t devfn, std::uint32_t offset, std::uint32_t value) = 0;
     virtual bool ReadPhysicalMemory(std::uint64_t address, std::uint32_t length, void* buffer) = 0;
     virtual bool WritePhysicalMemory(std::uint64_t address, std::uint32_t length, const void* buffer) = 0;
-    // Returns the mapping id; the mapping output (owned by this object until unmapped) is null when the mapping failed (the id is used anyway).
-    virtual std::int32_t MapPhysicalMemory(std::uint64_t address, std::uint32_t length, hvx::platform::Mapping** mapping) = 0;
+    // Returns the mapping id; the mapping output (owned by this object until unmapped) is null when the mapping failed
+    // (the id is used anyway).
+    virtual std::int32_t MapPhysicalMemory(std::uint64_t address, std::uint32_t length,
+                                           hvx::platform::Mapping** mapping) = 0;
     // False when no mapping has the id.
     virtual bool UnmapPhysicalMemory(std::int32_t id) = 0;
 };
@@ -69,7 +71,8 @@ public:
     bool WritePCIEx8(std::uint32_t bus, std::uint32_t devfn, std::uint32_t offset, std::uint32_t value) override;
     bool ReadPhysicalMemory(std::uint64_t address, std::uint32_t length, void* buffer) override;
     bool WritePhysicalMemory(std::uint64_t address, std::uint32_t length, const void* buffer) override;
-    std::int32_t MapPhysicalMemory(std::uint64_t address, std::uint32_t length, hvx::platform::Mapping** mapping) override;
+    std::int32_t MapPhysicalMemory(std::uint64_t address, std::uint32_t length,
+                                   hvx::platform::Mapping** mapping) override;
     bool UnmapPhysicalMemory(std::int32_t id) override;
 
     std::uint64_t GetRegisterBase() const { return m_nRegisterBase; }

@@ -45,4 +45,4 @@ public:
 constexpr std::int32_t kDeviceKindCore = 2048;
 constexpr std::int32_t kDeviceKindThread = 4096;
 
-}  // namespace hvx::access
+} // namespace hvx::access

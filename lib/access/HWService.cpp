@@ -21,13 +21,13 @@ namespace {
 std::mutex g_instanceMutex;
 std::unique_ptr<CHWService> g_instance;
 
-}  // namespace
+} // namespace
 
 CHWService& CHWService::GetInstance()
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
     if (!g_instance)
-        g_instance = std::make_unique<CHWServiceQuenbyLinux>();  // an exception leaves it unbuilt
+        g_instance = std::make_unique<CHWServiceQuenbyLinux>(); // an exception leaves it unbuilt
     return *g_instance;
 }
 
@@ -162,7 +162,7 @@ MSR* CHWServiceQuenbyLinux::GetMSRAccess(std::int32_t cpu)
     auto found = m_mapMSR.find(cpu);
     if (found != m_mapMSR.end())
         return found->second;
-    auto made = std::make_unique<MSR_lin>(cpu);  // throws when the CPU's device file cannot be opened
+    auto made = std::make_unique<MSR_lin>(cpu); // throws when the CPU's device file cannot be opened
     MSR* result = made.release();
     m_mapMSR.emplace(cpu, result);
     return result;

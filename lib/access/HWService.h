@@ -57,7 +57,7 @@ public:
     PCI* m_pPCI = nullptr;
     IO* m_pIO = nullptr;
     MSR* m_pMSR = nullptr;
-    std::int32_t* m_pDriverAccess = nullptr;  // a mode word; no Linux service has one
+    std::int32_t* m_pDriverAccess = nullptr; // a mode word; no Linux service has one
     CResourceManager* m_pResourceManager = nullptr;
     CPUTopology* m_pCPUTopology = nullptr;
 

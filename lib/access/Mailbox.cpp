@@ -12,31 +12,33 @@ namespace {
 
 constexpr unsigned kReadyPolls = 200;
 
-void delayOneMillisecond() { hvx::platform::Platform::current().clock().sleepMilliseconds(1); }
+void delayOneMillisecond()
+{
+    hvx::platform::Platform::current().clock().sleepMilliseconds(1);
+}
 
 void setStatus(std::uint32_t* status, std::uint32_t value)
 {
-    if (status) *status = value;
+    if (status)
+        *status = value;
 }
 
 // What differs between the two firmware agents.
 struct Dialect {
-    const char* agent;         // "SMC" / "RLC" in the time-out line
-    const char* sendingText;   // "sending smu message 0x" / "sending RLC message 0x"
-    const char* responseName;  // "smc_response" / "rlc_response"
-    std::uint32_t clearValue;  // written to the response register before the message
+    const char* agent;        // "SMC" / "RLC" in the time-out line
+    const char* sendingText;  // "sending smu message 0x" / "sending RLC message 0x"
+    const char* responseName; // "smc_response" / "rlc_response"
+    std::uint32_t clearValue; // written to the response register before the message
 };
 
-template <class Regs>
-class Exchange {
+template <class Regs> class Exchange {
 public:
     Exchange(hvx::access::GpuDevicePort* device, const std::string& name, const Regs& regs, const Dialect& dialect)
         : m_device(device), m_name(name), m_regs(regs), m_dialect(dialect)
     {
     }
 
-    template <class ReadyTest>
-    bool waitReady(ReadyTest ready)
+    template <class ReadyTest> bool waitReady(ReadyTest ready)
     {
         auto& log = CToolLog::Instance();
         for (unsigned i = 0; i < kReadyPolls; ++i) {
@@ -85,7 +87,8 @@ bool sendMessage(Exchange<Regs>& ex, std::uint32_t id, std::uint32_t nIn, const 
         return false;
     }
     auto& locks = *CHWService::GetInstance().m_pResourceManager;
-    const ResourceLockId lockId = RESOURCE_LOCK_SMU_TEST_MSG + static_cast<ResourceLockId>(ex.m_device->GetGraphicsIndex());
+    const ResourceLockId lockId =
+        RESOURCE_LOCK_SMU_TEST_MSG + static_cast<ResourceLockId>(ex.m_device->GetGraphicsIndex());
     if (!locks.Lock(lockId)) {
         log.Error << name << "::send_cmd_return_value() - Failed to lock resource while sending command = 0x"
                   << std::hex << id << std::dec << std::endl;
@@ -105,8 +108,8 @@ bool sendMessage(Exchange<Regs>& ex, std::uint32_t id, std::uint32_t nIn, const 
     ex.m_device->MMRegWrite32(ex.m_regs.responseReg, ex.m_dialect.clearValue);
     for (std::uint32_t i = 0; i < nIn; ++i) {
         writeInputs(i, in[i]);
-        log.Debug << name << "::" << "send_cmd_return_value() - input argument = 0x" << std::hex << in[i] << std::dec
-                  << std::endl;
+        log.Debug << name << "::"
+                  << "send_cmd_return_value() - input argument = 0x" << std::hex << in[i] << std::dec << std::endl;
     }
     ex.m_device->MMRegWrite32(ex.m_regs.messageReg, id);
     if (!waitAnswer()) {
@@ -116,12 +119,13 @@ bool sendMessage(Exchange<Regs>& ex, std::uint32_t id, std::uint32_t nIn, const 
     }
     const std::uint32_t response = ex.m_device->MMRegRead32(ex.m_regs.responseReg);
     const std::uint32_t code = classify(response, id);
-    if (code != MAILBOX_STATUS_DONE) return fail(code);
+    if (code != MAILBOX_STATUS_DONE)
+        return fail(code);
     if (out != nullptr) {
         for (std::uint32_t i = 0; i < nOut; ++i) {
             out[i] = ex.m_device->MMRegRead32(ex.m_regs.firstOutputReg + i);
-            log.Debug << name << "::" << "send_cmd() - output argument = 0x" << std::hex << out[i] << std::dec
-                      << std::endl;
+            log.Debug << name << "::"
+                      << "send_cmd() - output argument = 0x" << std::hex << out[i] << std::dec << std::endl;
         }
     }
     const std::uint32_t message = ex.m_device->MMRegRead32(ex.m_regs.messageReg);
@@ -139,7 +143,7 @@ bool sendMessage(Exchange<Regs>& ex, std::uint32_t id, std::uint32_t nIn, const 
 const Dialect kSmu{"SMC", "sending smu message 0x", "smc_response", 0};
 const Dialect kRlc{"RLC", "sending RLC message 0x", "rlc_response", 0xFF};
 
-}  // namespace
+} // namespace
 
 CSmuC2PMesg::CSmuC2PMesg(hvx::access::GpuDevicePort* device, const std::string& instanceName,
                          const SmuMailboxRegs& regs)
@@ -164,9 +168,11 @@ bool CSmuC2PMesg::send_cmd_return_value(std::uint32_t id, std::uint32_t nIn, con
         [&] { return wait_until_ready_for_next_cmd(); }, [&] { return wait_until_ready_for_next_cmd(); },
         [&](std::uint32_t r, std::uint32_t msg) -> std::uint32_t {
             switch (r) {
-            case 1: return MAILBOX_STATUS_DONE;
+            case 1:
+                return MAILBOX_STATUS_DONE;
             case 0xFD:
-                log.Error << m_sName << "::send_cmd_return_value() - SMC response Prerequisite not met (most likely a secure part)"
+                log.Error << m_sName
+                          << "::send_cmd_return_value() - SMC response Prerequisite not met (most likely a secure part)"
                           << std::endl;
                 ex.cmdLine(log.Error, msg, r);
                 return MAILBOX_STATUS_PREREQUISITE;
@@ -203,7 +209,8 @@ bool CRlcC2PMesg::send_cmd_return_value(std::uint32_t id, std::uint32_t nIn, con
 {
     Exchange<RlcMailboxRegs> ex(m_pDevice, m_sName, m_regs, kRlc);
     auto& log = CToolLog::Instance();
-    if (nIn > m_regs.inputRegs.size()) nIn = m_regs.maxInputs + 1;  // a short register list is refused too
+    if (nIn > m_regs.inputRegs.size())
+        nIn = m_regs.maxInputs + 1; // a short register list is refused too
     return sendMessage(
         ex, id, nIn, in, nOut, out, status,
         [&](std::uint32_t i, std::uint32_t v) { m_pDevice->MMRegWrite32(m_regs.inputRegs[i], v); },
@@ -214,9 +221,11 @@ bool CRlcC2PMesg::send_cmd_return_value(std::uint32_t id, std::uint32_t nIn, con
         [&](std::uint32_t r, std::uint32_t msg) -> std::uint32_t {
             std::uint32_t code;
             switch (r) {
-            case 0: return MAILBOX_STATUS_DONE;
+            case 0:
+                return MAILBOX_STATUS_DONE;
             case 2:
-                log.Error << m_sName << "::send_cmd_return_value() - SMC response Prerequisite not met (most likely a secure part)"
+                log.Error << m_sName
+                          << "::send_cmd_return_value() - SMC response Prerequisite not met (most likely a secure part)"
                           << std::endl;
                 code = MAILBOX_STATUS_PREREQUISITE;
                 break;
@@ -225,7 +234,9 @@ bool CRlcC2PMesg::send_cmd_return_value(std::uint32_t id, std::uint32_t nIn, con
                           << std::dec << std::endl;
                 code = MAILBOX_STATUS_UNKNOWN_MESSAGE;
                 break;
-            default: code = MAILBOX_STATUS_FAILED; break;
+            default:
+                code = MAILBOX_STATUS_FAILED;
+                break;
             }
             ex.cmdLine(log.Error, msg, code);
             return code;

@@ -29,7 +29,7 @@ struct SmuMailboxRegs {
 struct RlcMailboxRegs {
     std::uint32_t messageReg;
     std::uint32_t responseReg;
-    std::vector<std::uint32_t> inputRegs;  // one per input position, at least maxInputs entries
+    std::vector<std::uint32_t> inputRegs; // one per input position, at least maxInputs entries
     std::uint32_t maxInputs;
     std::uint32_t firstOutputReg;
     std::uint32_t maxOutputs;

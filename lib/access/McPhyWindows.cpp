@@ -19,7 +19,8 @@ CUMCRegAccess::CUMCRegAccess(hvx::access::GpuDevicePort* device, std::uint32_t s
 // SMN register index of the instance without a select register; 0 when the mode is not 1 or 2.
 std::uint32_t CUMCRegAccess::smnIndex(std::uint32_t index) const
 {
-    if (m_nMode == 1) return index + m_nInstance * m_nStride;
+    if (m_nMode == 1)
+        return index + m_nInstance * m_nStride;
     return index + (m_nInstance & 1) * m_nOddOffset + (m_nInstance >> 1) * m_nStride;
 }
 
@@ -36,8 +37,10 @@ std::int32_t CUMCRegAccess::ReadRegister32(std::uint32_t index, std::uint32_t* v
         }
         return REG_ACCESS_OK;
     }
-    if (m_nInstance == 0xFF) m_nInstance = 0;
-    if (m_nMode == 1 || m_nMode == 2) *value = m_pDevice->ReadSMNReg32(smnIndex(index) * 4);
+    if (m_nInstance == 0xFF)
+        m_nInstance = 0;
+    if (m_nMode == 1 || m_nMode == 2)
+        *value = m_pDevice->ReadSMNReg32(smnIndex(index) * 4);
     return REG_ACCESS_OK;
 }
 
@@ -54,14 +57,18 @@ void CUMCRegAccess::writeThroughSelect(std::uint32_t index, std::uint32_t value,
 std::int32_t CUMCRegAccess::WriteRegister32(std::uint32_t index, std::uint32_t value, bool)
 {
     if (m_nSelectReg != 0) {
-        if (m_nInstance == 0xFF) writeThroughSelect(index, value, 0xFFFFFFFFu);
-        else if (m_nInstance == 0) writeThroughSelect(index, value, 0);
-        else if (m_nMode != 0)  // a mode of 0 has no controller layout: nothing is written
+        if (m_nInstance == 0xFF)
+            writeThroughSelect(index, value, 0xFFFFFFFFu);
+        else if (m_nInstance == 0)
+            writeThroughSelect(index, value, 0);
+        else if (m_nMode != 0) // a mode of 0 has no controller layout: nothing is written
             m_pDevice->WriteSMNReg32((index + (m_nInstance / m_nMode) * m_nStride + m_nOddOffset) * 4, value);
         return REG_ACCESS_OK;
     }
-    if (m_nInstance == 0xFF) m_nInstance = 0;
-    if (m_nMode == 1 || m_nMode == 2) m_pDevice->WriteSMNReg32(smnIndex(index) * 4, value);
+    if (m_nInstance == 0xFF)
+        m_nInstance = 0;
+    if (m_nMode == 1 || m_nMode == 2)
+        m_pDevice->WriteSMNReg32(smnIndex(index) * 4, value);
     return REG_ACCESS_OK;
 }
 
@@ -79,18 +86,24 @@ std::uint32_t CUMCCHRegAccess::ChannelAddress(std::uint32_t c, std::uint32_t r) 
     const std::uint32_t p = m_nChannelsPerController;
     const std::uint32_t within = p ? c % p : 0;
     const std::uint32_t controller = p ? c / p : 0;
-    if (m_nAltStride == 0) return controller * m_nControllerStride + within * m_nChannelStride + r;
+    if (m_nAltStride == 0)
+        return controller * m_nControllerStride + within * m_nChannelStride + r;
     const std::uint32_t d = m_nAltDivisor;
     std::uint32_t address = within * m_nChannelStride + (d ? c / d : 0) * m_nAltStride + r;
-    if (d && c % d > 1) address += m_nControllerStride;
+    if (d && c % d > 1)
+        address += m_nControllerStride;
     return address;
 }
 
-bool CUMCCHRegAccess::viaAperture(std::uint32_t c) const { return c < m_nChannelsPerController && m_nAltStride == 0; }
+bool CUMCCHRegAccess::viaAperture(std::uint32_t c) const
+{
+    return c < m_nChannelsPerController && m_nAltStride == 0;
+}
 
 std::int32_t CUMCCHRegAccess::ReadRegister32(std::uint32_t index, std::uint32_t* value, bool)
 {
-    if (m_nChannel == 0xFF) m_nChannel = 0;
+    if (m_nChannel == 0xFF)
+        m_nChannel = 0;
     const std::uint32_t address = ChannelAddress(m_nChannel, index);
     *value = viaAperture(m_nChannel) ? m_pDevice->MMRegRead32(address) : m_pDevice->ReadSMNReg32(address * 4);
     return REG_ACCESS_OK;
@@ -99,8 +112,10 @@ std::int32_t CUMCCHRegAccess::ReadRegister32(std::uint32_t index, std::uint32_t*
 void CUMCCHRegAccess::writeChannel(std::uint32_t c, std::uint32_t index, std::uint32_t value)
 {
     const std::uint32_t address = ChannelAddress(c, index);
-    if (viaAperture(c)) m_pDevice->MMRegWrite32(address, value);
-    else m_pDevice->WriteSMNReg32(address * 4, value);
+    if (viaAperture(c))
+        m_pDevice->MMRegWrite32(address, value);
+    else
+        m_pDevice->WriteSMNReg32(address * 4, value);
 }
 
 std::int32_t CUMCCHRegAccess::WriteRegister32(std::uint32_t index, std::uint32_t value, bool)
@@ -110,7 +125,8 @@ std::int32_t CUMCCHRegAccess::WriteRegister32(std::uint32_t index, std::uint32_t
         return REG_ACCESS_OK;
     }
     const std::uint32_t total = m_nControllers * m_nChannelsPerController;
-    for (std::uint32_t c = 0; c < total; ++c) writeChannel(c, index, value);
+    for (std::uint32_t c = 0; c < total; ++c)
+        writeChannel(c, index, value);
     return REG_ACCESS_OK;
 }
 
@@ -146,29 +162,39 @@ bool CUMCSRAMAccess::SetupAccess()
 std::int32_t CUMCSRAMAccess::transfer(std::uint32_t address, std::uint32_t* readOut, std::uint32_t writeValue,
                                       bool isWrite, bool accessSetUp, std::uint32_t extraControl, const char* className)
 {
-    if (m_bUnusable) return REG_ACCESS_OK;
-    if (!accessSetUp) SetupAccess();
+    if (m_bUnusable)
+        return REG_ACCESS_OK;
+    if (!accessSetUp)
+        SetupAccess();
     auto& log = CToolLog::Instance();
     const char* op = isWrite ? "WriteRegister32" : "ReadRegister32";
     std::uint32_t saved = 0;
     m_pInner->ReadRegister32(m_nControlReg, &saved, false);
     std::uint32_t control = (saved & ~0x8u) | (isWrite ? 0x4u : 0x2u);
-    if (extraControl) control = (control & ~0x30000000u) | extraControl;
-    if (className) log.Debug << className << "::" << op << ", UMC MP Register: " << std::hex << saved << std::dec << std::endl;
+    if (extraControl)
+        control = (control & ~0x30000000u) | extraControl;
+    if (className)
+        log.Debug << className << "::" << op << ", UMC MP Register: " << std::hex << saved << std::dec << std::endl;
     m_pInner->WriteRegister32(m_nControlReg, control, false);
     if (className)
-        log.Debug << className << "::" << op << (isWrite ? ", after Writing UMC MP Register: " : ", after writing , UMC MP Register: ")
-                  << std::hex << control << std::dec << std::endl;
+        log.Debug << className << "::" << op
+                  << (isWrite ? ", after Writing UMC MP Register: " : ", after writing , UMC MP Register: ") << std::hex
+                  << control << std::dec << std::endl;
     m_pInner->WriteRegister32(m_nIndexReg, m_nBaseOffset ? m_nBaseOffset + address * 4 : address, false);
     std::uint32_t data = writeValue;
-    if (isWrite) m_pInner->WriteRegister32(m_nDataReg, writeValue, false);
-    else m_pInner->ReadRegister32(m_nDataReg, &data, false);
+    if (isWrite)
+        m_pInner->WriteRegister32(m_nDataReg, writeValue, false);
+    else
+        m_pInner->ReadRegister32(m_nDataReg, &data, false);
     m_pInner->WriteRegister32(m_nControlReg, saved, false);
-    if (!isWrite) *readOut = data;
+    if (!isWrite)
+        *readOut = data;
     if (className) {
-        log.Debug << className << "::" << op << ", UMC MP Register Index: " << std::hex << address << std::dec << std::endl;
+        log.Debug << className << "::" << op << ", UMC MP Register Index: " << std::hex << address << std::dec
+                  << std::endl;
         log.Debug << className << "::" << op << ", UMC MP Register Data: " << std::hex << data << std::dec << std::endl;
-        log.Debug << className << "::" << op << ", UMC MP Register Cntl: " << std::hex << saved << std::dec << std::endl;
+        log.Debug << className << "::" << op << ", UMC MP Register Cntl: " << std::hex << saved << std::dec
+                  << std::endl;
     }
     return REG_ACCESS_OK;
 }
@@ -216,7 +242,7 @@ namespace {
 constexpr unsigned kReadyPollLimit = 5001;
 constexpr unsigned kCompletionLimit = 4999;
 constexpr std::uint32_t kPhySelectCodes[11] = {15, 15, 16, 30, 29, 27, 23, 28, 19, 26, 21};
-}  // namespace
+} // namespace
 
 CAPBPHYAccess::CAPBPHYAccess(hvx::access::GpuDevicePort* device, CRegAccessSeq* inner, Pair statusSelect,
                              std::uint32_t commandReg, bool alternativeSelectCodes)
@@ -240,11 +266,15 @@ bool CAPBPHYAccess::CleanupAccess()
 
 void CAPBPHYAccess::SelectPhy(std::uint32_t phy)
 {
-    if (phy <= 10) m_nReadSelect = kPhySelectCodes[phy];
+    if (phy <= 10)
+        m_nReadSelect = kPhySelectCodes[phy];
     m_nWriteSelect = m_nReadSelect;
 }
 
-void CAPBPHYAccess::SetPhySelect(std::uint32_t code) { m_nReadSelect = m_nWriteSelect = code; }
+void CAPBPHYAccess::SetPhySelect(std::uint32_t code)
+{
+    m_nReadSelect = m_nWriteSelect = code;
+}
 
 std::uint32_t CAPBPHYAccess::poll()
 {
@@ -253,38 +283,45 @@ std::uint32_t CAPBPHYAccess::poll()
     return status;
 }
 
-void CAPBPHYAccess::wait() { hvx::platform::Platform::current().clock().sleepMicroseconds(50); }
+void CAPBPHYAccess::wait()
+{
+    hvx::platform::Platform::current().clock().sleepMicroseconds(50);
+}
 
 namespace {
 // Polls until bit 0 (ready); false after the limit, with the counter advanced by the waits.
-template <class Poll, class Wait>
-bool waitForReady(Poll poll, Wait wait, unsigned& counter)
+template <class Poll, class Wait> bool waitForReady(Poll poll, Wait wait, unsigned& counter)
 {
     for (;;) {
-        if (poll() & 1) return true;
+        if (poll() & 1)
+            return true;
         wait();
-        if (++counter >= kReadyPollLimit) return false;
+        if (++counter >= kReadyPollLimit)
+            return false;
     }
 }
 
 // Waits and polls until bit 0; the last status read is returned in status.
-template <class Poll, class Wait>
-void waitForCompletion(Poll poll, Wait wait, unsigned& counter, std::uint32_t& status)
+template <class Poll, class Wait> void waitForCompletion(Poll poll, Wait wait, unsigned& counter, std::uint32_t& status)
 {
     for (;;) {
         wait();
         status = poll();
-        if (status & 1) return;
-        if (++counter > kCompletionLimit) return;
+        if (status & 1)
+            return;
+        if (++counter > kCompletionLimit)
+            return;
     }
 }
-}  // namespace
+} // namespace
 
 std::int32_t CAPBPHYAccess::ReadRegister32(std::uint32_t address, std::uint32_t* value, bool accessSetUp)
 {
-    if (!accessSetUp) SetupAccess();
+    if (!accessSetUp)
+        SetupAccess();
     unsigned counter = 0;
-    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter)) return REG_ACCESS_OK;
+    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter))
+        return REG_ACCESS_OK;
     std::uint32_t select = 0;
     m_pInner->ReadRegister32(m_nSelectReg, &select, false);
     m_pInner->WriteRegister32(m_nSelectReg, (select & ~(0x1Fu << 16)) | ((m_nReadSelect & 0x1F) << 16), false);
@@ -294,16 +331,20 @@ std::int32_t CAPBPHYAccess::ReadRegister32(std::uint32_t address, std::uint32_t*
     m_pInner->WriteRegister32(m_nCommandReg, command, false);
     std::uint32_t status = 0;
     waitForCompletion([&] { return poll(); }, [&] { wait(); }, counter, status);
-    if (status & 1) *value = (status >> 16) & 0xFF;
-    if (!accessSetUp) CleanupAccess();
+    if (status & 1)
+        *value = (status >> 16) & 0xFF;
+    if (!accessSetUp)
+        CleanupAccess();
     return REG_ACCESS_OK;
 }
 
 std::int32_t CAPBPHYAccess::WriteRegister32(std::uint32_t address, std::uint32_t value, bool accessSetUp)
 {
-    if (!accessSetUp) SetupAccess();
+    if (!accessSetUp)
+        SetupAccess();
     unsigned counter = 0;
-    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter)) return REG_ACCESS_OK;
+    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter))
+        return REG_ACCESS_OK;
     std::uint32_t select = 0;
     m_pInner->ReadRegister32(m_nSelectReg, &select, false);
     m_pInner->WriteRegister32(m_nSelectReg, (select & ~(0x1Fu << 16)) | ((m_nWriteSelect & 0x1F) << 16), false);
@@ -313,42 +354,50 @@ std::int32_t CAPBPHYAccess::WriteRegister32(std::uint32_t address, std::uint32_t
     m_pInner->WriteRegister32(m_nCommandReg, command, false);
     std::uint32_t status = 0;
     waitForCompletion([&] { return poll(); }, [&] { wait(); }, counter, status);
-    if (!accessSetUp) CleanupAccess();
+    if (!accessSetUp)
+        CleanupAccess();
     return REG_ACCESS_OK;
 }
 
 std::int32_t CAPBPHYAccessPhy20::ReadRegister32(std::uint32_t address, std::uint32_t* value, bool accessSetUp)
 {
-    if (!accessSetUp) SetupAccess();
+    if (!accessSetUp)
+        SetupAccess();
     unsigned counter = 0;
-    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter)) return REG_ACCESS_OK;
+    if (!waitForReady([&] { return poll(); }, [&] { wait(); }, counter))
+        return REG_ACCESS_OK;
     auto& log = CToolLog::Instance();
     std::uint32_t command = 0;
     m_pInner->ReadRegister32(m_nCommandReg, &command, false);
-    log.Debug << "CAPBPHYAccessPhy20::ReadRegister32, APB Command Data: " << std::hex << command << std::dec << std::endl;
+    log.Debug << "CAPBPHYAccessPhy20::ReadRegister32, APB Command Data: " << std::hex << command << std::dec
+              << std::endl;
     command = (command & 0x60000000u) | ((m_nReadSelect & 0x1F) << 24) | (address & 0xFFFF);
     m_pInner->WriteRegister32(m_nCommandReg, command, false);
     log.Debug << "CAPBPHYAccessPhy20::ReadRegister32, after writing APB Command Data: " << std::hex << command
               << std::dec << std::endl;
     std::uint32_t status = 0;
     waitForCompletion([&] { return poll(); }, [&] { wait(); }, counter, status);
-    if (status & 1) *value = (status >> 16) & 0xFF;
+    if (status & 1)
+        *value = (status >> 16) & 0xFF;
     std::int32_t result = REG_ACCESS_OK;
     if (status & 0x30) {
         log.Debug << "PslvErr is set, returning error" << std::endl;
         result = REG_ACCESS_FAILED;
     }
-    if (!accessSetUp) CleanupAccess();
+    if (!accessSetUp)
+        CleanupAccess();
     return result;
 }
 
 std::int32_t CAPBPHYAccessPhy20::WriteRegister32(std::uint32_t address, std::uint32_t value, bool accessSetUp)
 {
-    if (!accessSetUp) SetupAccess();
+    if (!accessSetUp)
+        SetupAccess();
     auto& log = CToolLog::Instance();
     std::uint32_t command = 0;
     m_pInner->ReadRegister32(m_nCommandReg, &command, false);
-    log.Debug << "CAPBPHYAccessPhy20::WriteRegister32, APB Command Data: " << std::hex << command << std::dec << std::endl;
+    log.Debug << "CAPBPHYAccessPhy20::WriteRegister32, APB Command Data: " << std::hex << command << std::dec
+              << std::endl;
     command = 0x80000000u | (command & 0x60000000u) | ((m_nWriteSelect & 0x1F) << 24) | ((value & 0xFF) << 16) |
               (address & 0xFFFF);
     m_pInner->WriteRegister32(m_nCommandReg, command, false);
@@ -358,8 +407,10 @@ std::int32_t CAPBPHYAccessPhy20::WriteRegister32(std::uint32_t address, std::uin
     for (unsigned i = 0; i < 5000; ++i) {
         wait();
         status = poll();
-        if (status & 1) break;
+        if (status & 1)
+            break;
     }
-    if (!accessSetUp) CleanupAccess();
+    if (!accessSetUp)
+        CleanupAccess();
     return (status & 0x30) ? REG_ACCESS_FAILED : REG_ACCESS_OK;
 }

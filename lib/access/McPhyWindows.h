@@ -23,12 +23,12 @@ public:
     std::uint32_t GetInstance() const { return m_nInstance; }
 
 private:
-    std::uint32_t smnIndex(std::uint32_t index) const;  // without select register, by mode
+    std::uint32_t smnIndex(std::uint32_t index) const; // without select register, by mode
     void writeThroughSelect(std::uint32_t index, std::uint32_t value, std::uint32_t selectValue);
 
     hvx::access::GpuDevicePort* m_pDevice;
-    std::uint32_t m_nStride, m_nSelectReg, m_nIndexReg, m_nDataReg, m_nControlReg, m_nInstance, m_nChannelMask,
-        m_nMode, m_nOddOffset, m_nLimit;
+    std::uint32_t m_nStride, m_nSelectReg, m_nIndexReg, m_nDataReg, m_nControlReg, m_nInstance, m_nChannelMask, m_nMode,
+        m_nOddOffset, m_nLimit;
 };
 
 // One memory channel by channel number.
@@ -40,7 +40,8 @@ public:
     };
     // counts {controller count, channels per controller}, strides {controller stride, channel stride},
     // alternative {alternative stride, alternative divisor}.
-    CUMCCHRegAccess(hvx::access::GpuDevicePort* device, std::uint32_t channel, Pair counts, Pair strides, Pair alternative);
+    CUMCCHRegAccess(hvx::access::GpuDevicePort* device, std::uint32_t channel, Pair counts, Pair strides,
+                    Pair alternative);
     bool SetupAccess() override { return true; }
     bool CleanupAccess() override { return true; }
     std::int32_t ReadRegister32(std::uint32_t index, std::uint32_t* value, bool accessSetUp) override;
@@ -107,8 +108,8 @@ public:
         std::uint32_t statusReg;
         std::uint32_t selectReg;
     };
-    CAPBPHYAccess(hvx::access::GpuDevicePort* device, CRegAccessSeq* inner, Pair statusSelect,
-                  std::uint32_t commandReg, bool alternativeSelectCodes);
+    CAPBPHYAccess(hvx::access::GpuDevicePort* device, CRegAccessSeq* inner, Pair statusSelect, std::uint32_t commandReg,
+                  bool alternativeSelectCodes);
     bool SetupAccess() override;
     bool CleanupAccess() override;
     std::int32_t ReadRegister32(std::uint32_t address, std::uint32_t* value, bool accessSetUp) override;

@@ -43,7 +43,7 @@ void reportNoMemDevice(int error)
     std::cerr << "Could not open " << kMemDevice << ": " << std::strerror(error) << ". Are you a root?" << std::endl;
 }
 
-}  // namespace
+} // namespace
 
 bool GetThreadAffinity(CpuSet& cpus)
 {
@@ -95,7 +95,7 @@ std::uint64_t pageCeil(std::uint64_t address, std::uint64_t pageSize)
     return rest == 0 ? address : address + (pageSize - rest);
 }
 
-}  // namespace hvx::access
+} // namespace hvx::access
 
 // ---- Memory_lin ------------------------------------------------------------------------------------------
 
@@ -124,8 +124,8 @@ void Memory_lin::SetCPU(int* cpu)
     m_pCPU = cpu;
 }
 
-int Memory_lin::mapRange(std::uint64_t address, std::uint64_t length, unsigned flags,
-                         std::unique_ptr<Mapping>& mapping, std::size_t& offset)
+int Memory_lin::mapRange(std::uint64_t address, std::uint64_t length, unsigned flags, std::unique_ptr<Mapping>& mapping,
+                         std::size_t& offset)
 {
     if (!m_device)
         return EBADF;

@@ -37,7 +37,7 @@ private:
 std::uint64_t pageFloor(std::uint64_t address, std::uint64_t pageSize);
 std::uint64_t pageCeil(std::uint64_t address, std::uint64_t pageSize);
 
-}  // namespace hvx::access
+} // namespace hvx::access
 
 // Copies blocks of physical memory in and out. Addresses come as a high and a low 32-bit half.
 // keepAffinity true suppresses the pinning to the selected CPU.

@@ -21,7 +21,7 @@ constexpr std::size_t kBusTables = 256 * 256;
 constexpr std::uint32_t kMakerGraphicsVendor = 0x1002;
 constexpr std::uint32_t kMakerProcessorVendor = 0x1022;
 
-}  // namespace
+} // namespace
 
 PCI_lin::PCI_lin() : m_aConfigFd(new std::atomic<BusFiles*>[kBusTables])
 {
@@ -203,7 +203,7 @@ bool PCI_lin::deviceExists(std::uint8_t b, std::uint8_t d, std::uint8_t f)
 
 bool PCI_lin::deviceExistsEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f)
 {
-    std::unique_ptr<File> uncached;  // closed here for segments above 255
+    std::unique_ptr<File> uncached; // closed here for segments above 255
     return GetConfigFile(s, b, d, f, uncached) != nullptr;
 }
 

@@ -90,12 +90,10 @@ public:
     bool writeDWordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                       std::uint16_t offset, std::uint32_t value) override;
     bool deviceExists(std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
-    bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                        std::uint8_t function) override;
+    bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
 
     // The path of a function's configuration file.
-    static std::string ConfigPath(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                  std::uint8_t function);
+    static std::string ConfigPath(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function);
 
 private:
     // One bus of one segment: the open configuration file of each of its 256 functions, by devfn.

@@ -39,8 +39,8 @@ void logEntry(std::ostream& out, std::size_t position, const PCIAccessFilterEntr
 }
 
 template <typename T>
-bool applyWidth(const char* name, const PCIAccessFilterEntry* entry, std::uint16_t bus,
-                std::uint16_t device, std::uint16_t function, std::uint16_t offset, T* value)
+bool applyWidth(const char* name, const PCIAccessFilterEntry* entry, std::uint16_t bus, std::uint16_t device,
+                std::uint16_t function, std::uint16_t offset, T* value)
 {
     if (entry == nullptr)
         return false;
@@ -56,7 +56,7 @@ bool applyWidth(const char* name, const PCIAccessFilterEntry* entry, std::uint16
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CPCIAccessFilter::CPCIAccessFilter()
 {
@@ -128,9 +128,8 @@ void CPCIAccessFilter::Tokenize(const std::string& line, std::vector<std::string
     log << std::endl;
 }
 
-void CPCIAccessFilter::AddFilter(std::uint16_t bus, std::uint16_t device, std::uint16_t function,
-                                 std::uint16_t offset, std::uint16_t size, std::uint32_t mask, std::uint32_t src,
-                                 std::uint32_t dst)
+void CPCIAccessFilter::AddFilter(std::uint16_t bus, std::uint16_t device, std::uint16_t function, std::uint16_t offset,
+                                 std::uint16_t size, std::uint32_t mask, std::uint32_t src, std::uint32_t dst)
 {
     PCIAccessFilterEntry entry;
     entry.bn_mask = 0xFF;
@@ -148,8 +147,7 @@ void CPCIAccessFilter::AddFilter(std::uint16_t bus, std::uint16_t device, std::u
 }
 
 const PCIAccessFilterEntry* CPCIAccessFilter::Find(std::uint16_t bus, std::uint16_t device, std::uint16_t function,
-                                                   std::uint16_t offset, std::uint16_t size,
-                                                   std::uint32_t value) const
+                                                   std::uint16_t offset, std::uint16_t size, std::uint32_t value) const
 {
     for (const auto& e : m_entries) {
         if ((bus & e.bn_mask) == e.bn && (device & e.dn_mask) == e.dn && (function & e.fn_mask) == e.fn &&
@@ -164,8 +162,7 @@ bool CPCIAccessFilter::Apply8(std::uint16_t bus, std::uint16_t device, std::uint
 {
     if (m_entries.empty())
         return false;
-    return applyWidth("Apply8", Find(bus, device, function, offset, 1, *value), bus, device, function, offset,
-                      value);
+    return applyWidth("Apply8", Find(bus, device, function, offset, 1, *value), bus, device, function, offset, value);
 }
 
 bool CPCIAccessFilter::Apply16(std::uint16_t bus, std::uint16_t device, std::uint16_t function, std::uint16_t offset,
@@ -173,8 +170,7 @@ bool CPCIAccessFilter::Apply16(std::uint16_t bus, std::uint16_t device, std::uin
 {
     if (m_entries.empty())
         return false;
-    return applyWidth("Apply16", Find(bus, device, function, offset, 2, *value), bus, device, function,
-                      offset, value);
+    return applyWidth("Apply16", Find(bus, device, function, offset, 2, *value), bus, device, function, offset, value);
 }
 
 bool CPCIAccessFilter::Apply32(std::uint16_t bus, std::uint16_t device, std::uint16_t function, std::uint16_t offset,
@@ -182,6 +178,5 @@ bool CPCIAccessFilter::Apply32(std::uint16_t bus, std::uint16_t device, std::uin
 {
     if (m_entries.empty())
         return false;
-    return applyWidth("Apply32", Find(bus, device, function, offset, 4, *value), bus, device, function,
-                      offset, value);
+    return applyWidth("Apply32", Find(bus, device, function, offset, 4, *value), bus, device, function, offset, value);
 }

@@ -158,7 +158,7 @@ bool systabRootPointer(std::uint64_t& address)
     return handle && fileSystem.readText(kSystab, text) == 0 && systabAcpi20(text, address);
 }
 
-}  // namespace
+} // namespace
 
 // ---- CPCIESegments ---------------------------------------------------------------------------------------
 
@@ -260,16 +260,16 @@ int pci_mmio::ReadAcpiTable(std::uint64_t address, const char* signature, std::v
     if (length < kAcpiHeader)
         return 0;
     table.assign(length, 0);
-    if (!m_pMemory->Read(static_cast<std::uint32_t>(address >> 32), static_cast<std::uint32_t>(address),
-                         table.data(), length, false)) {
+    if (!m_pMemory->Read(static_cast<std::uint32_t>(address >> 32), static_cast<std::uint32_t>(address), table.data(),
+                         length, false)) {
         log << "pci_mmio::SetMCFGBaseAddress() - failed to read " << tableWhat << " at address = 0x" << std::hex
             << address << std::dec << ", size = " << length << std::endl;
         return -1;
     }
     // A table whose bytes do not sum to zero is not trusted.
     if (!checksumZero(table.data(), table.size())) {
-        log << "pci_mmio::SetMCFGBaseAddress() - bad checksum of " << signature << " table at address = 0x"
-            << std::hex << address << std::dec << std::endl;
+        log << "pci_mmio::SetMCFGBaseAddress() - bad checksum of " << signature << " table at address = 0x" << std::hex
+            << address << std::dec << std::endl;
         return 0;
     }
     return 1;
@@ -388,8 +388,8 @@ bool pci_mmio::SetMCFGBaseAddress()
     }
 
     std::vector<std::uint8_t> root_table;
-    if (ReadAcpiTable(tableAddress, xsdt ? "XSDT" : "RSDT", root_table, "RSDT or XSDT table header",
-                      "RSDP table") != 1) {
+    if (ReadAcpiTable(tableAddress, xsdt ? "XSDT" : "RSDT", root_table, "RSDT or XSDT table header", "RSDP table") !=
+        1) {
         error << "pci_mmio::SetMCFGBaseAddress() - cannot determine RSDT or XSDT physical address." << std::endl;
         return false;
     }
@@ -484,7 +484,7 @@ void pci_mmio::MapWindows()
             for (unsigned bus = a.startBus; bus <= a.endBus; ++bus) {
                 BusWindow& window = m_vBusWindow[static_cast<std::size_t>(segment) * 256 + bus];
                 if (window.mapping)
-                    continue;  // an earlier allocation already serves this bus
+                    continue; // an earlier allocation already serves this bus
                 std::uint64_t address = a.base + bus * kBusWindowSize;
                 m_pMMIO->Map(address, static_cast<std::uint32_t>(kBusWindowSize), window.mapping, window.mappedLength,
                              0);
@@ -527,8 +527,8 @@ bool pci_mmio::checkAlignment(const char* name, std::uint8_t bus, std::uint8_t d
 }
 
 template <typename T>
-pci_mmio::Access pci_mmio::rawRead(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                   std::uint8_t function, std::uint16_t offset, T* value, const char* name)
+pci_mmio::Access pci_mmio::rawRead(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                   std::uint16_t offset, T* value, const char* name)
 {
     if (!checkAlignment(name, bus, device, function, offset, sizeof(T))) {
         *value = static_cast<T>(~T(0));

@@ -77,8 +77,7 @@ public:
     bool writeDWordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                       std::uint16_t offset, std::uint32_t value) override;
     bool deviceExists(std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
-    bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                        std::uint8_t function) override;
+    bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
 
     // Offset of the function's SR-IOV extended capability, or 0 when it has none.
     std::uint16_t FindSRIOVBase(std::uint8_t bus, std::uint8_t device, std::uint8_t function,
@@ -100,7 +99,7 @@ private:
     struct BusWindow {
         std::unique_ptr<hvx::platform::Mapping> mapping;
         std::uint64_t mappedLength = 0;
-        std::size_t accessOffset = 0;  // where the bus's first byte lies inside the mapping
+        std::size_t accessOffset = 0; // where the bus's first byte lies inside the mapping
     };
     // One MCFG allocation: a window base for bus 0 of the segment and the buses it serves.
     struct Allocation {

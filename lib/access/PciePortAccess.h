@@ -11,7 +11,8 @@
 std::uint32_t PCIE_ReadPortReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
 void PCIE_WritePortReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
 std::uint32_t PCIE_ReadCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t selector);
-void PCIE_WriteCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value, std::uint8_t selector);
+void PCIE_WriteCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value,
+                       std::uint8_t selector);
 // 4, 1 or -1.
 std::int32_t PCIE_GetNbioCount(std::uint8_t bus);
 // The NBIO whose first bus is the largest one not above bus, or -1.
@@ -26,7 +27,8 @@ public:
     std::uint32_t ReadPortReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
     void WritePortReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
     std::uint32_t ReadCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t selector);
-    void WriteCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value, std::uint8_t selector);
+    void WriteCoreReg(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value,
+                      std::uint8_t selector);
     // SMN through the entry's own host bridge, under the SMN pair lock; the pair's index and target are
     // put back. 1 on success; 0 when the lock is refused (reads then leave all ones).
     int ReadSMN32(std::uint32_t address, std::uint32_t* value);
@@ -55,7 +57,9 @@ protected:
 class CVendralPortAccess : public CPciePortAccessEntry {
 public:
     CVendralPortAccess(std::int32_t bus, std::uint32_t busKey, std::int32_t instance)
-        : CPciePortAccessEntry(bus, instance), m_nBusKey(busKey) {}
+        : CPciePortAccessEntry(bus, instance), m_nBusKey(busKey)
+    {
+    }
     bool LookupPort(std::uint8_t bus, std::uint8_t devfn, std::uint32_t& portIndex) override;
     std::uint32_t GetBusKey() const { return m_nBusKey; }
 
@@ -69,15 +73,15 @@ private:
     std::uint32_t m_nBusKey;
 };
 
-#define HVX_PORT_ENTRY(Name)                                                 \
-    class Name : public CPciePortAccessEntry {                               \
-    public:                                                                  \
-        using CPciePortAccessEntry::CPciePortAccessEntry;                    \
-                                                                             \
-    protected:                                                               \
-        std::uint32_t PortCount() const override;                            \
-        std::uint32_t PortBase(std::uint32_t d) const override;              \
-        std::uint32_t CoreBase(std::uint32_t d) const override;              \
+#define HVX_PORT_ENTRY(Name)                                                                                           \
+    class Name : public CPciePortAccessEntry {                                                                         \
+    public:                                                                                                            \
+        using CPciePortAccessEntry::CPciePortAccessEntry;                                                              \
+                                                                                                                       \
+    protected:                                                                                                         \
+        std::uint32_t PortCount() const override;                                                                      \
+        std::uint32_t PortBase(std::uint32_t d) const override;                                                        \
+        std::uint32_t CoreBase(std::uint32_t d) const override;                                                        \
     };
 HVX_PORT_ENTRY(CPallixPortAccess)
 HVX_PORT_ENTRY(CTolmiraPortAccess)
@@ -115,15 +119,15 @@ private:
 };
 bool IsVendralHostBridge(std::uint16_t deviceId, std::uint16_t vendorId);
 
-#define HVX_PORT_FACTORY(Name, Family)                                                          \
-    class Name : public CPciePortFactory {                                                      \
-    public:                                                                                     \
-        static Name& Instance();                                                                \
-        static bool Is##Family##BridgeId(std::uint16_t deviceId, std::uint16_t vendorId);       \
-        bool Is##Family##Port(std::uint8_t bus, std::uint8_t device, std::uint8_t function) const; \
-                                                                                                \
-    private:                                                                                    \
-        void Populate();                                                                        \
+#define HVX_PORT_FACTORY(Name, Family)                                                                                 \
+    class Name : public CPciePortFactory {                                                                             \
+    public:                                                                                                            \
+        static Name& Instance();                                                                                       \
+        static bool Is##Family##BridgeId(std::uint16_t deviceId, std::uint16_t vendorId);                              \
+        bool Is##Family##Port(std::uint8_t bus, std::uint8_t device, std::uint8_t function) const;                     \
+                                                                                                                       \
+    private:                                                                                                           \
+        void Populate();                                                                                               \
     };
 HVX_PORT_FACTORY(CPallixFactory, Pallix)
 HVX_PORT_FACTORY(CTolmiraFactory, Tolmira)
@@ -138,14 +142,16 @@ bool PCIE_GetDualPortCount(std::uint8_t bus, std::uint8_t devfn, std::uint32_t* 
 std::uint32_t PCIE_ReadPortRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
 void PCIE_WritePortRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
 std::uint32_t PCIE_ReadCoreRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t selector);
-void PCIE_WriteCoreRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value, std::uint8_t selector);
+void PCIE_WriteCoreRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value,
+                           std::uint8_t selector);
 
 // ---- Four-NBIO parts.
 std::int32_t PCIE_GetNbioCountMulti(std::uint8_t bus);
 std::int32_t PCIE_MapBusToNbio(std::uint8_t bus);
 std::int32_t PCIE_GetPortIndexByDevfn(std::uint8_t bus, std::uint8_t devfn);
 std::uint32_t PCIE_ReadCoreRegMulti(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t selector);
-void PCIE_WriteCoreRegMulti(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value, std::uint8_t selector);
+void PCIE_WriteCoreRegMulti(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value,
+                            std::uint8_t selector);
 std::uint32_t PCIE_GetCoreBaseMulti(std::uint8_t bus, std::uint8_t devfn, std::uint8_t selector);
 std::uint32_t PCIE_GetCoreBaseByGroup(std::uint8_t bus, std::uint8_t selector);
 std::uint32_t PCIE_GetPortBaseMulti(std::uint8_t bus, std::uint8_t devfn);
@@ -163,4 +169,4 @@ void PCIE_WriteCoreRegByMap(std::uint8_t bus, std::uint8_t devfn, std::uint32_t 
 namespace hvx::access {
 // Tests only: drops every factory and cache so the next access starts afresh.
 void ResetPciePortAccessForTests();
-}  // namespace hvx::access
+} // namespace hvx::access

@@ -12,7 +12,10 @@
 #include "platform/Platform.h"
 
 namespace {
-CHWService& service() { return CHWService::GetInstance(); }
+CHWService& service()
+{
+    return CHWService::GetInstance();
+}
 
 void logSetupFailed(const char* cls, const char* operation, bool isWrite)
 {
@@ -27,14 +30,16 @@ void logCleanupFailed(const char* cls, const char* operation)
 
 bool takeLock(const char* cls, ResourceLockId id)
 {
-    if (service().m_pResourceManager->Lock(id)) return true;
+    if (service().m_pResourceManager->Lock(id))
+        return true;
     CToolLog::Instance().Debug << cls << "()::SetupAccess() - Failed to get lock" << std::endl;
     return false;
 }
 
 bool releaseLock(const char* cls, ResourceLockId id)
 {
-    if (service().m_pResourceManager->Unlock(id)) return true;
+    if (service().m_pResourceManager->Unlock(id))
+        return true;
     CToolLog::Instance().Debug << cls << "()::CleanupAccess() - Failed to release lock" << std::endl;
     return false;
 }
@@ -49,10 +54,11 @@ std::int32_t commonFrame(Seq& seq, const char* cls, const char* operation, bool 
         return REG_ACCESS_FAILED;
     }
     const std::int32_t status = transfer();
-    if (!accessSetUp && !seq.CleanupAccess()) logCleanupFailed(cls, operation);
+    if (!accessSetUp && !seq.CleanupAccess())
+        logCleanupFailed(cls, operation);
     return status;
 }
-}  // namespace
+} // namespace
 
 // ---- PCI function by address.
 namespace hvx::access {
@@ -65,7 +71,8 @@ ServicePciFunction::ServicePciFunction(std::uint16_t segment, std::uint8_t bus, 
 std::uint32_t ServicePciFunction::ReadPCIReg32(std::uint16_t offset)
 {
     std::uint32_t v = 0xFFFFFFFFu;
-    if (!service().m_pPCI->readDWordEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v)) v = 0xFFFFFFFFu;
+    if (!service().m_pPCI->readDWordEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v))
+        v = 0xFFFFFFFFu;
     return v;
 }
 void ServicePciFunction::WritePCIReg32(std::uint16_t offset, std::uint32_t value)
@@ -75,7 +82,8 @@ void ServicePciFunction::WritePCIReg32(std::uint16_t offset, std::uint32_t value
 std::uint16_t ServicePciFunction::ReadPCIReg16(std::uint16_t offset)
 {
     std::uint16_t v = 0xFFFF;
-    if (!service().m_pPCI->readWordEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v)) v = 0xFFFF;
+    if (!service().m_pPCI->readWordEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v))
+        v = 0xFFFF;
     return v;
 }
 void ServicePciFunction::WritePCIReg16(std::uint16_t offset, std::uint16_t value)
@@ -85,23 +93,45 @@ void ServicePciFunction::WritePCIReg16(std::uint16_t offset, std::uint16_t value
 std::uint8_t ServicePciFunction::ReadPCIReg8(std::uint16_t offset)
 {
     std::uint8_t v = 0xFF;
-    if (!service().m_pPCI->readByteEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v)) v = 0xFF;
+    if (!service().m_pPCI->readByteEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, &v))
+        v = 0xFF;
     return v;
 }
 void ServicePciFunction::WritePCIReg8(std::uint16_t offset, std::uint8_t value)
 {
     service().m_pPCI->writeByteEx(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, value);
 }
-}  // namespace hvx::access
+} // namespace hvx::access
 
 // ---- Base: widths a sequence does not support.
-std::int32_t CRegAccessSeq::ReadRegister32Alt(std::uint32_t, std::uint32_t*, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::ReadRegister16(std::uint32_t, std::uint16_t*, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::WriteRegister16(std::uint32_t, std::uint16_t, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::ReadRegister8(std::uint32_t, std::uint8_t*, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::WriteRegister8(std::uint32_t, std::uint8_t, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::ReadRegister64(std::uint32_t, std::uint64_t*, bool) { return REG_ACCESS_UNSUPPORTED; }
-std::int32_t CRegAccessSeq::WriteRegister64(std::uint32_t, std::uint64_t, bool) { return REG_ACCESS_UNSUPPORTED; }
+std::int32_t CRegAccessSeq::ReadRegister32Alt(std::uint32_t, std::uint32_t*, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::ReadRegister16(std::uint32_t, std::uint16_t*, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::WriteRegister16(std::uint32_t, std::uint16_t, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::ReadRegister8(std::uint32_t, std::uint8_t*, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::WriteRegister8(std::uint32_t, std::uint8_t, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::ReadRegister64(std::uint32_t, std::uint64_t*, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
+std::int32_t CRegAccessSeq::WriteRegister64(std::uint32_t, std::uint64_t, bool)
+{
+    return REG_ACCESS_UNSUPPORTED;
+}
 
 // ---- Data fabric of a GPU.
 CDFIndMmioRegAccess::CDFIndMmioRegAccess(CRegAccessSeq* inner, std::uint32_t indexReg, std::uint32_t dataHighReg,
@@ -120,12 +150,19 @@ std::uint32_t CDFIndMmioRegAccess::MakeFicaaAddress(std::uint32_t function, std:
 std::uint32_t CDFIndMmioRegAccess::indexValue(std::uint32_t address, bool wide) const
 {
     std::uint32_t v = address | (wide ? 0x4000u : 0u);
-    if (m_nTargetInstance != 0xFF) v |= ((m_nTargetInstance & 0xFF) << 16) | 1;
+    if (m_nTargetInstance != 0xFF)
+        v |= ((m_nTargetInstance & 0xFF) << 16) | 1;
     return v;
 }
 
-bool CDFIndMmioRegAccess::SetupAccess() { return takeLock("CDFIndMmioRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance); }
-bool CDFIndMmioRegAccess::CleanupAccess() { return releaseLock("CDFIndMmioRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance); }
+bool CDFIndMmioRegAccess::SetupAccess()
+{
+    return takeLock("CDFIndMmioRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance);
+}
+bool CDFIndMmioRegAccess::CleanupAccess()
+{
+    return releaseLock("CDFIndMmioRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance);
+}
 
 template <class Transfer>
 std::int32_t CDFIndMmioRegAccess::framed(const char* operation, bool isWrite, bool accessSetUp, Transfer transfer)
@@ -185,8 +222,14 @@ std::uint32_t CDFIndRegAccess::MakeIndirectAddressV4(std::uint32_t function, std
     return ((function & 7) << 11) | ((offset & 0xFFC) >> 1);
 }
 
-bool CDFIndRegAccess::SetupAccess() { return takeLock("CDFIndRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance); }
-bool CDFIndRegAccess::CleanupAccess() { return releaseLock("CDFIndRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance); }
+bool CDFIndRegAccess::SetupAccess()
+{
+    return takeLock("CDFIndRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance);
+}
+bool CDFIndRegAccess::CleanupAccess()
+{
+    return releaseLock("CDFIndRegAccess", RESOURCE_LOCK_DF_INDREG + m_nLockInstance);
+}
 
 std::int32_t CDFIndRegAccess::read(const char* operation, std::uint32_t index, std::uint32_t* value, bool accessSetUp)
 {
@@ -200,21 +243,24 @@ std::int32_t CDFIndRegAccess::read(const char* operation, std::uint32_t index, s
 std::int32_t CDFIndRegAccess::ReadRegister32(std::uint32_t address, std::uint32_t* value, bool accessSetUp)
 {
     std::uint32_t index = address;
-    if (m_nTargetInstance != 0xFF) index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
+    if (m_nTargetInstance != 0xFF)
+        index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
     return read("ReadRegister32", index, value, accessSetUp);
 }
 
 std::int32_t CDFIndRegAccess::ReadRegister32Alt(std::uint32_t address, std::uint32_t* value, bool accessSetUp)
 {
     std::uint32_t index = address;
-    if (m_nTargetInstance != 0xFF) index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
+    if (m_nTargetInstance != 0xFF)
+        index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
     return read("ReadRegister32Alt", index, value, accessSetUp);
 }
 
 std::int32_t CDFIndRegAccess::WriteRegister32(std::uint32_t address, std::uint32_t value, bool accessSetUp)
 {
     std::uint32_t index = address;
-    if (m_nTargetInstance != 0xFF) index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
+    if (m_nTargetInstance != 0xFF)
+        index |= ((m_nTargetInstance & 0xFF) << 16) | 1;
     return commonFrame(*this, "CDFIndRegAccess", "WriteRegister32", true, accessSetUp, [&] {
         m_pFunction->WritePCIReg32(static_cast<std::uint16_t>(m_nIndexOffset), index);
         m_pFunction->WritePCIReg32(static_cast<std::uint16_t>(m_nDataLowOffset), value);
@@ -233,14 +279,18 @@ CPCIESMNRegAccess::CPCIESMNRegAccess(hvx::access::PciConfigPort* function, std::
 
 bool CPCIESMNRegAccess::SetupAccess()
 {
-    if (!takeLock("CPCIESMNRegAccess", RESOURCE_LOCK_SMN + m_nLockInstance)) return false;
+    if (!takeLock("CPCIESMNRegAccess", RESOURCE_LOCK_SMN + m_nLockInstance))
+        return false;
     if (m_nExtensionOffset != 0xFF)
         m_pFunction->WritePCIReg32(static_cast<std::uint16_t>(m_nExtensionOffset),
                                    m_nExtensionValue != 0 ? (m_nExtensionValue | 4) : 0);
     return true;
 }
 
-bool CPCIESMNRegAccess::CleanupAccess() { return releaseLock("CPCIESMNRegAccess", RESOURCE_LOCK_SMN + m_nLockInstance); }
+bool CPCIESMNRegAccess::CleanupAccess()
+{
+    return releaseLock("CPCIESMNRegAccess", RESOURCE_LOCK_SMN + m_nLockInstance);
+}
 
 template <class Transfer>
 std::int32_t CPCIESMNRegAccess::framed(const char* operation, bool isWrite, bool accessSetUp, Transfer transfer)
@@ -308,38 +358,44 @@ CGPUMmioRegAccess::CGPUMmioRegAccess(hvx::access::GpuDevicePort* device, std::ui
     : m_pDevice(device), m_nApertureBase(apertureBase), m_nApertureSize(apertureSize), m_nInstance(instance)
 {
     service().m_pMMIO->Map(apertureBase, apertureSize, m_pMapping, m_nMappedLength, 0);
-    if (m_pMapping) m_nMappingOffset = MMIO::OffsetOf(*m_pMapping, apertureBase);
+    if (m_pMapping)
+        m_nMappingOffset = MMIO::OffsetOf(*m_pMapping, apertureBase);
 }
 
 CGPUMmioRegAccess::~CGPUMmioRegAccess()
 {
-    if (m_pMapping) service().m_pMMIO->Unmap(m_pMapping, m_nMappedLength);
+    if (m_pMapping)
+        service().m_pMMIO->Unmap(m_pMapping, m_nMappedLength);
 }
 
 std::int32_t CGPUMmioRegAccess::ReadRegister32(std::uint32_t address, std::uint32_t* value, bool)
 {
-    if (!m_pMapping || m_nApertureSize < 4 || address > m_nApertureSize - 4) return REG_ACCESS_FAILED;
+    if (!m_pMapping || m_nApertureSize < 4 || address > m_nApertureSize - 4)
+        return REG_ACCESS_FAILED;
     *value = m_pMapping->read32(m_nMappingOffset + (address / 4) * 4);
     return REG_ACCESS_OK;
 }
 
 std::int32_t CGPUMmioRegAccess::WriteRegister32(std::uint32_t address, std::uint32_t value, bool)
 {
-    if (!m_pMapping || m_nApertureSize < 4 || address > m_nApertureSize - 4) return REG_ACCESS_FAILED;
+    if (!m_pMapping || m_nApertureSize < 4 || address > m_nApertureSize - 4)
+        return REG_ACCESS_FAILED;
     m_pMapping->write32(m_nMappingOffset + (address / 4) * 4, value);
     return REG_ACCESS_OK;
 }
 
 std::int32_t CGPUMmioRegAccess::ReadRegister64(std::uint32_t address, std::uint64_t* value, bool)
 {
-    if (!m_pMapping || m_nApertureSize < 8 || address > m_nApertureSize - 8) return REG_ACCESS_FAILED;
+    if (!m_pMapping || m_nApertureSize < 8 || address > m_nApertureSize - 8)
+        return REG_ACCESS_FAILED;
     *value = m_pMapping->read64(m_nMappingOffset + (address / 4) * 4);
     return REG_ACCESS_OK;
 }
 
 std::int32_t CGPUMmioRegAccess::WriteRegister64(std::uint32_t address, std::uint64_t value, bool)
 {
-    if (!m_pMapping || m_nApertureSize < 8 || address > m_nApertureSize - 8) return REG_ACCESS_FAILED;
+    if (!m_pMapping || m_nApertureSize < 8 || address > m_nApertureSize - 8)
+        return REG_ACCESS_FAILED;
     m_pMapping->write64(m_nMappingOffset + (address / 4) * 4, value);
     return REG_ACCESS_OK;
 }
@@ -377,7 +433,8 @@ std::int32_t CMSRRegAccess::ReadRegister64(std::uint32_t address, std::uint64_t*
     }
     return commonFrame(*this, "CMSRRegAccess", "ReadRegister64", false, accessSetUp, [&] {
         std::uint32_t high = 0, low = 0;
-        if (!m_pMSR->Read(address, &high, &low, 0, 0, 0)) return REG_ACCESS_FAILED;
+        if (!m_pMSR->Read(address, &high, &low, 0, 0, 0))
+            return REG_ACCESS_FAILED;
         *value = (std::uint64_t(high) << 32) | low;
         return REG_ACCESS_OK;
     });

@@ -42,7 +42,7 @@ private:
     std::uint16_t m_nSegment;
     std::uint8_t m_nBus, m_nDevice, m_nFunction;
 };
-}  // namespace hvx::access
+} // namespace hvx::access
 
 // Status of the operations: 0 success, -1 failure (set-up failed, address outside the space, inner
 // access failed), -2 width not supported.

@@ -5,35 +5,56 @@
 #include <cstdint>
 
 // ---- Configuration space, 8-bit offset. 1 on success; 0 after a failure, with a read's output all ones.
-int PCI_readbyte(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t* value);
-int PCI_readword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint16_t* value);
-int PCI_readdword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t* value);
-int PCI_writebyte(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-int PCI_writeword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-int PCI_writedword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
+int PCI_readbyte(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                 std::uint8_t* value);
+int PCI_readword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                 std::uint16_t* value);
+int PCI_readdword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                  std::uint32_t* value);
+int PCI_writebyte(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                  std::uint32_t value);
+int PCI_writeword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                  std::uint32_t value);
+int PCI_writedword(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                   std::uint32_t value);
 
 // ---- Configuration space, 16-bit offset. The operation's result; a failed read gives all ones.
-bool PCI_readbyteEx(std::uint8_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t* value);
-bool PCI_readwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint16_t* value);
-bool PCI_readdwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t* value);
-bool PCI_writebyteEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-bool PCI_writewordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-bool PCI_writedwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
+bool PCI_readbyteEx(std::uint8_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                    std::uint8_t* value);
+bool PCI_readwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                    std::uint16_t* value);
+bool PCI_readdwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                     std::uint32_t* value);
+bool PCI_writebyteEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                     std::uint32_t value);
+bool PCI_writewordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                     std::uint32_t value);
+bool PCI_writedwordEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                      std::uint32_t value);
 
 // ---- Functions the north bridge hides. The Ex forms leave the north-bridge index at its select value;
 // the plain forms put back the index they found. Reads of the plain forms give all ones on failure.
-bool PCI_readbyteExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t* value);
-bool PCI_readwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint16_t* value);
-bool PCI_readdwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t* value);
-bool PCI_writebyteExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-bool PCI_writewordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-bool PCI_writedwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
+bool PCI_readbyteExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                            std::uint8_t* value);
+bool PCI_readwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                            std::uint16_t* value);
+bool PCI_readdwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                             std::uint32_t* value);
+bool PCI_writebyteExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                             std::uint32_t value);
+bool PCI_writewordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                             std::uint32_t value);
+bool PCI_writedwordExUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                              std::uint32_t value);
 std::uint8_t PCI_readbyteUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
 std::uint16_t PCI_readwordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
 std::uint32_t PCI_readdwordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset);
-int PCI_writebyteUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-int PCI_writewordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
-int PCI_writedwordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value);
+int PCI_writebyteUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                          std::uint32_t value);
+int PCI_writewordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                          std::uint32_t value);
+int PCI_writedwordUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
+                           std::uint32_t value);
 
 // ---- I/O ports.
 std::uint8_t IO_readbyte(std::uint16_t port);
@@ -79,8 +100,10 @@ std::uint32_t NB_GetVariant();
 std::uint32_t NB_ReadMCReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
 void NB_WriteMCReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
 std::uint32_t NB_ReadMiscReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
-void NB_WriteMiscReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
-void NB_WriteMiscRegRaw(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+void NB_WriteMiscReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                     std::uint32_t value);
+void NB_WriteMiscRegRaw(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                        std::uint32_t value);
 std::uint32_t NB_ReadIndRegC8(std::uint32_t reg);
 void NB_WriteIndRegC8(std::uint32_t reg, std::uint32_t value);
 std::uint32_t NB_ReadIndRegA8(std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
@@ -94,17 +117,22 @@ void NB_WriteIndRegE8(std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, s
 // The port pair at 0xE0/0xE4. On a host bridge's function 0 (segment 0) that is the bus's SMN pair, driven
 // under the lock of its node: a refused lock is logged, reads then answer 0 and writes do nothing.
 std::uint32_t PCIE_ReadPortIndReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
-void PCIE_WritePortIndReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+void PCIE_WritePortIndReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                          std::uint32_t value);
 std::uint32_t PCIE_ReadPortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
-void PCIE_WritePortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+void PCIE_WritePortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                           std::uint32_t value);
 // The host bridge's SMN pair (00:00.0, 0xE0/0xE4), under the SMN lock of node 0.
 std::uint32_t NB_ReadPcieIndRegCore1(std::uint32_t reg);
 void NB_WritePcieIndRegCore1(std::uint32_t reg, std::uint32_t value);
 // As the port pair above, inside the unhide sequence; a refused pair lock gives 0 and opens nothing.
-std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
-int PCIE_WritePortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn,
+                                          std::uint32_t reg);
+int PCIE_WritePortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                                 std::uint32_t value);
 std::uint32_t NB_ReadHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg);
-void NB_WriteHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg, std::uint32_t value);
+void NB_WriteHiddenFuncReg(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t reg,
+                           std::uint32_t value);
 
 // ---- SMN through the host bridge of a bus (0xDC target, 0xE0 index, 0xE4 data), under the lock of that
 // pair's node together with lock 1280 + instance. SMN_read answers 0, and SMN_write does nothing, when a
@@ -127,4 +155,4 @@ void UnlockSmnPairAndName(std::uint8_t node, std::uint8_t name);
 // Tests only: the north-bridge variant back to 0, the GPU window base unset, the pair nodes and host
 // bridges forgotten.
 void ResetRegFunctionsForTests();
-}  // namespace hvx::access
+} // namespace hvx::access

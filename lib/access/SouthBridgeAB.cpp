@@ -17,20 +17,24 @@ bool findSouthBridge()
 {
     for (unsigned devfn = 0; devfn < 256; ++devfn) {
         std::uint32_t id = 0;
-        if (!PCI_readdword(0, 0, static_cast<std::uint8_t>(devfn), 0, &id) || id != 0x43851002u) continue;
+        if (!PCI_readdword(0, 0, static_cast<std::uint8_t>(devfn), 0, &id) || id != 0x43851002u)
+            continue;
         std::uint8_t revision = 0;
-        if (PCI_readbyte(0, 0, static_cast<std::uint8_t>(devfn), 8, &revision) && revision >= 0x40) return true;
+        if (PCI_readbyte(0, 0, static_cast<std::uint8_t>(devfn), 8, &revision) && revision >= 0x40)
+            return true;
     }
     for (unsigned devfn = 0; devfn < 256; ++devfn) {
         std::uint32_t id = 0;
-        if (PCI_readdword(0, 0, static_cast<std::uint8_t>(devfn), 0, &id) && id == 0x780B1022u) return true;
+        if (PCI_readdword(0, 0, static_cast<std::uint8_t>(devfn), 0, &id) && id == 0x780B1022u)
+            return true;
     }
     return false;
 }
 
 std::uint32_t discover()
 {
-    if (!findSouthBridge()) return 0;
+    if (!findSouthBridge())
+        return 0;
     std::uint32_t base = 0;
     const std::uint8_t savedIndex = IO_readbyte(0xCD6);
     for (unsigned k = 0; k < 4; ++k) {
@@ -38,7 +42,8 @@ std::uint32_t discover()
         base |= std::uint32_t(IO_readbyte(0xCD7)) << (8 * k);
     }
     IO_writebyte(0xCD6, savedIndex);
-    if (base == 0 || base == 0xFFFFFFFFu) base = 0xCD8;
+    if (base == 0 || base == 0xFFFFFFFFu)
+        base = 0xCD8;
     return base;
 }
 
@@ -63,7 +68,8 @@ bool ports(std::uint16_t& index, std::uint16_t& data)
 std::uint32_t read32(std::uint32_t indexWord)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return 0xFFFFFFFFu;
+    if (!ports(i, d))
+        return 0xFFFFFFFFu;
     IO_writedword(i, indexWord);
     return IO_readdword(d);
 }
@@ -71,7 +77,8 @@ std::uint32_t read32(std::uint32_t indexWord)
 void write32(std::uint32_t indexWord, std::uint32_t value)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return;
+    if (!ports(i, d))
+        return;
     IO_writedword(i, indexWord);
     IO_writedword(d, value);
 }
@@ -79,7 +86,8 @@ void write32(std::uint32_t indexWord, std::uint32_t value)
 std::uint32_t read2(std::uint32_t indexReg, std::uint32_t dataReg, std::uint32_t reg)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return 0xFFFFFFFFu;
+    if (!ports(i, d))
+        return 0xFFFFFFFFu;
     IO_writedword(i, indexReg);
     IO_writedword(d, reg);
     IO_writedword(i, dataReg);
@@ -89,20 +97,25 @@ std::uint32_t read2(std::uint32_t indexReg, std::uint32_t dataReg, std::uint32_t
 void write2(std::uint32_t indexReg, std::uint32_t dataReg, std::uint32_t reg, std::uint32_t value)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return;
+    if (!ports(i, d))
+        return;
     IO_writedword(i, indexReg);
     IO_writedword(d, reg);
     IO_writedword(i, dataReg);
     IO_writedword(d, value);
 }
 
-bool rootComplexPresent() { return (ABCFGregr32(0xC0) & 0xF0) != 0; }
-}  // namespace
+bool rootComplexPresent()
+{
+    return (ABCFGregr32(0xC0) & 0xF0) != 0;
+}
+} // namespace
 
 std::uint32_t SB_ABRegBar::IOBase()
 {
     std::lock_guard<std::mutex> guard(g_baseMutex);
-    if (!g_base) g_base = discover();
+    if (!g_base)
+        g_base = discover();
     return *g_base;
 }
 
@@ -113,17 +126,36 @@ void SB_ABRegBar::ResetForTests()
     g_absentLogged = false;
 }
 
-std::uint32_t AXINDCregr32(std::uint32_t reg) { return read2(0x30, 0x34, reg); }
-void AXINDCregw32(std::uint32_t reg, std::uint32_t value) { write2(0x30, 0x34, reg, value); }
-std::uint32_t AXINDPregr32(std::uint32_t reg) { return read2(0x40000038, 0x4000003C, reg); }
-void AXINDPregw32(std::uint32_t reg, std::uint32_t value) { write2(0x40000038, 0x4000003C, reg, value); }
-std::uint32_t AXCFGregr32(std::uint32_t reg) { return read32(0x80000000u | reg); }
-void AXCFGregw32(std::uint32_t reg, std::uint32_t value) { write32(0x80000000u | reg, value); }
+std::uint32_t AXINDCregr32(std::uint32_t reg)
+{
+    return read2(0x30, 0x34, reg);
+}
+void AXINDCregw32(std::uint32_t reg, std::uint32_t value)
+{
+    write2(0x30, 0x34, reg, value);
+}
+std::uint32_t AXINDPregr32(std::uint32_t reg)
+{
+    return read2(0x40000038, 0x4000003C, reg);
+}
+void AXINDPregw32(std::uint32_t reg, std::uint32_t value)
+{
+    write2(0x40000038, 0x4000003C, reg, value);
+}
+std::uint32_t AXCFGregr32(std::uint32_t reg)
+{
+    return read32(0x80000000u | reg);
+}
+void AXCFGregw32(std::uint32_t reg, std::uint32_t value)
+{
+    write32(0x80000000u | reg, value);
+}
 
 std::uint16_t AXCFGregr16(std::uint32_t reg)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return 0xFFFF;
+    if (!ports(i, d))
+        return 0xFFFF;
     IO_writedword(i, 0x80000000u | reg);
     return IO_readword(d);
 }
@@ -131,7 +163,8 @@ std::uint16_t AXCFGregr16(std::uint32_t reg)
 void AXCFGregw16(std::uint32_t reg, std::uint16_t value)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return;
+    if (!ports(i, d))
+        return;
     IO_writedword(i, 0x80000000u | reg);
     IO_writeword(d, value);
 }
@@ -139,7 +172,8 @@ void AXCFGregw16(std::uint32_t reg, std::uint16_t value)
 std::uint8_t AXCFGregr8(std::uint32_t reg)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return 0xFF;
+    if (!ports(i, d))
+        return 0xFF;
     IO_writedword(i, 0x80000000u | reg);
     return IO_readbyte(d);
 }
@@ -147,18 +181,29 @@ std::uint8_t AXCFGregr8(std::uint32_t reg)
 void AXCFGregw8(std::uint32_t reg, std::uint8_t value)
 {
     std::uint16_t i, d;
-    if (!ports(i, d)) return;
+    if (!ports(i, d))
+        return;
     IO_writedword(i, 0x80000000u | reg);
     IO_writebyte(d, value);
 }
 
-std::uint32_t ABCFGregr32(std::uint32_t reg) { return read32(0xC0000000u | reg); }
-void ABCFGregw32(std::uint32_t reg, std::uint32_t value) { write32(0xC0000000u | reg, value); }
+std::uint32_t ABCFGregr32(std::uint32_t reg)
+{
+    return read32(0xC0000000u | reg);
+}
+void ABCFGregw32(std::uint32_t reg, std::uint32_t value)
+{
+    write32(0xC0000000u | reg, value);
+}
 
-std::uint32_t RCINDCregr32(std::uint32_t reg) { return rootComplexPresent() ? read32(0x20000000u | reg) : 0; }
+std::uint32_t RCINDCregr32(std::uint32_t reg)
+{
+    return rootComplexPresent() ? read32(0x20000000u | reg) : 0;
+}
 void RCINDCregw32(std::uint32_t reg, std::uint32_t value)
 {
-    if (rootComplexPresent()) write32(0x20000000u | reg, value);
+    if (rootComplexPresent())
+        write32(0x20000000u | reg, value);
 }
 
 std::uint32_t RCINDPregr32(std::uint32_t port, std::uint32_t reg)
@@ -168,5 +213,6 @@ std::uint32_t RCINDPregr32(std::uint32_t port, std::uint32_t reg)
 
 void RCINDPregw32(std::uint32_t port, std::uint32_t reg, std::uint32_t value)
 {
-    if (rootComplexPresent()) write32(0x60000000u | ((port & 3) << 24) | reg, value);
+    if (rootComplexPresent())
+        write32(0x60000000u | ((port & 3) << 24) | reg, value);
 }

@@ -35,7 +35,7 @@ struct ThreadLines {
     std::string& of(std::uint64_t id)
     {
         if (id != lastId) {
-            last = &lines[id];  // node addresses stay valid when the map grows
+            last = &lines[id]; // node addresses stay valid when the map grows
             lastId = id;
         }
         return *last;
@@ -55,7 +55,7 @@ void appendThreeDigits(std::string& out, std::uint64_t value)
     out += static_cast<char>('0' + value % 10);
 }
 
-}  // namespace
+} // namespace
 
 // Stream buffer of one category. No put area: text reaches overflow (one character) or xsputn (a run of
 // characters) and is collected into the calling thread's line until a line end arrives.
@@ -122,7 +122,7 @@ protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override
     {
         if (count <= 0 || !m_bEnabled.load(std::memory_order_relaxed))
-            return count;  // a disabled category drops its text
+            return count; // a disabled category drops its text
         reach();
         if (t_linesGone) {
             // Late writers after this thread's lines are gone share one line under the lock.
@@ -160,7 +160,7 @@ private:
             return;
         }
         m_file.flush();
-        m_file.close();  // a failed close sets the fail state; the reopen is tried anyway
+        m_file.close(); // a failed close sets the fail state; the reopen is tried anyway
         openLocked();
     }
 
@@ -232,8 +232,8 @@ private:
 
     const std::uint64_t m_id;
     std::atomic<bool> m_bFileOpen{false};
-    std::string m_sOut;       // the line being written, kept to reuse its storage
-    std::string m_sLateLine;  // the pending line of writers whose thread's lines are gone
+    std::string m_sOut;      // the line being written, kept to reuse its storage
+    std::string m_sLateLine; // the pending line of writers whose thread's lines are gone
 };
 
 std::string CToolLog::m_sTargetPath;
@@ -242,7 +242,7 @@ bool CToolLog::m_bEnableConsoleOutput = false;
 
 namespace {
 
-std::mutex g_instanceMutex;  // guards creation and the static settings
+std::mutex g_instanceMutex; // guards creation and the static settings
 std::atomic<CToolLog*> g_log{nullptr};
 bool g_exitHandlerSet = false;
 
@@ -251,7 +251,7 @@ void destroyAtExit()
     delete g_log.exchange(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 CToolLog& CToolLog::Instance()
 {
@@ -280,10 +280,7 @@ CToolLog::CToolLog()
                  std::make_unique<CToolLogBuf>("Warning", m_sTargetPath + m_sFileName, m_bEnableConsoleOutput),
                  std::make_unique<CToolLogBuf>("Error", m_sTargetPath + m_sFileName, m_bEnableConsoleOutput),
                  std::make_unique<CToolLogBuf>("Register", m_sTargetPath + m_sFileName, m_bEnableConsoleOutput)},
-      Debug(m_pBuffers[0].get()),
-      Info(m_pBuffers[1].get()),
-      Warning(m_pBuffers[2].get()),
-      Error(m_pBuffers[3].get()),
+      Debug(m_pBuffers[0].get()), Info(m_pBuffers[1].get()), Warning(m_pBuffers[2].get()), Error(m_pBuffers[3].get()),
       Register(m_pBuffers[4].get())
 {
     SetLevel(1);

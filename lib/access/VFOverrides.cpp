@@ -15,9 +15,9 @@ constexpr std::uint16_t kMakerProcessorVendor = 0x1022;
 constexpr std::uint16_t kSriovCapId = 0x0010;
 
 std::mutex g_fixupMutex;
-std::set<std::uint32_t> g_fixedBuses;  // segment << 8 | bus
+std::set<std::uint32_t> g_fixedBuses; // segment << 8 | bus
 
-}  // namespace
+} // namespace
 
 namespace hvx::access {
 
@@ -31,7 +31,7 @@ bool FixupHostBridgeRegister(PCI& pci, std::uint16_t segment, std::uint8_t bus)
     std::uint32_t classReg = 0xFFFFFFFF;
     if (!pci.readWordEx(segment, bus, 0, 0, 0x00, &vendor) || !pci.readDWordEx(segment, bus, 0, 0, 0x0C, &classReg) ||
         !pci.readWordEx(segment, bus, 0, 0, 0x62, &value))
-        return false;  // not decided: a later visit may read it
+        return false; // not decided: a later visit may read it
     g_fixedBuses.insert(key);
     if (value == 0xFFFF || (vendor != kMakerGraphicsVendor && vendor != kMakerProcessorVendor) ||
         ((classReg >> 16) & 0x7F) != 0)
@@ -48,7 +48,7 @@ void ResetHostBridgeFixupForTests()
     g_fixedBuses.clear();
 }
 
-}  // namespace hvx::access
+} // namespace hvx::access
 
 std::uint16_t pci_mmio::FindSRIOVBase(std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                                       std::uint16_t segment)
@@ -139,7 +139,7 @@ void pci_mmio::BuildVFOverrides(const std::set<std::uint32_t>& devices)
             readWordEx(segment, bus, device, function, 0x00, &vendor);
             if (vendor == 0 || vendor == 0xFFFF) {
                 if (function == 0)
-                    break;  // without function 0 the device has no other functions
+                    break; // without function 0 the device has no other functions
                 continue;
             }
             std::uint32_t headerReg = 0xFFFFFFFF;
@@ -154,8 +154,8 @@ void pci_mmio::BuildVFOverrides(const std::set<std::uint32_t>& devices)
             }
             std::uint16_t cap = FindSRIOVBase(bus, device, function, segment);
             std::uint16_t control = 0;
-            if (cap == 0 || !readWordEx(segment, bus, device, function, static_cast<std::uint16_t>(cap + 0x08),
-                                        &control) ||
+            if (cap == 0 ||
+                !readWordEx(segment, bus, device, function, static_cast<std::uint16_t>(cap + 0x08), &control) ||
                 (control & 1) == 0) {
                 if (!next())
                     break;

@@ -17,4 +17,4 @@ bool FixupHostBridgeRegister(PCI& pci, std::uint16_t segment, std::uint8_t bus);
 // Tests only: forgets which buses were decided.
 void ResetHostBridgeFixupForTests();
 
-}  // namespace hvx::access
+} // namespace hvx::access

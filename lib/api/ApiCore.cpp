@@ -22,10 +22,10 @@ const char* const kVersionText = "0.1.0.0";
 namespace {
 // Guards the start count, the enumeration cursor and the last-error text.
 std::mutex g_stateMutex;
-std::int32_t g_startCount = 0;     // VESTREL_Initialize_count
-std::uint32_t g_enumeratedDevice = 0;  // EnumeratedDevice
+std::int32_t g_startCount = 0;        // VESTREL_Initialize_count
+std::uint32_t g_enumeratedDevice = 0; // EnumeratedDevice
 std::string g_lastError;
-}  // namespace
+} // namespace
 
 FairSharedMutex& deviceGuard()
 {
@@ -50,7 +50,8 @@ void resetForTests()
 
 bool copyText(char* buffer, std::int64_t length, const std::string& text)
 {
-    if (buffer == nullptr || length < 1) return false;
+    if (buffer == nullptr || length < 1)
+        return false;
     const std::size_t room = static_cast<std::size_t>(length - 1);
     const std::size_t n = std::min(room, text.size());
     std::memcpy(buffer, text.data(), n);
@@ -93,7 +94,8 @@ std::int32_t startLocked(const char* name, bool clearFlags, std::string* failure
     auto& log = CToolLog::Instance();
     try {
         CTool& tool = CTool::Instance();
-        if (clearFlags) tool.ClearFlags();
+        if (clearFlags)
+            tool.ClearFlags();
         const std::int32_t count = startCount();
         log.Debug << name << "() : VESTREL_VER = " << kVersionText << std::endl;
         log.Debug << name << "() : count = " << count << std::endl;
@@ -112,9 +114,11 @@ std::int32_t startLocked(const char* name, bool clearFlags, std::string* failure
         ++g_startCount;
         return 0;
     } catch (const std::exception& e) {
-        if (failure) *failure = e.what();
+        if (failure)
+            *failure = e.what();
     } catch (...) {
-        if (failure) *failure = std::exception().what();
+        if (failure)
+            *failure = std::exception().what();
     }
     return 1;
 }
@@ -124,17 +128,20 @@ std::int32_t stopLocked(const char* name)
     std::int32_t count = 0;
     {
         std::lock_guard<std::mutex> lock(g_stateMutex);
-        if (g_startCount > 0) --g_startCount;
+        if (g_startCount > 0)
+            --g_startCount;
         count = g_startCount;
     }
     CToolLog::Instance().Debug << name << "() : count = " << count << std::endl;
-    if (count == 0) CTool::Instance().Deinitialize();
+    if (count == 0)
+        CTool::Instance().Deinitialize();
     return 0;
 }
 
 std::int32_t setLogLevel(std::uint32_t level)
 {
-    if (level > 5) return 1;
+    if (level > 5)
+        return 1;
     auto& log = CToolLog::Instance();
     log.SetLevel(static_cast<std::int32_t>(level));
     if (level >= 3) {
@@ -144,9 +151,12 @@ std::int32_t setLogLevel(std::uint32_t level)
     return 0;
 }
 
-void setEndOfBusNo(std::uint32_t busCount) { CTool::Instance().SetEndOfBusNo(busCount); }
+void setEndOfBusNo(std::uint32_t busCount)
+{
+    CTool::Instance().SetEndOfBusNo(busCount);
+}
 
-}  // namespace hvx::api
+} // namespace hvx::api
 
 using namespace hvx::api;
 
@@ -156,7 +166,8 @@ int32_t MQ2_Initialize(void)
 {
     std::unique_lock<FairSharedMutex> guard(deviceGuard());
     std::string failure;
-    if (startLocked("MQ2_Initialize", true, &failure) == 0) return 0;
+    if (startLocked("MQ2_Initialize", true, &failure) == 0)
+        return 0;
     try {
         CTool::Instance().SetErrorMessage(failure);
     } catch (...) {
@@ -174,7 +185,8 @@ int32_t VESTREL_Initialize(char* failureText)
 {
     std::unique_lock<FairSharedMutex> guard(deviceGuard());
     std::string failure;
-    if (startLocked("VESTREL_Initialize", false, &failure) == 0) return 0;
+    if (startLocked("VESTREL_Initialize", false, &failure) == 0)
+        return 0;
     CToolLog::Instance().Error << "VESTREL_Initialize() : " << failure << std::endl;
     copyText(failureText, VESTREL_FAILURE_TEXT_SIZE, failure);
     return 1;
@@ -189,22 +201,38 @@ int32_t VESTREL_DeInitialize(void)
 int32_t MQ2_CONFIG_SetFlags(uint32_t flags)
 {
     CToolLog::Instance().Debug << "MQ2_CONFIG_SetFlags() - flags = " << flags << std::endl;
-    if (flags & MQ2_CONFIG_USE_VBIOS_IMAGE) CGraphicsDevice::m_bUseVbiosImage = true;
-    if (flags & MQ2_CONFIG_DV_DRIVER_DISABLED) CHWService::SetDVDriverDisabled(true);
-    if (flags & MQ2_CONFIG_SKIP_REGISTER_APERTURE_CHECK) CGraphicsDevice::m_bSkipRegisterApertureCheck = true;
-    if (flags & MQ2_CONFIG_SKIP_ULPS_CHECK) CGraphicsDevice::m_bSkipULPSCheck = true;
-    if (flags & MQ2_CONFIG_ENABLE_DEVICE_REENUMERATION) CTool::m_bEnableDeviceReEnumeration = true;
-    if (flags & MQ2_CONFIG_SKIP_VBIOS_SEARCH) CGraphicsDevice::m_bSkipVBIOSSearch = true;
-    if (flags & MQ2_CONFIG_SKIP_VBIOS_POST) CGraphicsDevice::m_bSkipVBIOSPost = true;
-    if (flags & MQ2_CONFIG_FORCE_VBIOS_POST) CGraphicsDevice::m_bForceVBIOSPost = true;
-    if (flags & MQ2_CONFIG_SKIP_SECURE_PART_CHECK) CGraphicsDevice::m_bSkipSecurePartCheck = true;
-    if (flags & MQ2_CONFIG_DISABLE_RESOURCE_LOCKS) CResourceManager::m_bDisabled = true;
-    if (flags & MQ2_CONFIG_SKIP_MC_UCODE_LOADING) CGraphicsDevice::m_bSkipMCUcodeLoading = true;
-    if (flags & MQ2_CONFIG_FILE_RESOURCE_LOCKERS) CResourceManager::m_bDisableBoostResourceLocker = true;
-    if (flags & MQ2_CONFIG_DISABLE_VF_ENUMERATION) CTool::m_bEnableVFEnumeration = false;
-    if (flags & MQ2_CONFIG_DISABLE_CPU_ENUMERATION) CTool::m_bEnableCPUEnumeration = false;
-    if (flags & MQ2_CONFIG_DISABLE_AID_ENUMERATION) CTool::m_bEnableAIDEnumeration = false;
-    if (flags & MQ2_CONFIG_VF_ENUMERATION_ENABLED) CHWService::SetVFEnumerationEnabled(true);
+    if (flags & MQ2_CONFIG_USE_VBIOS_IMAGE)
+        CGraphicsDevice::m_bUseVbiosImage = true;
+    if (flags & MQ2_CONFIG_DV_DRIVER_DISABLED)
+        CHWService::SetDVDriverDisabled(true);
+    if (flags & MQ2_CONFIG_SKIP_REGISTER_APERTURE_CHECK)
+        CGraphicsDevice::m_bSkipRegisterApertureCheck = true;
+    if (flags & MQ2_CONFIG_SKIP_ULPS_CHECK)
+        CGraphicsDevice::m_bSkipULPSCheck = true;
+    if (flags & MQ2_CONFIG_ENABLE_DEVICE_REENUMERATION)
+        CTool::m_bEnableDeviceReEnumeration = true;
+    if (flags & MQ2_CONFIG_SKIP_VBIOS_SEARCH)
+        CGraphicsDevice::m_bSkipVBIOSSearch = true;
+    if (flags & MQ2_CONFIG_SKIP_VBIOS_POST)
+        CGraphicsDevice::m_bSkipVBIOSPost = true;
+    if (flags & MQ2_CONFIG_FORCE_VBIOS_POST)
+        CGraphicsDevice::m_bForceVBIOSPost = true;
+    if (flags & MQ2_CONFIG_SKIP_SECURE_PART_CHECK)
+        CGraphicsDevice::m_bSkipSecurePartCheck = true;
+    if (flags & MQ2_CONFIG_DISABLE_RESOURCE_LOCKS)
+        CResourceManager::m_bDisabled = true;
+    if (flags & MQ2_CONFIG_SKIP_MC_UCODE_LOADING)
+        CGraphicsDevice::m_bSkipMCUcodeLoading = true;
+    if (flags & MQ2_CONFIG_FILE_RESOURCE_LOCKERS)
+        CResourceManager::m_bDisableBoostResourceLocker = true;
+    if (flags & MQ2_CONFIG_DISABLE_VF_ENUMERATION)
+        CTool::m_bEnableVFEnumeration = false;
+    if (flags & MQ2_CONFIG_DISABLE_CPU_ENUMERATION)
+        CTool::m_bEnableCPUEnumeration = false;
+    if (flags & MQ2_CONFIG_DISABLE_AID_ENUMERATION)
+        CTool::m_bEnableAIDEnumeration = false;
+    if (flags & MQ2_CONFIG_VF_ENUMERATION_ENABLED)
+        CHWService::SetVFEnumerationEnabled(true);
     return 0;
 }
 
@@ -216,7 +244,10 @@ int32_t MQ2_CONFIG_SetDriverPath(const char* path)
     return 0;
 }
 
-int32_t MQ2_CONFIG_SetLogLevel(uint32_t level) { return setLogLevel(level); }
+int32_t MQ2_CONFIG_SetLogLevel(uint32_t level)
+{
+    return setLogLevel(level);
+}
 
 int32_t MQ2_CONFIG_SetLogPath(const char* directory)
 {
@@ -242,7 +273,10 @@ int32_t MQ2_CONFIG_SetEndOfBusNo(uint32_t busCount)
     return 0;
 }
 
-int32_t MQ2_GetVersionString(char* buffer, int32_t length) { return copyText(buffer, length, kVersionText) ? 0 : 1; }
+int32_t MQ2_GetVersionString(char* buffer, int32_t length)
+{
+    return copyText(buffer, length, kVersionText) ? 0 : 1;
+}
 
 int32_t MQ2_GetLastErrorText(char* buffer, uint32_t length)
 {
@@ -254,7 +288,10 @@ int32_t MQ2_GetLastErrorText(char* buffer, uint32_t length)
     return copyText(buffer, length, text) ? 0 : 1;
 }
 
-int32_t VESTREL_SetDebugLevel(uint32_t level) { return setLogLevel(level); }
+int32_t VESTREL_SetDebugLevel(uint32_t level)
+{
+    return setLogLevel(level);
+}
 
 int32_t VESTREL_SetEndOfBusNo(uint32_t busCount)
 {
@@ -262,13 +299,14 @@ int32_t VESTREL_SetEndOfBusNo(uint32_t busCount)
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"
 
 int32_t MQ2_GetEnumerationWarnings(std::string& warnings)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CTool& tool = CTool::Instance();
-    if (!tool.HasWarnings()) return 1;
+    if (!tool.HasWarnings())
+        return 1;
     warnings = tool.GetWarnings();
     return 0;
 }
@@ -285,7 +323,8 @@ int32_t VESTREL_SetBoardID(const char* boardId)
 int32_t VESTREL_GetLastErrorText(char* buffer, uint32_t length)
 {
     const std::string text = lastError();
-    if (text.empty()) return 1;
+    if (text.empty())
+        return 1;
     return copyText(buffer, length, text) ? 0 : 1;
 }
 
@@ -296,7 +335,8 @@ int32_t VESTREL_EnumerateDevices(DeviceData** device)
     std::lock_guard<std::mutex> lock(g_stateMutex);
     if (g_enumeratedDevice < tool.GetGraphicsDeviceCount()) {
         CGraphicsDevice* listed = tool.GetGraphicsDevice(g_enumeratedDevice);
-        if (device) *device = listed->GetVestrelHandle();
+        if (device)
+            *device = listed->GetVestrelHandle();
         ++g_enumeratedDevice;
         return 0;
     }
@@ -308,9 +348,11 @@ int32_t VESTREL_GetMQ2HandleFromDevice(DeviceData* device, uint32_t* mq2Handle)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetMQ2HandleFromDevice");
-    if (!resolved) return 1;
-    if (mq2Handle) *mq2Handle = resolved->GetHandle();
+    if (!resolved)
+        return 1;
+    if (mq2Handle)
+        *mq2Handle = resolved->GetHandle();
     return 0;
 }
 
-}  // extern "C"
+} // extern "C"

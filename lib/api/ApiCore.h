@@ -28,7 +28,9 @@ public:
     void unlock() { m_rw.unlock(); }
     void lock_shared()
     {
-        { std::lock_guard<std::mutex> gate(m_gate); }
+        {
+            std::lock_guard<std::mutex> gate(m_gate);
+        }
         m_rw.lock_shared();
     }
     void unlock_shared() { m_rw.unlock_shared(); }
@@ -83,4 +85,4 @@ bool mapCpuPackageType(std::uint32_t internal, std::uint32_t& value);
 std::int32_t setLogLevel(std::uint32_t level);
 void setEndOfBusNo(std::uint32_t busCount);
 
-}  // namespace hvx::api
+} // namespace hvx::api

@@ -15,7 +15,8 @@ namespace {
 // Interface kinds: one bit each, thirteen accepted.
 bool isKnownKind(std::int32_t kind)
 {
-    if (kind <= 0 || kind > 4096) return false;
+    if (kind <= 0 || kind > 4096)
+        return false;
     return (kind & (kind - 1)) == 0;
 }
 
@@ -78,13 +79,14 @@ bool pciItem(vestrel::CPCIDevice* function, std::uint32_t item, std::uint32_t& v
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace hvx::api {
 
 bool mapCpuRevision(std::uint32_t internal, std::uint32_t& value)
 {
-    if (internal > 6) return false;
+    if (internal > 6)
+        return false;
     value = internal + 1;
     return true;
 }
@@ -94,19 +96,21 @@ bool mapCpuFamily(std::uint32_t internal, std::uint32_t& value)
     static constexpr std::uint8_t kFamily[] = {1,  2,  4,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 27,
                                                29, 30, 31, 32, 33, 34, 25, 28, 35, 36, 37, 38, 39};
-    if (internal >= sizeof kFamily) return false;
+    if (internal >= sizeof kFamily)
+        return false;
     value = kFamily[internal];
     return true;
 }
 
 bool mapCpuPackageType(std::uint32_t internal, std::uint32_t& value)
 {
-    if (internal < 1 || internal > 13) return false;
+    if (internal < 1 || internal > 13)
+        return false;
     value = internal;
     return true;
 }
 
-}  // namespace hvx::api
+} // namespace hvx::api
 
 namespace {
 
@@ -123,18 +127,21 @@ std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& 
 {
     const std::int32_t kind = device->GetDeviceType();
     if (vestrel::CPCIDevice* function = device->GetPCIDevice())
-        if (pciItem(function, item, value)) return 0;
+        if (pciItem(function, item, value))
+            return 0;
     auto* graphics = kind == CDevice::CDEVICE_TYPE_GRAPHICS ? dynamic_cast<CGraphicsDevice*>(device) : nullptr;
     if (hasSecureItems(kind)) {
         switch (item) {
         case 14:
             value = 255;
-            if (!device->IsSecureCheckDone()) return 1;
+            if (!device->IsSecureCheckDone())
+                return 1;
             value = device->IsSecured() ? 1 : 0;
             return 0;
         case 17:
             value = 0;
-            if (!device->IsSecureCheckDone()) return 1;
+            if (!device->IsSecureCheckDone())
+                return 1;
             value = device->GetAuxStatusWord();
             return 0;
         case 18:
@@ -143,10 +150,13 @@ std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& 
             return device->GetIdWord2(value) ? 0 : 1;
         case 21: {
             value = 255;
-            if (!device->IsSecureCheckDone()) return 1;
+            if (!device->IsSecureCheckDone())
+                return 1;
             std::uint32_t state = 0;
-            if (!device->GetSecureASICState(state)) return 1;
-            if (state >= 2 && state <= 7) value = state - 1;
+            if (!device->GetSecureASICState(state))
+                return 1;
+            if (state >= 2 && state <= 7)
+                value = state - 1;
             return 0;
         }
         default:
@@ -189,27 +199,30 @@ std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& 
     }
     return 1;
 }
-}  // namespace
+} // namespace
 
 namespace hvx::api {
 
 std::int32_t deviceInfo(std::uint32_t handle, std::uint32_t item, std::uint32_t* value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     std::uint32_t answer = 0;
     try {
         const std::int32_t status = deviceInfoBody(device, item, answer);
-        if (value && (status == 0 || item == 14 || item == 17 || item == 21)) *value = answer;
+        if (value && (status == 0 || item == 14 || item == 17 || item == 21))
+            *value = answer;
         return status;
     } catch (const std::exception& e) {
         CToolLog::Instance().Error << "VESTREL_GetDeviceInfo() - unexpected error : " << e.what() << std::endl;
-        if (value) *value = 0;
+        if (value)
+            *value = 0;
         return 1;
     }
 }
 
-}  // namespace hvx::api
+} // namespace hvx::api
 
 using namespace hvx::api;
 
@@ -217,22 +230,28 @@ extern "C" {
 
 int32_t MQ2_DEVICE_GetCount(MQJ_DEVICE_TYPE kind, uint32_t* count)
 {
-    if (count) *count = 0;
-    if (!isKnownKind(kind)) return 1;
+    if (count)
+        *count = 0;
+    if (!isKnownKind(kind))
+        return 1;
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     const std::uint32_t n = CTool::Instance().GetDeviceCount(kind);
-    if (count) *count = n;
+    if (count)
+        *count = n;
     CToolLog::Instance().Debug << "MQ2_DEVICE_GetCount() - *count = " << n << std::endl;
     return 0;
 }
 
 int32_t MQ2_DEVICE_GetHandle(MQJ_DEVICE_TYPE kind, uint32_t index, uint32_t* handle)
 {
-    if (!isKnownKind(kind)) return 1;
+    if (!isKnownKind(kind))
+        return 1;
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceByTypeIndex(kind, index);
-    if (!device) return 1;
-    if (handle) *handle = device->GetHandle();
+    if (!device)
+        return 1;
+    if (handle)
+        *handle = device->GetHandle();
     CToolLog::Instance().Debug << "MQ2_DEVICE_GetHandle() - dev_type = " << kind << ", index = " << index
                                << ", *handle = 0x" << std::hex << device->GetHandle() << std::dec << std::endl;
     return 0;
@@ -242,8 +261,10 @@ int32_t MQ2_DEVICE_GetType(uint32_t handle, MQJ_DEVICE_TYPE* kind)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
-    if (kind) *kind = toInterfaceKind(device->GetDeviceType());
+    if (!device)
+        return 1;
+    if (kind)
+        *kind = toInterfaceKind(device->GetDeviceType());
     return 0;
 }
 
@@ -251,13 +272,18 @@ int32_t MQ2_DEVICE_GetChildInfo(uint32_t handle, MQJ_DEVICE_TYPE* childKind, uin
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     const std::int32_t kind = device->GetDeviceType();
-    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS) return 1;
+    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS)
+        return 1;
     const auto& children = device->GetChildren();
-    if (childCount) *childCount = static_cast<std::uint32_t>(children.size());
-    if (children.empty()) return 1;
-    if (childKind) *childKind = toInterfaceKind(children.front()->GetDeviceType());
+    if (childCount)
+        *childCount = static_cast<std::uint32_t>(children.size());
+    if (children.empty())
+        return 1;
+    if (childKind)
+        *childKind = toInterfaceKind(children.front()->GetDeviceType());
     return 0;
 }
 
@@ -265,16 +291,19 @@ int32_t MQ2_DEVICE_GetChildHandle(uint32_t handle, uint32_t childIndex, uint32_t
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     const std::int32_t kind = device->GetDeviceType();
-    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS) return 1;
+    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS)
+        return 1;
     const auto& children = device->GetChildren();
     if (childIndex >= children.size()) {
         CToolLog::Instance().Error << "MQ2_DEVICE_GetChildHandle() - target child index = " << childIndex
                                    << " larger than the children count = " << children.size() << std::endl;
         return 1;
     }
-    if (childHandle) *childHandle = children[childIndex]->GetHandle();
+    if (childHandle)
+        *childHandle = children[childIndex]->GetHandle();
     return 0;
 }
 
@@ -288,20 +317,24 @@ int32_t MQ2_GetDeviceIDString(uint32_t handle, char* buffer, int32_t length)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     return copyText(buffer, length, device->GetName()) ? 0 : 1;
 }
 
 int32_t GetInitializationStatus(uint32_t handle, uint32_t* status)
 {
-    if (status) *status = 0;
+    if (status)
+        *status = 0;
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     if (auto* graphics = dynamic_cast<CGraphicsDevice*>(device)) {
         const std::uint32_t flags = graphics->GetFlags();
         CToolLog::Instance().Debug << "GetInitializationStatus() = 0x" << std::hex << flags << std::dec << std::endl;
-        if (status) *status = flags & 0xF;
+        if (status)
+            *status = flags & 0xF;
     }
     return 0;
 }
@@ -310,7 +343,8 @@ int32_t MQ2_DEVICE_IsIdGroup75C0(uint32_t handle)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     auto* graphics = dynamic_cast<CGraphicsDevice*>(CTool::Instance().GetDeviceFromHandle(handle));
-    if (!graphics) return 1;
+    if (!graphics)
+        return 1;
     const std::uint32_t id = graphics->GetDeviceIdentity().deviceId;
     return (id >= 0x75C0 && id <= 0x75DF) ? 0 : 1;
 }
@@ -319,7 +353,8 @@ int32_t VESTREL_GetDeviceInfo(DeviceData* device, uint32_t item, uint32_t* value
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetDeviceInfo");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return deviceInfo(resolved->GetHandle(), item, value);
 }
 
@@ -327,10 +362,13 @@ int32_t VESTREL_GetDeviceIDString(DeviceData* device, char* buffer, int32_t leng
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetDeviceIDString");
-    if (!resolved) return 1;
-    if (buffer == nullptr || length < 1) return 1;
+    if (!resolved)
+        return 1;
+    if (buffer == nullptr || length < 1)
+        return 1;
     std::string text = resolved->GetName();
-    if (resolved->GetBoardIDControl() == nullptr) text += "No VBIOS";
+    if (resolved->GetBoardIDControl() == nullptr)
+        text += "No VBIOS";
     copyText(buffer, length, text);
     return 0;
 }
@@ -339,7 +377,8 @@ int32_t VESTREL_MicroSecondDelay(DeviceData* device, uint32_t microseconds)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_MicroSecondDelay");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     resolved->MicroSecondDelay(microseconds);
     return 0;
 }
@@ -348,12 +387,15 @@ int32_t VESTREL_DEVICE_GetStatus(DeviceData* device, uint32_t item, uint32_t* va
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_DEVICE_GetStatus");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     switch (item) {
     case MQJ_DEVICE_STATUS_ID_GFX_BUSY: {
         bool busy = false;
-        if (!resolved->GetGfxBusy(busy)) return 3;
-        if (value) *value = busy ? 1 : 0;
+        if (!resolved->GetGfxBusy(busy))
+            return 3;
+        if (value)
+            *value = busy ? 1 : 0;
         return 0;
     }
     case 3:
@@ -368,11 +410,12 @@ int32_t VESTREL_DEVICE_GetStatus(DeviceData* device, uint32_t item, uint32_t* va
         // The SMC controls of this build offer neither the AVFS query nor the state query.
         return resolved->GetSmcControl() ? 1 : 3;
     case 27:
-        if (value) *value = 0;
+        if (value)
+            *value = 0;
         return 3;
     default:
         return 1;
     }
 }
 
-}  // extern "C"
+} // extern "C"

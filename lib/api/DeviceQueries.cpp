@@ -23,7 +23,7 @@ CGraphicsDevice* graphicsFromHandle(std::uint32_t handle)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
     return device && device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS ? dynamic_cast<CGraphicsDevice*>(device)
-                                                                                : nullptr;
+                                                                               : nullptr;
 }
 
 // The video BIOS text of an item 1..9; false for any other item.
@@ -75,12 +75,15 @@ void decodeProperty(std::uint16_t firstField, std::uint16_t secondField, std::in
 
 std::int32_t activeLoggers(std::uint32_t handle, std::uint32_t* word, const std::uint32_t* set)
 {
-    if (set == nullptr && word == nullptr) return 1;
+    if (set == nullptr && word == nullptr)
+        return 1;
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     if (device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS) {
         auto* graphics = dynamic_cast<CGraphicsDevice*>(device);
-        if (!graphics) return 3;
+        if (!graphics)
+            return 3;
         if (set)
             graphics->SetActiveLoggers(*set);
         else
@@ -89,7 +92,8 @@ std::int32_t activeLoggers(std::uint32_t handle, std::uint32_t* word, const std:
     }
     if (device->GetDeviceType() == CDevice::CDEVICE_TYPE_PACKAGE) {
         auto* package = dynamic_cast<CCPUDevice*>(device);
-        if (!package) return 3;
+        if (!package)
+            return 3;
         if (set)
             package->SetActiveLoggers(*set);
         else
@@ -99,18 +103,21 @@ std::int32_t activeLoggers(std::uint32_t handle, std::uint32_t* word, const std:
     return 3;
 }
 
-}  // namespace
+} // namespace
 
 namespace hvx::api {
 
 std::int32_t vbiosInfo(std::uint32_t handle, std::uint32_t item, char* buffer, std::uint32_t length)
 {
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (!graphics) return 1;
+    if (!graphics)
+        return 1;
     CBoardIDControl* control = graphics->GetBoardIDControl();
-    if (!control) return 1;
+    if (!control)
+        return 1;
     std::string text;
-    if (!vbiosText(control, item, text)) return 1;
+    if (!vbiosText(control, item, text))
+        return 1;
     return copyText(buffer, length, text) ? 0 : 1;
 }
 
@@ -119,8 +126,10 @@ std::int32_t retrieveVBIOSImage(std::uint32_t handle, std::uint8_t* buffer, std:
 {
     auto& log = CToolLog::Instance();
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (!graphics) return 1;
-    if (buffer == nullptr) return 1;
+    if (!graphics)
+        return 1;
+    if (buffer == nullptr)
+        return 1;
     if (length <= 0xFFFF) {
         log.Error << "VESTREL_RetrieveVBIOSImage - buffer size for VBIOS image too small = 0x" << std::hex << length
                   << std::dec << std::endl;
@@ -131,7 +140,8 @@ std::int32_t retrieveVBIOSImage(std::uint32_t handle, std::uint8_t* buffer, std:
     case 1:
         break;
     case 2:
-        if (!graphics->ReadVBIOSFromFile(0xF)) failure = "VESTREL_RetrieveVBIOSImage - failed to read VBIOS image from a file";
+        if (!graphics->ReadVBIOSFromFile(0xF))
+            failure = "VESTREL_RetrieveVBIOSImage - failed to read VBIOS image from a file";
         break;
     case 3:
         if (!graphics->ReadVBIOSFromC000(0x10F))
@@ -150,17 +160,20 @@ std::int32_t retrieveVBIOSImage(std::uint32_t handle, std::uint8_t* buffer, std:
     if (failure) {
         log.Error << failure << std::endl;
         if (!graphics->ReadROM(0x1F, 0xF))
-            log.Error << "VESTREL_RetrieveVBIOSImage - failed to recover VBIOS image with default sequence." << std::endl;
+            log.Error << "VESTREL_RetrieveVBIOSImage - failed to recover VBIOS image with default sequence."
+                      << std::endl;
         return 1;
     }
     const std::uint8_t* image = graphics->GetVBIOSImage();
-    if (!image) return 1;
+    if (!image)
+        return 1;
     // The device's buffer is larger than the image it holds; only the bytes it holds are copied and the
     // rest of the 64 KiB is zero-filled, so nothing beyond the device's buffer is ever read.
     const std::uint32_t held = std::min<std::uint32_t>(graphics->GetVBIOSImageSize(), MQ2_VBIOS_IMAGE_SIZE);
     std::memcpy(buffer, image, held);
     std::memset(buffer + held, 0, MQ2_VBIOS_IMAGE_SIZE - held);
-    if (size) *size = MQ2_VBIOS_IMAGE_SIZE;
+    if (size)
+        *size = MQ2_VBIOS_IMAGE_SIZE;
     return 0;
 }
 
@@ -168,10 +181,13 @@ std::int32_t queryRegistryEntry(std::uint32_t handle, const char* name, std::uin
 {
     CGraphicsDevice* graphics = dynamic_cast<CGraphicsDevice*>(CTool::Instance().GetDeviceFromHandle(handle));
     CEnvironment* environment = CTool::Instance().GetEnvironment();
-    if (!graphics || !environment || name == nullptr) return 1;
+    if (!graphics || !environment || name == nullptr)
+        return 1;
     std::uint32_t read = 0;
-    if (!environment->QueryRegistryEntry(graphics, name, read)) return 1;
-    if (value) *value = read;
+    if (!environment->QueryRegistryEntry(graphics, name, read))
+        return 1;
+    if (value)
+        *value = read;
     return 0;
 }
 
@@ -179,13 +195,15 @@ std::int32_t queryRegistryPath(std::uint32_t handle, char* buffer, std::uint32_t
 {
     CGraphicsDevice* graphics = dynamic_cast<CGraphicsDevice*>(CTool::Instance().GetDeviceFromHandle(handle));
     CEnvironment* environment = CTool::Instance().GetEnvironment();
-    if (!graphics || !environment) return 1;
+    if (!graphics || !environment)
+        return 1;
     std::string path;
-    if (!environment->QueryRegistryPath(graphics, path)) return 1;
+    if (!environment->QueryRegistryPath(graphics, path))
+        return 1;
     return copyText(buffer, length, path) ? 0 : 1;
 }
 
-}  // namespace hvx::api
+} // namespace hvx::api
 
 using namespace hvx::api;
 
@@ -214,7 +232,8 @@ int32_t MQ2_WriteRegistryEntry(uint32_t handle, const char* name, uint32_t value
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = dynamic_cast<CGraphicsDevice*>(CTool::Instance().GetDeviceFromHandle(handle));
     CEnvironment* environment = CTool::Instance().GetEnvironment();
-    if (!graphics || !environment || name == nullptr) return 1;
+    if (!graphics || !environment || name == nullptr)
+        return 1;
     return environment->WriteRegistryEntry(graphics, name, value) ? 0 : 1;
 }
 
@@ -228,7 +247,8 @@ int32_t MQ2_DEVICE_SetDataAgentEnable(uint32_t handle, uint32_t property, uint32
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (!graphics || property != 17) return 1;
+    if (!graphics || property != 17)
+        return 1;
     // Sampling is switched through the device's data-agent control; no device class of this build makes
     // one (the getter answers null), so there is nothing to enable.
     return 1;
@@ -239,22 +259,28 @@ int32_t MQ2_DEVICE_QueryProperty(uint32_t handle, uint32_t property, uint32_t ki
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (!graphics || property != 100) return 1;
+    if (!graphics || property != 100)
+        return 1;
     CVbiosControl* control = graphics->GetVbiosControl();
-    if (!control) return 1;
+    if (!control)
+        return 1;
     std::uint32_t record = 0;
     if (kind == 2)
         record = CVbiosControl::RECORD_KIND_4;
     else if (kind == 16)
         record = CVbiosControl::RECORD_KIND_13;
     std::uint16_t firstField = 0, secondField = 0;
-    if (record == 0 || !control->QueryRecordValues(record, firstField, secondField)) return 3;
+    if (record == 0 || !control->QueryRecordValues(record, firstField, secondField))
+        return 3;
     std::int32_t a = first ? *first : 0, b = second ? *second : 0;
     std::uint8_t f = flag ? *flag : 0;
     decodeProperty(firstField, secondField, a, b, f);
-    if (first) *first = a;
-    if (second) *second = b;
-    if (flag) *flag = f;
+    if (first)
+        *first = a;
+    if (second)
+        *second = b;
+    if (flag)
+        *flag = f;
     return 0;
 }
 
@@ -263,7 +289,8 @@ int32_t MQ2_DEVICE_ControlClockGating(uint32_t handle, uint32_t enable)
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
     CPrysControl* control = graphics ? graphics->GetPrysControl() : nullptr;
-    if (!control) return 1;
+    if (!control)
+        return 1;
     return control->ControlClockGating(static_cast<std::uint8_t>(enable)) != 0 ? 0 : 1;
 }
 
@@ -272,7 +299,8 @@ int32_t MQ2_DEVICE_ControlPrysMessage(uint32_t handle, uint32_t value)
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
     CPrysControl* control = graphics ? graphics->GetPrysControl() : nullptr;
-    if (!control) return 1;
+    if (!control)
+        return 1;
     return control->ControlPowerFeature(static_cast<std::uint8_t>(value)) ? 0 : 1;
 }
 
@@ -280,7 +308,8 @@ int32_t MQ2_DEVICE_IsMCMDevice(uint32_t handle, uint32_t* answer)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (answer) *answer = graphics && graphics->IsMCMDevice() ? 1 : 0;
+    if (answer)
+        *answer = graphics && graphics->IsMCMDevice() ? 1 : 0;
     return 0;
 }
 
@@ -288,7 +317,8 @@ int32_t MQ2_DEVICE_IsMCMMaster(uint32_t handle, uint32_t* answer)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (answer) *answer = graphics && graphics->IsMCMMaster() ? 1 : 0;
+    if (answer)
+        *answer = graphics && graphics->IsMCMMaster() ? 1 : 0;
     return 0;
 }
 
@@ -296,7 +326,8 @@ int32_t MQ2_DEVICE_IsMCMSlave(uint32_t handle, uint32_t* answer)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (answer) *answer = graphics && graphics->IsMCMSlave() ? 1 : 0;
+    if (answer)
+        *answer = graphics && graphics->IsMCMSlave() ? 1 : 0;
     return 0;
 }
 
@@ -304,8 +335,10 @@ int32_t MQ2_DEVICE_GetInstanceCount(uint32_t handle, uint32_t* count)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
-    if (!graphics) return 1;
-    if (count) *count = graphics->GetInstanceCount();
+    if (!graphics)
+        return 1;
+    if (count)
+        *count = graphics->GetInstanceCount();
     return 0;
 }
 
@@ -318,7 +351,8 @@ int32_t MQ2_DEVICE_SelectInstance(uint32_t handle, uint32_t instance)
 
 int32_t MQ2_DEVICE_GetActiveLoggers(uint32_t handle, uint32_t* word)
 {
-    if (word == nullptr) return 1;
+    if (word == nullptr)
+        return 1;
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     return activeLoggers(handle, word, nullptr);
 }
@@ -335,7 +369,8 @@ int32_t VESTREL_GetVBIOSInfo(DeviceData* device, uint32_t item, char* buffer, ui
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetVBIOSInfo");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return vbiosInfo(resolved->GetHandle(), item, buffer, length);
 }
 
@@ -343,12 +378,16 @@ int32_t VESTREL_GetISRNumber(DeviceData* device, uint32_t* first, uint32_t* seco
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetISRNumber");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     try {
         std::uint32_t a = 0, b = 0;
-        if (!resolved->GetISRNumber(a, b)) return 1;
-        if (first) *first = a;
-        if (second) *second = b;
+        if (!resolved->GetISRNumber(a, b))
+            return 1;
+        if (first)
+            *first = a;
+        if (second)
+            *second = b;
         return 0;
     } catch (...) {
         CToolLog::Instance().Error << "VESTREL_GetISRNumber() - unexpected exception occurred" << std::endl;
@@ -360,23 +399,26 @@ int32_t VESTREL_GetASICType(DeviceData* device, char* buffer)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetASICType");
-    if (!resolved || buffer == nullptr) return 1;
+    if (!resolved || buffer == nullptr)
+        return 1;
     CBoardIDControl* control = resolved->GetBoardIDControl();
-    if (!control) return 1;
+    if (!control)
+        return 1;
     // At most 16 characters; the NUL follows only a shorter text (callers pass 17 zero-filled bytes).
     const std::string type = control->GetASICType();
     const std::size_t n = std::min<std::size_t>(type.size(), 16);
     std::memcpy(buffer, type.data(), n);
-    if (n < 16) buffer[n] = '\0';
+    if (n < 16)
+        buffer[n] = '\0';
     return 0;
 }
 
-int32_t VESTREL_RetrieveVBIOSImage(DeviceData* device, uint8_t* buffer, uint32_t length, uint32_t* size,
-                                   int32_t source)
+int32_t VESTREL_RetrieveVBIOSImage(DeviceData* device, uint8_t* buffer, uint32_t length, uint32_t* size, int32_t source)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_RetrieveVBIOSImage");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return retrieveVBIOSImage(resolved->GetHandle(), buffer, length, size, source);
 }
 
@@ -384,7 +426,8 @@ int32_t VESTREL_GetHWInfo(DeviceData* device, uint32_t, uint32_t*)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetHWInfo");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     // The hardware-id items come from the device's hardware-id control, which no device class of this
     // build makes: the query fails.
     return 1;
@@ -394,7 +437,8 @@ int32_t VESTREL_GetCUConfig(DeviceData* device, char*, uint32_t)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetCUConfig");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     // As VESTREL_GetHWInfo: the configuration text comes from the hardware-id control.
     return 1;
 }
@@ -403,10 +447,13 @@ int32_t VESTREL_GetEVVParameter(DeviceData* device, uint32_t, float* value)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetEVVParameter");
-    if (!resolved) return 1;
-    if (value == nullptr) return 1;
+    if (!resolved)
+        return 1;
+    if (value == nullptr)
+        return 1;
     // No device class of this build makes a hardware-id control.
-    if (resolved->GetHWIDControl() == nullptr) return 3;
+    if (resolved->GetHWIDControl() == nullptr)
+        return 3;
     return 1;
 }
 
@@ -414,12 +461,16 @@ int32_t VESTREL_Get_SMUGenerationNumber(DeviceData* device, uint32_t* generation
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_Get_SMUGenerationNumber");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     CSmcControl* smc = resolved->GetSmcControl();
-    if (!smc) return 3;
+    if (!smc)
+        return 3;
     const std::uint32_t word = smc->GetSmcGeneration() & 0xFFFF;
-    if (generation) *generation = word >> 8;
-    if (second) *second = word & 0xFF;
+    if (generation)
+        *generation = word >> 8;
+    if (second)
+        *second = word & 0xFF;
     return 0;
 }
 
@@ -427,7 +478,8 @@ int32_t VESTREL_QueryRegistryEntry(DeviceData* device, const char* name, uint32_
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_QueryRegistryEntry");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return queryRegistryEntry(resolved->GetHandle(), name, value);
 }
 
@@ -435,7 +487,8 @@ int32_t VESTREL_QueryRegistryPath(DeviceData* device, char* buffer, uint32_t len
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_QueryRegistryPath");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return queryRegistryPath(resolved->GetHandle(), buffer, length);
 }
 
@@ -443,7 +496,8 @@ int32_t VESTREL_RetrieveRegisterDetails(DeviceData* device, const char*, uint32_
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_RetrieveRegisterDetails");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     // Names resolve through the device's register-capture control, which no device class of this build
     // makes.
     return 3;
@@ -453,7 +507,8 @@ int32_t VESTREL_DEVICE_QueryStatus(DeviceData* device, uint32_t item)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_DEVICE_QueryStatus");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     switch (item) {
     case MQJ_DEVICE_STATUS_ID_GFX_BUSY: {
         bool busy = false;
@@ -468,13 +523,16 @@ int32_t VESTREL_DEVICE_SetProperty(DeviceData* device, uint32_t property, uint32
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_DEVICE_SetProperty");
-    if (!resolved) return 1;
-    if (property != VESTREL_DEVICE_PROPERTY_CKS) return 1;
+    if (!resolved)
+        return 1;
+    if (property != VESTREL_DEVICE_PROPERTY_CKS)
+        return 1;
     // No device class switches its clock stretcher, so the request holds only when the state the device
     // reports already equals it.
     const bool requested = value == 1;
     std::uint32_t state = 0;
-    if (resolved->GetClockStretcherStatus(state) && ((state & 1) != 0) == requested) return 0;
+    if (resolved->GetClockStretcherStatus(state) && ((state & 1) != 0) == requested)
+        return 0;
     CToolLog::Instance().Error << "VESTREL_DEVICE_SetProperty - failed to change CKS status to : " << value
                                << std::endl;
     return 1;
@@ -483,14 +541,16 @@ int32_t VESTREL_DEVICE_SetProperty(DeviceData* device, uint32_t property, uint32
 int32_t VESTREL_DEVICE_IsPMLogAllowed(DeviceData* device)
 {
     std::uint32_t handle = 0;
-    if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0) return 1;
+    if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0)
+        return 1;
     return MQ2_DEVICE_IsPMLogAllowed(handle);
 }
 
 int32_t VESTREL_DEVICE_IsClockDataAllowed(DeviceData* device)
 {
     std::uint32_t handle = 0;
-    if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0) return 1;
+    if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0)
+        return 1;
     return MQ2_DEVICE_IsClockDataAllowed(handle);
 }
 
@@ -498,7 +558,8 @@ int32_t VESTREL_DEVICE_GetActiveLoggers(DeviceData* device, uint32_t* word)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_DEVICE_GetActiveLoggers");
-    if (!resolved || word == nullptr) return 1;
+    if (!resolved || word == nullptr)
+        return 1;
     return activeLoggers(resolved->GetHandle(), word, nullptr);
 }
 
@@ -506,8 +567,9 @@ int32_t VESTREL_DEVICE_SetActiveLoggers(DeviceData* device, uint32_t word)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_DEVICE_SetActiveLoggers");
-    if (!resolved) return 1;
+    if (!resolved)
+        return 1;
     return activeLoggers(resolved->GetHandle(), nullptr, &word);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -7,7 +7,8 @@
 
 CELNDG_DeviceList::CELNDG_DeviceList()
 {
-    if (VESTREL_Initialize(nullptr) != 0) return;
+    if (VESTREL_Initialize(nullptr) != 0)
+        return;
     m_bStarted = true;
     DeviceData* handle = nullptr;
     while (VESTREL_EnumerateDevices(&handle) == 0) {
@@ -34,13 +35,16 @@ CELNDG_DeviceList::CELNDG_DeviceList()
 CELNDG_DeviceList::~CELNDG_DeviceList()
 {
     // Only a start that succeeded is matched by a stop.
-    if (m_bStarted) VESTREL_DeInitialize();
+    if (m_bStarted)
+        VESTREL_DeInitialize();
 }
 
 bool CELNDG_DeviceList::GetDevice(std::uint32_t index, DeviceRecord** record)
 {
-    if (index >= m_records.size()) return false;
-    if (record) *record = &m_records[index];
+    if (index >= m_records.size())
+        return false;
+    if (record)
+        *record = &m_records[index];
     return true;
 }
 
@@ -142,6 +146,7 @@ void CELNDG_ResourceAccess::WaitWhileGfxBusy()
                                        << std::endl;
             return;
         }
-        if (busy == 0) return;
+        if (busy == 0)
+            return;
     }
 }

@@ -11,8 +11,8 @@
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
-#include "device/Device.h"
 #include "controls/RegControl.h"
+#include "device/Device.h"
 #include "device/Tool.h"
 #include "pci/PCICaps.h"
 #include "pci/PCIDevice.h"
@@ -23,9 +23,8 @@
 namespace {
 CGraphicsDevice* graphicsOf(CDevice* device)
 {
-    return device && device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS
-               ? dynamic_cast<CGraphicsDevice*>(device)
-               : nullptr;
+    return device && device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS ? dynamic_cast<CGraphicsDevice*>(device)
+                                                                               : nullptr;
 }
 
 CCPUDevice* cpuNodeOf(CDevice* device)
@@ -39,7 +38,8 @@ CRegControl* cpuSmnControl(CCPUDevice* cpu, const char* name, std::int32_t& stat
 {
     CRegControl* control = cpu->GetRegControl();
     status = 3;
-    if (!control) return nullptr;
+    if (!control)
+        return nullptr;
     if (!control->IsSMNAvailable()) {
         CToolLog::Instance().Error << name << " - SMN register space not availabe." << std::endl;
         return nullptr;
@@ -47,27 +47,32 @@ CRegControl* cpuSmnControl(CCPUDevice* cpu, const char* name, std::int32_t& stat
     status = 0;
     return control;
 }
-}  // namespace
+} // namespace
 
 namespace hvx::api {
 
 std::int32_t mmRegRead32(std::uint32_t handle, std::uint32_t index, std::uint32_t* value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     const std::uint32_t read = graphics->MMRegRead32(index);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return 0;
 }
 
 std::int32_t mmRegWrite32(std::uint32_t handle, std::uint32_t index, std::uint32_t value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     graphics->MMRegWrite32(index, value);
     return 0;
 }
@@ -75,20 +80,25 @@ std::int32_t mmRegWrite32(std::uint32_t handle, std::uint32_t index, std::uint32
 std::int32_t pcieRead(std::uint32_t handle, std::uint32_t index, std::uint32_t* value, bool port)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     const std::uint32_t read = port ? graphics->ReadPCIEPortReg32(index) : graphics->ReadPCIEReg32(index);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return 0;
 }
 
 std::int32_t pcieWrite(std::uint32_t handle, std::uint32_t index, std::uint32_t value, bool port)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     if (port)
         graphics->WritePCIEPortReg32(index, value);
     else
@@ -107,15 +117,18 @@ std::int32_t smnRead32(std::uint32_t handle, std::uint32_t address, std::uint32_
     try {
         if (CGraphicsDevice* graphics = graphicsOf(device)) {
             const std::uint32_t read = graphics->ReadSMNReg32(address);
-            if (value) *value = read;
+            if (value)
+                *value = read;
             return 0;
         }
         if (CCPUDevice* cpu = cpuNodeOf(device)) {
             std::int32_t status = 0;
             CRegControl* control = cpuSmnControl(cpu, "MQ2_REG_SMNRead32()", status);
-            if (!control) return status;
+            if (!control)
+                return status;
             const std::uint32_t read = control->SMNRegRead32(address, true);
-            if (value) *value = read;
+            if (value)
+                *value = read;
             return 0;
         }
         log.Error << "MQ2_REG_SMNRead32() - invalid device type." << std::endl;
@@ -129,16 +142,19 @@ std::int32_t smnRead32(std::uint32_t handle, std::uint32_t address, std::uint32_
 std::int32_t smnWrite32(std::uint32_t handle, std::uint32_t address, std::uint32_t value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     try {
         if (CCPUDevice* cpu = cpuNodeOf(device)) {
             CRegControl* control = cpu->GetRegControl();
-            if (!control || !control->IsSMNAvailable()) return 3;
+            if (!control || !control->IsSMNAvailable())
+                return 3;
             control->SMNRegWrite32(address, value, true);
             return 0;
         }
         CGraphicsDevice* graphics = graphicsOf(device);
-        if (!graphics) return 3;
+        if (!graphics)
+            return 3;
         graphics->WriteSMNReg32(address, value);
         return 0;
     } catch (const std::exception& e) {
@@ -151,12 +167,15 @@ std::int32_t smnWrite32(std::uint32_t handle, std::uint32_t address, std::uint32
 std::int32_t smuIndRead32(std::uint32_t handle, std::uint32_t index, std::uint32_t* value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     try {
         const std::uint32_t read = graphics->ReadSMUIndReg32(index);
-        if (value) *value = read;
+        if (value)
+            *value = read;
         return 0;
     } catch (const std::exception& e) {
         CToolLog::Instance().Error << "VESTREL_SMUINDRead32 : " << e.what() << std::endl;
@@ -167,9 +186,11 @@ std::int32_t smuIndRead32(std::uint32_t handle, std::uint32_t index, std::uint32
 std::int32_t smuIndWrite32(std::uint32_t handle, std::uint32_t index, std::uint32_t value)
 {
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     try {
         graphics->WriteSMUIndReg32(index, value);
         return 0;
@@ -179,7 +200,7 @@ std::int32_t smuIndWrite32(std::uint32_t handle, std::uint32_t index, std::uint3
     }
 }
 
-}  // namespace hvx::api
+} // namespace hvx::api
 
 using namespace hvx::api;
 
@@ -191,7 +212,8 @@ std::int32_t smnSizedCpu(CCPUDevice* cpu, const char* name, std::uint32_t addres
 {
     auto& log = CToolLog::Instance();
     CRegControl* control = cpu->GetRegControl();
-    if (!control) return 3;
+    if (!control)
+        return 3;
     CRegAccessSeq* sequence = nullptr;
     if (control->GetRegAccessSeq(1, sequence) && sequence) {
         std::int32_t result = REG_ACCESS_FAILED;
@@ -211,16 +233,20 @@ std::int32_t smnSizedCpu(CCPUDevice* cpu, const char* name, std::uint32_t addres
                            : sequence->ReadRegister32(address, &read, false);
         }
         if (result == REG_ACCESS_FAILED) {
-            log.Error << name << (write ? " - Error in writing register." : " - Error in reading register.") << std::endl;
-            if (!write && readValue) *readValue = 0;
+            log.Error << name << (write ? " - Error in writing register." : " - Error in reading register.")
+                      << std::endl;
+            if (!write && readValue)
+                *readValue = 0;
             return 1;
         }
         if (result == REG_ACCESS_UNSUPPORTED) {
             log.Debug << name << " - Not implemented." << std::endl;
-            if (!write && readValue) *readValue = 0;
+            if (!write && readValue)
+                *readValue = 0;
             return 3;
         }
-        if (!write && readValue) *readValue = read;
+        if (!write && readValue)
+            *readValue = read;
         return 0;
     }
     if (!control->IsSMNAvailable()) {
@@ -229,14 +255,16 @@ std::int32_t smnSizedCpu(CCPUDevice* cpu, const char* name, std::uint32_t addres
     }
     if (size != 3) {
         log.Debug << name << " - Not implemented." << std::endl;
-        if (!write && readValue) *readValue = 0;
+        if (!write && readValue)
+            *readValue = 0;
         return 3;
     }
     if (write)
         control->SMNRegWrite32(address, writeValue, true);
     else {
         const std::uint32_t read = control->SMNRegRead32(address, true);
-        if (readValue) *readValue = read;
+        if (readValue)
+            *readValue = read;
     }
     return 0;
 }
@@ -255,8 +283,7 @@ std::int32_t smnSized(std::uint32_t handle, std::uint32_t address, std::uint32_t
     try {
         if (CGraphicsDevice* graphics = graphicsOf(device)) {
             if (size == 1 || size == 2) {
-                log.Debug << name << " - Operation not supported on this device for access size: " << size
-                          << std::endl;
+                log.Debug << name << " - Operation not supported on this device for access size: " << size << std::endl;
                 return 3;
             }
             if (write)
@@ -267,7 +294,8 @@ std::int32_t smnSized(std::uint32_t handle, std::uint32_t address, std::uint32_t
                 graphics->ReadSMNReg32(address);
             return 0;
         }
-        if (CCPUDevice* cpu = cpuNodeOf(device)) return smnSizedCpu(cpu, name, address, size, readValue, writeValue, write);
+        if (CCPUDevice* cpu = cpuNodeOf(device))
+            return smnSizedCpu(cpu, name, address, size, readValue, writeValue, write);
         log.Error << name << " - invalid device type." << std::endl;
         return 3;
     } catch (const std::exception& e) {
@@ -275,7 +303,7 @@ std::int32_t smnSized(std::uint32_t handle, std::uint32_t address, std::uint32_t
         return 3;
     }
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -295,11 +323,14 @@ int32_t MQ2_REG_PCIConfigRegRead32(uint32_t handle, uint8_t offset, uint32_t* va
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     const std::uint32_t read = graphics->ReadPCIReg32(offset & 0xFCu);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return 0;
 }
 
@@ -307,9 +338,11 @@ int32_t MQ2_REG_PCIConfigRegWrite32(uint32_t handle, uint8_t offset, uint32_t va
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     graphics->WritePCIReg32(offset & 0xFCu, value);
     return 0;
 }
@@ -378,7 +411,8 @@ int32_t MQ2_REG_PCIConfigRead32(uint8_t bus, uint8_t device, uint8_t function, u
 {
     std::uint32_t read = 0;
     const bool ok = CPlatformServiceHWService::Instance().PCIConfigRead32(0, bus, device, function, offset, read);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return ok ? 0 : 1;
 }
 
@@ -391,7 +425,8 @@ int32_t MQ2_REG_PCIConfigRead16(uint8_t bus, uint8_t device, uint8_t function, u
 {
     std::uint16_t read = 0;
     const bool ok = CPlatformServiceHWService::Instance().PCIConfigRead16(0, bus, device, function, offset, read);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return ok ? 0 : 1;
 }
 
@@ -404,7 +439,8 @@ int32_t MQ2_REG_PCIConfigRead8(uint8_t bus, uint8_t device, uint8_t function, ui
 {
     std::uint8_t read = 0;
     const bool ok = CPlatformServiceHWService::Instance().PCIConfigRead8(0, bus, device, function, offset, read);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return ok ? 0 : 1;
 }
 
@@ -477,7 +513,7 @@ int32_t VESTREL_SMUINDRead32(DeviceData* device, uint32_t address, uint32_t* val
     return resolved ? smuIndRead32(resolved->GetHandle(), address, value) : 3;
 }
 
-}  // extern "C"
+} // extern "C"
 
 namespace {
 // Configuration-space blocks by name: kind 0 header, 1 capability, 2 extended capability.
@@ -517,7 +553,8 @@ constexpr BlockName kBlockNames[] = {
 // The block a name stands for; false for a name outside the table (or null).
 bool lookUpBlock(const char* name, int& kind, std::uint16_t& id)
 {
-    if (name == nullptr) return false;
+    if (name == nullptr)
+        return false;
     if (std::strncmp(name, "PCIE_HEADER", 11) == 0) {
         kind = 0;
         id = 0;
@@ -539,18 +576,22 @@ std::int32_t capAccess(std::uint8_t bus, std::uint8_t device, std::uint8_t funct
                        bool write)
 {
     vestrel::CPCIDevice* pci = vestrel::CPCIDeviceManager::Instance().GetDevice(0, bus, device, function);
-    if (!pci) return 1;
+    if (!pci)
+        return 1;
     int kind = 0;
     std::uint16_t id = 0;
-    if (!lookUpBlock(blockName, kind, id)) return 1;
+    if (!lookUpBlock(blockName, kind, id))
+        return 1;
     if (kind == 0) {
         if (write) {
             std::uint32_t data = writeValue;
-            if (mask != 0) data = writeValue | (pci->ReadPCIReg32(offset) & ~mask);
+            if (mask != 0)
+                data = writeValue | (pci->ReadPCIReg32(offset) & ~mask);
             pci->WritePCIReg32(offset, data);
         } else {
             const std::uint32_t read = pci->ReadPCIReg32(offset);
-            if (readValue) *readValue = read;
+            if (readValue)
+                *readValue = read;
         }
         return 0;
     }
@@ -559,14 +600,17 @@ std::int32_t capAccess(std::uint8_t bus, std::uint8_t device, std::uint8_t funct
         caps = std::make_unique<vestrel::CPCICaps>(pci, id);
     else
         caps = std::make_unique<vestrel::CPCIEECaps>(pci, id, 0);
-    if (!caps->m_bFound) return 1;
+    if (!caps->m_bFound)
+        return 1;
     if (write) {
         std::uint32_t data = writeValue;
-        if (mask != 0) data = writeValue | (caps->ReadCapReg32(offset) & ~mask);
+        if (mask != 0)
+            data = writeValue | (caps->ReadCapReg32(offset) & ~mask);
         caps->WriteCapReg32(offset, data);
     } else {
         const std::uint32_t read = caps->ReadCapReg32(offset);
-        if (readValue) *readValue = read;
+        if (readValue)
+            *readValue = read;
     }
     return 0;
 }
@@ -576,11 +620,14 @@ std::int32_t capAccess(std::uint8_t bus, std::uint8_t device, std::uint8_t funct
 CRegAccessSeq* graphicsSequence(CDevice* device, std::uint32_t type, std::uint8_t instance)
 {
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return nullptr;
+    if (!graphics)
+        return nullptr;
     CRegControl* control = graphics->GetRegControl();
-    if (!control) return nullptr;
+    if (!control)
+        return nullptr;
     CRegAccessSeq* sequence = nullptr;
-    if (!control->GetRegAccessSeq(type, sequence, instance)) return nullptr;
+    if (!control->GetRegAccessSeq(type, sequence, instance))
+        return nullptr;
     return sequence;
 }
 
@@ -636,7 +683,7 @@ std::uint32_t unitBytes(std::uint32_t unit)
         return 0;
     }
 }
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -657,20 +704,24 @@ int32_t MQ2_REG_MSRRead64(uint32_t handle, uint32_t msr, uint64_t* value)
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     std::int32_t status = 0;
     CRegAccessSeq* sequence = msrSequence(handle, "MQ2_REG_MSRRead64()", status);
-    if (!sequence) return status;
+    if (!sequence)
+        return status;
     std::uint64_t read = 0;
     const std::int32_t result = sequence->ReadRegister64(msr, &read, false);
     if (result == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_MSRRead64() - Error in reading register." << std::endl;
-        if (value) *value = 0;
+        if (value)
+            *value = 0;
         return 1;
     }
     if (result == REG_ACCESS_UNSUPPORTED) {
         CToolLog::Instance().Debug << "MQ2_REG_MSRRead64() - Not implemented." << std::endl;
-        if (value) *value = 0;
+        if (value)
+            *value = 0;
         return 3;
     }
-    if (value) *value = read;
+    if (value)
+        *value = read;
     return 0;
 }
 
@@ -679,7 +730,8 @@ int32_t MQ2_REG_MSRWrite64(uint32_t handle, uint32_t msr, uint64_t value)
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     std::int32_t status = 0;
     CRegAccessSeq* sequence = msrSequence(handle, "MQ2_REG_MSRWrite64()", status);
-    if (!sequence) return status;
+    if (!sequence)
+        return status;
     const std::int32_t result = sequence->WriteRegister64(msr, value, false);
     if (result == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_MSRWrite64() - Error in writing register." << std::endl;
@@ -696,12 +748,15 @@ int32_t MQ2_REG_MMIORead64(uint32_t handle, uint32_t offset, uint64_t* value)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIORead64()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     std::uint64_t read = ~0ull;
     const std::int32_t result = sequence->ReadRegister64(offset, &read, false);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     if (result == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_MMIORead64() - Error in reading register." << std::endl;
         return 1;
@@ -713,9 +768,11 @@ int32_t MQ2_REG_MMIOWrite64(uint32_t handle, uint32_t offset, uint64_t value)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIOWrite64()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     if (sequence->WriteRegister64(offset, value, false) == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_MMIOWrite64() - Error in writing register." << std::endl;
         return 1;
@@ -727,12 +784,15 @@ int32_t MQ2_REG_DFRead32(uint32_t handle, uint8_t instance, uint8_t function, ui
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead32()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     std::uint32_t read = ~0u;
     const std::int32_t result = sequence->ReadRegister32(dfAddress(function, offset), &read, false);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     if (result == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_DFRead32() - Error in reading register." << std::endl;
         return 1;
@@ -744,9 +804,11 @@ int32_t MQ2_REG_DFWrite32(uint32_t handle, uint8_t instance, uint8_t function, u
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite32()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     if (sequence->WriteRegister32(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_DFWrite32() - Error in writing register." << std::endl;
         return 1;
@@ -758,12 +820,15 @@ int32_t MQ2_REG_DFRead64(uint32_t handle, uint8_t instance, uint8_t function, ui
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead64()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     std::uint64_t read = ~0ull;
     const std::int32_t result = sequence->ReadRegister64(dfAddress(function, offset), &read, false);
-    if (value) *value = read;
+    if (value)
+        *value = read;
     if (result == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_DFRead64() - Error in reading register." << std::endl;
         return 1;
@@ -775,9 +840,11 @@ int32_t MQ2_REG_DFWrite64(uint32_t handle, uint8_t instance, uint8_t function, u
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite64()");
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence) return 3;
+    if (!sequence)
+        return 3;
     if (sequence->WriteRegister64(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
         CToolLog::Instance().Error << "MQ2_REG_DFWrite64() - Error in writing register." << std::endl;
         return 1;
@@ -789,11 +856,14 @@ int32_t MQ2_GPU_MemRead(uint32_t handle, uint64_t address, void* buffer, uint32_
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     const std::uint32_t bytes = unitBytes(unit);
-    if (bytes == 0 || (buffer == nullptr && length != 0)) return 1;
+    if (bytes == 0 || (buffer == nullptr && length != 0))
+        return 1;
     return graphics->MemRead(address, buffer, length, bytes) ? 0 : 1;
 }
 
@@ -801,12 +871,15 @@ int32_t MQ2_GPU_MemWrite(uint32_t handle, uint64_t address, const void* buffer, 
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
-    if (!device) return 1;
+    if (!device)
+        return 1;
     CGraphicsDevice* graphics = graphicsOf(device);
-    if (!graphics) return 3;
+    if (!graphics)
+        return 3;
     const std::uint32_t bytes = unitBytes(unit);
-    if (bytes == 0 || (buffer == nullptr && length != 0)) return 1;
+    if (bytes == 0 || (buffer == nullptr && length != 0))
+        return 1;
     return graphics->MemWrite(address, buffer, length, bytes) ? 0 : 1;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -3,4 +3,7 @@
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 
-void RegisterChipDeviceClasses() { RegisterTarsa2xDeviceClasses(); }
+void RegisterChipDeviceClasses()
+{
+    RegisterTarsa2xDeviceClasses();
+}

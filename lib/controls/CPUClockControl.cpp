@@ -3,4 +3,7 @@
 
 CCPUClockControl::~CCPUClockControl() = default;
 
-std::uint32_t CCPUClockControl::GetClockInfo() { return 0; }
+std::uint32_t CCPUClockControl::GetClockInfo()
+{
+    return 0;
+}

@@ -23,9 +23,22 @@ class CClockControl : public hvx::access::SocClockSource {
 public:
     // Public clock-domain ids of the flat interfaces.
     enum ClockDomain : std::uint32_t {
-        DOMAIN_SCLK = 0, DOMAIN_MCLK = 1, DOMAIN_LCLK = 2, DOMAIN_DCLK = 4, DOMAIN_VCLK = 5, DOMAIN_ACLK = 7,
-        DOMAIN_DISPCLK = 9, DOMAIN_DPREFCLK = 10, DOMAIN_REFCLK = 11, DOMAIN_PLL = 12, DOMAIN_MP0CLK = 16,
-        DOMAIN_SMNCLK = 17, DOMAIN_MP1CLK = 18, DOMAIN_SOCCLK = 19, DOMAIN_SHUBCLK = 20, DOMAIN_FCLK = 22,
+        DOMAIN_SCLK = 0,
+        DOMAIN_MCLK = 1,
+        DOMAIN_LCLK = 2,
+        DOMAIN_DCLK = 4,
+        DOMAIN_VCLK = 5,
+        DOMAIN_ACLK = 7,
+        DOMAIN_DISPCLK = 9,
+        DOMAIN_DPREFCLK = 10,
+        DOMAIN_REFCLK = 11,
+        DOMAIN_PLL = 12,
+        DOMAIN_MP0CLK = 16,
+        DOMAIN_SMNCLK = 17,
+        DOMAIN_MP1CLK = 18,
+        DOMAIN_SOCCLK = 19,
+        DOMAIN_SHUBCLK = 20,
+        DOMAIN_FCLK = 22,
     };
     // Bits of a clock query's answer.
     static constexpr std::uint32_t CLOCK_READABLE = 0x1;

@@ -3,5 +3,11 @@
 
 CDCCounterControl::~CDCCounterControl() = default;
 
-bool CDCCounterControl::GetSWCounterStatus() { return m_bSWCounterMode; }
-bool CDCCounterControl::GetCommonCounterSourceSelSupport() { return m_bSourceSelectSupported; }
+bool CDCCounterControl::GetSWCounterStatus()
+{
+    return m_bSWCounterMode;
+}
+bool CDCCounterControl::GetCommonCounterSourceSelSupport()
+{
+    return m_bSourceSelectSupported;
+}

@@ -3,4 +3,7 @@
 
 CDisplayControl::~CDisplayControl() = default;
 
-bool CDisplayControl::DisplayGetStatus(std::uint32_t, std::uint32_t*) { return false; }
+bool CDisplayControl::DisplayGetStatus(std::uint32_t, std::uint32_t*)
+{
+    return false;
+}

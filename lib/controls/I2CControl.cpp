@@ -11,7 +11,7 @@ namespace {
 
 const std::vector<std::int32_t> kDefaultLines = {1, 2, 3};
 
-}  // namespace
+} // namespace
 
 CI2CControl::CI2CControl(CGraphicsDevice* device, std::uint32_t bus, std::uint32_t devfn,
                          const std::vector<std::int32_t>* lines, const std::vector<std::int32_t>* allLines)
@@ -19,15 +19,17 @@ CI2CControl::CI2CControl(CGraphicsDevice* device, std::uint32_t bus, std::uint32
 {
     auto& log = CToolLog::Instance();
     if (lines) {
-        log.Debug << "(" << bus << "," << devfn << ")" << "CI2CControl::CI2CControl()" << ", pI2Clines size = "
-                  << lines->size() << std::endl;
+        log.Debug << "(" << bus << "," << devfn << ")"
+                  << "CI2CControl::CI2CControl()"
+                  << ", pI2Clines size = " << lines->size() << std::endl;
         m_vI2CLines = *lines;
     } else {
         m_vI2CLines = kDefaultLines;
     }
     if (allLines) {
-        log.Debug << "(" << bus << "," << devfn << ")" << "CI2CControl::CI2CControl()" << ", pAllI2Clines size = "
-                  << allLines->size() << std::endl;
+        log.Debug << "(" << bus << "," << devfn << ")"
+                  << "CI2CControl::CI2CControl()"
+                  << ", pAllI2Clines size = " << allLines->size() << std::endl;
         m_vAllI2CLines = *allLines;
     } else {
         m_vAllI2CLines = kDefaultLines;
@@ -54,10 +56,12 @@ bool CI2CControl::HasValidLine() const
 
 bool CI2CControl::RequireValidLine(std::uint32_t* status)
 {
-    if (HasValidLine()) return true;
+    if (HasValidLine())
+        return true;
     std::printf("Valid I2C line not found\n");
     std::fflush(stdout);
-    if (status) *status = I2C_STATUS_NO_VALID_LINE;
+    if (status)
+        *status = I2C_STATUS_NO_VALID_LINE;
     return false;
 }
 
@@ -65,7 +69,8 @@ bool CI2CControl::ReadI2CDataFromOffset(std::uint8_t address, std::uint8_t reg, 
                                         std::uint16_t count, std::uint32_t, std::uint32_t* status)
 {
     if (!HasValidLine()) {
-        if (status) *status = I2C_STATUS_NO_VALID_LINE;
+        if (status)
+            *status = I2C_STATUS_NO_VALID_LINE;
         return false;
     }
     std::uint32_t result = I2C_STATUS_OK;
@@ -76,8 +81,10 @@ bool CI2CControl::ReadI2CDataFromOffset(std::uint8_t address, std::uint8_t reg, 
         ok = ReadLineData(static_cast<std::uint8_t>(address | 1u), count, buffer, &result) && result == I2C_STATUS_OK;
     }
     // A failed line operation that left no flags still reports a failure.
-    if (!ok && result == I2C_STATUS_OK) result = I2C_STATUS_SW_TIMEOUT;
-    if (status) *status = result;
+    if (!ok && result == I2C_STATUS_OK)
+        result = I2C_STATUS_SW_TIMEOUT;
+    if (status)
+        *status = result;
     return ok;
 }
 
@@ -87,21 +94,27 @@ bool CI2CControl::WriteI2CDataToOffset(std::uint8_t, std::uint8_t, const std::ui
     return false;
 }
 
-bool CI2CControl::ResetEngine() { return false; }
-
-bool CI2CControl::DC_I2C_SetAndGetdata(std::uint16_t, const std::uint8_t*, std::uint16_t, std::uint8_t*,
-                                       std::uint32_t, std::uint32_t*)
+bool CI2CControl::ResetEngine()
 {
     return false;
 }
 
-bool CI2CControl::ReadI2CDataFromOffset_eeprom(std::uint8_t, std::uint16_t, std::uint8_t*, std::uint16_t,
-                                               std::uint32_t, std::uint32_t*)
+bool CI2CControl::DC_I2C_SetAndGetdata(std::uint16_t, const std::uint8_t*, std::uint16_t, std::uint8_t*, std::uint32_t,
+                                       std::uint32_t*)
 {
     return false;
 }
 
-bool CI2CControl::RestoreEngine() { return false; }
+bool CI2CControl::ReadI2CDataFromOffset_eeprom(std::uint8_t, std::uint16_t, std::uint8_t*, std::uint16_t, std::uint32_t,
+                                               std::uint32_t*)
+{
+    return false;
+}
+
+bool CI2CControl::RestoreEngine()
+{
+    return false;
+}
 
 bool CI2CControl::SetDDCLine(std::int32_t line)
 {
@@ -114,7 +127,10 @@ bool CI2CControl::SetDDCLine(std::int32_t line)
     return true;
 }
 
-bool CI2CControl::SetDDCLineDebug(std::int32_t line) { return SetDDCLine(line); }
+bool CI2CControl::SetDDCLineDebug(std::int32_t line)
+{
+    return SetDDCLine(line);
+}
 
 bool CI2CControl::SetDDCLineDebugForEEPROM()
 {
@@ -123,7 +139,10 @@ bool CI2CControl::SetDDCLineDebugForEEPROM()
     return SetDDCLineDebug(static_cast<std::int32_t>(m_ulEEPROMI2CLine));
 }
 
-std::uint32_t CI2CControl::GetEEPROMSlaveAddress() { return 0xA0; }
+std::uint32_t CI2CControl::GetEEPROMSlaveAddress()
+{
+    return 0xA0;
+}
 
 bool CI2CControl::DC_I2C_Setdata_NVROM(std::uint16_t, const std::uint8_t*, std::uint32_t, std::uint32_t*)
 {
@@ -147,23 +166,29 @@ bool CI2CControl::ReleaseLock()
     return true;
 }
 
-bool CI2CControl::ReleaseEngine() { return false; }
+bool CI2CControl::ReleaseEngine()
+{
+    return false;
+}
 
 bool CI2CControl::GetTransferStatus(std::uint32_t* status)
 {
-    if (status) *status = 0;
+    if (status)
+        *status = 0;
     return true;
 }
 
 std::uint32_t CI2CControl::PublicLineId(std::int32_t hardwareLine)
 {
     static const std::uint32_t kIds[10] = {0, 1, 2, 3, 5, 6, 7, 4, 8, 9};
-    if (hardwareLine < 1 || hardwareLine > 10) return I2C_NO_PUBLIC_ID;
+    if (hardwareLine < 1 || hardwareLine > 10)
+        return I2C_NO_PUBLIC_ID;
     return kIds[hardwareLine - 1];
 }
 
 std::uint32_t CI2CControl::GetOEMI2CLine(std::uint32_t index) const
 {
-    if (index >= m_vOEMI2CLines.size()) return I2C_NO_PUBLIC_ID;
+    if (index >= m_vOEMI2CLines.size())
+        return I2C_NO_PUBLIC_ID;
     return PublicLineId(m_vOEMI2CLines[index]);
 }

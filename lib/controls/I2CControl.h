@@ -19,8 +19,8 @@ public:
 
     // lines: the selectable lines in probing order; allLines: every line. A null list becomes 1, 2, 3.
     // Logs the list sizes with the device's location (bus, devfn).
-    CI2CControl(CGraphicsDevice* device, std::uint32_t bus, std::uint32_t devfn,
-                const std::vector<std::int32_t>* lines, const std::vector<std::int32_t>* allLines);
+    CI2CControl(CGraphicsDevice* device, std::uint32_t bus, std::uint32_t devfn, const std::vector<std::int32_t>* lines,
+                const std::vector<std::int32_t>* allLines);
     // The same for a device class that offers GetBusNumber and GetDevFn (every graphics device).
     template <class Device>
     CI2CControl(Device* device, const std::vector<std::int32_t>* lines, const std::vector<std::int32_t>* allLines)
@@ -54,9 +54,8 @@ public:
     virtual bool DC_I2C_Getdata(std::uint8_t address, std::uint16_t count, std::uint8_t* buffer, std::uint32_t mode,
                                 std::uint32_t* status) = 0;
     // Base: false, status untouched.
-    virtual bool DC_I2C_SetAndGetdata(std::uint16_t writeCount, const std::uint8_t* writeBytes,
-                                      std::uint16_t readCount, std::uint8_t* readBuffer, std::uint32_t mode,
-                                      std::uint32_t* status);
+    virtual bool DC_I2C_SetAndGetdata(std::uint16_t writeCount, const std::uint8_t* writeBytes, std::uint16_t readCount,
+                                      std::uint8_t* readBuffer, std::uint32_t mode, std::uint32_t* status);
     // Base: false, status untouched.
     virtual bool ReadI2CDataFromOffset_eeprom(std::uint8_t address, std::uint16_t offset, std::uint8_t* buffer,
                                               std::uint16_t count, std::uint32_t mode, std::uint32_t* status);

@@ -11,7 +11,10 @@ SmnJtagAccess::SmnJtagAccess(hvx::access::GpuDevicePort* dev, std::uint32_t data
 {
 }
 
-SmnJtagAccess::~SmnJtagAccess() { TclkEnable(true); }
+SmnJtagAccess::~SmnJtagAccess()
+{
+    TclkEnable(true);
+}
 
 bool SmnJtagAccess::Initialize()
 {
@@ -31,7 +34,8 @@ bool SmnJtagAccess::PollForJTAGDone()
             CToolLog::Instance().Error << "SmnJtagAccess::PollForJTAGDone() - Timeout!!" << std::endl;
             return false;
         }
-        if (status & 0x2) return true;
+        if (status & 0x2)
+            return true;
     }
     return false;
 }
@@ -59,7 +63,8 @@ std::uint32_t SmnJtagAccess::ReadCapture(bool* ok)
         result = device->MMRegRead32(captureReg);
         good = PollForJTAGDone() && good;
     }
-    if (ok) *ok = good;
+    if (ok)
+        *ok = good;
     return result;
 }
 
@@ -77,7 +82,8 @@ bool SmnJtagAccess::SmnSetInstruction(unsigned length, const std::string& irLite
 {
     BitVector value(irLiteral);
     auto& log = CToolLog::Instance();
-    log.Debug << "SmnJtagAccess::SmnSetInstruction() - length = " << length << ", ir_string = " << irLiteral << std::endl;
+    log.Debug << "SmnJtagAccess::SmnSetInstruction() - length = " << length << ", ir_string = " << irLiteral
+              << std::endl;
     if (length > 11) {
         log.Error << "ERROR: TAP IR length is longer than 11, please check it again!!, length = " << length
                   << ", ir_string = " << irLiteral << std::endl;
@@ -122,7 +128,8 @@ bool SmnJtagAccess::shift(unsigned length, const BitVector& value, BitVector* ca
             const std::uint32_t word = ReadCapture(&captureOk);
             ok = ok && captureOk;
             for (unsigned b = 0; b < chunk; ++b)
-                captured->SetBits(static_cast<int>(done + b), static_cast<int>(done + b), (word >> (32 - chunk + b)) & 1u);
+                captured->SetBits(static_cast<int>(done + b), static_cast<int>(done + b),
+                                  (word >> (32 - chunk + b)) & 1u);
         }
         first = false;
         done += 20;
@@ -143,7 +150,8 @@ BitVector SmnJtagAccess::ShiftCapture(unsigned length, const BitVector& value, b
 {
     BitVector result(length);
     const bool good = shift(length, value, &result);
-    if (ok) *ok = good;
+    if (ok)
+        *ok = good;
     return result;
 }
 
@@ -162,15 +170,18 @@ BitVector SmnJtagAccess::ShiftReadJtagData(unsigned length, const std::string& d
 std::uint32_t SmnJtagAccess::TclkEnable(bool restore)
 {
     if (restore) {
-        if (m_nSavedClock == 0xFFFFFFFFu) return 0;
+        if (m_nSavedClock == 0xFFFFFFFFu)
+            return 0;
         device->MMRegWrite32(clockReg, m_nSavedClock);
         return 1;
     }
     auto* clock = device->GetSocClockSource();
-    if (!clock) return 0;
+    if (!clock)
+        return 0;
     std::uint32_t frequency = 0;
     const std::uint32_t result = clock->GetSocClock(frequency);
-    if ((result & 0xFF) == 0) return result;
+    if ((result & 0xFF) == 0)
+        return result;
     auto& log = CToolLog::Instance();
     log.Debug << "TclkEnable SOCCLK:" << frequency << std::endl;
     m_nSavedClock = device->MMRegRead32(clockReg);
@@ -203,14 +214,15 @@ void JtagAccessTest(hvx::access::GpuDevicePort* device)
         unsigned length;
         const char* literal;
     };
-    static const Shift kHead[7] = {{2, "2'h1"},           {11, "11'h213"},    {9, "9'h081"}, {18, "18'h10213"},
-                                   {14, "14'h1022"},      {23, "23'h204413"}, {28, "28'h4088100"}};
+    static const Shift kHead[7] = {{2, "2'h1"},      {11, "11'h213"},    {9, "9'h081"},      {18, "18'h10213"},
+                                   {14, "14'h1022"}, {23, "23'h204413"}, {28, "28'h4088100"}};
     static const Shift kMiddle[2] = {{37, "37'h081102003A"}, {30, "30'h08108003"}};
-    static const Shift kSecond[4] = {{37, "37'h0811020003"}, {32, "32'h40881001"}, {42, "42'h1022040044C"},
-                                     {41, "41'h0408400115A"}};
+    static const Shift kSecond[4] = {
+        {37, "37'h0811020003"}, {32, "32'h40881001"}, {42, "42'h1022040044C"}, {41, "41'h0408400115A"}};
     static const Shift kLast[3] = {{37, "37'h0811020003"}, {32, "32'h40881001"}, {42, "42'h1022040044C"}};
     auto run = [&](const Shift* shifts, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) jtag.SmnShiftJtagData(shifts[i].length, shifts[i].literal);
+        for (unsigned i = 0; i < count; ++i)
+            jtag.SmnShiftJtagData(shifts[i].length, shifts[i].literal);
     };
     run(kHead, 7);
     run(kMiddle, 2);

@@ -1,8 +1,14 @@
 // The PCIe margining control base: default answers of the operations a chip may leave out.
 #include "controls/PCIEMarginControl.h"
 
-bool CPCIEMarginControl::QueryPort(std::uint32_t, std::uint32_t, std::uint32_t*) { return false; }
-std::int32_t CPCIEMarginControl::PCIELinkRetrain(std::uint32_t, std::uint32_t) { return 0; }
+bool CPCIEMarginControl::QueryPort(std::uint32_t, std::uint32_t, std::uint32_t*)
+{
+    return false;
+}
+std::int32_t CPCIEMarginControl::PCIELinkRetrain(std::uint32_t, std::uint32_t)
+{
+    return 0;
+}
 
 std::int32_t CPCIEMarginControl::MarginPort2D(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t)
 {
@@ -21,16 +27,34 @@ std::int32_t CPCIEMarginControl::MarginPort2DSliced(std::uint32_t, std::uint32_t
     return -1;
 }
 
-bool CPCIEMarginControl::PCIEMarginSetParameter(std::uint32_t, double*, std::uint32_t) { return false; }
+bool CPCIEMarginControl::PCIEMarginSetParameter(std::uint32_t, double*, std::uint32_t)
+{
+    return false;
+}
 CPCIEMarginControl::~CPCIEMarginControl() = default;
-bool CPCIEMarginControl::PortTestCheck(std::uint32_t, std::uint32_t, std::uint32_t*) { return false; }
-bool CPCIEMarginControl::PortSetting(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
-bool CPCIEMarginControl::GetLinkPerfCount(std::uint32_t, std::uint32_t, std::uint32_t, std::uint64_t*) { return false; }
+bool CPCIEMarginControl::PortTestCheck(std::uint32_t, std::uint32_t, std::uint32_t*)
+{
+    return false;
+}
+bool CPCIEMarginControl::PortSetting(std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    return false;
+}
+bool CPCIEMarginControl::GetLinkPerfCount(std::uint32_t, std::uint32_t, std::uint32_t, std::uint64_t*)
+{
+    return false;
+}
 
 bool CPCIEMarginControl::GetAERError(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*)
 {
     return false;
 }
 
-std::int32_t CPCIEMarginControl::GetValue32(std::uint32_t, std::uint32_t) { return 0; }
-bool CPCIEMarginControl::RestoreSavedData(const std::string&) { return false; }
+std::int32_t CPCIEMarginControl::GetValue32(std::uint32_t, std::uint32_t)
+{
+    return 0;
+}
+bool CPCIEMarginControl::RestoreSavedData(const std::string&)
+{
+    return false;
+}

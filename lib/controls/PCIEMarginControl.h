@@ -18,8 +18,8 @@ public:
     // Base: 0.
     virtual std::int32_t PCIELinkRetrain(std::uint32_t port, std::uint32_t target);
     // Margins the lanes of the mask at one receiver; -1 not supported.
-    virtual std::int32_t MarginPort(std::uint32_t port, std::uint32_t receiver, std::uint64_t laneMask,
-                                    std::uint32_t a, std::uint32_t b) = 0;
+    virtual std::int32_t MarginPort(std::uint32_t port, std::uint32_t receiver, std::uint64_t laneMask, std::uint32_t a,
+                                    std::uint32_t b) = 0;
     virtual std::int32_t MarginPort2D(std::uint32_t port, std::uint32_t receiver, std::uint64_t laneMask,
                                       std::uint32_t a, std::uint32_t b);
     virtual std::int32_t MarginPort2DParallel(std::uint32_t port, std::uint32_t receiver, std::uint64_t laneMask,

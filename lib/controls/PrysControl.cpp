@@ -12,7 +12,10 @@ CPrysControl::CPrysControl(CGraphicsDevice* device, hvx::access::GpuDevicePort* 
 {
 }
 
-std::uint32_t CPrysControl::InitHardware(std::uint8_t) { return 0; }
+std::uint32_t CPrysControl::InitHardware(std::uint8_t)
+{
+    return 0;
+}
 
 bool CPrysControl::GetPrysInitStatus()
 {
@@ -23,12 +26,25 @@ bool CPrysControl::GetPrysInitStatus()
                                    << std::endl;
         return false;
     }
-    if ((m_pPort->MMRegRead32(index) & kInitCompleteBit) == 0) return false;
+    if ((m_pPort->MMRegRead32(index) & kInitCompleteBit) == 0)
+        return false;
     CToolLog::Instance().Debug << "CPrysControl::GetPrysInitStatus() - PRYS init has been completed." << std::endl;
     return true;
 }
 
-bool CPrysControl::IsPrysSupported() { return true; }
-bool CPrysControl::IsPrysReady() { return true; }
-std::uint32_t CPrysControl::ControlClockGating(std::uint8_t) { return 0; }
-bool CPrysControl::ControlPowerFeature(std::uint8_t) { return false; }
+bool CPrysControl::IsPrysSupported()
+{
+    return true;
+}
+bool CPrysControl::IsPrysReady()
+{
+    return true;
+}
+std::uint32_t CPrysControl::ControlClockGating(std::uint8_t)
+{
+    return 0;
+}
+bool CPrysControl::ControlPowerFeature(std::uint8_t)
+{
+    return false;
+}

@@ -15,13 +15,14 @@ public:
 
     // device: the device (not owned); port: its register access; scratchIndex: gives the dword index of the
     // device's scratch register when asked (0: none).
-    CPrysControl(CGraphicsDevice* device, hvx::access::GpuDevicePort* port,
-                 std::function<std::uint32_t()> scratchIndex, std::uint32_t instance);
+    CPrysControl(CGraphicsDevice* device, hvx::access::GpuDevicePort* port, std::function<std::uint32_t()> scratchIndex,
+                 std::uint32_t instance);
     // The same for a graphics device class (register access and GetScratchRegIndex).
     template <class Device>
     CPrysControl(Device* device, std::uint32_t instance)
-        : CPrysControl(static_cast<CGraphicsDevice*>(device), static_cast<hvx::access::GpuDevicePort*>(device),
-                       [device]() -> std::uint32_t { return device ? device->GetScratchRegIndex() : 0; }, instance)
+        : CPrysControl(
+              static_cast<CGraphicsDevice*>(device), static_cast<hvx::access::GpuDevicePort*>(device),
+              [device]() -> std::uint32_t { return device ? device->GetScratchRegIndex() : 0; }, instance)
     {
     }
     virtual ~CPrysControl() = default;

@@ -4,9 +4,15 @@
 #include "access/DevicePorts.h"
 #include "access/RegAccessSeq.h"
 
-std::uint32_t CRegControl::SMNRegRead32(std::uint32_t, bool) { return 0; }
+std::uint32_t CRegControl::SMNRegRead32(std::uint32_t, bool)
+{
+    return 0;
+}
 void CRegControl::SMNRegWrite32(std::uint32_t, std::uint32_t, bool) {}
-std::uint32_t CRegControl::GetControlInfo() { return 0; }
+std::uint32_t CRegControl::GetControlInfo()
+{
+    return 0;
+}
 bool CRegControl::GetRegAccessSeq(std::uint32_t, CRegAccessSeq*& sequence, std::uint8_t)
 {
     sequence = nullptr;
@@ -17,10 +23,14 @@ CCpuCoreRegControl::CCpuCoreRegControl(hvx::access::CpuDevicePort* device) : m_p
 
 CCpuCoreRegControl::~CCpuCoreRegControl()
 {
-    for (auto& entry : m_sequences) delete entry.second;
+    for (auto& entry : m_sequences)
+        delete entry.second;
 }
 
-std::uint32_t CCpuCoreRegControl::SMNRegRead32(std::uint32_t, bool) { return 0xFFFFFFFFu; }
+std::uint32_t CCpuCoreRegControl::SMNRegRead32(std::uint32_t, bool)
+{
+    return 0xFFFFFFFFu;
+}
 void CCpuCoreRegControl::SMNRegWrite32(std::uint32_t, std::uint32_t, bool) {}
 
 bool CCpuCoreRegControl::GetRegAccessSeq(std::uint32_t type, CRegAccessSeq*& sequence, std::uint8_t)
@@ -36,7 +46,7 @@ bool CCpuCoreRegControl::GetRegAccessSeq(std::uint32_t type, CRegAccessSeq*& seq
     if (found != m_sequences.end()) {
         sequence = found->second;
     } else if (type == 3) {
-        auto made = std::make_unique<CMSRRegAccess>(m_pDevice);  // may throw: nothing stored
+        auto made = std::make_unique<CMSRRegAccess>(m_pDevice); // may throw: nothing stored
         sequence = made.get();
         m_sequences[key] = made.release();
     }

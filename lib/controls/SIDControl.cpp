@@ -5,20 +5,30 @@ namespace {
 
 const char kNotSupported[] = "Not supported";
 
-}  // namespace
+} // namespace
 
 CSIDControl::~CSIDControl() = default;
 
 bool CSIDControl::RefreshSerialID(bool force)
 {
-    if (m_bSerialIDRead && !force) return true;
+    if (m_bSerialIDRead && !force)
+        return true;
     m_bSerialIDRead = ReadAndDecodeSerialID();
     return m_bSerialIDRead;
 }
 
-bool CSIDControl::ReadAndDecodeSerialID() { return false; }
-bool CSIDControl::RefreshRawData() { return false; }
-bool CSIDControl::IsFieldSupported(std::uint32_t) { return true; }
+bool CSIDControl::ReadAndDecodeSerialID()
+{
+    return false;
+}
+bool CSIDControl::RefreshRawData()
+{
+    return false;
+}
+bool CSIDControl::IsFieldSupported(std::uint32_t)
+{
+    return true;
+}
 
 bool CSIDControl::GetSLTValue(std::string& text)
 {
@@ -26,13 +36,43 @@ bool CSIDControl::GetSLTValue(std::string& text)
     return false;
 }
 
-std::uint8_t CSIDControl::GetAIDCount() { return 0; }
-std::uint8_t CSIDControl::GetGraphicsDieCount() { return 0; }
-std::uint8_t CSIDControl::GetXCDCount() { return 0; }
-std::uint8_t CSIDControl::GetCCDCount() { return 0; }
-std::uint8_t CSIDControl::GetMCDCount() { return 0; }
-std::string CSIDControl::GetAIDSerialNumber(std::uint8_t) { return kNotSupported; }
-std::string CSIDControl::GetGraphicsSerialNumber(std::uint8_t) { return kNotSupported; }
-std::string CSIDControl::GetXCDSerialNumber(std::uint8_t) { return kNotSupported; }
-std::string CSIDControl::GetCCDSerialNumber(std::uint8_t) { return kNotSupported; }
-std::string CSIDControl::GetMCDSerialNumber(std::uint8_t) { return kNotSupported; }
+std::uint8_t CSIDControl::GetAIDCount()
+{
+    return 0;
+}
+std::uint8_t CSIDControl::GetGraphicsDieCount()
+{
+    return 0;
+}
+std::uint8_t CSIDControl::GetXCDCount()
+{
+    return 0;
+}
+std::uint8_t CSIDControl::GetCCDCount()
+{
+    return 0;
+}
+std::uint8_t CSIDControl::GetMCDCount()
+{
+    return 0;
+}
+std::string CSIDControl::GetAIDSerialNumber(std::uint8_t)
+{
+    return kNotSupported;
+}
+std::string CSIDControl::GetGraphicsSerialNumber(std::uint8_t)
+{
+    return kNotSupported;
+}
+std::string CSIDControl::GetXCDSerialNumber(std::uint8_t)
+{
+    return kNotSupported;
+}
+std::string CSIDControl::GetCCDSerialNumber(std::uint8_t)
+{
+    return kNotSupported;
+}
+std::string CSIDControl::GetMCDSerialNumber(std::uint8_t)
+{
+    return kNotSupported;
+}

@@ -3,4 +3,7 @@
 
 CSMUDebugControl::~CSMUDebugControl() = default;
 
-bool CSMUDebugControl::IsMessageSupported(std::uint32_t) { return false; }
+bool CSMUDebugControl::IsMessageSupported(std::uint32_t)
+{
+    return false;
+}

@@ -17,14 +17,16 @@ public:
     // Test mailbox: one optional argument in, one optional result out.
     virtual bool send_cmd_return_value(std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint32_t* status)
     {
-        if (status) *status = SMC_STATUS_PRESET_WRAPPER;
+        if (status)
+            *status = SMC_STATUS_PRESET_WRAPPER;
         return false;
     }
     // Driver mailbox with counted inputs and outputs.
     virtual bool send_ppcmd_return_value(std::uint32_t, std::uint32_t, const std::uint32_t*, std::uint32_t,
                                          std::uint32_t*, std::uint32_t* status)
     {
-        if (status) *status = SMC_STATUS_PRESET_WRAPPER;
+        if (status)
+            *status = SMC_STATUS_PRESET_WRAPPER;
         return false;
     }
     virtual bool is_smc_active() { return false; }
@@ -37,7 +39,8 @@ public:
     virtual bool send_bios_cmd_return_value(std::uint32_t, std::uint32_t, const std::uint32_t*, std::uint32_t,
                                             std::uint32_t*, std::uint32_t* status)
     {
-        if (status) *status = SMC_STATUS_PRESET_WRAPPER;
+        if (status)
+            *status = SMC_STATUS_PRESET_WRAPPER;
         return false;
     }
     virtual std::uint32_t GetCapabilityFlags() { return 1; }

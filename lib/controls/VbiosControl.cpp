@@ -3,13 +3,18 @@
 
 bool CVbiosControl::QueryRecordValues(std::uint32_t kind, std::uint16_t& first, std::uint16_t& second)
 {
-    if (kind != RECORD_KIND_4 && kind != RECORD_KIND_13) return false;
+    if (kind != RECORD_KIND_4 && kind != RECORD_KIND_13)
+        return false;
     std::uint16_t a = 0;
     std::uint16_t b = 0;
-    if (!ReadRecordField(kind, 0, a) || !ReadRecordField(kind, 1, b)) return false;
+    if (!ReadRecordField(kind, 0, a) || !ReadRecordField(kind, 1, b))
+        return false;
     first = a;
     second = b;
     return true;
 }
 
-bool CVbiosControl::ReadRecordField(std::uint32_t, std::uint32_t, std::uint16_t&) { return false; }
+bool CVbiosControl::ReadRecordField(std::uint32_t, std::uint32_t, std::uint16_t&)
+{
+    return false;
+}

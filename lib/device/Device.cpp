@@ -20,8 +20,8 @@
 #include "platform/Platform.h"
 
 namespace {
-constexpr std::uint32_t kMMIndex = 0;  // dword index of MM_INDEX
-constexpr std::uint32_t kMMData = 1;   // dword index of MM_DATA
+constexpr std::uint32_t kMMIndex = 0; // dword index of MM_INDEX
+constexpr std::uint32_t kMMData = 1;  // dword index of MM_DATA
 constexpr std::uint32_t kRomImageSize = 0x100000;
 
 // Holds the device's MM_REG lock for one index/data access.
@@ -34,7 +34,8 @@ public:
     }
     ~MMRegLock()
     {
-        if (m_held && m_manager) m_manager->Unlock(m_id);
+        if (m_held && m_manager)
+            m_manager->Unlock(m_id);
     }
     MMRegLock(const MMRegLock&) = delete;
     MMRegLock& operator=(const MMRegLock&) = delete;
@@ -45,7 +46,7 @@ private:
     CResourceManager* m_manager = nullptr;
     bool m_held = false;
 };
-}  // namespace
+} // namespace
 
 std::atomic<std::uint32_t> CDevice::m_DeviceHandleCount{0};
 
@@ -77,13 +78,15 @@ void CDevice::MicroSecondDelay(std::uint32_t microseconds)
     CTool::Instance().GetEnvironment()->MicroSecondDelay(microseconds);
 }
 
-std::uint64_t CDevice::GetTickCount() { return CTool::Instance().GetEnvironment()->GetTickCount(); }
+std::uint64_t CDevice::GetTickCount()
+{
+    return CTool::Instance().GetEnvironment()->GetTickCount();
+}
 
 bool CDevice::GetSecureASICState(std::uint32_t& state)
 {
-    std::call_once(m_secureOnce, [this] {
-        m_nSecureState = ((m_bInitialized && m_bSecured) || DetectSecuredPart()) ? 2u : 1u;
-    });
+    std::call_once(m_secureOnce,
+                   [this] { m_nSecureState = ((m_bInitialized && m_bSecured) || DetectSecuredPart()) ? 2u : 1u; });
     state = m_nSecureState;
     return true;
 }
@@ -96,7 +99,8 @@ bool CDevice::Initialize()
 
 CDeviceAccess* CDevice::GetDeviceAccess()
 {
-    if (!m_pDeviceAccess) throw CToolException("m_pDeviceAccess not valid.");
+    if (!m_pDeviceAccess)
+        throw CToolException("m_pDeviceAccess not valid.");
     return m_pDeviceAccess.get();
 }
 
@@ -112,7 +116,7 @@ std::string CGraphicsDevice::m_sBoardID;
 
 namespace {
 std::mutex g_boardIdMutex;
-}  // namespace
+} // namespace
 
 void CGraphicsDevice::SetBoardID(const std::string& boardId)
 {
@@ -140,8 +144,8 @@ CGraphicsDevice::CGraphicsDevice(std::uint64_t registerBase, std::uint16_t ioBas
 {
 }
 
-CGraphicsDevice::CGraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t registerBase,
-                                 std::uint64_t memoryBase, std::uint16_t ioBase)
+CGraphicsDevice::CGraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t registerBase, std::uint64_t memoryBase,
+                                 std::uint16_t ioBase)
     : CDevice(CDEVICE_TYPE_GRAPHICS, COSDepFactory::GetInstance()->CreateDeviceAccess(registerBase, ioBase)),
       m_pPCIDevice(function), m_nRegisterBase(registerBase), m_nMemoryBase(memoryBase), m_nIOBase(ioBase),
       m_RomImage(kRomImageSize, 0)
@@ -167,7 +171,8 @@ void CGraphicsDevice::SetGraphicsIndex(std::uint32_t index)
 
 void CGraphicsDevice::SetRegisterBase(std::uint64_t base)
 {
-    if (base == m_nRegisterBase && m_pDeviceAccess) return;
+    if (base == m_nRegisterBase && m_pDeviceAccess)
+        return;
     m_nRegisterBase = base;
     m_pDeviceAccess = COSDepFactory::GetInstance()->CreateDeviceAccess(base, m_nIOBase);
 }
@@ -178,7 +183,8 @@ std::uint32_t CGraphicsDevice::MMRegRead32(std::uint32_t index)
     const std::uint32_t offset = index * 4;
     if (UsesIOAccess()) {
         MMRegLock lock(m_nGraphicsIndex);
-        if (lock.held() && GetDeviceAccess()->WriteIO32(0, offset)) GetDeviceAccess()->ReadIO32(4, &value);
+        if (lock.held() && GetDeviceAccess()->WriteIO32(0, offset))
+            GetDeviceAccess()->ReadIO32(4, &value);
     } else if (offset < m_nDirectApertureSize || index == kMMIndex || index == kMMData) {
         GetDeviceAccess()->ReadMMIO32(offset, &value);
     } else {
@@ -211,37 +217,69 @@ bool CGraphicsDevice::MMRegWrite32(std::uint32_t index, std::uint32_t value)
            GetDeviceAccess()->WriteMMIO32(kMMData * 4, value);
 }
 
-std::uint32_t CGraphicsDevice::ReadSMNReg32(std::uint32_t) { throw std::logic_error("Not supported"); }
+std::uint32_t CGraphicsDevice::ReadSMNReg32(std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-void CGraphicsDevice::WriteSMNReg32(std::uint32_t, std::uint32_t) { throw std::logic_error("Not supported"); }
+void CGraphicsDevice::WriteSMNReg32(std::uint32_t, std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-std::uint32_t CGraphicsDevice::ReadSMUIndReg32(std::uint32_t) { throw std::logic_error("Not supported"); }
+std::uint32_t CGraphicsDevice::ReadSMUIndReg32(std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-void CGraphicsDevice::WriteSMUIndReg32(std::uint32_t, std::uint32_t) { throw std::logic_error("Not supported"); }
+void CGraphicsDevice::WriteSMUIndReg32(std::uint32_t, std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-std::uint32_t CGraphicsDevice::ReadSMCReg32(std::uint32_t) { throw std::logic_error("Not supported"); }
+std::uint32_t CGraphicsDevice::ReadSMCReg32(std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-void CGraphicsDevice::WriteSMCReg32(std::uint32_t, std::uint32_t) { throw std::logic_error("Not supported"); }
+void CGraphicsDevice::WriteSMCReg32(std::uint32_t, std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-std::uint32_t CGraphicsDevice::ReadSMUMemory32(std::uint32_t) { throw std::logic_error("Not supported"); }
+std::uint32_t CGraphicsDevice::ReadSMUMemory32(std::uint32_t)
+{
+    throw std::logic_error("Not supported");
+}
 
-hvx::access::SocClockSource* CGraphicsDevice::GetSocClockSource() { return GetClockControl(); }
+hvx::access::SocClockSource* CGraphicsDevice::GetSocClockSource()
+{
+    return GetClockControl();
+}
 
 std::uint32_t CGraphicsDevice::ReadPCIReg32(std::uint32_t offset)
 {
-    if (!m_pPCIDevice || offset > 0xFC) return 0xFFFFFFFFu;
+    if (!m_pPCIDevice || offset > 0xFC)
+        return 0xFFFFFFFFu;
     return m_pPCIDevice->ReadPCIReg32(static_cast<std::uint16_t>(offset));
 }
 
 bool CGraphicsDevice::WritePCIReg32(std::uint32_t offset, std::uint32_t value)
 {
-    if (!m_pPCIDevice || offset > 0xFC) return false;
+    if (!m_pPCIDevice || offset > 0xFC)
+        return false;
     return m_pPCIDevice->WritePCIReg32(static_cast<std::uint16_t>(offset), value);
 }
 
-std::uint32_t CGraphicsDevice::ReadPCIEReg32(std::uint32_t) { return 0; }
+std::uint32_t CGraphicsDevice::ReadPCIEReg32(std::uint32_t)
+{
+    return 0;
+}
 void CGraphicsDevice::WritePCIEReg32(std::uint32_t, std::uint32_t) {}
-std::uint32_t CGraphicsDevice::ReadPCIEPortReg32(std::uint32_t) { return 0; }
+std::uint32_t CGraphicsDevice::ReadPCIEPortReg32(std::uint32_t)
+{
+    return 0;
+}
 void CGraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t) {}
 
 std::uint32_t CGraphicsDevice::ReadIOReg32(std::uint16_t offset)
@@ -256,7 +294,10 @@ bool CGraphicsDevice::WriteIOReg32(std::uint16_t offset, std::uint32_t value)
     return GetDeviceAccess()->WriteIO32(offset, value);
 }
 
-void CGraphicsDevice::MicroSecondDelay(std::uint32_t microseconds) { CDevice::MicroSecondDelay(microseconds); }
+void CGraphicsDevice::MicroSecondDelay(std::uint32_t microseconds)
+{
+    CDevice::MicroSecondDelay(microseconds);
+}
 
 DeviceIdentity CGraphicsDevice::GetDeviceIdentity() const
 {
@@ -281,27 +322,38 @@ std::uint8_t CGraphicsDevice::GetRevisionID() const
     return m_pPCIDevice ? static_cast<std::uint8_t>(m_pPCIDevice->ReadPCIReg32(8) & 0xFF) : 0xFF;
 }
 
-std::uint32_t CGraphicsDevice::GetSegment() const { return m_pPCIDevice ? m_pPCIDevice->m_nSegment : 0xFFFFFFFFu; }
+std::uint32_t CGraphicsDevice::GetSegment() const
+{
+    return m_pPCIDevice ? m_pPCIDevice->m_nSegment : 0xFFFFFFFFu;
+}
 
-std::uint32_t CGraphicsDevice::GetBusNumber() const { return m_pPCIDevice ? m_pPCIDevice->m_nBus : 0xFFFFFFFFu; }
+std::uint32_t CGraphicsDevice::GetBusNumber() const
+{
+    return m_pPCIDevice ? m_pPCIDevice->m_nBus : 0xFFFFFFFFu;
+}
 
 std::uint32_t CGraphicsDevice::GetDevFn() const
 {
-    if (!m_pPCIDevice) return 0xFFFFFFFFu;
+    if (!m_pPCIDevice)
+        return 0xFFFFFFFFu;
     return static_cast<std::uint32_t>(m_pPCIDevice->m_nDevice & 0x1F) << 3 | (m_pPCIDevice->m_nFunction & 7);
 }
 
 std::uint32_t CGraphicsDevice::GetBusInterfaceType() const
 {
-    if (!m_pPCIDevice) return 0;
+    if (!m_pPCIDevice)
+        return 0;
     // Walk the capability list (bounded, so a looped list cannot hang the walk).
-    if ((m_pPCIDevice->ReadPCIReg16(0x06) & 0x10) == 0) return 0;
+    if ((m_pPCIDevice->ReadPCIReg16(0x06) & 0x10) == 0)
+        return 0;
     std::uint8_t at = static_cast<std::uint8_t>(m_pPCIDevice->ReadPCIReg8(0x34) & 0xFC);
     for (int guard = 0; at >= 0x40 && guard < 48; ++guard) {
         const std::uint16_t header = m_pPCIDevice->ReadPCIReg16(at);
         const std::uint8_t id = static_cast<std::uint8_t>(header & 0xFF);
-        if (id == 0x10) return 0x10;
-        if (id == 0x02) return 2;
+        if (id == 0x10)
+            return 0x10;
+        if (id == 0x02)
+            return 2;
         at = static_cast<std::uint8_t>((header >> 8) & 0xFC);
     }
     return 0;
@@ -310,11 +362,14 @@ std::uint32_t CGraphicsDevice::GetBusInterfaceType() const
 bool CGraphicsDevice::DetectRegisterAperture()
 {
     if (m_pPCIDevice) {
-        if (!m_pPCIDevice->IsMemorySpaceEnabled()) m_pPCIDevice->SetMemorySpaceEnable(true);
-        if (m_nIOBase != 0 && !m_pPCIDevice->IsIOSpaceEnabled()) m_pPCIDevice->SetIOSpaceEnable(true);
+        if (!m_pPCIDevice->IsMemorySpaceEnabled())
+            m_pPCIDevice->SetMemorySpaceEnable(true);
+        if (m_nIOBase != 0 && !m_pPCIDevice->IsIOSpaceEnabled())
+            m_pPCIDevice->SetIOSpaceEnable(true);
     }
     m_nFlags &= ~(FLAG_APERTURE_FAILED | FLAG_IO_ACCESS);
-    if (TestRegAperture()) return true;
+    if (TestRegAperture())
+        return true;
     if (m_nIOBase != 0) {
         m_nFlags |= FLAG_IO_ACCESS;
         if (TestRegAperture()) {
@@ -328,7 +383,10 @@ bool CGraphicsDevice::DetectRegisterAperture()
     return false;
 }
 
-bool CGraphicsDevice::PostVBIOS(bool, bool) { return false; }
+bool CGraphicsDevice::PostVBIOS(bool, bool)
+{
+    return false;
+}
 
 bool CGraphicsDevice::InitDevice(std::uint32_t flags)
 {
@@ -356,10 +414,12 @@ CCPUDevice::CCPUDevice(CDEVICE_TYPE kind, std::uint32_t index, vestrel::CPCIDevi
 {
 }
 
-
 // ---- Kept controls ----
 
-void CDevice::LogControlTitle(const char* title) { CToolLog::Instance().Debug << "== " << title << " ==" << std::endl; }
+void CDevice::LogControlTitle(const char* title)
+{
+    CToolLog::Instance().Debug << "== " << title << " ==" << std::endl;
+}
 
 void CDevice::LogControlFailure(const char* title, const char* what)
 {
@@ -369,14 +429,41 @@ void CDevice::LogControlFailure(const char* title, const char* what)
 void CGraphicsDevice::ReleaseControls()
 {
     std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
-    for (ControlSlot* slot :
-         {&m_ClockControl, &m_SmcControl, &m_RegControl, &m_BoardIDControl, &m_BranoxCmdDataControl,
-          &m_VoltageControl, &m_DataAgentControl, &m_SMUPMControl, &m_BTCControl, &m_I2CControl, &m_SMUDebugControl,
-          &m_VbiosControl, &m_PrysControl, &m_GavrelControl, &m_GavrelTable, &m_GavrelVoltageControl,
-          &m_ThermalControl, &m_CurrentControl, &m_PCIEControl, &m_ClockObservationControl, &m_EfuseControl,
-          &m_HWIDControl, &m_MP2Control, &m_McControl, &m_MicroEngineControl, &m_RLCControl,
-          &m_PowerManagementControl, &m_JOQControl, &m_JIRControl, &m_SIDControl, &m_PCIEMarginControl,
-          &m_DCCounterControl, &m_OskControl, &m_RASControl, &m_USRControl})
+    for (ControlSlot* slot : {&m_ClockControl,
+                              &m_SmcControl,
+                              &m_RegControl,
+                              &m_BoardIDControl,
+                              &m_BranoxCmdDataControl,
+                              &m_VoltageControl,
+                              &m_DataAgentControl,
+                              &m_SMUPMControl,
+                              &m_BTCControl,
+                              &m_I2CControl,
+                              &m_SMUDebugControl,
+                              &m_VbiosControl,
+                              &m_PrysControl,
+                              &m_GavrelControl,
+                              &m_GavrelTable,
+                              &m_GavrelVoltageControl,
+                              &m_ThermalControl,
+                              &m_CurrentControl,
+                              &m_PCIEControl,
+                              &m_ClockObservationControl,
+                              &m_EfuseControl,
+                              &m_HWIDControl,
+                              &m_MP2Control,
+                              &m_McControl,
+                              &m_MicroEngineControl,
+                              &m_RLCControl,
+                              &m_PowerManagementControl,
+                              &m_JOQControl,
+                              &m_JIRControl,
+                              &m_SIDControl,
+                              &m_PCIEMarginControl,
+                              &m_DCCounterControl,
+                              &m_OskControl,
+                              &m_RASControl,
+                              &m_USRControl})
         slot->Release();
 }
 
@@ -411,13 +498,14 @@ std::string imageText(const std::uint8_t* image, std::uint32_t size, std::uint32
         text.push_back(static_cast<char>(image[i]));
     return text;
 }
-}  // namespace
+} // namespace
 
 CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
 {
     return KeepControl<CBoardIDControl>(m_BoardIDControl, "BoardID Control", [this]() -> CBoardIDControl* {
         const std::uint8_t* image = GetVBIOSImage();
-        if (!image) return nullptr;
+        if (!image)
+            return nullptr;
         auto control = std::make_unique<CBoardIDControl>();
         const std::uint32_t size = m_nRomImageSize;
         // The ROM header (offset at 0x48) holds the offsets of the board identification text and of the
@@ -433,18 +521,22 @@ CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
                 message += static_cast<std::uint32_t>(text.size()) + 1;
             }
         }
-        if (m_bImageFromFile) control->SetBIOSFilename(m_sImageFileName);
+        if (m_bImageFromFile)
+            control->SetBIOSFilename(m_sImageFileName);
         control->SetForcedBoardID(GetBoardID());
         return control.release();
     });
 }
 
-bool CGraphicsDevice::IsGavrelDisabled() { return GetGavrelControl() == nullptr; }
+bool CGraphicsDevice::IsGavrelDisabled()
+{
+    return GetGavrelControl() == nullptr;
+}
 
 // ---- Frame buffer ----
 
 namespace {
-constexpr std::uint32_t kMMIndexHigh = 6;  // dword index of the high part of MM_INDEX
+constexpr std::uint32_t kMMIndexHigh = 6; // dword index of the high part of MM_INDEX
 }
 
 bool CGraphicsDevice::FbReadWord(std::uint64_t address, std::uint32_t& value)
@@ -485,8 +577,10 @@ bool CGraphicsDevice::FbCopy(bool write, std::uint64_t offset, std::uint8_t* byt
         log.Error << "CGraphicsDevice::" << name << "() - Invalid length" << std::endl;
         return false;
     }
-    if (length == 0) return true;
-    if (!bytes) return false;
+    if (length == 0)
+        return true;
+    if (!bytes)
+        return false;
     MMRegLock lock(m_nGraphicsIndex);
     if (!lock.held()) {
         log.Error << "CGraphicsDevice::" << name << " - Write Fb resource lock failed." << std::endl;
@@ -503,11 +597,14 @@ bool CGraphicsDevice::FbCopy(bool write, std::uint64_t offset, std::uint8_t* byt
         if (write && count == 4) {
             std::memcpy(&value, bytes + done, 4);
         } else {
-            if (!FbReadWord(word, value)) return false;
-            if (write) std::memcpy(reinterpret_cast<std::uint8_t*>(&value) + shift, bytes + done, count);
+            if (!FbReadWord(word, value))
+                return false;
+            if (write)
+                std::memcpy(reinterpret_cast<std::uint8_t*>(&value) + shift, bytes + done, count);
         }
         if (write) {
-            if (!FbWriteWord(word, value)) return false;
+            if (!FbWriteWord(word, value))
+                return false;
         } else {
             std::memcpy(bytes + done, reinterpret_cast<const std::uint8_t*>(&value) + shift, count);
         }
@@ -540,13 +637,16 @@ constexpr std::uint32_t kLegacyRomAddress = 0xC0000;
 constexpr std::uint32_t kLegacyRomWindow = 0x20000;
 constexpr std::uint32_t kMaxPciRomRead = 0x100000;
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t get16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t get32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-}  // namespace
+} // namespace
 
 void CGraphicsDevice::SetVBIOSImageFile(const std::string& fileName)
 {
@@ -570,7 +670,8 @@ bool CGraphicsDevice::ReadROMImage()
     std::lock_guard<std::mutex> guard(m_romMutex);
     if (!m_bRomRead) {
         m_bRomRead = true;
-        if (!m_bSkipVBIOSSearch) ReadROM(0x1F, 0xF);
+        if (!m_bSkipVBIOSSearch)
+            ReadROM(0x1F, 0xF);
     }
     return m_bRomValid;
 }
@@ -582,17 +683,18 @@ bool CGraphicsDevice::ReadROM(std::uint32_t sourceMask, std::uint32_t validation
     m_nRomImageSize = 0;
     // The configured file first when asked to, then the copy the firmware handed over, the device's own
     // ROM, the expansion ROM BAR and last the legacy shadow (valid only for the boot device).
-    const bool found =
-        ((sourceMask & ROM_SOURCE_FILE) && m_bUseVbiosImage && ReadVBIOSFromFile(validationFlags)) ||
-        ((sourceMask & ROM_SOURCE_VFCT) && ReadVBIOSFromVFCT(validationFlags)) ||
-        ((sourceMask & ROM_SOURCE_ROM) && ReadVBIOSFromROM(validationFlags)) ||
-        ((sourceMask & ROM_SOURCE_PCI_ROM) && !m_bPciRomTried && ReadVBIOSFromPCIROM(validationFlags)) ||
-        ((sourceMask & ROM_SOURCE_C000) && ReadVBIOSFromC000(validationFlags));
-    if (!found) log.Debug << "CGraphicsDevice::ReadROM() - no valid video BIOS image found." << std::endl;
+    const bool found = ((sourceMask & ROM_SOURCE_FILE) && m_bUseVbiosImage && ReadVBIOSFromFile(validationFlags)) ||
+                       ((sourceMask & ROM_SOURCE_VFCT) && ReadVBIOSFromVFCT(validationFlags)) ||
+                       ((sourceMask & ROM_SOURCE_ROM) && ReadVBIOSFromROM(validationFlags)) ||
+                       ((sourceMask & ROM_SOURCE_PCI_ROM) && !m_bPciRomTried && ReadVBIOSFromPCIROM(validationFlags)) ||
+                       ((sourceMask & ROM_SOURCE_C000) && ReadVBIOSFromC000(validationFlags));
+    if (!found)
+        log.Debug << "CGraphicsDevice::ReadROM() - no valid video BIOS image found." << std::endl;
     // What the buffer now holds is the device's image (or none).
     m_bRomRead = true;
     m_bRomValid = found;
-    if (!found) m_nRomImageSize = 0;
+    if (!found)
+        m_nRomImageSize = 0;
     return found;
 }
 
@@ -602,9 +704,11 @@ bool CGraphicsDevice::AcceptImage(const std::uint8_t* data, std::size_t size, st
     m_bImageFromFile = false;
     m_sImageFileName.clear();
     const std::size_t count = std::min(size, m_RomImage.size());
-    if (data && count) std::memcpy(m_RomImage.data(), data, count);
+    if (data && count)
+        std::memcpy(m_RomImage.data(), data, count);
     m_nRomImageSize = static_cast<std::uint32_t>(count);
-    if (count != 0 && ValidateROM(validationFlags)) return true;
+    if (count != 0 && ValidateROM(validationFlags))
+        return true;
     m_nRomImageSize = 0;
     return false;
 }
@@ -613,28 +717,37 @@ bool CGraphicsDevice::ValidateROM(std::uint32_t flags)
 {
     const std::uint8_t* image = m_RomImage.data();
     // A buffer filled directly (not through AcceptImage) counts as read in full.
-    if (m_nRomImageSize == 0) m_nRomImageSize = static_cast<std::uint32_t>(m_RomImage.size());
+    if (m_nRomImageSize == 0)
+        m_nRomImageSize = static_cast<std::uint32_t>(m_RomImage.size());
     // The size the image declares (byte 2, in 512-byte blocks), bounded by what was read.
     const std::uint32_t declared = static_cast<std::uint32_t>(image[2]) * 512;
     if (flags & 0x1) {
-        if (image[0] != 0x55 || image[1] != 0xAA) return false;
+        if (image[0] != 0x55 || image[1] != 0xAA)
+            return false;
     }
     if (flags & 0x2) {
-        if (std::memcmp(image + 0x30, kRomSignatureText, sizeof kRomSignatureText - 1) != 0) return false;
+        if (std::memcmp(image + 0x30, kRomSignatureText, sizeof kRomSignatureText - 1) != 0)
+            return false;
     }
     if (flags & 0x4) {
-        if (declared == 0 || declared > m_nRomImageSize) return false;
+        if (declared == 0 || declared > m_nRomImageSize)
+            return false;
         std::uint8_t sum = 0;
-        for (std::uint32_t i = 0; i < declared; ++i) sum = static_cast<std::uint8_t>(sum + image[i]);
-        if (sum != 0) return false;
+        for (std::uint32_t i = 0; i < declared; ++i)
+            sum = static_cast<std::uint8_t>(sum + image[i]);
+        if (sum != 0)
+            return false;
     }
     if (flags & 0x88) {
         const std::uint32_t pcir = get16(image + 0x18);
-        if (pcir + 8 > m_nRomImageSize || std::memcmp(image + pcir, "PCIR", 4) != 0) return false;
-        if (m_pPCIDevice && get16(image + pcir + 6) != GetDeviceID()) return false;
+        if (pcir + 8 > m_nRomImageSize || std::memcmp(image + pcir, "PCIR", 4) != 0)
+            return false;
+        if (m_pPCIDevice && get16(image + pcir + 6) != GetDeviceID())
+            return false;
     }
     // The image is as long as it declares (everything read when it declares nothing).
-    if (declared != 0 && declared < m_nRomImageSize) m_nRomImageSize = declared;
+    if (declared != 0 && declared < m_nRomImageSize)
+        m_nRomImageSize = declared;
     return true;
 }
 
@@ -668,28 +781,34 @@ bool CGraphicsDevice::ReadVBIOSFromVFCT(std::uint32_t validationFlags)
     // each), then the image.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
     const std::size_t size = table.size();
-    if (size < 56) return false;
+    if (size < 56)
+        return false;
     std::size_t at = get32(bytes + 52);
     while (at != 0 && at + 28 <= size) {
         const std::uint8_t* record = bytes + at;
         const std::uint32_t length = get32(record + 24);
-        if (length == 0 || length > size - at - 28) break;
+        if (length == 0 || length > size - at - 28)
+            break;
         const bool sameFunction = m_pPCIDevice && get32(record + 0) == m_pPCIDevice->m_nBus &&
                                   get32(record + 4) == m_pPCIDevice->m_nDevice &&
-                                  get32(record + 8) == m_pPCIDevice->m_nFunction &&
-                                  get16(record + 14) == GetDeviceID();
-        if (sameFunction) return AcceptImage(record + 28, length, validationFlags);
+                                  get32(record + 8) == m_pPCIDevice->m_nFunction && get16(record + 14) == GetDeviceID();
+        if (sameFunction)
+            return AcceptImage(record + 28, length, validationFlags);
         at += 28 + static_cast<std::size_t>(length);
     }
     return false;
 }
 
-bool CGraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags) { return ReadVBIOSFromPCIROM(validationFlags); }
+bool CGraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags)
+{
+    return ReadVBIOSFromPCIROM(validationFlags);
+}
 
 bool CGraphicsDevice::ReadVBIOSFromPCIROM(std::uint32_t validationFlags)
 {
     m_bPciRomTried = true;
-    if (!m_pPCIDevice) return false;
+    if (!m_pPCIDevice)
+        return false;
     const std::uint32_t saved = m_pPCIDevice->ReadPCIReg32(0x30);
     // Size the BAR, then decode it at its address while the image is copied.
     m_pPCIDevice->WritePCIReg32(0x30, 0xFFFFF800u);
@@ -702,19 +821,22 @@ bool CGraphicsDevice::ReadVBIOSFromPCIROM(std::uint32_t validationFlags)
     const std::uint32_t barSize = ~mask + 1;
     const std::uint32_t length = std::min<std::uint32_t>(barSize, kMaxPciRomRead);
     const bool memoryWasOn = m_pPCIDevice->IsMemorySpaceEnabled();
-    if (!memoryWasOn) m_pPCIDevice->SetMemorySpaceEnable(true);
+    if (!memoryWasOn)
+        m_pPCIDevice->SetMemorySpaceEnable(true);
     m_pPCIDevice->WritePCIReg32(0x30, address | 1);
     std::vector<std::uint8_t> image(length, 0);
     const bool read = GetDeviceAccess()->ReadPhysicalMemory(address, length, image.data());
     m_pPCIDevice->WritePCIReg32(0x30, saved);
-    if (!memoryWasOn) m_pPCIDevice->SetMemorySpaceEnable(false);
+    if (!memoryWasOn)
+        m_pPCIDevice->SetMemorySpaceEnable(false);
     return read && AcceptImage(image.data(), image.size(), validationFlags);
 }
 
 bool CGraphicsDevice::ReadVBIOSFromC000(std::uint32_t validationFlags)
 {
     std::vector<std::uint8_t> image(kLegacyRomWindow, 0);
-    if (!GetDeviceAccess()->ReadPhysicalMemory(kLegacyRomAddress, kLegacyRomWindow, image.data())) return false;
+    if (!GetDeviceAccess()->ReadPhysicalMemory(kLegacyRomAddress, kLegacyRomWindow, image.data()))
+        return false;
     return AcceptImage(image.data(), image.size(), validationFlags);
 }
 
@@ -723,8 +845,8 @@ bool CGraphicsDevice::DumpROMImage(const std::string& fileName)
     try {
         std::lock_guard<std::mutex> guard(m_romMutex);
         std::unique_ptr<hvx::platform::File> file;
-        if (hvx::platform::Platform::current().fileSystem().open(fileName, O_WRONLY | O_CREAT | O_TRUNC, file,
-                                                                 0644) != 0)
+        if (hvx::platform::Platform::current().fileSystem().open(fileName, O_WRONLY | O_CREAT | O_TRUNC, file, 0644) !=
+            0)
             return false;
         const std::uint32_t size = m_bRomValid ? m_nRomImageSize : 0;
         return file->pwrite(m_RomImage.data(), size, 0) == static_cast<ssize_t>(size);
@@ -735,7 +857,8 @@ bool CGraphicsDevice::DumpROMImage(const std::string& fileName)
 
 bool CGraphicsDevice::GetISRNumber(std::uint32_t& first, std::uint32_t& second)
 {
-    if (!ReadROMImage()) return false;
+    if (!ReadROMImage())
+        return false;
     // The record sits at the end of the image: "ISR" followed by the two 32-bit parts.
     const std::uint8_t* image = m_RomImage.data();
     const std::uint32_t size = m_nRomImageSize;
@@ -774,15 +897,20 @@ bool CCPUDevice::IsSMNAccessAvailable()
 std::uint32_t CCPUDevice::ReadSMNReg32(std::uint32_t address, std::uint8_t flag)
 {
     CRegControl* control = GetRegControl();
-    if (!control || !IsSMNAccessAvailable()) return 0;
+    if (!control || !IsSMNAccessAvailable())
+        return 0;
     return control->SMNRegRead32(address, flag == 1);
 }
 
 void CCPUDevice::WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag)
 {
     CRegControl* control = GetRegControl();
-    if (!control || !IsSMNAccessAvailable()) return;
+    if (!control || !IsSMNAccessAvailable())
+        return;
     control->SMNRegWrite32(address, value, flag == 1);
 }
 
-bool CCPUDevice::GetCPUDetails(std::int32_t, std::uint32_t&) { return false; }
+bool CCPUDevice::GetCPUDetails(std::int32_t, std::uint32_t&)
+{
+    return false;
+}

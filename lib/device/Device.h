@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <exception>
 
 #include "access/DeviceAccess.h"
 #include "access/DevicePorts.h"
@@ -136,8 +136,7 @@ protected:
         bool created() const { return m_bCreated; }
         void* get() const { return m_pControl; }
         void markCreated() { m_bCreated = true; }
-        template <class T>
-        void set(T* control)
+        template <class T> void set(T* control)
         {
             Release();
             m_pControl = control;
@@ -146,7 +145,8 @@ protected:
         // Deletes the control; the slot stays marked so that it is not made again.
         void Release()
         {
-            if (m_pControl && m_pDelete) m_pDelete(m_pControl);
+            if (m_pControl && m_pDelete)
+                m_pDelete(m_pControl);
             m_pControl = nullptr;
             m_pDelete = nullptr;
         }
@@ -161,16 +161,17 @@ protected:
     // feature) on the first call only. The first call writes the line "== <title> ==" on the Debug stream
     // (no line for an empty title); an exception from make() is logged and leaves the feature null.
     // T is the type the slot's getter answers (the control is deleted through it).
-    template <class T, class Make>
-    T* KeepControl(ControlSlot& slot, const char* title, Make&& make)
+    template <class T, class Make> T* KeepControl(ControlSlot& slot, const char* title, Make&& make)
     {
         std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
         if (!slot.created()) {
             slot.markCreated();
-            if (title && *title) LogControlTitle(title);
+            if (title && *title)
+                LogControlTitle(title);
             try {
                 T* control = make();
-                if (control) slot.set<T>(control);
+                if (control)
+                    slot.set<T>(control);
             } catch (const std::exception& e) {
                 LogControlFailure(title, e.what());
             }
@@ -178,13 +179,13 @@ protected:
         return static_cast<T*>(slot.get());
     }
     // For a feature whose class is not there: marks the slot and logs its line once; always null.
-    template <class T>
-    T* NoControl(ControlSlot& slot, const char* title)
+    template <class T> T* NoControl(ControlSlot& slot, const char* title)
     {
         std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
         if (!slot.created()) {
             slot.markCreated();
-            if (title && *title) LogControlTitle(title);
+            if (title && *title)
+                LogControlTitle(title);
         }
         return static_cast<T*>(slot.get());
     }
@@ -230,8 +231,8 @@ public:
     static void ResetSwitchesForTests();
 
     // Flags word bits reported by the initialisation status.
-    static constexpr std::uint32_t FLAG_APERTURE_FAILED = 0x1;  // neither the aperture nor I/O works
-    static constexpr std::uint32_t FLAG_IO_ACCESS = 0x2;        // registers through the I/O index/data pair
+    static constexpr std::uint32_t FLAG_APERTURE_FAILED = 0x1; // neither the aperture nor I/O works
+    static constexpr std::uint32_t FLAG_IO_ACCESS = 0x2;       // registers through the I/O index/data pair
 
     // A device without a PCI function, reached through the given access object.
     CGraphicsDevice(std::uint64_t registerBase, std::uint16_t ioBase, std::unique_ptr<CDeviceAccess> access);
@@ -446,11 +447,7 @@ public:
 protected:
     // Replaces the register base (a family that reads its BARs itself); a new access object is made.
     void SetRegisterBase(std::uint64_t base);
-    template <class T>
-    T* Kept(const ControlSlot& slot) const
-    {
-        return static_cast<T*>(slot.get());
-    }
+    template <class T> T* Kept(const ControlSlot& slot) const { return static_cast<T*>(slot.get()); }
     // One 32-bit frame-buffer word: through the memory aperture below its size, else the register window.
     bool FbReadWord(std::uint64_t address, std::uint32_t& value);
     bool FbWriteWord(std::uint64_t address, std::uint32_t value);
@@ -479,7 +476,7 @@ protected:
     bool m_bRomRead = false;
     bool m_bRomValid = false;
     bool m_bImageFromFile = false;
-    bool m_bPciRomTried = false;  // within one ReadROM: the expansion ROM was already read
+    bool m_bPciRomTried = false; // within one ReadROM: the expansion ROM was already read
     std::string m_sImageFileName;
     std::uint32_t m_nStoredLeakageID = 0;
     float m_fStoredLeakageValue = 0.0f;
@@ -487,12 +484,12 @@ protected:
     std::mutex m_romMutex;
     static std::string m_sBoardID;
 
-    ControlSlot m_ClockControl, m_SmcControl, m_RegControl, m_BoardIDControl, m_BranoxCmdDataControl,
-        m_VoltageControl, m_DataAgentControl, m_SMUPMControl, m_BTCControl, m_I2CControl, m_SMUDebugControl,
-        m_VbiosControl, m_PrysControl, m_GavrelControl, m_GavrelTable, m_GavrelVoltageControl, m_ThermalControl,
-        m_CurrentControl, m_PCIEControl, m_ClockObservationControl, m_EfuseControl, m_HWIDControl, m_MP2Control,
-        m_McControl, m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl,
-        m_SIDControl, m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
+    ControlSlot m_ClockControl, m_SmcControl, m_RegControl, m_BoardIDControl, m_BranoxCmdDataControl, m_VoltageControl,
+        m_DataAgentControl, m_SMUPMControl, m_BTCControl, m_I2CControl, m_SMUDebugControl, m_VbiosControl,
+        m_PrysControl, m_GavrelControl, m_GavrelTable, m_GavrelVoltageControl, m_ThermalControl, m_CurrentControl,
+        m_PCIEControl, m_ClockObservationControl, m_EfuseControl, m_HWIDControl, m_MP2Control, m_McControl,
+        m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
+        m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };
@@ -510,7 +507,8 @@ public:
     // function: the PCI function that serves the device (not owned; may be null for cores and threads).
     // For a core or thread the index is the logical CPU whose MSR device file serves it. Without an
     // access object of its own the device gets one from the OS factory.
-    CCPUDevice(CDEVICE_TYPE kind, std::uint32_t index, vestrel::CPCIDevice* pciFunction, std::unique_ptr<CDeviceAccess> access = nullptr);
+    CCPUDevice(CDEVICE_TYPE kind, std::uint32_t index, vestrel::CPCIDevice* pciFunction,
+               std::unique_ptr<CDeviceAccess> access = nullptr);
     ~CCPUDevice() override;
 
     std::int32_t GetDeviceKind() const override { return m_eType; }
@@ -572,11 +570,7 @@ public:
     virtual CMcControl* GetMcControl() { return Kept<CMcControl>(m_McControl); }
 
 protected:
-    template <class T>
-    T* Kept(const ControlSlot& slot) const
-    {
-        return static_cast<T*>(slot.get());
-    }
+    template <class T> T* Kept(const ControlSlot& slot) const { return static_cast<T*>(slot.get()); }
 
     std::uint32_t m_nIndex;
     std::uint32_t m_nID;
@@ -587,7 +581,7 @@ protected:
     std::uint32_t m_nActiveLoggers = 0;
 
     ControlSlot m_RegControl, m_SMUPMControl, m_MP2Control, m_ThermalControl, m_SmcControl, m_SMUDebugControl,
-        m_SIDControl, m_ClockControl, m_CPUClockControl, m_VoltageControl, m_ClockObservationControl,
-        m_PCIEControl, m_AuxPCIEControl, m_DPTCControl, m_PCIEMarginControl, m_CXLControl, m_USBControl,
-        m_USBMarginControl, m_XGBEMarginControl, m_OskControl, m_McControl;
+        m_SIDControl, m_ClockControl, m_CPUClockControl, m_VoltageControl, m_ClockObservationControl, m_PCIEControl,
+        m_AuxPCIEControl, m_DPTCControl, m_PCIEMarginControl, m_CXLControl, m_USBControl, m_USBMarginControl,
+        m_XGBEMarginControl, m_OskControl, m_McControl;
 };

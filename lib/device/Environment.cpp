@@ -29,22 +29,25 @@ bool exists(const std::string& path)
 bool readHex(const std::string& path, unsigned long& value)
 {
     std::string text;
-    if (hvx::platform::Platform::current().fileSystem().readText(path, text) != 0) return false;
+    if (hvx::platform::Platform::current().fileSystem().readText(path, text) != 0)
+        return false;
     char* end = nullptr;
     value = std::strtoul(text.c_str(), &end, 16);
     return end != text.c_str();
 }
-}  // namespace
+} // namespace
 
 void CEnvironment::MilliSecondDelay(std::uint32_t milliseconds)
 {
-    if (milliseconds == 0) return;
+    if (milliseconds == 0)
+        return;
     hvx::platform::Platform::current().clock().sleepMilliseconds(milliseconds);
 }
 
 void CEnvironment::MicroSecondDelay(std::uint32_t microseconds)
 {
-    if (microseconds == 0) return;
+    if (microseconds == 0)
+        return;
     hvx::platform::Platform::current().clock().sleepMicroseconds(microseconds);
 }
 
@@ -59,18 +62,22 @@ bool CEnvironment::GetPCIResource(const PCILocation& location, std::uint32_t kin
                                   std::uint64_t& size)
 {
     static constexpr int kLineOfKind[] = {0, 5, 4};
-    if (kind > 2) return false;
+    if (kind > 2)
+        return false;
     char path[96];
     std::snprintf(path, sizeof path, "%s%04x:%02x:%02x.%x/resource", kPciDevices, location.segment, location.bus,
                   location.device, location.function & 7);
     std::string text;
-    if (hvx::platform::Platform::current().fileSystem().readText(path, text) != 0) return false;
+    if (hvx::platform::Platform::current().fileSystem().readText(path, text) != 0)
+        return false;
     std::istringstream lines(text);
     std::string line;
     for (int n = 0; std::getline(lines, line); ++n) {
-        if (n != kLineOfKind[kind]) continue;
+        if (n != kLineOfKind[kind])
+            continue;
         unsigned long long start = 0, end = 0, flags = 0;
-        if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) != 3) return false;
+        if (std::sscanf(line.c_str(), "%llx %llx %llx", &start, &end, &flags) != 3)
+            return false;
         base = start;
         size = (end >= start && (start != 0 || end != 0)) ? end - start + 1 : 0;
         return true;
@@ -99,21 +106,27 @@ bool CEnvironmentLINUXOpenSourceDriver::OffersDriverTable(const std::string& dev
 bool CEnvironmentLINUXOpenSourceDriver::IsDriverPresent()
 {
     std::vector<std::string> names;
-    if (hvx::platform::Platform::current().fileSystem().listDirectory(kPciDevices, names) != 0) return false;
+    if (hvx::platform::Platform::current().fileSystem().listDirectory(kPciDevices, names) != 0)
+        return false;
     for (const std::string& name : names) {
         const std::string directory = kPciDevices + name;
         unsigned long vendor = 0, classCode = 0;
-        if (!readHex(directory + "/vendor", vendor) || vendor != kMakerVendorId) continue;
-        if (!readHex(directory + "/class", classCode) || (classCode >> 16) != 0x03) continue;
-        if (OffersDriverTable(directory)) return true;
+        if (!readHex(directory + "/vendor", vendor) || vendor != kMakerVendorId)
+            continue;
+        if (!readHex(directory + "/class", classCode) || (classCode >> 16) != 0x03)
+            continue;
+        if (OffersDriverTable(directory))
+            return true;
     }
     return false;
 }
 
 bool CEnvironmentLINUXOpenSourceDriver::isDriverGavrelControlSupported(CGraphicsDevice* device)
 {
-    if (m_bGavrelControlOverride) return true;
-    if (device == nullptr || device->GetPCIDevice() == nullptr) return false;
+    if (m_bGavrelControlOverride)
+        return true;
+    if (device == nullptr || device->GetPCIDevice() == nullptr)
+        return false;
     char directory[64];
     std::snprintf(directory, sizeof directory, "%s%04x:%02x:%02x.%x", kPciDevices, device->GetSegment() & 0xFFFF,
                   device->GetBusNumber() & 0xFF, (device->GetDevFn() >> 3) & 0x1F, device->GetDevFn() & 7);

@@ -40,7 +40,8 @@ public:
     virtual bool IsULPSEnabled(CGraphicsDevice*) { return false; }
     // Kind 0 frame buffer, 1 registers, 2 I/O: base and size (end - start + 1) from the function's sysfs
     // resource list (lines 0, 5 and 4). False for another kind, a missing file or a missing line.
-    virtual bool GetPCIResource(const PCILocation& location, std::uint32_t kind, std::uint64_t& base, std::uint64_t& size);
+    virtual bool GetPCIResource(const PCILocation& location, std::uint32_t kind, std::uint64_t& base,
+                                std::uint64_t& size);
     virtual bool QueryRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t&) { return false; }
     virtual bool WriteRegistryEntry(CGraphicsDevice*, const std::string&, std::uint32_t) { return false; }
     virtual bool QueryRegistryPath(CGraphicsDevice*, std::string&) { return false; }

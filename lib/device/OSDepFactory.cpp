@@ -23,8 +23,12 @@ std::unique_ptr<CDeviceAccess> CQuenbyFactory::CreateDeviceAccess(std::uint64_t 
 
 std::unique_ptr<CEnvironment> CQuenbyFactory::CreateEnvironment()
 {
-    if (CEnvironmentLINUXOpenSourceDriver::IsDriverPresent()) return std::make_unique<CEnvironmentLINUXOpenSourceDriver>();
+    if (CEnvironmentLINUXOpenSourceDriver::IsDriverPresent())
+        return std::make_unique<CEnvironmentLINUXOpenSourceDriver>();
     return std::make_unique<CEnvironmentLINUX>();
 }
 
-std::unique_ptr<CDriverInterface> CQuenbyFactory::CreateDriverInterface() { return std::make_unique<CDriverInterface>(); }
+std::unique_ptr<CDriverInterface> CQuenbyFactory::CreateDriverInterface()
+{
+    return std::make_unique<CDriverInterface>();
+}

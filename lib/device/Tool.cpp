@@ -49,10 +49,8 @@ const std::array<FamilyRule, static_cast<std::size_t>(DeviceFamily::Count)> kFam
                 IsZorvatDevice(id) || IsCendrilDevice(id) || IsFraskelDevice(id);
      }},
     {"Tarsa32 VF", [](const DeviceIdentity& id, vestrel::CPCIDevice*) { return IsTarsa32VFDevice(id); }},
-    {"Tarsa3x",
-     [](const DeviceIdentity& id, vestrel::CPCIDevice*) {
-         return IsTarsa31Device(id) || IsTarsa32Device(id) || IsTarsa33Device(id);
-     }},
+    {"Tarsa3x", [](const DeviceIdentity& id,
+                   vestrel::CPCIDevice*) { return IsTarsa31Device(id) || IsTarsa32Device(id) || IsTarsa33Device(id); }},
     {"KZ300 VF", [](const DeviceIdentity& id, vestrel::CPCIDevice*) { return IsKZ300VFDevice(id); }},
     {"KZ300", [](const DeviceIdentity& id, vestrel::CPCIDevice*) { return IsKZ300FamilyDevice(id); }},
     {"refused 0x75C0-0x75DF",
@@ -78,9 +76,11 @@ void readBars(vestrel::CPCIDevice* function, std::uint64_t& registers, std::uint
     for (unsigned i = 0; i < 6; ++i) {
         const std::uint16_t offset = static_cast<std::uint16_t>(0x10 + 4 * i);
         const std::uint32_t low = function->ReadPCIReg32(offset);
-        if (low == 0 || low == 0xFFFFFFFFu) continue;
+        if (low == 0 || low == 0xFFFFFFFFu)
+            continue;
         if (low & 1) {
-            if (!haveIo) io = static_cast<std::uint16_t>(low & 0xFFFCu);
+            if (!haveIo)
+                io = static_cast<std::uint16_t>(low & 0xFFFCu);
             haveIo = true;
             continue;
         }
@@ -90,15 +90,17 @@ void readBars(vestrel::CPCIDevice* function, std::uint64_t& registers, std::uint
             ++i;
         }
         if (low & 0x8) {
-            if (!haveMemory) memory = base;
+            if (!haveMemory)
+                memory = base;
             haveMemory = true;
         } else {
-            if (!haveRegisters) registers = base;
+            if (!haveRegisters)
+                registers = base;
             haveRegisters = true;
         }
     }
 }
-}  // namespace
+} // namespace
 
 bool CTool::m_bEnableVFEnumeration = true;
 bool CTool::m_bEnableCPUEnumeration = true;
@@ -113,7 +115,8 @@ void CTool::ResetSwitchesForTests()
 
 void CTool::RegisterDeviceClass(DeviceFamily family, GraphicsDeviceFactory factory)
 {
-    if (family >= DeviceFamily::Count) return;
+    if (family >= DeviceFamily::Count)
+        return;
     std::lock_guard<std::mutex> guard(g_factoryMutex);
     factories()[static_cast<std::size_t>(family)] = factory;
 }
@@ -126,7 +129,8 @@ const char* CTool::GetFamilyName(DeviceFamily family)
 CTool& CTool::Instance()
 {
     std::lock_guard<std::mutex> guard(g_toolMutex);
-    if (!g_tool) g_tool.reset(new CTool());
+    if (!g_tool)
+        g_tool.reset(new CTool());
     return *g_tool;
 }
 
@@ -144,9 +148,15 @@ CTool::CTool()
     m_pDeviceAccess = factory->CreateDeviceAccess(0, 0);
 }
 
-CTool::~CTool() { ReleaseDevices(); }
+CTool::~CTool()
+{
+    ReleaseDevices();
+}
 
-COSDepFactory& CTool::GetFactory() { return *COSDepFactory::GetInstance(); }
+COSDepFactory& CTool::GetFactory()
+{
+    return *COSDepFactory::GetInstance();
+}
 
 CGraphicsDevice* CTool::AddGraphicsDevice(std::unique_ptr<CGraphicsDevice> device)
 {
@@ -166,30 +176,36 @@ void CTool::ReleaseDevices()
 {
     m_graphicsDevices.clear();
     // Newest first, so a virtual function goes before the physical function it refers to.
-    while (!m_allDevices.empty()) m_allDevices.pop_back();
+    while (!m_allDevices.empty())
+        m_allDevices.pop_back();
 }
 
 CDevice* CTool::GetDeviceFromHandle(std::uint32_t handle) const
 {
     for (const auto& device : m_allDevices)
-        if (device->GetHandle() == handle) return device.get();
+        if (device->GetHandle() == handle)
+            return device.get();
     return nullptr;
 }
 
 std::uint32_t CTool::GetDeviceCount(std::int32_t kind) const
 {
-    if (kind == CDevice::CDEVICE_TYPE_GRAPHICS) return static_cast<std::uint32_t>(m_graphicsDevices.size());
+    if (kind == CDevice::CDEVICE_TYPE_GRAPHICS)
+        return static_cast<std::uint32_t>(m_graphicsDevices.size());
     return static_cast<std::uint32_t>(std::count_if(m_allDevices.begin(), m_allDevices.end(),
                                                     [kind](const auto& d) { return d->GetDeviceType() == kind; }));
 }
 
 CDevice* CTool::GetDeviceByTypeIndex(std::int32_t kind, std::uint32_t index) const
 {
-    if (kind == CDevice::CDEVICE_TYPE_GRAPHICS) return GetGraphicsDevice(index);
+    if (kind == CDevice::CDEVICE_TYPE_GRAPHICS)
+        return GetGraphicsDevice(index);
     std::uint32_t seen = 0;
     for (const auto& device : m_allDevices) {
-        if (device->GetDeviceType() != kind) continue;
-        if (seen++ == index) return device.get();
+        if (device->GetDeviceType() != kind)
+            continue;
+        if (seen++ == index)
+            return device.get();
     }
     return nullptr;
 }
@@ -203,22 +219,29 @@ CGraphicsDevice* CTool::FindByVestrelHandle(const void* record) const
 {
     // Compares addresses only: a record of a released device is never dereferenced.
     for (CGraphicsDevice* device : m_graphicsDevices)
-        if (static_cast<const void*>(device->GetVestrelHandle()) == record) return device;
+        if (static_cast<const void*>(device->GetVestrelHandle()) == record)
+            return device;
     return nullptr;
 }
 
-void CTool::InitializeEnvironment() { m_pEnvironment->Initialize(); }
+void CTool::InitializeEnvironment()
+{
+    m_pEnvironment->Initialize();
+}
 
 void CTool::EnumerateDevices()
 {
     auto& manager = vestrel::CPCIDeviceManager::Instance();
     for (vestrel::CPCIDevice* function : manager.GetDeviceList()) {
-        if (!function || function->m_nBus >= vestrel::CPCIDeviceManager::m_nBuses) continue;
-        if (function->GetBaseClass() != 0x03) continue;
+        if (!function || function->m_nBus >= vestrel::CPCIDeviceManager::m_nBuses)
+            continue;
+        if (function->GetBaseClass() != 0x03)
+            continue;
         SearchDeviceAt(function);
     }
     for (CGraphicsDevice* device : m_graphicsDevices)
-        if (device->HasApertureFailed()) AddApertureWarning(device);
+        if (device->HasApertureFailed())
+            AddApertureWarning(device);
     m_bEnumerated = true;
 }
 
@@ -226,9 +249,11 @@ void CTool::SearchDeviceAt(vestrel::CPCIDevice* function)
 {
     // A function already listed (a PF detected early for its VF) is not detected twice.
     for (CGraphicsDevice* device : m_graphicsDevices)
-        if (device->GetPCIDevice() == function) return;
+        if (device->GetPCIDevice() == function)
+            return;
     std::unique_ptr<CGraphicsDevice> device = DetectDevice(function);
-    if (!device) return;
+    if (!device)
+        return;
     if (device->IsVF() && !m_bEnableVFEnumeration) {
         CToolLog::Instance().Debug << "CTool::SearchDeviceAt() - VF enumeration disabled, VF dropped." << std::endl;
         return;
@@ -249,33 +274,37 @@ bool CTool::InitializeListed(CGraphicsDevice* device)
         CToolLog::Instance().Error << "CTool::SearchDeviceAt() - device initialisation failed: " << e.what()
                                    << std::endl;
     }
-    if (ok) return true;
+    if (ok)
+        return true;
     // A device dropped for its register aperture still leaves its warning.
-    if (device->HasApertureFailed()) AddApertureWarning(device);
-    CToolLog::Instance().Error << "CTool::SearchDeviceAt() - Device:0x" << std::hex << device->GetDeviceID()
-                               << std::dec << " failed to initialize, removed." << std::endl;
+    if (device->HasApertureFailed())
+        AddApertureWarning(device);
+    CToolLog::Instance().Error << "CTool::SearchDeviceAt() - Device:0x" << std::hex << device->GetDeviceID() << std::dec
+                               << " failed to initialize, removed." << std::endl;
     RemoveDevice(device);
     return false;
 }
 
 std::unique_ptr<CGraphicsDevice> CTool::DetectDevice(vestrel::CPCIDevice* function)
 {
-    if (!function) return nullptr;
+    if (!function)
+        return nullptr;
     const std::uint32_t ids = function->ReadPCIReg32(0);
     DeviceIdentity identity;
     identity.deviceId = ids >> 16;
     identity.revisionId = static_cast<std::uint8_t>(function->ReadPCIReg32(8) & 0xFF);
     auto& log = CToolLog::Instance();
     for (std::size_t i = 0; i < kFamilyRules.size(); ++i) {
-        if (!kFamilyRules[i].matches(identity, function)) continue;
+        if (!kFamilyRules[i].matches(identity, function))
+            continue;
         GraphicsDeviceFactory factory;
         {
             std::lock_guard<std::mutex> guard(g_factoryMutex);
             factory = factories()[i];
         }
         if (!factory) {
-            log.Debug << "CTool::DetectDevice() - no device class for family " << kFamilyRules[i].name
-                      << ", device 0x" << std::hex << identity.deviceId << std::dec << " skipped." << std::endl;
+            log.Debug << "CTool::DetectDevice() - no device class for family " << kFamilyRules[i].name << ", device 0x"
+                      << std::hex << identity.deviceId << std::dec << " skipped." << std::endl;
             return nullptr;
         }
         std::uint64_t registers = 0, memory = 0;
@@ -290,7 +319,8 @@ bool CTool::InitializePFDevice(CGraphicsDevice* vf)
 {
     auto* vfFunction = dynamic_cast<vestrel::CPCIVFDevice*>(vf ? vf->GetPCIDevice() : nullptr);
     vestrel::CPCIDevice* pfFunction = vfFunction ? vfFunction->GetPhysicalFunction() : nullptr;
-    if (!pfFunction) return false;
+    if (!pfFunction)
+        return false;
     for (CGraphicsDevice* device : m_graphicsDevices) {
         if (device->GetPCIDevice() == pfFunction) {
             vf->SetPFDevice(device);
@@ -299,9 +329,11 @@ bool CTool::InitializePFDevice(CGraphicsDevice* vf)
     }
     // The PF comes later in the walk: detect and initialise it first.
     std::unique_ptr<CGraphicsDevice> pf = DetectDevice(pfFunction);
-    if (!pf) return false;
+    if (!pf)
+        return false;
     CGraphicsDevice* listed = AddGraphicsDevice(std::move(pf));
-    if (!InitializeListed(listed)) return false;
+    if (!InitializeListed(listed))
+        return false;
     vf->SetPFDevice(listed);
     return true;
 }
@@ -309,8 +341,8 @@ bool CTool::InitializePFDevice(CGraphicsDevice* vf)
 void CTool::AddApertureWarning(CGraphicsDevice* device)
 {
     std::ostringstream line;
-    line << "WARNING!! Device:0x" << std::hex << device->GetDeviceID() << " at " << std::dec
-         << device->GetBusNumber() << ":" << (device->GetDevFn() >> 3) << "." << (device->GetDevFn() & 7)
+    line << "WARNING!! Device:0x" << std::hex << device->GetDeviceID() << " at " << std::dec << device->GetBusNumber()
+         << ":" << (device->GetDevFn() >> 3) << "." << (device->GetDevFn() & 7)
          << " failed its register aperture test.\n";
     m_sWarnings += line.str();
     m_bWarnings = true;
@@ -319,13 +351,14 @@ void CTool::AddApertureWarning(CGraphicsDevice* device)
 void CTool::RemoveDevice(CGraphicsDevice* device)
 {
     auto at = std::find(m_graphicsDevices.begin(), m_graphicsDevices.end(), device);
-    if (at != m_graphicsDevices.end()) m_graphicsDevices.erase(at);
+    if (at != m_graphicsDevices.end())
+        m_graphicsDevices.erase(at);
     // Keep every index equal to the device's position in the list.
     for (std::size_t i = 0; i < m_graphicsDevices.size(); ++i)
         m_graphicsDevices[i]->SetGraphicsIndex(static_cast<std::uint32_t>(i));
-    m_allDevices.erase(std::remove_if(m_allDevices.begin(), m_allDevices.end(),
-                                      [device](const auto& d) { return d.get() == device; }),
-                       m_allDevices.end());
+    m_allDevices.erase(
+        std::remove_if(m_allDevices.begin(), m_allDevices.end(), [device](const auto& d) { return d.get() == device; }),
+        m_allDevices.end());
 }
 
 void CTool::Deinitialize()

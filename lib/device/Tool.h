@@ -37,8 +37,8 @@ enum class DeviceFamily : int {
 
 // Builds the device object of one family: PCI function, register base, memory base, I/O base.
 using GraphicsDeviceFactory = std::unique_ptr<CGraphicsDevice> (*)(vestrel::CPCIDevice* function,
-                                                                    std::uint64_t registerBase,
-                                                                    std::uint64_t memoryBase, std::uint16_t ioBase);
+                                                                   std::uint64_t registerBase, std::uint64_t memoryBase,
+                                                                   std::uint16_t ioBase);
 
 // The device registry: the device lists, the environment and the registry's own access object.
 class CTool {

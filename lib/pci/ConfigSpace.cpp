@@ -15,14 +15,27 @@ namespace {
 const std::pair<int, const char*> kCapabilityNames[] = {
     {0x01, "PMI_CAP"}, {0x10, "PCIE_CAP"}, {0x05, "MSI_CAP"}, {0x09, "PCI_VENDOR_SPECIFIC_CAP"}};
 
-const std::pair<int, const char*> kExtendedNames[] = {
-    {0x01, "PCIE_ADV_ERR_RPT_ENH_CAP"},    {0x02, "PCIE_VC_ENH_CAP"},      {0x03, "PCIE_DEV_SERIAL_NUM_ENH_CAP"},
-    {0x04, "PCIE_PWR_BUDGET_ENH_CAP"},     {0x0B, "PCIE_VENDOR_SPECIFIC_ENH_CAP"}, {0x15, "PCIE_BAR_ENH_CAP"},
-    {0x19, "PCIE_SECONDARY_ENH_CAP"},      {0x0D, "PCIE_ACS_ENH_CAP"},     {0x0F, "PCIE_ATS_ENH_CAP"},
-    {0x13, "PCIE_PAGE_REQ_ENH_CAP"},       {0x1B, "PCIE_PASID_ENH_CAP"},   {0x16, "PCIE_DPA_ENH_CAP"},
-    {0x0E, "PCIE_ARI_ENH_CAP"},            {0x10, "PCIE_SRIOV_ENH_CAP"},   {0x12, "PCIE_MC_ENH_CAP"},
-    {0x18, "PCIE_LTR_ENH_CAP"},            {0x17, "PCIE_TPH_REQR_ENH_CAP"}, {0x25, "PCIE_DLF_ENH_CAP"},
-    {0x26, "PCIE_PHY_16GT_ENH_CAP"},       {0x27, "PCIE_MARGINING_ENH_CAP"}, {0x24, "PCIE_VF_RESIZE_BAR_ENH_CAP"}};
+const std::pair<int, const char*> kExtendedNames[] = {{0x01, "PCIE_ADV_ERR_RPT_ENH_CAP"},
+                                                      {0x02, "PCIE_VC_ENH_CAP"},
+                                                      {0x03, "PCIE_DEV_SERIAL_NUM_ENH_CAP"},
+                                                      {0x04, "PCIE_PWR_BUDGET_ENH_CAP"},
+                                                      {0x0B, "PCIE_VENDOR_SPECIFIC_ENH_CAP"},
+                                                      {0x15, "PCIE_BAR_ENH_CAP"},
+                                                      {0x19, "PCIE_SECONDARY_ENH_CAP"},
+                                                      {0x0D, "PCIE_ACS_ENH_CAP"},
+                                                      {0x0F, "PCIE_ATS_ENH_CAP"},
+                                                      {0x13, "PCIE_PAGE_REQ_ENH_CAP"},
+                                                      {0x1B, "PCIE_PASID_ENH_CAP"},
+                                                      {0x16, "PCIE_DPA_ENH_CAP"},
+                                                      {0x0E, "PCIE_ARI_ENH_CAP"},
+                                                      {0x10, "PCIE_SRIOV_ENH_CAP"},
+                                                      {0x12, "PCIE_MC_ENH_CAP"},
+                                                      {0x18, "PCIE_LTR_ENH_CAP"},
+                                                      {0x17, "PCIE_TPH_REQR_ENH_CAP"},
+                                                      {0x25, "PCIE_DLF_ENH_CAP"},
+                                                      {0x26, "PCIE_PHY_16GT_ENH_CAP"},
+                                                      {0x27, "PCIE_MARGINING_ENH_CAP"},
+                                                      {0x24, "PCIE_VF_RESIZE_BAR_ENH_CAP"}};
 
 std::uint32_t FieldMask(std::uint32_t start, std::uint32_t end)
 {
@@ -30,7 +43,7 @@ std::uint32_t FieldMask(std::uint32_t start, std::uint32_t end)
     return (width >= 32 || end < start) ? 0xFFFFFFFFu : (1u << width) - 1;
 }
 
-}  // namespace
+} // namespace
 
 PCIE_RegBlock::PCIE_RegBlock(int kind, int id, vestrel::CPCIDevice* device, cBLOCK* definition, std::uint16_t capOffset)
     : m_nID(id), m_nKind(kind), m_pDevice(device), m_pDefinition(definition)
@@ -46,9 +59,15 @@ PCIE_RegBlock::PCIE_RegBlock(int kind, int id, vestrel::CPCIDevice* device, cBLO
     }
 }
 
-PCIE_RegBlock::~PCIE_RegBlock() { delete m_pCaps; }
+PCIE_RegBlock::~PCIE_RegBlock()
+{
+    delete m_pCaps;
+}
 
-std::uint16_t PCIE_RegBlock::GetCapOffset() const { return m_pCaps ? m_pCaps->m_nOffset : 0; }
+std::uint16_t PCIE_RegBlock::GetCapOffset() const
+{
+    return m_pCaps ? m_pCaps->m_nOffset : 0;
+}
 
 std::uint32_t PCIE_RegBlock::ReadReg32(std::uint32_t offset)
 {
@@ -145,7 +164,10 @@ void PCIE_RegBlock::ReadBlock()
         m_RawRows.push_back({header & 0xFFFF, (header >> 16) & 0xF, header >> 20});
 }
 
-PCIE_ConfigSpace::~PCIE_ConfigSpace() { Clear(); }
+PCIE_ConfigSpace::~PCIE_ConfigSpace()
+{
+    Clear();
+}
 
 void PCIE_ConfigSpace::Clear()
 {
@@ -207,7 +229,8 @@ void PCIE_ConfigSpace::LoadBlocks()
         const std::uint32_t extId = header & 0xFFFF;
         if (extId == 0 || extId == 0xFFFF)
             return;
-        Append(2, static_cast<int>(extId), GetBlockName(2, static_cast<int>(extId)), static_cast<std::uint16_t>(offset));
+        Append(2, static_cast<int>(extId), GetBlockName(2, static_cast<int>(extId)),
+               static_cast<std::uint16_t>(offset));
         const std::uint32_t next = header >> 20;
         if (next == 0)
             return;

@@ -12,7 +12,7 @@ class cCHIP;
 namespace vestrel {
 class CPCICaps;
 class CPCIDevice;
-}  // namespace vestrel
+} // namespace vestrel
 
 // One block: the header (kind 0), a capability (kind 1) or an extended capability (kind 2).
 class PCIE_RegBlock {

@@ -107,14 +107,13 @@ void Load(cCHIP* chip, TiXmlDocument& document)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t ConfigSpaceAccessCode(const std::string& keyword)
 {
     static const std::pair<const char*, std::uint32_t> kCodes[] = {
-        {"RO", CS_ACCESS_RO},         {"RW", CS_ACCESS_RW},     {"HWINIT", CS_ACCESS_HWINIT},
-        {"RW1C", CS_ACCESS_RW1C},     {"ROS", CS_ACCESS_ROS},   {"RWS", CS_ACCESS_RWS},
-        {"RW1CS", CS_ACCESS_RW1CS},   {"RSVD", CS_ACCESS_RSVD}};
+        {"RO", CS_ACCESS_RO},   {"RW", CS_ACCESS_RW},   {"HWINIT", CS_ACCESS_HWINIT}, {"RW1C", CS_ACCESS_RW1C},
+        {"ROS", CS_ACCESS_ROS}, {"RWS", CS_ACCESS_RWS}, {"RW1CS", CS_ACCESS_RW1CS},   {"RSVD", CS_ACCESS_RSVD}};
     for (const auto& [text, code] : kCodes) {
         if (keyword == text)
             return code;
@@ -150,4 +149,7 @@ bool LoadConfigSpaceDescriptionFile(cCHIP* chip, const char* path)
     return true;
 }
 
-const char* BuiltInConfigSpaceDescription() { return kBuiltIn; }
+const char* BuiltInConfigSpaceDescription()
+{
+    return kBuiltIn;
+}

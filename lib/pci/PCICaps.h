@@ -298,4 +298,4 @@ public:
     bool SetPowerState(const std::string& name);
 };
 
-}  // namespace vestrel
+} // namespace vestrel

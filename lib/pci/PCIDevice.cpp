@@ -10,11 +10,14 @@
 namespace vestrel {
 
 namespace {
-CPlatformService& Service() { return CPlatformServiceHWService::Instance(); }
+CPlatformService& Service()
+{
+    return CPlatformServiceHWService::Instance();
+}
 
 constexpr std::uint16_t kCommand = 0x04;
 constexpr std::uint16_t kBridgeControl = 0x3E;
-}  // namespace
+} // namespace
 
 CPCIDevice::CPCIDevice() = default;
 
@@ -79,49 +82,129 @@ bool CPCIDevice::WritePCIReg8(std::uint16_t offset, std::uint8_t value)
     return Service().PCIConfigWrite8(m_nSegment, m_nBus, m_nDevice, m_nFunction, offset, value);
 }
 
-bool CPCIDevice::IsMultiFunction() { return (ReadPCIReg32(0x0C) >> 23) & 1; }
+bool CPCIDevice::IsMultiFunction()
+{
+    return (ReadPCIReg32(0x0C) >> 23) & 1;
+}
 
-std::uint16_t CPCIDevice::GetVendorID() { return static_cast<std::uint16_t>(ReadPCIReg32(0x00)); }
-std::uint16_t CPCIDevice::GetDeviceID() { return static_cast<std::uint16_t>(ReadPCIReg32(0x00) >> 16); }
-bool CPCIDevice::IsDevicePresent() { return GetDeviceID() != 0xFFFF; }
-std::uint32_t CPCIDevice::GetClassCodeRevision() { return ReadPCIReg32(0x08); }
-std::uint8_t CPCIDevice::GetBaseClass() { return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 24); }
-std::uint8_t CPCIDevice::GetClassCode() { return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 16); }
-std::uint8_t CPCIDevice::GetProgrammingInterface() { return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 8); }
-std::uint8_t CPCIDevice::GetHeaderType() { return static_cast<std::uint8_t>((ReadPCIReg32(0x0C) >> 16) & 0x7F); }
+std::uint16_t CPCIDevice::GetVendorID()
+{
+    return static_cast<std::uint16_t>(ReadPCIReg32(0x00));
+}
+std::uint16_t CPCIDevice::GetDeviceID()
+{
+    return static_cast<std::uint16_t>(ReadPCIReg32(0x00) >> 16);
+}
+bool CPCIDevice::IsDevicePresent()
+{
+    return GetDeviceID() != 0xFFFF;
+}
+std::uint32_t CPCIDevice::GetClassCodeRevision()
+{
+    return ReadPCIReg32(0x08);
+}
+std::uint8_t CPCIDevice::GetBaseClass()
+{
+    return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 24);
+}
+std::uint8_t CPCIDevice::GetClassCode()
+{
+    return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 16);
+}
+std::uint8_t CPCIDevice::GetProgrammingInterface()
+{
+    return static_cast<std::uint8_t>(ReadPCIReg32(0x08) >> 8);
+}
+std::uint8_t CPCIDevice::GetHeaderType()
+{
+    return static_cast<std::uint8_t>((ReadPCIReg32(0x0C) >> 16) & 0x7F);
+}
 
-std::uint32_t CPCIDevice::GetCommandStatus() { return ReadPCIReg32(kCommand); }
+std::uint32_t CPCIDevice::GetCommandStatus()
+{
+    return ReadPCIReg32(kCommand);
+}
 
 bool CPCIDevice::SetCommandBit(unsigned bit, bool set)
 {
     std::uint16_t command = ReadPCIReg16(kCommand);
-    command = set ? static_cast<std::uint16_t>(command | 1u << bit) : static_cast<std::uint16_t>(command & ~(1u << bit));
+    command =
+        set ? static_cast<std::uint16_t>(command | 1u << bit) : static_cast<std::uint16_t>(command & ~(1u << bit));
     return WritePCIReg16(kCommand, command);
 }
 
 bool CPCIDevice::SetBridgeControlBit(unsigned bit, bool set)
 {
     std::uint16_t control = ReadPCIReg16(kBridgeControl);
-    control = set ? static_cast<std::uint16_t>(control | 1u << bit) : static_cast<std::uint16_t>(control & ~(1u << bit));
+    control =
+        set ? static_cast<std::uint16_t>(control | 1u << bit) : static_cast<std::uint16_t>(control & ~(1u << bit));
     return WritePCIReg16(kBridgeControl, control);
 }
 
-bool CPCIDevice::IsIOSpaceEnabled() { return ReadPCIReg16(kCommand) & 0x1; }
-bool CPCIDevice::SetIOSpaceEnable(bool enable) { return SetCommandBit(0, enable); }
-bool CPCIDevice::IsMemorySpaceEnabled() { return ReadPCIReg16(kCommand) & 0x2; }
-bool CPCIDevice::SetMemorySpaceEnable(bool enable) { return SetCommandBit(1, enable); }
-bool CPCIDevice::IsBusMasterEnabled() { return ReadPCIReg16(kCommand) & 0x4; }
-bool CPCIDevice::SetBusMasterEnable(bool enable) { return SetCommandBit(2, enable); }
-bool CPCIDevice::IsParityErrorResponseEnabled() { return ReadPCIReg16(kCommand) & 0x40; }
-bool CPCIDevice::SetParityErrorResponseEnable(bool enable) { return SetCommandBit(6, enable); }
-bool CPCIDevice::IsSERREnabled() { return ReadPCIReg16(kCommand) & 0x100; }
-bool CPCIDevice::SetSERREnable(bool enable) { return SetCommandBit(8, enable); }
-bool CPCIDevice::IsInterruptDisabled() { return ReadPCIReg16(kCommand) & 0x400; }
-bool CPCIDevice::SetInterruptDisable(bool disable) { return SetCommandBit(10, disable); }
-bool CPCIDevice::IsBridgeParityErrorResponseEnabled() { return ReadPCIReg16(kBridgeControl) & 0x1; }
-bool CPCIDevice::SetBridgeParityErrorResponseEnable(bool enable) { return SetBridgeControlBit(0, enable); }
-bool CPCIDevice::IsBridgeSERREnabled() { return ReadPCIReg16(kBridgeControl) & 0x2; }
-bool CPCIDevice::SetBridgeSERREnable(bool enable) { return SetBridgeControlBit(1, enable); }
+bool CPCIDevice::IsIOSpaceEnabled()
+{
+    return ReadPCIReg16(kCommand) & 0x1;
+}
+bool CPCIDevice::SetIOSpaceEnable(bool enable)
+{
+    return SetCommandBit(0, enable);
+}
+bool CPCIDevice::IsMemorySpaceEnabled()
+{
+    return ReadPCIReg16(kCommand) & 0x2;
+}
+bool CPCIDevice::SetMemorySpaceEnable(bool enable)
+{
+    return SetCommandBit(1, enable);
+}
+bool CPCIDevice::IsBusMasterEnabled()
+{
+    return ReadPCIReg16(kCommand) & 0x4;
+}
+bool CPCIDevice::SetBusMasterEnable(bool enable)
+{
+    return SetCommandBit(2, enable);
+}
+bool CPCIDevice::IsParityErrorResponseEnabled()
+{
+    return ReadPCIReg16(kCommand) & 0x40;
+}
+bool CPCIDevice::SetParityErrorResponseEnable(bool enable)
+{
+    return SetCommandBit(6, enable);
+}
+bool CPCIDevice::IsSERREnabled()
+{
+    return ReadPCIReg16(kCommand) & 0x100;
+}
+bool CPCIDevice::SetSERREnable(bool enable)
+{
+    return SetCommandBit(8, enable);
+}
+bool CPCIDevice::IsInterruptDisabled()
+{
+    return ReadPCIReg16(kCommand) & 0x400;
+}
+bool CPCIDevice::SetInterruptDisable(bool disable)
+{
+    return SetCommandBit(10, disable);
+}
+bool CPCIDevice::IsBridgeParityErrorResponseEnabled()
+{
+    return ReadPCIReg16(kBridgeControl) & 0x1;
+}
+bool CPCIDevice::SetBridgeParityErrorResponseEnable(bool enable)
+{
+    return SetBridgeControlBit(0, enable);
+}
+bool CPCIDevice::IsBridgeSERREnabled()
+{
+    return ReadPCIReg16(kBridgeControl) & 0x2;
+}
+bool CPCIDevice::SetBridgeSERREnable(bool enable)
+{
+    return SetBridgeControlBit(1, enable);
+}
 
 void CPCIDevice::SaveConfigSpace()
 {
@@ -153,7 +236,10 @@ std::ostream& operator<<(std::ostream& stream, CPCIDevice& device)
     return stream;
 }
 
-CPCIDeviceType0::CPCIDeviceType0() { m_sName = "SPECIAL_PCI_DEVICE_TYPE_0"; }
+CPCIDeviceType0::CPCIDeviceType0()
+{
+    m_sName = "SPECIAL_PCI_DEVICE_TYPE_0";
+}
 
 CPCIDeviceType0::CPCIDeviceType0(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function)
     : CPCIDevice(segment, bus, device, function)
@@ -254,7 +340,10 @@ CPCIVFDevice::CPCIVFDevice(std::uint16_t segment, std::uint8_t bus, std::uint8_t
 {
 }
 
-CPCIDeviceType1::CPCIDeviceType1() { m_sName = "SPECIAL_PCI_DEVICE_TYPE_1"; }
+CPCIDeviceType1::CPCIDeviceType1()
+{
+    m_sName = "SPECIAL_PCI_DEVICE_TYPE_1";
+}
 
 CPCIDeviceType1::CPCIDeviceType1(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function)
     : CPCIDevice(segment, bus, device, function)
@@ -262,12 +351,30 @@ CPCIDeviceType1::CPCIDeviceType1(std::uint16_t segment, std::uint8_t bus, std::u
     m_sName = "PCI_DEVICE_TYPE_1";
 }
 
-std::uint32_t CPCIDeviceType1::GetBusNumbers() { return ReadPCIReg32(0x18); }
-std::uint8_t CPCIDeviceType1::GetPrimaryBusNumber() { return static_cast<std::uint8_t>(GetBusNumbers()); }
-std::uint8_t CPCIDeviceType1::GetSecondaryBusNumber() { return static_cast<std::uint8_t>(GetBusNumbers() >> 8); }
-std::uint8_t CPCIDeviceType1::GetSubordinateBusNumber() { return static_cast<std::uint8_t>(GetBusNumbers() >> 16); }
-std::uint16_t CPCIDeviceType1::GetBridgeControl() { return ReadPCIReg16(kBridgeControl); }
-bool CPCIDeviceType1::SetBridgeControl(std::uint16_t value) { return WritePCIReg16(kBridgeControl, value); }
+std::uint32_t CPCIDeviceType1::GetBusNumbers()
+{
+    return ReadPCIReg32(0x18);
+}
+std::uint8_t CPCIDeviceType1::GetPrimaryBusNumber()
+{
+    return static_cast<std::uint8_t>(GetBusNumbers());
+}
+std::uint8_t CPCIDeviceType1::GetSecondaryBusNumber()
+{
+    return static_cast<std::uint8_t>(GetBusNumbers() >> 8);
+}
+std::uint8_t CPCIDeviceType1::GetSubordinateBusNumber()
+{
+    return static_cast<std::uint8_t>(GetBusNumbers() >> 16);
+}
+std::uint16_t CPCIDeviceType1::GetBridgeControl()
+{
+    return ReadPCIReg16(kBridgeControl);
+}
+bool CPCIDeviceType1::SetBridgeControl(std::uint16_t value)
+{
+    return WritePCIReg16(kBridgeControl, value);
+}
 
 bool CPCIDeviceType1::SecondaryBusReset()
 {
@@ -300,10 +407,22 @@ bool CPCIDeviceType1::SetPrefetchableWindow(std::uint16_t wordOffset, std::uint1
     return true;
 }
 
-std::uint64_t CPCIDeviceType1::GetPrefetchableBase() { return GetPrefetchableWindow(0x24, 0x28); }
-std::uint64_t CPCIDeviceType1::GetPrefetchableLimit() { return GetPrefetchableWindow(0x26, 0x2C); }
-bool CPCIDeviceType1::SetPrefetchableBase(std::uint64_t address) { return SetPrefetchableWindow(0x24, 0x28, address); }
-bool CPCIDeviceType1::SetPrefetchableLimit(std::uint64_t address) { return SetPrefetchableWindow(0x26, 0x2C, address); }
+std::uint64_t CPCIDeviceType1::GetPrefetchableBase()
+{
+    return GetPrefetchableWindow(0x24, 0x28);
+}
+std::uint64_t CPCIDeviceType1::GetPrefetchableLimit()
+{
+    return GetPrefetchableWindow(0x26, 0x2C);
+}
+bool CPCIDeviceType1::SetPrefetchableBase(std::uint64_t address)
+{
+    return SetPrefetchableWindow(0x24, 0x28, address);
+}
+bool CPCIDeviceType1::SetPrefetchableLimit(std::uint64_t address)
+{
+    return SetPrefetchableWindow(0x26, 0x2C, address);
+}
 
 CPCIDeviceHostBridge::CPCIDeviceHostBridge(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
                                            std::uint8_t function)
@@ -312,4 +431,4 @@ CPCIDeviceHostBridge::CPCIDeviceHostBridge(std::uint16_t segment, std::uint8_t b
     m_sName = "PCI_DEVICE_HOST_BRIDGE";
 }
 
-}  // namespace vestrel
+} // namespace vestrel

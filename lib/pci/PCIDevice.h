@@ -47,13 +47,13 @@ public:
     bool IsDevicePresent();
     std::uint32_t GetClassCodeRevision();
     std::uint8_t GetBaseClass();
-    std::uint8_t GetClassCode();  // the sub-class code
+    std::uint8_t GetClassCode(); // the sub-class code
     std::uint8_t GetProgrammingInterface();
-    std::uint8_t GetHeaderType();  // without the multi-function bit
+    std::uint8_t GetHeaderType(); // without the multi-function bit
 
     // Command register (04h). Setters write the 16-bit command register alone, so the status
     // register's write-1-to-clear bits sharing its dword are never cleared as a side effect.
-    std::uint32_t GetCommandStatus();  // the whole dword at 04h
+    std::uint32_t GetCommandStatus(); // the whole dword at 04h
     bool IsIOSpaceEnabled();
     bool SetIOSpaceEnable(bool enable);
     bool IsMemorySpaceEnabled();
@@ -136,7 +136,7 @@ public:
     CPCIDeviceType1(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function);
     ~CPCIDeviceType1() override = default;
 
-    std::uint32_t GetBusNumbers();  // primary, secondary, subordinate, secondary latency timer
+    std::uint32_t GetBusNumbers(); // primary, secondary, subordinate, secondary latency timer
     std::uint8_t GetPrimaryBusNumber();
     std::uint8_t GetSecondaryBusNumber();
     std::uint8_t GetSubordinateBusNumber();
@@ -161,4 +161,4 @@ public:
     ~CPCIDeviceHostBridge() override = default;
 };
 
-}  // namespace vestrel
+} // namespace vestrel

@@ -35,7 +35,8 @@ std::string Hex(std::uint32_t value, int width)
 
 bool IsHostBridgeClass(CPCIDevice* device)
 {
-    return device->GetBaseClass() == 0x06 && device->GetClassCode() == 0x00 && device->GetProgrammingInterface() == 0x00;
+    return device->GetBaseClass() == 0x06 && device->GetClassCode() == 0x00 &&
+           device->GetProgrammingInterface() == 0x00;
 }
 
 bool IsRootAddress(const CPCIDevice* device)
@@ -51,7 +52,7 @@ CPCIDeviceManagerVestRel& TheManager()
     return manager;
 }
 
-}  // namespace
+} // namespace
 
 CPCIDeviceManager& CPCIDeviceManager::Instance()
 {
@@ -77,10 +78,19 @@ void CPCIDeviceManager::ResetForTests()
     m_nDumpDepth = 0;
 }
 
-CPCIDevice* CPCIDeviceManager::CreateDevice(std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t) { return nullptr; }
-CPCIDevice* CPCIDeviceManager::CreateVFDevice(std::uint8_t, std::uint8_t, std::uint8_t, std::uint16_t) { return nullptr; }
+CPCIDevice* CPCIDeviceManager::CreateDevice(std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t)
+{
+    return nullptr;
+}
+CPCIDevice* CPCIDeviceManager::CreateVFDevice(std::uint8_t, std::uint8_t, std::uint8_t, std::uint16_t)
+{
+    return nullptr;
+}
 
-CPCIDeviceManager::~CPCIDeviceManager() { Release(); }
+CPCIDeviceManager::~CPCIDeviceManager()
+{
+    Release();
+}
 
 void CPCIDeviceManager::Release()
 {
@@ -100,20 +110,23 @@ void CPCIDeviceManager::Release()
 void CPCIDeviceManager::DetectDevices()
 {
     CToolLog& log = CToolLog::Instance();
-    log.Debug << "CPCIDeviceManager::DetectDevices - scanning bus ranges from 0 to " << std::dec << m_nBuses << std::endl;
+    log.Debug << "CPCIDeviceManager::DetectDevices - scanning bus ranges from 0 to " << std::dec << m_nBuses
+              << std::endl;
     if (!m_Devices.empty())
         return;
 
     CPlatformServiceHWService& service = CPlatformServiceHWService::Instance();
     std::uint32_t probe = 0;
     if (!service.PCIConfigRead32(0, 0, 0, 0, 0, probe))
-        log.Error << "CPCIDeviceManager::DetectDevices - failed. Cannot access PCI config space successfully." << std::endl;
+        log.Error << "CPCIDeviceManager::DetectDevices - failed. Cannot access PCI config space successfully."
+                  << std::endl;
 
     std::set<std::uint32_t> keys;
     try {
         CPCIESegments().GetDevices(keys);
     } catch (const std::exception& error) {
-        log.Error << "CPCIDeviceManager::DetectDevices - cannot list the present devices: " << error.what() << std::endl;
+        log.Error << "CPCIDeviceManager::DetectDevices - cannot list the present devices: " << error.what()
+                  << std::endl;
     }
 
     bool skipFixup = true;
@@ -200,8 +213,8 @@ void CPCIDeviceManager::DetectDevices()
                         log.Debug << "CPCIDeviceManager::ARI NextFnNum=0 - move to next bus" << std::endl;
                         fn = m_nMaxFunctions;
                     } else if ((n >> 3) == d) {
-                        log.Debug << "CPCIDeviceManager::ARI NextFnNum=0x" << Hex(n, 2) << " - is within the same dev_no "
-                                  << std::endl;
+                        log.Debug << "CPCIDeviceManager::ARI NextFnNum=0x" << Hex(n, 2)
+                                  << " - is within the same dev_no " << std::endl;
                         // A chain that does not move forward would scan the same functions for ever.
                         fn = (n & 7) > f ? (n & 7) : m_nMaxFunctions;
                     } else {
@@ -228,7 +241,8 @@ void CPCIDeviceManager::DetectDevices()
             if (nextKey)
                 break;
 
-            if (device->GetBaseClass() == 0x06 && device->GetClassCode() == 0x01 && device->GetProgrammingInterface() == 0) {
+            if (device->GetBaseClass() == 0x06 && device->GetClassCode() == 0x01 &&
+                device->GetProgrammingInterface() == 0) {
                 const std::uint16_t ioBase = static_cast<std::uint16_t>(device->ReadPCIReg32(0x40));
                 if (ioBase & 1)
                     m_nISABridgeIOBase = ioBase & 0xFFFE;
@@ -306,13 +320,14 @@ void CPCIDeviceManager::DetectDevices()
             continue;
         log.Warning << "CPCIDeviceManager::DetectDevices - missing parent of device: BN = 0x" << Hex(device->m_nBus, 2)
                     << ", DN = 0x" << Hex(device->m_nDevice, 2) << ", FN = 0x" << Hex(device->m_nFunction, 2)
-                    << ", VENDOR = 0x" << Hex(device->GetVendorID(), 4) << ", DEVICE = 0x" << Hex(device->GetDeviceID(), 4)
-                    << std::endl;
+                    << ", VENDOR = 0x" << Hex(device->GetVendorID(), 4) << ", DEVICE = 0x"
+                    << Hex(device->GetDeviceID(), 4) << std::endl;
     }
     m_bDetected = true;
 }
 
-CPCIDevice* CPCIDeviceManager::GetDevice(std::uint8_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function)
+CPCIDevice* CPCIDeviceManager::GetDevice(std::uint8_t segment, std::uint8_t bus, std::uint8_t device,
+                                         std::uint8_t function)
 {
     for (CPCIDevice* candidate : m_Devices) {
         if (candidate->m_nSegment == segment && candidate->m_nBus == bus && candidate->m_nDevice == device &&
@@ -335,7 +350,10 @@ CPCIDevice* CPCIDeviceManager::GetNextDevice()
     return m_itDevice < m_Devices.size() ? m_Devices[m_itDevice] : nullptr;
 }
 
-CPCIDevice* CPCIDeviceManager::GetCXLListFront() { return m_CXLDevices.empty() ? nullptr : m_CXLDevices.front(); }
+CPCIDevice* CPCIDeviceManager::GetCXLListFront()
+{
+    return m_CXLDevices.empty() ? nullptr : m_CXLDevices.front();
+}
 
 CPCIDevice* CPCIDeviceManager::GetFirstCXLDevice()
 {
@@ -397,16 +415,17 @@ int CPCIDeviceManager::AttachDevicesNoParent()
         if ((device->m_nSegment == 0 && IsRootAddress(device)) || device->m_pParent || IsHostBridgeClass(device))
             continue;
         if (device->GetHeaderType() == 1) {
-            log.Debug << "CPCIDeviceManager::AttachDevicesNoParent - build subtree for node BN(0x" << Hex(device->m_nBus, 2)
-                      << "), DN(0x" << Hex(device->m_nDevice, 2) << "), FN(0x" << Hex(device->m_nFunction, 8) << ")"
-                      << std::endl;
+            log.Debug << "CPCIDeviceManager::AttachDevicesNoParent - build subtree for node BN(0x"
+                      << Hex(device->m_nBus, 2) << "), DN(0x" << Hex(device->m_nDevice, 2) << "), FN(0x"
+                      << Hex(device->m_nFunction, 8) << ")" << std::endl;
             BuildDeviceTree(device);
         } else {
-            log.Debug << "CPCIDeviceManager::AttachDevicesNoParent - Non-type 1 device will be missed from PCIDevice tree: "
-                         "BN = 0x"
-                      << Hex(device->m_nBus, 2) << ", DN = 0x" << Hex(device->m_nDevice, 2) << ", FN = 0x"
-                      << Hex(device->m_nFunction, 2) << ", VENDOR = 0x" << Hex(device->GetVendorID(), 4)
-                      << ", DEVICE = 0x" << Hex(device->GetDeviceID(), 4) << std::endl;
+            log.Debug
+                << "CPCIDeviceManager::AttachDevicesNoParent - Non-type 1 device will be missed from PCIDevice tree: "
+                   "BN = 0x"
+                << Hex(device->m_nBus, 2) << ", DN = 0x" << Hex(device->m_nDevice, 2) << ", FN = 0x"
+                << Hex(device->m_nFunction, 2) << ", VENDOR = 0x" << Hex(device->GetVendorID(), 4) << ", DEVICE = 0x"
+                << Hex(device->GetDeviceID(), 4) << std::endl;
         }
     }
     return 1;
@@ -447,10 +466,10 @@ CPCIDevice* CPCIDeviceManager::LinkNextFunction(CPCIDevice* function)
     return next;
 }
 
-}  // namespace vestrel
+} // namespace vestrel
 
-vestrel::CPCIDevice* CPCIDeviceManagerVestRel::CreateDevice(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                                           std::uint8_t function)
+vestrel::CPCIDevice* CPCIDeviceManagerVestRel::CreateDevice(std::uint16_t segment, std::uint8_t bus,
+                                                            std::uint8_t device, std::uint8_t function)
 {
     using namespace vestrel;
     // The header type alone decides the class: one configuration read, not a whole temporary object.
@@ -466,8 +485,8 @@ vestrel::CPCIDevice* CPCIDeviceManagerVestRel::CreateDevice(std::uint16_t segmen
     return new CPCIDevice(segment, bus, device, function);
 }
 
-vestrel::CPCIDevice* CPCIDeviceManagerVestRel::CreateVFDevice(std::uint8_t bus, std::uint8_t device, std::uint8_t function,
-                                                             std::uint16_t segment)
+vestrel::CPCIDevice* CPCIDeviceManagerVestRel::CreateVFDevice(std::uint8_t bus, std::uint8_t device,
+                                                              std::uint8_t function, std::uint16_t segment)
 {
     return new vestrel::CPCIVFDevice(segment, bus, device, function);
 }

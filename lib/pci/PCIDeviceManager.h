@@ -22,7 +22,8 @@ public:
     CPCIDeviceManager& operator=(const CPCIDeviceManager&) = delete;
 
     // Factories: a new function object (the caller owns it), null in this base.
-    virtual CPCIDevice* CreateDevice(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function);
+    virtual CPCIDevice* CreateDevice(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
+                                     std::uint8_t function);
     // A virtual function's object on the physical function's segment.
     virtual CPCIDevice* CreateVFDevice(std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                                        std::uint16_t segment = 0);
@@ -78,7 +79,7 @@ private:
     static int m_nDumpDepth;
 };
 
-}  // namespace vestrel
+} // namespace vestrel
 
 // The manager of this system, whose factories build the typed function objects.
 class CPCIDeviceManagerVestRel : public vestrel::CPCIDeviceManager {

@@ -24,15 +24,19 @@ public:
     explicit CPCIEEAdvancedErrorCaps(CPCIDevice* device);
 
     std::uint32_t GetUncorrectableErrorStatus();
-    bool SetUncorrectableErrorStatus(std::uint32_t value);  // clears the bits written as 1
+    bool SetUncorrectableErrorStatus(std::uint32_t value); // clears the bits written as 1
     std::uint32_t GetUncorrectableErrorMask();
     bool SetUncorrectableErrorMask(std::uint32_t value);
     std::uint32_t GetUncorrectableErrorSeverity();
     bool SetUncorrectableErrorSeverity(std::uint32_t value);
     // The six uncorrectable error bits, by bit number, in the mask (08h) and severity (0Ch) registers.
     enum UncorrectableBit {
-        DataLinkProtocolError = 4, PoisonedTLP = 12, CompletionTimeout = 14, UnexpectedCompletion = 16,
-        MalformedTLP = 18, UnsupportedRequest = 20
+        DataLinkProtocolError = 4,
+        PoisonedTLP = 12,
+        CompletionTimeout = 14,
+        UnexpectedCompletion = 16,
+        MalformedTLP = 18,
+        UnsupportedRequest = 20
     };
     bool IsUncorrectableMasked(UncorrectableBit bit);
     bool SetUncorrectableMask(UncorrectableBit bit, bool masked);
@@ -52,10 +56,16 @@ public:
     bool SetUnsupportedRequestMask(bool m) { return SetUncorrectableMask(UnsupportedRequest, m); }
 
     std::uint32_t GetCorrectableErrorStatus();
-    bool SetCorrectableErrorStatus(std::uint32_t value);  // clears the bits written as 1
+    bool SetCorrectableErrorStatus(std::uint32_t value); // clears the bits written as 1
     std::uint32_t GetCorrectableErrorMask();
     bool SetCorrectableErrorMask(std::uint32_t value);
-    enum CorrectableBit { BadTLP = 6, BadDLLP = 7, ReplayNumRollover = 8, ReplayTimerTimeout = 12, AdvisoryNonFatal = 13 };
+    enum CorrectableBit {
+        BadTLP = 6,
+        BadDLLP = 7,
+        ReplayNumRollover = 8,
+        ReplayTimerTimeout = 12,
+        AdvisoryNonFatal = 13
+    };
     bool IsCorrectableMasked(CorrectableBit bit);
     bool SetCorrectableMask(CorrectableBit bit, bool masked);
 
@@ -68,7 +78,7 @@ public:
     bool IsECRCCheckEnabled();
     bool SetECRCCheckEnable(bool enable);
 
-    std::uint32_t GetHeaderLog(unsigned index);  // dwords 1 to 4 as index 0 to 3
+    std::uint32_t GetHeaderLog(unsigned index); // dwords 1 to 4 as index 0 to 3
     bool SetHeaderLog(unsigned index, std::uint32_t value);
 
     std::uint32_t GetRootErrorCommand();
@@ -146,7 +156,7 @@ public:
     std::uint32_t GetSystemPageSize();
     std::uint32_t GetVFBAR0();
     bool SetVFBAR0(std::uint32_t value);
-    std::uint32_t GetVFBAR(unsigned index);  // 0 to 5
+    std::uint32_t GetVFBAR(unsigned index); // 0 to 5
     std::uint32_t GetVFMigrationStateArrayOffset();
 };
 
@@ -194,4 +204,4 @@ public:
     std::uint16_t m_nSearchStart = 0x100;
 };
 
-}  // namespace vestrel
+} // namespace vestrel

@@ -14,8 +14,8 @@ const std::size_t PciVenTableSize = sizeof(PciVenTable) / sizeof(PciVenTable[0])
 
 namespace vestrel {
 
-void GetPCIDeviceDescription(std::uint16_t vendorId, std::uint8_t baseClass, std::uint8_t subClass,
-                             std::uint8_t progIf, std::string& description)
+void GetPCIDeviceDescription(std::uint16_t vendorId, std::uint8_t baseClass, std::uint8_t subClass, std::uint8_t progIf,
+                             std::string& description)
 {
     for (std::size_t i = 0; i < PciVenTableSize; ++i) {
         if (PciVenTable[i].VenId == vendorId) {
@@ -32,4 +32,4 @@ void GetPCIDeviceDescription(std::uint16_t vendorId, std::uint8_t baseClass, std
     }
 }
 
-}  // namespace vestrel
+} // namespace vestrel

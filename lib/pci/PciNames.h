@@ -29,7 +29,7 @@ namespace vestrel {
 
 // Replaces description by the vendor's long name when the vendor is known, then appends ", " and the
 // class text when the class triple is known. Either step leaves the text as it was when nothing matches.
-void GetPCIDeviceDescription(std::uint16_t vendorId, std::uint8_t baseClass, std::uint8_t subClass,
-                             std::uint8_t progIf, std::string& description);
+void GetPCIDeviceDescription(std::uint16_t vendorId, std::uint8_t baseClass, std::uint8_t subClass, std::uint8_t progIf,
+                             std::string& description);
 
-}  // namespace vestrel
+} // namespace vestrel

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kOperationNames[] = {"PCIConfigRead8", "PCIConfigWrite8", "PCIConfigRead16",
+const char* const kOperationNames[] = {"PCIConfigRead8",   "PCIConfigWrite8", "PCIConfigRead16",
                                        "PCIConfigWrite16", "PCIConfigRead32", "PCIConfigWrite32"};
 
 PCI& AccessObject()
@@ -43,7 +43,7 @@ bool Guarded(CPlatformServiceHWService& service, CPlatformServiceHWService::Oper
     return false;
 }
 
-}  // namespace
+} // namespace
 
 CPlatformServiceHWService& CPlatformServiceHWService::Instance()
 {
@@ -108,8 +108,7 @@ bool CPlatformServiceHWService::PCIConfigWrite8(std::uint16_t segment, std::uint
                                                 std::uint8_t function, std::uint16_t offset, std::uint8_t value)
 {
     return Guarded(
-        *this, Write8, [&](PCI& pci) { return pci.writeByteEx(segment, bus, device, function, offset, value); },
-        [] {});
+        *this, Write8, [&](PCI& pci) { return pci.writeByteEx(segment, bus, device, function, offset, value); }, [] {});
 }
 
 void CPlatformServiceHWService::Delay(std::int32_t milliseconds)

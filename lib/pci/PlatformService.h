@@ -10,24 +10,24 @@ namespace vestrel {
 // out-parameter, or false with the out-parameter all ones.
 class CPlatformService {
 public:
-    virtual bool PCIConfigRead32(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                 std::uint8_t function, std::uint16_t offset, std::uint32_t& value) = 0;
-    virtual bool PCIConfigWrite32(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                  std::uint8_t function, std::uint16_t offset, std::uint32_t value) = 0;
-    virtual bool PCIConfigRead16(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                 std::uint8_t function, std::uint16_t offset, std::uint16_t& value) = 0;
-    virtual bool PCIConfigWrite16(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                  std::uint8_t function, std::uint16_t offset, std::uint16_t value) = 0;
-    virtual bool PCIConfigRead8(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                std::uint8_t function, std::uint16_t offset, std::uint8_t& value) = 0;
-    virtual bool PCIConfigWrite8(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
-                                 std::uint8_t function, std::uint16_t offset, std::uint8_t value) = 0;
+    virtual bool PCIConfigRead32(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                 std::uint16_t offset, std::uint32_t& value) = 0;
+    virtual bool PCIConfigWrite32(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                  std::uint16_t offset, std::uint32_t value) = 0;
+    virtual bool PCIConfigRead16(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                 std::uint16_t offset, std::uint16_t& value) = 0;
+    virtual bool PCIConfigWrite16(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                  std::uint16_t offset, std::uint16_t value) = 0;
+    virtual bool PCIConfigRead8(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                std::uint16_t offset, std::uint8_t& value) = 0;
+    virtual bool PCIConfigWrite8(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                 std::uint16_t offset, std::uint8_t value) = 0;
     // Sleeps that many milliseconds on the platform clock.
     virtual void Delay(std::int32_t milliseconds) = 0;
     virtual ~CPlatformService() = default;
 };
 
-}  // namespace vestrel
+} // namespace vestrel
 
 // The process-wide platform service over the hardware service's PCI access object.
 class CPlatformServiceHWService : public vestrel::CPlatformService {

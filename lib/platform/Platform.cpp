@@ -20,7 +20,7 @@ std::shared_ptr<Platform> chooseFromEnvironment()
     return loadSimulatedMachine(machine);
 }
 
-}  // namespace
+} // namespace
 
 Platform& Platform::current()
 {
@@ -44,4 +44,4 @@ bool Platform::isSimulated()
     return current().simulated();
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

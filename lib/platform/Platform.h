@@ -31,9 +31,9 @@ struct FileStatus {
     bool isDirectory = false;
     bool isRegular = false;
     bool isCharDevice = false;
-    bool isSymlink = false;  // only from lstat
+    bool isSymlink = false; // only from lstat
     std::uint64_t size = 0;
-    unsigned deviceMajor = 0;  // for device nodes
+    unsigned deviceMajor = 0; // for device nodes
     unsigned deviceMinor = 0;
     mode_t mode = 0;
     uid_t owner = 0;
@@ -63,7 +63,7 @@ public:
 class Mapping {
 public:
     virtual ~Mapping() = default;
-    virtual std::uint64_t physicalAddress() const = 0;  // first byte of the mapping (page aligned)
+    virtual std::uint64_t physicalAddress() const = 0; // first byte of the mapping (page aligned)
     virtual std::size_t length() const = 0;
     virtual std::uint8_t read8(std::size_t offset) = 0;
     virtual std::uint16_t read16(std::size_t offset) = 0;
@@ -81,7 +81,7 @@ public:
 enum MapFlags : unsigned {
     MapRead = 1,
     MapWrite = 2,
-    MapLocked = 4,  // MAP_LOCKED
+    MapLocked = 4, // MAP_LOCKED
 };
 
 // An opened physical-memory device node ("/dev/kyv-platsw", "/dev/mem").
@@ -89,14 +89,15 @@ class PhysicalDevice {
 public:
     virtual ~PhysicalDevice() = default;
     // Maps [address, address + length); address and length must be page aligned. 0 or errno.
-    virtual int map(std::uint64_t address, std::size_t length, unsigned mapFlags, std::unique_ptr<Mapping>& mapping) = 0;
+    virtual int map(std::uint64_t address, std::size_t length, unsigned mapFlags,
+                    std::unique_ptr<Mapping>& mapping) = 0;
 };
 
 // x86 port I/O.
 class Ports {
 public:
     virtual ~Ports() = default;
-    virtual int setPrivilegeLevel(int level) = 0;  // iopl(2); 0 or errno
+    virtual int setPrivilegeLevel(int level) = 0; // iopl(2); 0 or errno
     virtual std::uint8_t in8(std::uint16_t port) = 0;
     virtual std::uint16_t in16(std::uint16_t port) = 0;
     virtual std::uint32_t in32(std::uint16_t port) = 0;
@@ -121,9 +122,9 @@ public:
     virtual int setThreadAffinity(const CpuSet& cpus) = 0;
     virtual int getProcessAffinity(pid_t pid, CpuSet& cpus) = 0;
     virtual int setProcessAffinity(pid_t pid, const CpuSet& cpus) = 0;
-    virtual int currentCpu() = 0;  // the CPU the calling thread runs on, or -errno
+    virtual int currentCpu() = 0; // the CPU the calling thread runs on, or -errno
     virtual long pageSize() = 0;
-    virtual int lockAllMemory() = 0;  // mlockall(MCL_CURRENT | MCL_FUTURE)
+    virtual int lockAllMemory() = 0; // mlockall(MCL_CURRENT | MCL_FUTURE)
     virtual int unlockAllMemory() = 0;
 };
 
@@ -179,4 +180,4 @@ std::shared_ptr<Platform> linuxPlatform();
 // Provided by the simulated backend.
 std::shared_ptr<Platform> loadSimulatedMachine(const std::string& path);
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

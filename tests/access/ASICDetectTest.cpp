@@ -19,95 +19,95 @@ TEST(ASICDetect, EveryTableRowIdentifiesItsChipFamily)
     // One id of each row, with a revision inside its range (0 where any revision matches). Row 60 is
     // met by row 38 first; rows 8 to 16 come before the wider row 67.
     const Case cases[] = {
-        {0x7540, 0x00, 192},  // row 1
-        {0x746F, 0xF0, 192},  // row 2
-        {0x746F, 0x30, 192},  // row 3
-        {0x7580, 0x00, 193},  // row 4
-        {0x748F, 0xF0, 193},  // row 5
-        {0x748F, 0x30, 193},  // row 6
-        {0x7460, 0x00, 191},  // row 7
-        {0x73DF, 0x80, 191},  // row 8
-        {0x73DF, 0x88, 191},  // row 9
-        {0x73DF, 0x98, 191},  // row 10
-        {0x73DF, 0x9B, 191},  // row 11
-        {0x73DF, 0x9F, 191},  // row 12
-        {0x73DF, 0xBF, 191},  // row 13
-        {0x73C8, 0x00, 191},  // row 14
-        {0x73C8, 0x02, 191},  // row 15
-        {0x73C8, 0x03, 191},  // row 16
-        {0x74A0, 0x00, 194},  // row 17
-        {0x14F8, 0x00, 195},  // row 18
-        {0x1528, 0x00, 196},  // row 19
-        {0x14E8, 0x00, 178},  // row 20
-        {0x14ED, 0x00, 177},  // row 21
-        {0x14EE, 0x00, 176},  // row 22
-        {0x15BF, 0x00, 175},  // row 23
-        {0x15C8, 0x00, 175},  // row 24
-        {0x1900, 0x00, 175},  // row 25
-        {0x1901, 0x00, 175},  // row 26
-        {0x14F4, 0x00, 179},  // row 27
-        {0x1507, 0x00, 180},  // row 28
-        {0x150E, 0x00, 181},  // row 29
-        {0x1586, 0x00, 182},  // row 30
-        {0x12BC, 0x00, 183},  // row 31
-        {0x1114, 0x00, 184},  // row 32
-        {0x1122, 0x00, 185},  // row 33
-        {0x124C, 0x00, 186},  // row 34
-        {0x1902, 0x00, 187},  // row 35
-        {0x1122, 0x00, 185},  // row 36
-        {0x114C, 0x00, 188},  // row 37
-        {0x14B5, 0x00, 173},  // row 38
-        {0x1506, 0x00, 170},  // row 39
-        {0x1728, 0x00, 174},  // row 40
-        {0x14D8, 0x00, 168},  // row 41
-        {0x14DB, 0x00, 167},  // row 42
-        {0x14DD, 0x00, 166},  // row 43
-        {0x164E, 0x00, 165},  // row 44
-        {0x13C0, 0x00, 165},  // row 45
-        {0x14E4, 0x00, 169},  // row 46
-        {0x7440, 0x00, 189},  // row 47
-        {0x73BF, 0x18, 189},  // row 48
-        {0x73BF, 0xD2, 189},  // row 49
-        {0x73BF, 0xD4, 189},  // row 50
-        {0x73BF, 0xD8, 189},  // row 51
-        {0x7480, 0x00, 190},  // row 52
-        {0x73F0, 0x00, 190},  // row 53
-        {0x14A4, 0x00, 160},  // row 54
-        {0x14AB, 0x00, 161},  // row 55
-        {0x14A5, 0x00, 162},  // row 56
-        {0x14AA, 0x00, 163},  // row 57
-        {0x14AD, 0x00, 164},  // row 58
-        {0x7420, 0x00, 152},  // row 59
-        {0x14B5, 0x00, 173},  // row 60
-        {0x14B8, 0x00, 157},  // row 61
-        {0x14BA, 0x00, 156},  // row 62
-        {0x164D, 0x00, 155},  // row 63
-        {0x167D, 0x00, 159},  // row 64
-        {0x7400, 0x00, 154},  // row 65
-        {0x73E0, 0x00, 151},  // row 66
-        {0x73C0, 0x00, 150},  // row 67
-        {0x1630, 0x00, 139},  // row 68
-        {0x1633, 0x00, 137},  // row 69
-        {0x1637, 0x00, 138},  // row 70
-        {0x1636, 0x00, 136},  // row 71
-        {0x144C, 0x00, 140},  // row 72
-        {0x164C, 0x00, 153},  // row 73
-        {0x1638, 0x00, 141},  // row 74
-        {0x166E, 0x00, 142},  // row 75
-        {0x15E7, 0x00, 143},  // row 76
-        {0x1645, 0x00, 147},  // row 77
-        {0x1647, 0x00, 145},  // row 78
-        {0x163F, 0x00, 144},  // row 79
-        {0x1640, 0x00, 146},  // row 80
-        {0x1435, 0x00, 144},  // row 81
-        {0x73A0, 0x00, 149},  // row 82
-        {0x731F, 0x10, 149},  // row 83
-        {0x731F, 0x50, 149},  // row 84
-        {0x731F, 0xD0, 149},  // row 85
-        {0x731F, 0xD3, 149},  // row 86
-        {0x731F, 0xDF, 149},  // row 87
-        {0x1480, 0x00, 131},  // row 88
-        {0x1483, 0x00, 130},  // row 89
+        {0x7540, 0x00, 192}, // row 1
+        {0x746F, 0xF0, 192}, // row 2
+        {0x746F, 0x30, 192}, // row 3
+        {0x7580, 0x00, 193}, // row 4
+        {0x748F, 0xF0, 193}, // row 5
+        {0x748F, 0x30, 193}, // row 6
+        {0x7460, 0x00, 191}, // row 7
+        {0x73DF, 0x80, 191}, // row 8
+        {0x73DF, 0x88, 191}, // row 9
+        {0x73DF, 0x98, 191}, // row 10
+        {0x73DF, 0x9B, 191}, // row 11
+        {0x73DF, 0x9F, 191}, // row 12
+        {0x73DF, 0xBF, 191}, // row 13
+        {0x73C8, 0x00, 191}, // row 14
+        {0x73C8, 0x02, 191}, // row 15
+        {0x73C8, 0x03, 191}, // row 16
+        {0x74A0, 0x00, 194}, // row 17
+        {0x14F8, 0x00, 195}, // row 18
+        {0x1528, 0x00, 196}, // row 19
+        {0x14E8, 0x00, 178}, // row 20
+        {0x14ED, 0x00, 177}, // row 21
+        {0x14EE, 0x00, 176}, // row 22
+        {0x15BF, 0x00, 175}, // row 23
+        {0x15C8, 0x00, 175}, // row 24
+        {0x1900, 0x00, 175}, // row 25
+        {0x1901, 0x00, 175}, // row 26
+        {0x14F4, 0x00, 179}, // row 27
+        {0x1507, 0x00, 180}, // row 28
+        {0x150E, 0x00, 181}, // row 29
+        {0x1586, 0x00, 182}, // row 30
+        {0x12BC, 0x00, 183}, // row 31
+        {0x1114, 0x00, 184}, // row 32
+        {0x1122, 0x00, 185}, // row 33
+        {0x124C, 0x00, 186}, // row 34
+        {0x1902, 0x00, 187}, // row 35
+        {0x1122, 0x00, 185}, // row 36
+        {0x114C, 0x00, 188}, // row 37
+        {0x14B5, 0x00, 173}, // row 38
+        {0x1506, 0x00, 170}, // row 39
+        {0x1728, 0x00, 174}, // row 40
+        {0x14D8, 0x00, 168}, // row 41
+        {0x14DB, 0x00, 167}, // row 42
+        {0x14DD, 0x00, 166}, // row 43
+        {0x164E, 0x00, 165}, // row 44
+        {0x13C0, 0x00, 165}, // row 45
+        {0x14E4, 0x00, 169}, // row 46
+        {0x7440, 0x00, 189}, // row 47
+        {0x73BF, 0x18, 189}, // row 48
+        {0x73BF, 0xD2, 189}, // row 49
+        {0x73BF, 0xD4, 189}, // row 50
+        {0x73BF, 0xD8, 189}, // row 51
+        {0x7480, 0x00, 190}, // row 52
+        {0x73F0, 0x00, 190}, // row 53
+        {0x14A4, 0x00, 160}, // row 54
+        {0x14AB, 0x00, 161}, // row 55
+        {0x14A5, 0x00, 162}, // row 56
+        {0x14AA, 0x00, 163}, // row 57
+        {0x14AD, 0x00, 164}, // row 58
+        {0x7420, 0x00, 152}, // row 59
+        {0x14B5, 0x00, 173}, // row 60
+        {0x14B8, 0x00, 157}, // row 61
+        {0x14BA, 0x00, 156}, // row 62
+        {0x164D, 0x00, 155}, // row 63
+        {0x167D, 0x00, 159}, // row 64
+        {0x7400, 0x00, 154}, // row 65
+        {0x73E0, 0x00, 151}, // row 66
+        {0x73C0, 0x00, 150}, // row 67
+        {0x1630, 0x00, 139}, // row 68
+        {0x1633, 0x00, 137}, // row 69
+        {0x1637, 0x00, 138}, // row 70
+        {0x1636, 0x00, 136}, // row 71
+        {0x144C, 0x00, 140}, // row 72
+        {0x164C, 0x00, 153}, // row 73
+        {0x1638, 0x00, 141}, // row 74
+        {0x166E, 0x00, 142}, // row 75
+        {0x15E7, 0x00, 143}, // row 76
+        {0x1645, 0x00, 147}, // row 77
+        {0x1647, 0x00, 145}, // row 78
+        {0x163F, 0x00, 144}, // row 79
+        {0x1640, 0x00, 146}, // row 80
+        {0x1435, 0x00, 144}, // row 81
+        {0x73A0, 0x00, 149}, // row 82
+        {0x731F, 0x10, 149}, // row 83
+        {0x731F, 0x50, 149}, // row 84
+        {0x731F, 0xD0, 149}, // row 85
+        {0x731F, 0xD3, 149}, // row 86
+        {0x731F, 0xDF, 149}, // row 87
+        {0x1480, 0x00, 131}, // row 88
+        {0x1483, 0x00, 130}, // row 89
     };
     ASSERT_EQ(std::size(cases), kCDVASICDetectTableSize);
     for (const auto& c : cases) {
@@ -122,7 +122,7 @@ TEST(ASICDetect, EveryTableRowIdentifiesItsChipFamily)
         EXPECT_EQ(CDVASICDetect(e.vendor, e.device, e.revision).GetType(), e.type) << std::hex << e.device;
     CDVASICDetectRecord record{0x1002, 0x746F, 99};
     CDVASICDetect_DetectType(&record);
-    EXPECT_EQ(record.asicType, 192u);  // the revision is not looked at
+    EXPECT_EQ(record.asicType, 192u); // the revision is not looked at
     record = CDVASICDetectRecord{0x8086, 0x746F, 99};
     CDVASICDetect_DetectType(&record);
     EXPECT_EQ(record.asicType, 0u);
@@ -255,14 +255,15 @@ TEST_F(PlatformIdentification, SouthBridgeRulesAndOneScan)
                                  IsJH700Chipset(), IsJH800Chipset(), IsJH900Chipset()};
         bool* flags[6] = {&gbJH400Chipset, &gbJH450Chipset, &gbJH600Chipset,
                           &gbJH700Chipset, &gbJH800Chipset, &gbJH900Chipset};
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(answers[i], flags[i] == c.flag) << std::hex << c.id << " " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(answers[i], flags[i] == c.flag) << std::hex << c.id << " " << i;
         m->trace().enable();
         IsJH700Chipset();
-        EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);  // scanned once
+        EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u); // scanned once
         hvx::platform::Platform::install(nullptr);
         CHWService::ResetForTests();
     }
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -2,6 +2,7 @@
 // state of the register functions reset around it; a GPU stand-in over the service's MMIO.
 #pragma once
 
+#include "PciTestFixture.h"
 #include "access/ASICDetect.h"
 #include "access/DeviceAccess.h"
 #include "access/DevicePorts.h"
@@ -9,7 +10,6 @@
 #include "access/RegFunctions.h"
 #include "access/ResourceManager.h"
 #include "access/SouthBridgeAB.h"
-#include "PciTestFixture.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -23,14 +23,19 @@ namespace hvx::test {
 class SimGpu : public hvx::access::GpuDevicePort {
 public:
     SimGpu(std::uint64_t base, hvx::platform::sim::RegisterSpace* smn, std::uint32_t index = 0)
-        : m_access(base, 0), m_smn(smn), m_index(index) {}
+        : m_access(base, 0), m_smn(smn), m_index(index)
+    {
+    }
     std::uint32_t MMRegRead32(std::uint32_t index) override
     {
         std::uint32_t v = 0xFFFFFFFFu;
         m_access.ReadMMIO32(index * 4, &v);
         return v;
     }
-    bool MMRegWrite32(std::uint32_t index, std::uint32_t value) override { return m_access.WriteMMIO32(index * 4, value); }
+    bool MMRegWrite32(std::uint32_t index, std::uint32_t value) override
+    {
+        return m_access.WriteMMIO32(index * 4, value);
+    }
     std::uint32_t ReadSMNReg32(std::uint32_t address) override
     {
         std::uint64_t v = 0;
@@ -105,7 +110,8 @@ protected:
     {
         const std::string all = log();
         std::size_t n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
         return n;
     }
 
@@ -113,4 +119,4 @@ protected:
     std::string m_oldHome;
 };
 
-}  // namespace hvx::test
+} // namespace hvx::test

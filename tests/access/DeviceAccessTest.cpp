@@ -45,7 +45,7 @@ TEST_F(DeviceAccessTest, PortsWrapAndDevfnSplits)
     low.WriteIO8(4, 0x12);
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io).at(0xE004).writes()), 1u);
     std::uint16_t device = 0;
-    EXPECT_TRUE(low.ReadPCI16(3, 0x0A, 0x102, &device));  // bus 3, device 1, function 2, offset 0x02
+    EXPECT_TRUE(low.ReadPCI16(3, 0x0A, 0x102, &device)); // bus 3, device 1, function 2, offset 0x02
     EXPECT_EQ(device, 0x4444);
 }
 
@@ -67,5 +67,5 @@ TEST_F(DeviceAccessTest, MappingIdsGrowAndAreNeverReused)
     EXPECT_TRUE(access.UnmapPhysicalMemory(2));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

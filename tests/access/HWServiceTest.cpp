@@ -79,7 +79,8 @@ TEST_F(HardwareService, FailedConstructionIsRetriedByTheNextCall)
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Failed to open /dev/mem with O_SYNC flag. Are you a root?");
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open /dev/mem: Permission denied. Are you a root?\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Could not open /dev/mem: Permission denied. Are you a root?\n");
     }
     machine->faults().clear();
     CHWService& service = CHWService::GetInstance();
@@ -95,7 +96,7 @@ TEST_F(HardwareService, MsrObjectsPerCpuAreMadeOnceEvenUnderRace)
     MSR* first = service.GetMSRAccess(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(service.GetMSRAccess(0), first);
-    EXPECT_NE(first, service.m_pMSR);  // CPU 0's service object stays its own
+    EXPECT_NE(first, service.m_pMSR); // CPU 0's service object stays its own
 
     std::vector<MSR*> seen(8, nullptr);
     std::vector<std::thread> threads;
@@ -191,4 +192,4 @@ TEST(HardwareServiceRealMachine, WithoutPhysicalMemoryFailsAndRetries)
     Platform::install(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ TEST_F(MachineDescriptions, EachPlatformReachesItsPortOrCoreRegister)
     unsigned checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sourceDir() + "/sim/machines")) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("chipset-", 0) != 0) continue;
+        if (name.rfind("chipset-", 0) != 0)
+            continue;
         SCOPED_TRACE(name);
         const auto description = nlohmann::json::parse(readFile(entry.path().string()));
         const auto& check = description.at("chipsetCheck");
@@ -28,8 +29,10 @@ TEST_F(MachineDescriptions, EachPlatformReachesItsPortOrCoreRegister)
         const auto devfn = static_cast<std::uint8_t>(check.at("devfn").get<int>());
         const auto offset = static_cast<std::uint32_t>(std::stoul(check.at("offset").get<std::string>(), nullptr, 0));
         const auto value = static_cast<std::uint32_t>(std::stoul(check.at("value").get<std::string>(), nullptr, 0));
-        if (check.at("kind") == "port") EXPECT_EQ(PCIE_ReadPortReg(bus, devfn, offset), value);
-        else EXPECT_EQ(PCIE_ReadCoreReg(bus, devfn, offset, 255), value);
+        if (check.at("kind") == "port")
+            EXPECT_EQ(PCIE_ReadPortReg(bus, devfn, offset), value);
+        else
+            EXPECT_EQ(PCIE_ReadCoreReg(bus, devfn, offset, 255), value);
         ++checked;
         resetAll();
         SetUp();
@@ -37,5 +40,5 @@ TEST_F(MachineDescriptions, EachPlatformReachesItsPortOrCoreRegister)
     EXPECT_EQ(checked, 9u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -19,7 +19,7 @@ class MailboxTest : public ChipsetTest {
 protected:
     void build(bool rlc)
     {
-        CHWService::ResetForTests();  // the service belongs to the machine it was built on
+        CHWService::ResetForTests(); // the service belongs to the machine it was built on
         MachineBuilder b;
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480);
         m_regs = &b.mmio(kBase, 0x10000, "gpu");
@@ -45,7 +45,10 @@ protected:
         m_gpu = std::make_unique<SimGpu>(kBase, &m->smn(0), 2);
     }
     CSmuC2PMesg smu() { return CSmuC2PMesg(m_gpu.get(), "test", SmuMailboxRegs{kMsg, kResp, kArg, 2, kOut, 2}); }
-    CRlcC2PMesg rlc() { return CRlcC2PMesg(m_gpu.get(), RlcMailboxRegs{kMsg, kResp, {0x300, 0x305}, 2, kOut, 2}, "test"); }
+    CRlcC2PMesg rlc()
+    {
+        return CRlcC2PMesg(m_gpu.get(), RlcMailboxRegs{kMsg, kResp, {0x300, 0x305}, 2, kOut, 2}, "test");
+    }
     std::uint64_t now() { return m_machine->virtualClock().now(); }
 
     RegisterSpace* m_regs = nullptr;
@@ -77,7 +80,7 @@ TEST_F(MailboxTest, SmuResponsesBecomeStatusCodes)
         std::uint32_t out[2] = {0, 0}, status = 0;
         EXPECT_EQ(mailbox.send_cmd_return_value(0x21, 2, in, 2, out, &status), c.result);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(out[0], c.result ? 0xAAAAu : 0u);  // outputs only after the done code
+        EXPECT_EQ(out[0], c.result ? 0xAAAAu : 0u); // outputs only after the done code
         EXPECT_TRUE(logged(c.line));
         ASSERT_EQ(m_smu->log().size(), 1u);
         EXPECT_EQ(m_smu->log()[0].inputs, (std::vector<std::uint32_t>{5, 6}));
@@ -98,7 +101,7 @@ TEST_F(MailboxTest, SmuWaitsOnVirtualTimeAndReportsNotReadyAndNoResponse)
     EXPECT_FALSE(smu().send_cmd_return_value(0x5, 0, nullptr, 0, nullptr, &status));
     EXPECT_EQ(status, 5u);
     EXPECT_GE(now() - before, 200u * 1000000u);
-    EXPECT_TRUE(m_smu->log().empty());  // the message was never written
+    EXPECT_TRUE(m_smu->log().empty()); // the message was never written
     EXPECT_TRUE(logged("CSmuC2PMesg_test::wait_until_can_send_cmd() - Timed out waiting for SMC to process command."));
 
     build(false);
@@ -113,17 +116,18 @@ TEST_F(MailboxTest, RefusalsWriteAStatus)
     build(false);
     std::uint32_t status = 0;
     const std::uint32_t in[3] = {1, 2, 3};
-    EXPECT_FALSE(smu().send_cmd_return_value(0x5, 3, in, 0, nullptr, &status));  // more than the mailbox has
+    EXPECT_FALSE(smu().send_cmd_return_value(0x5, 3, in, 0, nullptr, &status)); // more than the mailbox has
     EXPECT_EQ(status, 2u);
     status = 0;
-    EXPECT_FALSE(smu().send_cmd_return_value(0x5, 2, nullptr, 0, nullptr, &status));  // stale arguments refused
+    EXPECT_FALSE(smu().send_cmd_return_value(0x5, 2, nullptr, 0, nullptr, &status)); // stale arguments refused
     EXPECT_EQ(status, 2u);
     EXPECT_TRUE(m_smu->log().empty());
     std::thread holder([] { CHWService::GetInstance().m_pResourceManager->Lock(RESOURCE_LOCK_SMU_TEST_MSG + 2); });
     holder.join();
     EXPECT_FALSE(smu().send_cmd_return_value(0x5, 0, nullptr, 0, nullptr, &status));
     EXPECT_EQ(status, 10u);
-    EXPECT_TRUE(logged("CSmuC2PMesg_test::send_cmd_return_value() - Failed to lock resource while sending command = 0x5"));
+    EXPECT_TRUE(
+        logged("CSmuC2PMesg_test::send_cmd_return_value() - Failed to lock resource while sending command = 0x5"));
 }
 
 TEST_F(MailboxTest, AnotherAgentsMessageFailsTheExchangeAfterTheOutputs)
@@ -163,7 +167,7 @@ TEST_F(MailboxTest, RlcCodesReadinessAndArgumentRegisters)
     std::uint32_t status = 0;
     const auto before = now();
     EXPECT_FALSE(rlc().send_cmd_return_value(0x40, 0, nullptr, 0, nullptr, &status));
-    EXPECT_EQ(status, 4u);  // the response stays at the 0xFF the sender wrote
+    EXPECT_EQ(status, 4u); // the response stays at the 0xFF the sender wrote
     EXPECT_GE(now() - before, 200u * 1000000u);
     EXPECT_TRUE(logged("Timed out waiting for RLC to process command."));
     build(true);
@@ -172,5 +176,5 @@ TEST_F(MailboxTest, RlcCodesReadinessAndArgumentRegisters)
     EXPECT_EQ(status, 5u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -38,8 +38,9 @@ TEST_F(McPhyWindows, ControllerWindowWritesThroughSelectOrSmn)
     CUMCRegAccess all(m_gpu.get(), 0x40000, select, {0, 0}, 0, 0x00F3, 0xFF, 1, 0, 0);
     all.WriteRegister32(0x100, 0x22, false);
     EXPECT_EQ(m_regs->peek(0x400), 0x22u);
-    EXPECT_EQ(m_machine->trace().count(TraceFilter().kind(AccessKind::Smn).at(select * 4).writes().value(0x923400F3)), 1u);
-    EXPECT_EQ(smn().peek(select * 4), 0x12340000u);  // old select value back
+    EXPECT_EQ(m_machine->trace().count(TraceFilter().kind(AccessKind::Smn).at(select * 4).writes().value(0x923400F3)),
+              1u);
+    EXPECT_EQ(smn().peek(select * 4), 0x12340000u); // old select value back
     CUMCRegAccess noSelect(m_gpu.get(), 0x1000, 0, {0, 0}, 0, 0, 0xFF, 1, 0, 0);
     std::uint32_t v = 0;
     noSelect.ReadRegister32(0x10, &v, false);
@@ -76,7 +77,7 @@ TEST_F(McPhyWindows, PhyWindowSelectsAndPolls)
     first.SelectPhy(3);
     EXPECT_EQ(first.WriteRegister32(0x20, 0xAB, false), 0);
     EXPECT_EQ(phy.phyRegister(30, 0x20), 0xAB);
-    EXPECT_EQ(smn().peek(0x101 * 4), 0x5u);  // select register restored
+    EXPECT_EQ(smn().peek(0x101 * 4), 0x5u); // select register restored
     std::uint32_t v = 0;
     EXPECT_EQ(first.ReadRegister32(0x20, &v, false), 0);
     EXPECT_EQ(v, 0xABu);
@@ -113,9 +114,9 @@ TEST_F(McPhyWindows, SramWindowUnusableOnSecuredPartWithAllOnesControl)
     EXPECT_EQ(v, 0xD00Du);
     EXPECT_EQ(smn().peek(0x211 * 4), 0x17FFFu);
     EXPECT_EQ(smn().peek(0x201 * 4), 0x33u);
-    EXPECT_EQ(smn().peek(0x200 * 4), 0x8u);  // control put back
+    EXPECT_EQ(smn().peek(0x200 * 4), 0x8u); // control put back
     EXPECT_TRUE(logged("CUMC810SRAMAccess::ReadRegister32, after writing , UMC MP Register: 10000002"));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -216,4 +216,4 @@ TEST_F(SimulatedMemory, RegisterAccessRunsOnCpuZeroAndRestoresTheMask)
     EXPECT_EQ(mappedLength, 77u);
 }
 
-}  // namespace
+} // namespace

@@ -131,7 +131,7 @@ TEST_F(RealSysfs, AbsentFunctionFailsAndLeavesValue)
     EXPECT_EQ(value, 0xA5A5A5A5u);
     EXPECT_FALSE(pci.deviceExists(0xFE, 0x1F, 7));
     std::uint8_t byte = 0x5A;
-    EXPECT_FALSE(pci.readByteEx(0x1234, 0, 0, 0, 0, &byte));  // a segment beyond the cached table
+    EXPECT_FALSE(pci.readByteEx(0x1234, 0, 0, 0, 0, &byte)); // a segment beyond the cached table
     EXPECT_EQ(byte, 0x5A);
 }
 
@@ -181,10 +181,9 @@ TEST_P(ResourceLines, ReadsTheBarsLine)
 {
     Platform::install(hvx::platform::linuxPlatform());
     hvx::test::TempDir dir;
-    hvx::test::writeFile(dir.file("resource"),
-                         "0x00000000e0000000 0x00000000efffffff 0x000000000014220c\n"
-                         "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
-                         "0x00000000f0000000 0x00000000f01fffff 0x000000000014220c\n");
+    hvx::test::writeFile(dir.file("resource"), "0x00000000e0000000 0x00000000efffffff 0x000000000014220c\n"
+                                               "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
+                                               "0x00000000f0000000 0x00000000f01fffff 0x000000000014220c\n");
     const auto& c = GetParam();
     std::uint64_t address = 0xAAAA, size = 0xBBBB;
     EXPECT_EQ(CSysPciParser().ReadResource(dir.path(), c.bar, &address, &size), c.result);
@@ -193,13 +192,12 @@ TEST_P(ResourceLines, ReadsTheBarsLine)
     Platform::install(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResourceLines,
-    ::testing::Values(ResourceCase{"first", 0, true, 0xE0000000, 0x10000000},
-                      ResourceCase{"unimplemented", 1, false, 0, 0},
-                      ResourceCase{"third", 2, true, 0xF0000000, 0x200000},
-                      ResourceCase{"beyondTheFile", 3, false, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ResourceLines,
+                         ::testing::Values(ResourceCase{"first", 0, true, 0xE0000000, 0x10000000},
+                                           ResourceCase{"unimplemented", 1, false, 0, 0},
+                                           ResourceCase{"third", 2, true, 0xF0000000, 0x200000},
+                                           ResourceCase{"beyondTheFile", 3, false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResourceLinesMissing, NoFileIsFalse)
 {
@@ -217,10 +215,14 @@ class SysfsBars : public hvx::test::SimulatedPciTest {};
 TEST_F(SysfsBars, OnlyDisplayFunctionsOfTheMakerAnswer)
 {
     hvx::platform::sim::MachineBuilder b;
-    b.pci(0, 3, 0, 0).ids(0x1002, 0x73BF).classCode(0x030000).bar(2, 0xE0000000, 0x10000000,
-                                                                   hvx::platform::sim::BarKind::Mem64Prefetch);
-    b.pci(0, 4, 0, 0).ids(0x1002, 0x1234).classCode(0x020000).bar(0, 0xD0000000, 0x1000,
-                                                                   hvx::platform::sim::BarKind::Mem32);
+    b.pci(0, 3, 0, 0)
+        .ids(0x1002, 0x73BF)
+        .classCode(0x030000)
+        .bar(2, 0xE0000000, 0x10000000, hvx::platform::sim::BarKind::Mem64Prefetch);
+    b.pci(0, 4, 0, 0)
+        .ids(0x1002, 0x1234)
+        .classCode(0x020000)
+        .bar(0, 0xD0000000, 0x1000, hvx::platform::sim::BarKind::Mem32);
     b.pci(0, 5, 0, 0).ids(0x5A5A, 0x1234).classCode(0x030000);
     install(b);
     CSysPciParser parser;
@@ -229,7 +231,7 @@ TEST_F(SysfsBars, OnlyDisplayFunctionsOfTheMakerAnswer)
     ASSERT_TRUE(parser.GetBarInfo(display, 2, &address, &size));
     EXPECT_EQ(address, 0xE0000000u);
     EXPECT_EQ(size, 0x10000000u);
-    EXPECT_FALSE(parser.GetBarInfo(display, 0, &address, &size));  // not implemented
+    EXPECT_FALSE(parser.GetBarInfo(display, 0, &address, &size)); // not implemented
     EXPECT_FALSE(parser.GetBarInfo(display, 6, &address, &size));
     const std::uint8_t network[4] = {0, 4, 0, 0};
     EXPECT_FALSE(parser.GetBarInfo(network, 0, &address, &size));
@@ -252,7 +254,7 @@ TEST_F(SysfsBars, OpenFileIsKeptAndMissingFunctionFails)
     std::uint32_t value = 0;
     ASSERT_TRUE(pci.readDWord(3, 0, 0, 0, &value));
     machine->removePath("/sys/bus/pci/devices/0000:03:00.0");
-    EXPECT_TRUE(pci.readDWord(3, 0, 0, 0, &value));  // the open file is kept
+    EXPECT_TRUE(pci.readDWord(3, 0, 0, 0, &value)); // the open file is kept
     EXPECT_FALSE(pci.readDWordEx(0, 3, 0, 0, 0x100, &value));
     EXPECT_EQ(value, 0xFFFFFFFFu);
     value = 7;
@@ -261,4 +263,4 @@ TEST_F(SysfsBars, OpenFileIsKeptAndMissingFunctionFails)
     machine->restorePath("/sys/bus/pci/devices/0000:03:00.0");
 }
 
-}  // namespace
+} // namespace

@@ -50,13 +50,12 @@ TEST_F(FilterFile, MissingFileGivesEmptyListAndNoLog)
 
 TEST_F(FilterFile, ReadsEntriesSkipsCommentsAndShortLines)
 {
-    hvx::test::writeFile(m_dir.file("pciflt.cfg"),
-                         "// overrides for the lab board\n"
-                         "\n"
-                         "0:ff:1f:7:3:0:0:0:4:ffffffff:ffffffff:73bf1002\n"
-                         "1,ff.1f,7,3,0,0:0x10,4, ffffffff,0,e0000000,ignored\n"
-                         "2:ff:1f:7:3:0:0:0:4:ffffffff:ffffffff\n"
-                         "3::ff::1f::7:0x5:0:0:2:2:ffff:ffff:1234\r\n");
+    hvx::test::writeFile(m_dir.file("pciflt.cfg"), "// overrides for the lab board\n"
+                                                   "\n"
+                                                   "0:ff:1f:7:3:0:0:0:4:ffffffff:ffffffff:73bf1002\n"
+                                                   "1,ff.1f,7,3,0,0:0x10,4, ffffffff,0,e0000000,ignored\n"
+                                                   "2:ff:1f:7:3:0:0:0:4:ffffffff:ffffffff\n"
+                                                   "3::ff::1f::7:0x5:0:0:2:2:ffff:ffff:1234\r\n");
     CPCIAccessFilter filter;
     const auto& e = filter.Entries();
     ASSERT_EQ(e.size(), 3u);
@@ -104,7 +103,7 @@ TEST_F(FilterFile, ApplyActsOnFirstMatchOnlyAndLogsInHex)
 {
     CPCIAccessFilter filter;
     filter.AddFilter(3, 0, 0, 0x08, 4, 0x0000FF00, 0x00001200, 0x00003400);
-    filter.AddFilter(3, 0, 0, 0x08, 4, 0x0000FF00, 0x00001200, 0x00005600);  // shadowed by the first
+    filter.AddFilter(3, 0, 0, 0x08, 4, 0x0000FF00, 0x00001200, 0x00005600); // shadowed by the first
     filter.AddFilter(3, 0, 0, 0x08, 1, 0xFF, 0xAB, 0xCD);
     std::uint32_t value = 0xAA1212BB;
     EXPECT_TRUE(filter.Apply32(3, 0, 0, 0x08, &value));
@@ -113,7 +112,7 @@ TEST_F(FilterFile, ApplyActsOnFirstMatchOnlyAndLogsInHex)
     EXPECT_FALSE(filter.Apply32(3, 0, 0, 0x08, &other));
     EXPECT_EQ(other, 0xAA1111BBu);
     std::uint16_t word = 0x1200;
-    EXPECT_FALSE(filter.Apply16(3, 0, 0, 0x08, &word));  // no 2-byte entry
+    EXPECT_FALSE(filter.Apply16(3, 0, 0, 0x08, &word)); // no 2-byte entry
     std::uint32_t elsewhere = 0x1200;
     EXPECT_FALSE(filter.Apply32(4, 0, 0, 0x08, &elsewhere));
     std::uint8_t byte = 0xAB;
@@ -142,4 +141,4 @@ TEST_F(FilterFile, ZeroBusMaskMatchesEveryBus)
     EXPECT_FALSE(filter.Apply16(1, 3, 0, 0, &vendor));
 }
 
-}  // namespace
+} // namespace

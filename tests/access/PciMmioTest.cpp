@@ -1,7 +1,7 @@
 // Memory-mapped configuration space on the simulated machine: finding the windows through the ACPI tables,
 // and the access rules.
-#include "access/MemoryAccess.h"
 #include "access/PciMmio.h"
+#include "access/MemoryAccess.h"
 
 #include "PciTestFixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(MappedConfigSpace, McfgWithBadChecksumIsNotUsed)
         auto* r = machine->regionAt(region.base);
         auto found = std::search(r->bytes.begin(), r->bytes.end(), mcfg.begin(), mcfg.end());
         if (found != r->bytes.end()) {
-            *(found + 40) ^= 0xFF;  // a reserved byte: only the checksum notices
+            *(found + 40) ^= 0xFF; // a reserved byte: only the checksum notices
             corrupted = true;
             break;
         }
@@ -141,7 +141,7 @@ struct ReadCase {
     std::uint16_t offset;
     unsigned width;
     bool result;
-    std::uint32_t value;  // expected when result or all ones; kUntouched when the value must stay
+    std::uint32_t value; // expected when result or all ones; kUntouched when the value must stay
 };
 constexpr std::uint32_t kUntouched = 0x5A5A5A5A;
 
@@ -179,20 +179,19 @@ TEST_P(MappedConfigSpaceReads, FollowsTheAccessRules)
     EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, MappedConfigSpaceReads,
-    ::testing::Values(ReadCase{"plain", 0, 3, 0, 0, 4, true, 0x73BF1002},
-                      ReadCase{"lastDword", 0, 3, 0, 0xFFC, 4, true, 0xCAFEF00D},
-                      ReadCase{"beyondFunction", 0, 3, 0, 0xFFE, 4, false, 0xFFFFFFFF},
-                      ReadCase{"misalignedDword", 0, 3, 0, 0x102, 4, false, 0xFFFFFFFF},
-                      ReadCase{"misalignedWord", 0, 3, 0, 0x01, 2, false, 0xFFFF},
-                      ReadCase{"hiddenDevice", 0, 5, 3, 0, 2, true, 0xFFFF},
-                      ReadCase{"hiddenDeviceAnySegment", 9, 5, 3, 0, 2, true, 0xFFFF},
-                      ReadCase{"hiddenBusDeviceZero", 0, 5, 0, 2, 2, true, 0x1478},
-                      ReadCase{"unknownSegment", 9, 3, 0, 0, 4, false, kUntouched},
-                      ReadCase{"busBeyondWindow", 0, 0x80, 0, 0, 4, true, 0xFFFFFFFF},
-                      ReadCase{"busWithoutMapping", 0, 7, 0, 0, 1, false, 0xFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, MappedConfigSpaceReads,
+                         ::testing::Values(ReadCase{"plain", 0, 3, 0, 0, 4, true, 0x73BF1002},
+                                           ReadCase{"lastDword", 0, 3, 0, 0xFFC, 4, true, 0xCAFEF00D},
+                                           ReadCase{"beyondFunction", 0, 3, 0, 0xFFE, 4, false, 0xFFFFFFFF},
+                                           ReadCase{"misalignedDword", 0, 3, 0, 0x102, 4, false, 0xFFFFFFFF},
+                                           ReadCase{"misalignedWord", 0, 3, 0, 0x01, 2, false, 0xFFFF},
+                                           ReadCase{"hiddenDevice", 0, 5, 3, 0, 2, true, 0xFFFF},
+                                           ReadCase{"hiddenDeviceAnySegment", 9, 5, 3, 0, 2, true, 0xFFFF},
+                                           ReadCase{"hiddenBusDeviceZero", 0, 5, 0, 2, 2, true, 0x1478},
+                                           ReadCase{"unknownSegment", 9, 3, 0, 0, 4, false, kUntouched},
+                                           ReadCase{"busBeyondWindow", 0, 0x80, 0, 0, 4, true, 0xFFFFFFFF},
+                                           ReadCase{"busWithoutMapping", 0, 7, 0, 0, 1, false, 0xFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MappedConfigSpace, WritesFollowTheSameRules)
 {
@@ -206,18 +205,20 @@ TEST_F(MappedConfigSpace, WritesFollowTheSameRules)
     machine->trace().enable();
     EXPECT_TRUE(pci->writeDWordEx(0, 3, 0, 0, 0x40, 0x11223344));
     EXPECT_EQ(gpu.raw32(0x40), 0x11223344u);
-    EXPECT_FALSE(pci->writeWordEx(0, 3, 0, 0, 0x41, 0xBEEF));  // misaligned: nothing written
+    EXPECT_FALSE(pci->writeWordEx(0, 3, 0, 0, 0x41, 0xBEEF)); // misaligned: nothing written
     EXPECT_FALSE(pci->writeDWord(3, 0, 0, 0x42, 0));
     EXPECT_FALSE(pci->writeDWordEx(0, 3, 0, 0, 0xFFE, 0));
     EXPECT_FALSE(pci->writeByteEx(9, 3, 0, 0, 0x40, 0));
-    EXPECT_TRUE(pci->writeByteEx(0, 0x90, 0, 0, 0x40, 0));  // beyond the window: nothing to do
+    EXPECT_TRUE(pci->writeByteEx(0, 0x90, 0, 0, 0x40, 0)); // beyond the window: nothing to do
     EXPECT_EQ(gpu.raw32(0x40), 0x11223344u);
     EXPECT_EQ(machine->trace().count(TraceFilter().kind(AccessKind::Config).writes()), 1u)
         << machine->trace().dump(TraceFilter().kind(AccessKind::Config).writes());
-    EXPECT_TRUE(logged("pci_mmio::writeWordEx() - bn = 3, dn = 0, fn = 0, offset = 41 is not aligned at word boundary!!"));
-    EXPECT_TRUE(logged("pci_mmio::writeDWord() - bn = 3, dn = 0, fn = 0, offset = 42 is not aligned at dword boundary!!"));
+    EXPECT_TRUE(
+        logged("pci_mmio::writeWordEx() - bn = 3, dn = 0, fn = 0, offset = 41 is not aligned at word boundary!!"));
+    EXPECT_TRUE(
+        logged("pci_mmio::writeDWord() - bn = 3, dn = 0, fn = 0, offset = 42 is not aligned at dword boundary!!"));
     EXPECT_TRUE(pci->deviceExists(3, 0, 0));
     EXPECT_FALSE(pci->deviceExists(4, 0, 0));
 }
 
-}  // namespace
+} // namespace

@@ -47,4 +47,4 @@ protected:
     std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
-}  // namespace hvx::test
+} // namespace hvx::test

@@ -23,12 +23,15 @@ protected:
         MachineBuilder b;
         PciFunction& nb = b.pci(0, 0, 0, 0).ids(0x1022, hostId).writable(0x40, 0xC0).set8(0xDC, 0x5).set32(0xE0, 0x77);
         std::vector<PciFunction*> others;
-        for (unsigned bus : pairBuses) others.push_back(&b.pci(0, bus, 0, 0).ids(0x1022, 0x14A9).writable(0x40, 0xC0));
-        if (more) more(b);
+        for (unsigned bus : pairBuses)
+            others.push_back(&b.pci(0, bus, 0, 0).ids(0x1022, 0x14A9).writable(0x40, 0xC0));
+        if (more)
+            more(b);
         auto m = install(b);
         m_smn = std::make_unique<HostBridgeSmn>(*m, nb);
         m_pairs.clear();
-        for (auto* f : others) m_pairs.push_back(std::make_unique<HostBridgeSmn>(*m, *f));
+        for (auto* f : others)
+            m_pairs.push_back(std::make_unique<HostBridgeSmn>(*m, *f));
         return m;
     }
     std::vector<std::unique_ptr<HostBridgeSmn>> m_pairs;
@@ -38,10 +41,11 @@ protected:
     {
         smn().reg(0x5A86C).value(((family - 0xF) << 20) | (extendedModel << 16) | 0xF00);
     }
-    void nbioBuses(std::initializer_list<std::uint32_t> buses)  // NBIO 0, 1, 2, 3
+    void nbioBuses(std::initializer_list<std::uint32_t> buses) // NBIO 0, 1, 2, 3
     {
         std::uint32_t k = 0;
-        for (auto bus : buses) smn().reg(0x13B10044u + (k++ << 20)).value(bus);
+        for (auto bus : buses)
+            smn().reg(0x13B10044u + (k++ << 20)).value(bus);
     }
     std::unique_ptr<HostBridgeSmn> m_smn;
 };
@@ -49,9 +53,10 @@ protected:
 TEST_F(PciePortAccessTest, PallixFactoryMapsPortsAndKeepsThePairAsFound)
 {
     auto m = machine(0x1630);
-    for (std::uint32_t i = 0; i < 10; ++i) smn().reg(0x13B100B8 + 4 * i).value(0xF0 + i);
+    for (std::uint32_t i = 0; i < 10; ++i)
+        smn().reg(0x13B100B8 + 4 * i).value(0xF0 + i);
     smn().reg(0x13B100B8 + 4 * 4).value(0x0A);
-    smn().reg(0x13B100B8 + 4 * 6).value(0x1000B);  // same low 16 bits as index 7 below: the higher wins
+    smn().reg(0x13B100B8 + 4 * 6).value(0x1000B); // same low 16 bits as index 7 below: the higher wins
     smn().reg(0x13B100B8 + 4 * 7).value(0x0B);
     smn().reg(0x11241020).value(0x1234);
     smn().reg(0x11244020).value(0x5678);
@@ -62,11 +67,11 @@ TEST_F(PciePortAccessTest, PallixFactoryMapsPortsAndKeepsThePairAsFound)
     EXPECT_EQ(PCIE_ReadCoreReg(0, 0x0A, 0x20, 255), 0x9ABCu);
     EXPECT_EQ(PCIE_ReadCoreReg(0, 0x77, 0x20, 2), smn().peek(0x11280020));
     m->trace().clear();
-    EXPECT_EQ(PCIE_ReadPortReg(0, 0x0C, 0x20), 0u);  // unknown to the entry: no generic layout
+    EXPECT_EQ(PCIE_ReadPortReg(0, 0x0C, 0x20), 0u); // unknown to the entry: no generic layout
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Smn)), 0u);
     PCIE_WritePortReg(0, 0x0A, 0x24, 0x55);
     EXPECT_EQ(smn().peek(0x11241024), 0x55u);
-    EXPECT_EQ(m_smn->index(), 0x77u);  // index and target put back
+    EXPECT_EQ(m_smn->index(), 0x77u); // index and target put back
     EXPECT_EQ(m_smn->target(), 0x5);
     EXPECT_TRUE(CPallixFactory::Instance().IsPopulated());
     EXPECT_TRUE(CPallixFactory::IsPallixBridgeId(0x1634, 0x1022));
@@ -82,7 +87,7 @@ TEST_F(PciePortAccessTest, EntriesTakeThePairLockBeforeThePortLock)
     std::thread holder([] { CHWService::GetInstance().m_pResourceManager->Lock(RESOURCE_LOCK_SMN); });
     holder.join();
     m->trace().enable();
-    EXPECT_EQ(PCIE_ReadPortReg(0, 0x08, 0x10), 0u);  // the pair's lock is held elsewhere
+    EXPECT_EQ(PCIE_ReadPortReg(0, 0x08, 0x10), 0u); // the pair's lock is held elsewhere
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);
 }
 
@@ -115,7 +120,8 @@ TEST_F(PciePortAccessTest, NbioOfABusAgreesInBothLayouts)
     nbioBuses({0xC0, 0x80, 0x40, 0x00});
     EXPECT_EQ(PCIE_GetNbioCount(0), 4);
     EXPECT_EQ(PCIE_GetNbioCountMulti(0), 4);
-    for (auto c : {Case{0x00, 3}, Case{0x3F, 3}, Case{0x40, 2}, Case{0x41, 2}, Case{0x80, 1}, Case{0xC5, 0}, Case{0xFF, 0}}) {
+    for (auto c :
+         {Case{0x00, 3}, Case{0x3F, 3}, Case{0x40, 2}, Case{0x41, 2}, Case{0x80, 1}, Case{0xC5, 0}, Case{0xFF, 0}}) {
         EXPECT_EQ(PCIE_GetNbioIndex(static_cast<std::uint8_t>(c.bus)), c.nbio) << c.bus;
         EXPECT_EQ(PCIE_MapBusToNbio(static_cast<std::uint8_t>(c.bus)), c.nbio) << c.bus;
     }
@@ -176,7 +182,7 @@ TEST_F(PciePortAccessTest, RepeatedNbioBusNumbersAreReported)
     signature(0x19, 1);
     nbioBuses({0x80, 0x80, 0x40, 0x00});
     testing::internal::CaptureStdout();
-    EXPECT_EQ(PCIE_MapBusToNbio(0x90), 0);  // the later-read NBIO owns the number
+    EXPECT_EQ(PCIE_MapBusToNbio(0x90), 0); // the later-read NBIO owns the number
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Device Mapping Failed.\n");
 }
 
@@ -186,10 +192,10 @@ TEST_F(PciePortAccessTest, FourNbioCoreGroupsAndPortIndex)
     signature(0x19, 1);
     nbioBuses({0xC0, 0x80, 0x40, 0x00});
     smn().reg(0x13B100B8 + (1u << 20) + 4 * 19).value(0x19);
-    smn().reg(0x13B10338 + 4 * 1).value(0x2A);  // NBIO 0, word 21
+    smn().reg(0x13B10338 + 4 * 1).value(0x2A); // NBIO 0, word 21
     smn().reg(0x30).value(0x31);
     smn().reg(0x1AB80030).value(0x32);
-    EXPECT_EQ(PCIE_ReadCoreRegMulti(0x81, 0x19, 0x30, 255), 0x31u);  // no third group on NBIO 1
+    EXPECT_EQ(PCIE_ReadCoreRegMulti(0x81, 0x19, 0x30, 255), 0x31u); // no third group on NBIO 1
     EXPECT_EQ(PCIE_ReadCoreRegMulti(0xC1, 0x2A, 0x30, 255), 0x32u);
     EXPECT_EQ(PCIE_GetPortIndexByDevfn(0xC1, 0x2A), 21);
     EXPECT_EQ(PCIE_GetCoreBaseMulti(0x81, 0, 3), 0x1A480000u);
@@ -242,5 +248,5 @@ TEST_F(PciePortAccessTest, TwoCorePartsCountAndSearchTheirTable)
     EXPECT_EQ(PCIE_ReadCoreRegDual(0, 0x0D, 0x10, 1), 0x72u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

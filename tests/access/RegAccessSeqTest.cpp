@@ -36,12 +36,12 @@ TEST_F(RegAccessSeqTest, SmnSequenceWritesWholeAddressAndReachesTheLaneOfEachWid
     CPCIESMNRegAccess seq(&function, 0xE0, 0xDC, 0xE4, 0x2, 0);
     m->trace().enable();
     std::uint8_t byte = 0;
-    m->smn(6).reg(0x3000).value(0x44332211);  // extension value 2 | 4 selects die 6
+    m->smn(6).reg(0x3000).value(0x44332211); // extension value 2 | 4 selects die 6
     EXPECT_EQ(seq.ReadRegister8(0x3003, &byte, false), 0);
     EXPECT_EQ(byte, 0x44);
     EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xE0)).writes().value(0x3003)), 1u);
     EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xE7)).reads()), 1u);
-    EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xDC)).writes().value(0x6)), 1u);  // extension | 4
+    EXPECT_EQ(m->trace().count(TraceFilter().at(cfg(0, 0, 0, 0xDC)).writes().value(0x6)), 1u); // extension | 4
     std::uint16_t word = 0;
     EXPECT_EQ(seq.ReadRegister16(0x3002, &word, false), 0);
     EXPECT_EQ(word, 0x4433);
@@ -94,7 +94,7 @@ TEST_F(RegAccessSeqTest, TwoThreadsOnOneSmnPairNeverInterleave)
         for (int i = 0; i < 200; ++i) {
             std::uint32_t v = 0;
             const auto status = seq.ReadRegister32(0x100, &v, false);
-            if (status == 0 && v != 0x1111) {  // a refused lock (-1) is allowed under contention
+            if (status == 0 && v != 0x1111) { // a refused lock (-1) is allowed under contention
                 ++wrong;
                 std::printf("sequence: status %d value %x\n", status, v);
             }
@@ -103,7 +103,7 @@ TEST_F(RegAccessSeqTest, TwoThreadsOnOneSmnPairNeverInterleave)
     std::thread functionThread([&] {
         for (int i = 0; i < 200; ++i) {
             const auto v = SMN_read(0, 0, 0x200);
-            if (v != 0x2222 && v != 0) {  // 0: the lock was refused
+            if (v != 0x2222 && v != 0) { // 0: the lock was refused
                 ++wrong;
                 std::printf("function: value %x\n", v);
             }
@@ -114,12 +114,15 @@ TEST_F(RegAccessSeqTest, TwoThreadsOnOneSmnPairNeverInterleave)
     EXPECT_EQ(wrong.load(), 0);
     // Between an index write and the data access that uses it, no other thread touched the pair.
     int interleaved = 0;
-    const auto accesses = m->trace().filter(TraceFilter().kind(AccessKind::Config).range(cfg(0, 0, 0, 0xDC), cfg(0, 0, 0, 0xE7)));
+    const auto accesses =
+        m->trace().filter(TraceFilter().kind(AccessKind::Config).range(cfg(0, 0, 0, 0xDC), cfg(0, 0, 0, 0xE7)));
     std::size_t lastIndexWrite = accesses.size();
     for (std::size_t i = 0; i < accesses.size(); ++i) {
         const auto& a = accesses[i];
-        if (a.address == cfg(0, 0, 0, 0xE0) && a.write) lastIndexWrite = i;
-        if (a.address < cfg(0, 0, 0, 0xE4) || lastIndexWrite == accesses.size()) continue;
+        if (a.address == cfg(0, 0, 0, 0xE0) && a.write)
+            lastIndexWrite = i;
+        if (a.address < cfg(0, 0, 0, 0xE4) || lastIndexWrite == accesses.size())
+            continue;
         for (std::size_t j = lastIndexWrite; j < i; ++j)
             if (accesses[j].thread != a.thread) {
                 ++interleaved;
@@ -162,7 +165,8 @@ struct Inner : CRegAccessSeq {
     }
     std::int32_t WriteRegister32(std::uint32_t a, std::uint32_t v, bool) override
     {
-        if (a == 0x10) index = v;
+        if (a == 0x10)
+            index = v;
         return 0;
     }
     std::uint32_t index = 0;
@@ -176,9 +180,9 @@ TEST_F(RegAccessSeqTest, GpuFabricSequencePassesOnInnerFailures)
     Inner inner;
     CDFIndMmioRegAccess seq(&inner, 0x10, 0x18, 0x14, 0, 0);
     std::uint64_t wide = 0x99;
-    EXPECT_EQ(seq.ReadRegister64(0x40, &wide, false), REG_ACCESS_UNSUPPORTED);  // the inner has no 64-bit path
+    EXPECT_EQ(seq.ReadRegister64(0x40, &wide, false), REG_ACCESS_UNSUPPORTED); // the inner has no 64-bit path
     EXPECT_EQ(wide, 0x99u);
-    EXPECT_EQ(inner.index, 0x4040u | 1u);  // bit 14 for the 64-bit form, instance 0 enabled
+    EXPECT_EQ(inner.index, 0x4040u | 1u); // bit 14 for the 64-bit form, instance 0 enabled
     std::uint32_t v = 0;
     EXPECT_EQ(seq.ReadRegister32(0x40, &v, false), 0);
     EXPECT_EQ(v, 5u);
@@ -234,5 +238,5 @@ TEST_F(RegAccessSeqTest, MsrSequenceOnlyForCoresAndThreads)
     EXPECT_EQ(seq.ReadRegister32(0xC0010064, nullptr, false), REG_ACCESS_UNSUPPORTED);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

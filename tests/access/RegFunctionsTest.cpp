@@ -24,7 +24,7 @@ TEST_F(RegFunctions, PlainFormsCutTheOffsetAndReportFailureWithAllOnes)
     install(b);
     std::uint8_t byte = 0;
     EXPECT_EQ(PCI_readbyte(0, 0, 0, 0x104, &byte), 1);
-    EXPECT_EQ(byte, 0x11);  // offset 0x04
+    EXPECT_EQ(byte, 0x11); // offset 0x04
     std::uint32_t dword = 0;
     // An absent function: failure is 0 with the output all ones.
     EXPECT_EQ(PCI_readdword(0, 7, 0, 0, &dword), 0);
@@ -39,8 +39,8 @@ TEST_F(RegFunctions, UnhideSequencesChooseTheirPairAndRestoreWhatTheyChanged)
     struct Case {
         unsigned bus, devfn, index, data;
     };
-    for (const Case c : {Case{0, 0x11, 0xC8, 0xCC}, Case{0, 0x21, 0xC8, 0xCC}, Case{0, 0x10, 0x60, 0x64},
-                         Case{1, 0x11, 0x60, 0x64}}) {
+    for (const Case c :
+         {Case{0, 0x11, 0xC8, 0xCC}, Case{0, 0x21, 0xC8, 0xCC}, Case{0, 0x10, 0x60, 0x64}, Case{1, 0x11, 0x60, 0x64}}) {
         SCOPED_TRACE(c.devfn);
         MachineBuilder b;
         host(b).set32(0x60, 0x5).set32(0x64, 0x3).set32(0xC8, 0x7).set32(0xCC, 0xF);
@@ -53,7 +53,8 @@ TEST_F(RegFunctions, UnhideSequencesChooseTheirPairAndRestoreWhatTheyChanged)
         EXPECT_EQ(nb->raw32(c.data), c.index == 0x60 ? 0x3u : 0xFu);
         // While the function was read, the control was open.
         const std::uint32_t open = c.index == 0x60 ? (0x3 | 0x40) : (0xF & 0xFFFFFFFAu);
-        EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config).at(cfg(0, 0, 0, c.data)).writes().value(open)), 1u);
+        EXPECT_EQ(
+            m->trace().count(TraceFilter().kind(AccessKind::Config).at(cfg(0, 0, 0, c.data)).writes().value(open)), 1u);
         // The non-restoring form leaves the select value in the index register.
         std::uint32_t v = 0;
         EXPECT_TRUE(PCI_readdwordExUnhidden(0, c.bus, c.devfn, 0, &v));
@@ -68,18 +69,19 @@ TEST_F(RegFunctions, MappedTransfersCountItemsAndReportCompletedWrites)
     MachineBuilder b;
     host(b);
     std::uint8_t* ram = b.ram(0x100000, 0x1000);
-    for (int i = 0; i < 16; ++i) ram[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (int i = 0; i < 16; ++i)
+        ram[i] = static_cast<std::uint8_t>(0xA0 + i);
     install(b);
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(MMReadData(0x100000, 6, buffer, 4), 1);
     EXPECT_EQ(buffer[3], 0xA3);
-    EXPECT_EQ(buffer[4], 0);  // one 32-bit item only
+    EXPECT_EQ(buffer[4], 0); // one 32-bit item only
     EXPECT_TRUE(logged("MMReadData, address = 0x100000, data_size = 6, access_size = 4, status = "));
     EXPECT_EQ(MMReadData(0x100000, 3, buffer, 4), 0);
     EXPECT_EQ(MMReadData(0x100000, 6, buffer, 3), 0);
     EXPECT_EQ(MMReadData(0x100000, 6, buffer, 0), 0);
     const std::uint8_t out[2] = {0x55, 0x66};
-    EXPECT_EQ(MMWriteData(0x100008, 2, out, 2), 1);  // 1 after a completed write
+    EXPECT_EQ(MMWriteData(0x100008, 2, out, 2), 1); // 1 after a completed write
     EXPECT_EQ(ram[8], 0x55);
     EXPECT_EQ(ram[9], 0x66);
 }
@@ -102,10 +104,10 @@ TEST_F(RegFunctions, GpuWindowRefusesWithoutBaseAndCarriesIntoTheHighWord)
     EXPECT_TRUE(logged("WXF_regr32() - register base not set, access refused"));
     EXPECT_TRUE(logged("WXF_regw32() - register base not set, access refused"));
     WXF_SetRegisterBase(0xFFFFFFF0ull);
-    EXPECT_EQ(WXF_regr32(0x18), 0xBEEFu);  // 0xFFFFFFF0 + 0x18 = 0x1'00000008
+    EXPECT_EQ(WXF_regr32(0x18), 0xBEEFu); // 0xFFFFFFF0 + 0x18 = 0x1'00000008
     WXF_SetRegisterBase(0x100000000ull);
     EXPECT_EQ(WXF_indregr32(0x44), 0x99u);
-    EXPECT_EQ(high.peek(0x30), 0x77u);  // index put back
+    EXPECT_EQ(high.peek(0x30), 0x77u); // index put back
 }
 
 TEST_F(RegFunctions, NorthBridgePairsWriteTheirIndexValueAndPutTheOldIndexBack)
@@ -192,7 +194,8 @@ TEST_F(RegFunctions, MsrOnACpuLeavesTheSharedObjectOnCpuZero)
     spec.layout.threadsPerCore = 2;
     b.cpus(spec).msr(kMsr, 0x1000000000000000ull).msrDevice(true);
     auto m = install(b);
-    for (unsigned cpu = 0; cpu < 4; ++cpu) m->msrs(cpu).poke(kMsr, 0x1000000000000000ull + cpu);
+    for (unsigned cpu = 0; cpu < 4; ++cpu)
+        m->msrs(cpu).poke(kMsr, 0x1000000000000000ull + cpu);
     MsrValue record{};
     ASSERT_TRUE(MSR_readOnCpu(kMsr, &record, 3, false));
     EXPECT_EQ(record.low, 3u);
@@ -223,11 +226,14 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
         threads.emplace_back([&, instance] {
             for (int i = 0; i < 200; ++i) {
                 const auto v = SMN_read(0, instance, 0x100);
-                if (v == 0) ++refused;
-                else if (v != 0x1000u + instance) ++wrong;
+                if (v == 0)
+                    ++refused;
+                else if (v != 0x1000u + instance)
+                    ++wrong;
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(wrong.load(), 0);
     // A refusal (0) stays possible when the lock holder is kept off its CPU for the whole wait, but it is rare.
     EXPECT_LT(refused.load(), 20);
@@ -238,7 +244,8 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
     for (std::size_t i = 0; i < accesses.size(); ++i) {
         ++run;
         if (i + 1 == accesses.size() || accesses[i + 1].thread != accesses[i].thread) {
-            if (run % 7 != 0) ++broken;
+            if (run % 7 != 0)
+                ++broken;
             run = 0;
         }
     }
@@ -255,7 +262,7 @@ TEST_F(RegFunctions, EachBusPairHasTheLockOfItsNode)
     PciFunction& nb = host(b);
     PciFunction& second = b.pci(0, 0x40, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
     PciFunction& third = b.pci(0, 0x80, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
-    b.pci(0, 0x41, 0, 0).ids(0x1022, 0x1483).classCode(0x060400);  // a bridge below: no node of its own
+    b.pci(0, 0x41, 0, 0).ids(0x1022, 0x1483).classCode(0x060400); // a bridge below: no node of its own
     auto m = install(b);
     HostBridgeSmn smn0(*m, nb), smn1(*m, second, 1), smn2(*m, third, 2);
     m->smn(1).reg(0x10).value(0x11);
@@ -271,7 +278,7 @@ TEST_F(RegFunctions, EachBusPairHasTheLockOfItsNode)
     EXPECT_EQ(SMN_read(0x80, 0, 0x10), 0u);
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Config)), 0u);
     EXPECT_EQ(SMN_read(0x40, 0, 0x10), 0x11u);
-    EXPECT_EQ(SMN_read(0, 2, 0x10), 0u);  // instance 2's own name is the same lock
+    EXPECT_EQ(SMN_read(0, 2, 0x10), 0u); // instance 2's own name is the same lock
 }
 
 TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
@@ -288,8 +295,8 @@ TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
         {Call::Write, "PCIE_WritePortIndReg", 0x40, 0, 1, true},
         {Call::ReadUnhidden, "PCIE_ReadPortIndRegUnhidden", 0x40, 0, 1, true},
         {Call::WriteUnhidden, "PCIE_WritePortIndRegUnhidden", 0, 0, 0, true},
-        {Call::Read, "PCIE_ReadPortIndReg", 0, 0x08, 0, false},          // a root port: a pair of its own
-        {Call::WriteUnhidden, "PCIE_WritePortIndRegUnhidden", 0x41, 0, 1, false},  // function 0, not a host bridge
+        {Call::Read, "PCIE_ReadPortIndReg", 0, 0x08, 0, false},                   // a root port: a pair of its own
+        {Call::WriteUnhidden, "PCIE_WritePortIndRegUnhidden", 0x41, 0, 1, false}, // function 0, not a host bridge
     };
     MachineBuilder b;
     PciFunction& nb = host(b).set32(0x60, 0x5).set32(0x64, 0x3);
@@ -315,9 +322,15 @@ TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
         m->trace().enable();
         std::uint32_t result = 0;
         switch (c.call) {
-        case Call::Read: result = PCIE_ReadPortIndReg(0, c.bus, c.devfn, 0x300); break;
-        case Call::Write: PCIE_WritePortIndReg(0, c.bus, c.devfn, 0x300, 0xCD); break;
-        case Call::ReadUnhidden: result = PCIE_ReadPortIndRegUnhidden(0, c.bus, c.devfn, 0x300); break;
+        case Call::Read:
+            result = PCIE_ReadPortIndReg(0, c.bus, c.devfn, 0x300);
+            break;
+        case Call::Write:
+            PCIE_WritePortIndReg(0, c.bus, c.devfn, 0x300, 0xCD);
+            break;
+        case Call::ReadUnhidden:
+            result = PCIE_ReadPortIndRegUnhidden(0, c.bus, c.devfn, 0x300);
+            break;
         case Call::WriteUnhidden:
             result = static_cast<std::uint32_t>(PCIE_WritePortIndRegUnhidden(0, c.bus, c.devfn, 0x300, 0xCD));
             break;
@@ -325,8 +338,8 @@ TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
         release.set_value();
         holder.join();
         const auto config = TraceFilter().kind(AccessKind::Config);
-        const std::size_t onPair = m->trace().count(TraceFilter(config).range(cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE0),
-                                                                              cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE7)));
+        const std::size_t onPair = m->trace().count(TraceFilter(config).range(
+            cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE0), cfg(c.bus, c.devfn >> 3, c.devfn & 7, 0xE7)));
         if (c.locked) {
             EXPECT_EQ(onPair, 0u);
             EXPECT_EQ(result, 0u);
@@ -335,7 +348,7 @@ TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
             // Nothing was unhidden either: the north bridge's misc pair was not touched.
             EXPECT_EQ(m->trace().count(TraceFilter(config).range(cfg(0, 0, 0, 0x60), cfg(0, 0, 0, 0x67))), 0u);
         } else {
-            EXPECT_EQ(onPair, 4u) << m->trace().dump();  // save, index, data, restore
+            EXPECT_EQ(onPair, 4u) << m->trace().dump(); // save, index, data, restore
         }
     }
 }
@@ -353,13 +366,15 @@ TEST_F(RegFunctions, PortPairAndSmnOnTheHostBridgeNeverInterleave)
     std::thread smnThread([&] {
         for (int i = 0; i < 200; ++i) {
             const auto v = SMN_read(0, 1, 0x100);
-            if (v != 0 && v != 0x1001u) ++wrong;
+            if (v != 0 && v != 0x1001u)
+                ++wrong;
         }
     });
     std::thread portThread([&] {
         for (int i = 0; i < 200; ++i) {
             const auto v = PCIE_ReadPortIndReg(0, 0, 0, 0x100);
-            if (v != 0 && v != 0x1000u) ++wrong;
+            if (v != 0 && v != 0x1000u)
+                ++wrong;
         }
     });
     const std::thread::id smnId = smnThread.get_id();
@@ -374,12 +389,13 @@ TEST_F(RegFunctions, PortPairAndSmnOnTheHostBridgeNeverInterleave)
     for (std::size_t i = 0; i < accesses.size(); ++i) {
         ++run;
         if (i + 1 == accesses.size() || accesses[i + 1].thread != accesses[i].thread) {
-            if (run % (accesses[i].thread == smnId ? 7 : 4) != 0) ++broken;
+            if (run % (accesses[i].thread == smnId ? 7 : 4) != 0)
+                ++broken;
             run = 0;
         }
     }
     EXPECT_EQ(broken, 0u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -16,7 +16,8 @@ protected:
     {
         MachineBuilder b;
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480);
-        if (id) b.pci(0, 0, 0x14, 0).ids(id & 0xFFFF, id >> 16).classCode(0x0C0500, revision);
+        if (id)
+            b.pci(0, 0, 0x14, 0).ids(id & 0xFFFF, id >> 16).classCode(0x0C0500, revision);
         auto& pm = b.space(SpaceOptions{"pm"});
         m_pmModel = std::make_unique<SouthBridgePm>(b.ioPorts(), pm);
         pm.reg(0xE0).value(pmBase);
@@ -53,7 +54,7 @@ TEST_F(SouthBridgeAB, IndexWordsOfEachSpace)
 {
     auto m = machine(0x780B1022, 0, 0xB00);
     m->trace().enable();
-    AXCFGregr16(0x12);  // 16 bits at the data port itself, not at data + 2
+    AXCFGregr16(0x12); // 16 bits at the data port itself, not at data + 2
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io).at(0xB00).writes().value(0x80000012)), 1u);
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io).range(0xB04, 0xB07).reads()), 1u);
     EXPECT_EQ(m->trace().first(TraceFilter().kind(AccessKind::Io).range(0xB04, 0xB07).reads())->address, 0xB04u);
@@ -61,7 +62,7 @@ TEST_F(SouthBridgeAB, IndexWordsOfEachSpace)
     AXINDCregw32(0x21, 0x55);
     EXPECT_EQ(m_ab->peek(0x30), 0x21u);
     EXPECT_EQ(m_ab->peek(0x34), 0x55u);
-    m_ab->reg(0xC00000C0).value(0x10);  // root complex present
+    m_ab->reg(0xC00000C0).value(0x10); // root complex present
     RCINDPregw32(5, 0x20, 0x66);
     EXPECT_EQ(m_ab->peek(0x60000000u | (1u << 24) | 0x20), 0x66u);
     m_ab->reg(0xC00000C0).value(0x0F);
@@ -81,5 +82,5 @@ TEST_F(SouthBridgeAB, WithoutASouthBridgeNothingIsWrittenAndOneLineSaysSo)
     EXPECT_EQ(countLogged("SB_ABRegBar::IOBase() - No south bridge with an AB register window found"), 1u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

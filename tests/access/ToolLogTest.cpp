@@ -110,11 +110,10 @@ TEST_F(ToolLogTest, LevelDecidesWhichStreamsWrite)
 {
     struct Case {
         int level;
-        const char* written;  // D I W E R
+        const char* written; // D I W E R
     };
     const Case cases[] = {
-        {-1, "....."}, {0, "....."}, {1, "...E."}, {2, ".IWE."},
-        {3, "DIWE."},  {4, "DIWER"}, {5, "....R"}, {6, "DIWER"},
+        {-1, "....."}, {0, "....."}, {1, "...E."}, {2, ".IWE."}, {3, "DIWE."}, {4, "DIWER"}, {5, "....R"}, {6, "DIWER"},
     };
     const char* names[] = {"Debug", "Info", "Warning", "Error", "Register"};
     for (const Case& c : cases) {
@@ -123,7 +122,7 @@ TEST_F(ToolLogTest, LevelDecidesWhichStreamsWrite)
         CToolLog::SetTargetPath(m_dir.path() + "/");
         CToolLog::SetFileName("level" + std::to_string(c.level) + ".log");
         CToolLog& log = CToolLog::Instance();
-        EXPECT_EQ(log.GetLevel(), 1);  // the level a fresh log starts with
+        EXPECT_EQ(log.GetLevel(), 1); // the level a fresh log starts with
         log.SetLevel(c.level);
         EXPECT_EQ(log.GetLevel(), c.level);
         std::ostream* streams[] = {&log.Debug, &log.Info, &log.Warning, &log.Error, &log.Register};
@@ -145,9 +144,8 @@ TEST_F(ToolLogTest, TimeStampIsEpochSecondsModuloThousandAndMilliseconds)
         const char* stamp;
     };
     const Case cases[] = {
-        {1700000123, 45000, "[123:045] "},  {1700000999, 999999, "[999:999] "},
-        {1700001000, 0, "[000:000] "},      {5, 7999, "[005:007] "},
-        {1700000042, 100500, "[042:100] "},
+        {1700000123, 45000, "[123:045] "}, {1700000999, 999999, "[999:999] "}, {1700001000, 0, "[000:000] "},
+        {5, 7999, "[005:007] "},           {1700000042, 100500, "[042:100] "},
     };
     CToolLog& log = CToolLog::Instance();
     log.SetPrefix("PortControl: ");
@@ -175,8 +173,8 @@ TEST_F(ToolLogTest, FileIsCreatedAtFirstEnabledCharacterAndAppended)
     CToolLog& log = CToolLog::Instance();
     log.Debug << "disabled at level 1" << std::endl;
     log.Error << std::endl;
-    EXPECT_TRUE(logExists());  // the line end reached the enabled Error buffer
-    EXPECT_EQ(logText(), "");  // ... but a line end with nothing pending writes nothing
+    EXPECT_TRUE(logExists()); // the line end reached the enabled Error buffer
+    EXPECT_EQ(logText(), ""); // ... but a line end with nothing pending writes nothing
 
     CToolLog::ResetForTests();
     std::filesystem::remove(logPath());
@@ -220,16 +218,15 @@ TEST_F(ToolLogTest, PendingTextSurvivesDisabledStretchAndLinesKeepLineEndOrder)
     log.Info << "started first";
     log.Register << "reg 0x10 = " << std::hex << 0xabcd << std::dec << "\n";
     log.Info << ", ended last" << std::endl;
-    EXPECT_EQ(logText(),
-              "(Error) first half\n"
-              "(Register) reg 0x10 = abcd\n"
-              "(Info) started first, ended last\n");
+    EXPECT_EQ(logText(), "(Error) first half\n"
+                         "(Register) reg 0x10 = abcd\n"
+                         "(Info) started first, ended last\n");
 }
 
 TEST_F(ToolLogTest, PushAndPopRestoreSettings)
 {
     CToolLog& log = CToolLog::Instance();
-    log.PopSettings();  // nothing saved: nothing changes
+    log.PopSettings(); // nothing saved: nothing changes
     EXPECT_EQ(log.GetLevel(), 1);
     log.Error << "unchanged" << std::endl;
     log.Info << "still off" << std::endl;
@@ -253,8 +250,8 @@ TEST_F(ToolLogTest, PushAndPopRestoreSettings)
     log.PopSettings();
     EXPECT_EQ(log.GetLevel(), 1);
 
-    EXPECT_EQ(logText(), kStamp + "(Error) unchanged\n" + "(Register) inner: inner\n" +
-                             "(Info) CDevice() : outer\n" + kStamp + "(Error) restored\n");
+    EXPECT_EQ(logText(), kStamp + "(Error) unchanged\n" + "(Register) inner: inner\n" + "(Info) CDevice() : outer\n" +
+                             kStamp + "(Error) restored\n");
 }
 
 TEST_F(ToolLogTest, ConsoleOutputWritesStandardOutputOnly)
@@ -290,7 +287,7 @@ TEST_F(ToolLogTest, FlushEachLineReopensTheFileAfterEveryLine)
         } else {
             EXPECT_EQ(readFile(m_dir.file("rotated")), "(Error) one\n(Error) two\n(Error) three\n");
             EXPECT_FALSE(logExists());
-            log.Flush();  // reopens every buffer's file, even one never opened
+            log.Flush(); // reopens every buffer's file, even one never opened
             EXPECT_TRUE(logExists());
         }
     }
@@ -328,9 +325,9 @@ TEST_F(ToolLogTest, LinesFromManyThreadsStayWholeAndComplete)
         int n = -1;
         char category[16] = {};
         char payload[16] = {};
-        ASSERT_EQ(std::sscanf(line.c_str(), "[123:045] (%15[^)]) thread %d line %d payload %15s", category, &t, &n,
-                              payload),
-                  4)
+        ASSERT_EQ(
+            std::sscanf(line.c_str(), "[123:045] (%15[^)]) thread %d line %d payload %15s", category, &t, &n, payload),
+            4)
             << line;
         ASSERT_TRUE(t >= 0 && t < kThreads) << line;
         EXPECT_EQ(std::string(category), t % 2 ? "Info" : "Error") << line;
@@ -363,7 +360,7 @@ TEST_F(ToolLogTest, LogDebugLineWritesOneDebugLine)
     LogDebugLine("at level 1: dropped");
     log.SetLevel(3);
     LogDebugLine("mailbox ready");
-    LogDebugLine(nullptr);  // nothing to write, and the stream stays usable
+    LogDebugLine(nullptr); // nothing to write, and the stream stays usable
     EXPECT_TRUE(log.Debug.good());
     LogDebugLine("after null");
     EXPECT_EQ(logText(), kStamp + "(Debug) mailbox ready\n" + kStamp + "(Debug) after null\n");
@@ -402,4 +399,4 @@ TEST_F(ToolLogTest, GetTimeOfDayReadsThePlatformClock)
     EXPECT_EQ(microseconds, 8u);
 }
 
-}  // namespace
+} // namespace

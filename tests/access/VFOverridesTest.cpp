@@ -1,9 +1,9 @@
 // Virtual functions seen through the memory-mapped access, the SR-IOV capability search and the
 // host-bridge register fix-up, on the simulated machine.
+#include "access/VFOverrides.h"
 #include "access/MemoryAccess.h"
 #include "access/PciAccess.h"
 #include "access/PciMmio.h"
-#include "access/VFOverrides.h"
 
 #include "PciTestFixture.h"
 
@@ -60,7 +60,7 @@ TEST_F(VirtualFunctions, EnabledVfsReadLikeOrdinaryFunctions)
     spec.firstVfOffset = 0x80;
     spec.vfStride = 1;
     spec.vfDeviceId = 0x73AE;
-    spec.vfBars[0] = {BarKind::Mem64Prefetch, 0x87FF000000ull, 0x04000000};  // later VFs carry into the high dword
+    spec.vfBars[0] = {BarKind::Mem64Prefetch, 0x87FF000000ull, 0x04000000}; // later VFs carry into the high dword
     spec.vfBars[2] = {BarKind::Mem64, 0xE0000000, 0x100000};
     spec.vfBars[5] = {BarKind::Mem32, 0xD0000000, 0x1000};
     pf.sriov(spec);
@@ -109,7 +109,7 @@ TEST_F(VirtualFunctions, EnabledVfsReadLikeOrdinaryFunctions)
 struct RoutingCase {
     const char* name;
     unsigned bus, function, firstOffset, stride, count;
-    std::vector<std::array<unsigned, 3>> vfs;  // bus, device, function
+    std::vector<std::array<unsigned, 3>> vfs; // bus, device, function
 };
 
 class VfRouting : public VirtualFunctions, public ::testing::WithParamInterface<RoutingCase> {};
@@ -144,12 +144,12 @@ TEST_P(VfRouting, PlacesEachVfAtItsRoutingId)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VfRouting,
-    ::testing::Values(RoutingCase{"stride1", 3, 0, 0x80, 1, 2, {{3, 0x10, 0}, {3, 0x10, 1}}},
-                      RoutingCase{"oddFunctionStride2", 5, 1, 0x7F, 2, 2, {{5, 0x10, 0}, {5, 0x10, 2}}},
-                      RoutingCase{"wrapsToBusZero", 0xFF, 0, 0x108, 1, 1, {{0, 1, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VfRouting,
+                         ::testing::Values(RoutingCase{"stride1", 3, 0, 0x80, 1, 2, {{3, 0x10, 0}, {3, 0x10, 1}}},
+                                           RoutingCase{
+                                               "oddFunctionStride2", 5, 1, 0x7F, 2, 2, {{5, 0x10, 0}, {5, 0x10, 2}}},
+                                           RoutingCase{"wrapsToBusZero", 0xFF, 0, 0x108, 1, 1, {{0, 1, 0}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VirtualFunctions, NothingWithoutVfEnableOrOnBusZero)
 {
@@ -163,7 +163,7 @@ TEST_F(VirtualFunctions, NothingWithoutVfEnableOrOnBusZero)
     onBusZero.sriov(spec);
     b.acpiMcfg(0, kEcam, 0, 255);
     install(b);
-    disabled.write(0x110, 2, 4);  // NumVFs set, VF Enable clear
+    disabled.write(0x110, 2, 4); // NumVFs set, VF Enable clear
     enable(onBusZero, 0x100, 4);
     auto pci = make();
     EXPECT_TRUE(pci->Filter().Entries().empty());
@@ -171,7 +171,7 @@ TEST_F(VirtualFunctions, NothingWithoutVfEnableOrOnBusZero)
 
 struct CapabilityCase {
     const char* name;
-    std::vector<std::pair<unsigned, std::uint32_t>> dwords;  // offset, value written over the image
+    std::vector<std::pair<unsigned, std::uint32_t>> dwords; // offset, value written over the image
     std::uint16_t found;
     const char* logText;
 };
@@ -197,15 +197,15 @@ TEST_P(SriovSearch, WalksBothCapabilityLists)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SriovSearch,
-    ::testing::Values(
-        CapabilityCase{"lastInExtendedList", {{0x100, 0x16010001}, {0x160, 0x00010010}}, 0x160, nullptr},
-        CapabilityCase{"firstInExtendedList", {{0x100, 0x16010010}, {0x160, 0x00010001}}, 0x100, nullptr},
-        CapabilityCase{"noSriov", {{0x100, 0x00010001}}, 0, "pci_mmio::FindSRIOVBase : cannot find SRIOV cap"},
-        CapabilityCase{"pointerOutOfBound",
-                       {{0x40, 0x00002001}},
-                       0,
-                       "pci_mmio::FindSRIOVBase : PCIE cap next pointer out of bound 20"},
-        CapabilityCase{"typeOneHeader", {{0x0C, 0x00010000}, {0x100, 0x00010010}}, 0, nullptr}),
+    ::testing::Values(CapabilityCase{"lastInExtendedList", {{0x100, 0x16010001}, {0x160, 0x00010010}}, 0x160, nullptr},
+                      CapabilityCase{"firstInExtendedList", {{0x100, 0x16010010}, {0x160, 0x00010001}}, 0x100, nullptr},
+                      CapabilityCase{
+                          "noSriov", {{0x100, 0x00010001}}, 0, "pci_mmio::FindSRIOVBase : cannot find SRIOV cap"},
+                      CapabilityCase{"pointerOutOfBound",
+                                     {{0x40, 0x00002001}},
+                                     0,
+                                     "pci_mmio::FindSRIOVBase : PCIE cap next pointer out of bound 20"},
+                      CapabilityCase{"typeOneHeader", {{0x0C, 0x00010000}, {0x100, 0x00010010}}, 0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Register 0x62 of each bus's device 0: decided once from the first value read, whatever the number of
@@ -228,7 +228,7 @@ TEST_F(VirtualFunctions, HostBridgeRegisterIsSetOncePerBus)
     auto mmio = std::make_unique<MMIO_lin>();
     std::set<std::uint32_t> devices;
     CPCIESegments(nullptr).GetDevices(devices);
-    ASSERT_EQ(devices.count(0x000301), 1u);  // two devices share bus 3 of segment 0
+    ASSERT_EQ(devices.count(0x000301), 1u); // two devices share bus 3 of segment 0
     {
         pci_mmio first(std::set<std::int32_t>{0, 1}, devices, mmio.get(), memory.get());
         pci_mmio second(std::set<std::int32_t>{0, 1}, devices, mmio.get(), memory.get());
@@ -236,9 +236,9 @@ TEST_F(VirtualFunctions, HostBridgeRegisterIsSetOncePerBus)
         EXPECT_FALSE(hvx::access::FixupHostBridgeRegister(sysfs, 0, 3));
     }
     EXPECT_EQ(bridge.raw16(0x62), 0x0002);
-    EXPECT_EQ(other.raw16(0x62), 0x0006);  // the segment-1 bridge gets its own value, on its own segment
+    EXPECT_EQ(other.raw16(0x62), 0x0006); // the segment-1 bridge gets its own value, on its own segment
     auto writes = TraceFilter().kind(AccessKind::Config).writes();
     EXPECT_EQ(machine->trace().count(writes), 2u) << machine->trace().dump(writes);
 }
 
-}  // namespace
+} // namespace

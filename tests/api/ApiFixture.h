@@ -43,7 +43,8 @@ protected:
     {
         std::vector<DeviceData*> handles;
         DeviceData* handle = nullptr;
-        while (VESTREL_EnumerateDevices(&handle) == 0) handles.push_back(handle);
+        while (VESTREL_EnumerateDevices(&handle) == 0)
+            handles.push_back(handle);
         return handles;
     }
 
@@ -52,4 +53,4 @@ protected:
     std::vector<std::uint32_t> m_mq2;
 };
 
-}  // namespace hvx::test
+} // namespace hvx::test

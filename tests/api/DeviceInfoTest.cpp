@@ -52,5 +52,5 @@ TEST(DeviceInfoMaps, CpuPackageType)
     checkMap(hvx::api::mapCpuPackageType, {{0, false, 0}, {1, true, 1}, {13, true, 13}, {14, false, 0}});
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -15,7 +15,7 @@ protected:
         m_gpu = addTarsa21(m_builder, 3, 0xF0000000);
         addTarsa21(m_builder, 4, 0xF1000000, 0x73BF, 0xC3);
         install();
-        ASSERT_EQ(VESTREL_Initialize(nullptr), 0);  // the program's own start for the whole run
+        ASSERT_EQ(VESTREL_Initialize(nullptr), 0); // the program's own start for the whole run
     }
     void TearDown() override
     {
@@ -74,18 +74,18 @@ TEST_F(DeviceListTest, IndexedFieldWriteTouchesOnlyItsBits)
         bool error;
     } cases[] = {
         {5, 16, 19, 0xFFF5FFFFu, false},
-        {0x10, 4, 7, 0xFFFFFFFFu, true},  // too wide for four bits: nothing written
+        {0x10, 4, 7, 0xFFFFFFFFu, true}, // too wide for four bits: nothing written
         {0x12345678, 0, 31, 0x12345678u, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
-        m_gpu.regs->poke(0x1000, 0x77);  // the index register's current value
+        m_gpu.regs->poke(0x1000, 0x77); // the index register's current value
         m_gpu.regs->poke(0x1004, 0xFFFFFFFF);
         access.WXF_regiw(0x1000, 0x42, c.data, c.first, c.last);
         EXPECT_EQ(m_gpu.regs->peek(0x1004), c.expected);
-        EXPECT_EQ(m_gpu.regs->peek(0x1000), 0x77u);  // restored
+        EXPECT_EQ(m_gpu.regs->peek(0x1000), 0x77u); // restored
         EXPECT_EQ(countLogged("Error:CELNDG_ResourceAccess::WXF_regiw : Data exceede the valid length."),
-                  c.error || c.first == 0 ? 1u : 0u);  // once, from the refused row on
+                  c.error || c.first == 0 ? 1u : 0u); // once, from the refused row on
     }
     m_gpu.regs->poke(0x1004, 0x8);
     EXPECT_EQ(access.WXF_regir(0x1000, 0x42, 3), 1u);
@@ -95,5 +95,5 @@ TEST_F(DeviceListTest, IndexedFieldWriteTouchesOnlyItsBits)
     EXPECT_TRUE(logged("VESTREL_DEVICE_GetStatus() - MQJ_DEVICE_STATUS_ID_GFX_BUSY : call failed."));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -36,7 +36,8 @@ std::vector<EntryCase> entryCases()
         {"VESTREL_GetHWInfo", 1, [](DeviceData* h) { return VESTREL_GetHWInfo(h, 3, &a); }},
         {"VESTREL_GetCUConfig", 1, [](DeviceData* h) { return VESTREL_GetCUConfig(h, text, sizeof text); }},
         {"VESTREL_GetEVVParameter", 1, [](DeviceData* h) { return VESTREL_GetEVVParameter(h, 0, &f); }},
-        {"VESTREL_Get_SMUGenerationNumber", 1, [](DeviceData* h) { return VESTREL_Get_SMUGenerationNumber(h, &a, &b); }},
+        {"VESTREL_Get_SMUGenerationNumber", 1,
+         [](DeviceData* h) { return VESTREL_Get_SMUGenerationNumber(h, &a, &b); }},
         {"VESTREL_QueryRegistryEntry", 1, [](DeviceData* h) { return VESTREL_QueryRegistryEntry(h, "x", &a); }},
         {"VESTREL_QueryRegistryPath", 1, [](DeviceData* h) { return VESTREL_QueryRegistryPath(h, text, sizeof text); }},
         {"VESTREL_RetrieveRegisterDetails", 1,
@@ -99,7 +100,7 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsNeedABoardControlAndAKnownItem)
     EXPECT_STREQ(text, "keep");
     std::uint8_t image[MQ2_VBIOS_IMAGE_SIZE];
     std::uint32_t size = 0;
-    EXPECT_EQ(VESTREL_RetrieveVBIOSImage(m_handles[0], image, sizeof image, &size, 1), 1);  // no image held
+    EXPECT_EQ(VESTREL_RetrieveVBIOSImage(m_handles[0], image, sizeof image, &size, 1), 1); // no image held
     EXPECT_EQ(size, 0u);
     VESTREL_DeInitialize();
 }
@@ -112,7 +113,7 @@ TEST_F(DeviceQueriesTest, ForcedBoardIdSetBeforeTheStartIsTheBoardName)
     char board[16] = "keep";
     ASSERT_EQ(VESTREL_GetVBIOSInfo(m_handles[0], 2, board, sizeof board), 0);
     EXPECT_STREQ(board, "D999");
-    EXPECT_EQ(VESTREL_GetVBIOSInfo(m_handles[1], 2, board, sizeof board), 1);  // no image, no board control
+    EXPECT_EQ(VESTREL_GetVBIOSInfo(m_handles[1], 2, board, sizeof board), 1); // no image, no board control
     VESTREL_DeInitialize();
 
     // A null id clears it: the next start's controls report the image's own (empty) board name.
@@ -151,9 +152,9 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsPerItemFollowTheCopyRule)
         std::int32_t status;
         const char* text;
     } cases[] = {
-        {1, 0, "branox73af.bin"}, {2, 0, "D4110100"},         {3, 0, "line zero"},  {4, 0, "line one"},
-        {5, 0, "line two"},       {6, 0, ""},                 {7, 0, "ROM info"},   {8, 0, "113-D41101-100"},
-        {9, 0, "FIRST LINE OF SI"}, {0, 1, nullptr},          {10, 1, nullptr},
+        {1, 0, "branox73af.bin"},   {2, 0, "D4110100"}, {3, 0, "line zero"}, {4, 0, "line one"},
+        {5, 0, "line two"},         {6, 0, ""},         {7, 0, "ROM info"},  {8, 0, "113-D41101-100"},
+        {9, 0, "FIRST LINE OF SI"}, {0, 1, nullptr},    {10, 1, nullptr},
     };
     DeviceData* handle = gpu->GetVestrelHandle();
     for (const Case& c : cases) {
@@ -178,7 +179,7 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsPerItemFollowTheCopyRule)
     // The ASIC type: up to 16 characters, NUL-terminated only when shorter.
     struct TypeCase {
         const char* type;
-        const char* expected;  // the 17 bytes read as text
+        const char* expected; // the 17 bytes read as text
     } types[] = {{"TARSA21", "TARSA21"}, {"0123456789ABCDEFGH", "0123456789ABCDEF"}, {"", ""}};
     for (const TypeCase& t : types) {
         SCOPED_TRACE(t.type);
@@ -190,13 +191,13 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsPerItemFollowTheCopyRule)
     }
     char full[VESTREL_ASIC_TYPE_SIZE];
     std::memset(full, '#', sizeof full);
-    ASSERT_EQ(VESTREL_GetASICType(handle, full), 0);  // "" from the last row
+    ASSERT_EQ(VESTREL_GetASICType(handle, full), 0); // "" from the last row
     EXPECT_EQ(full[0], '\0');
     gpu->board.SetASICType("0123456789ABCDEF");
     std::memset(full, '#', sizeof full);
     ASSERT_EQ(VESTREL_GetASICType(handle, full), 0);
     EXPECT_EQ(full[15], 'F');
-    EXPECT_EQ(full[16], '#');  // no NUL written at 16 characters
+    EXPECT_EQ(full[16], '#'); // no NUL written at 16 characters
     VESTREL_DeInitialize();
 }
 
@@ -207,11 +208,11 @@ TEST_F(DeviceQueriesTest, VideoBiosImageSourcesAndBufferSize)
     std::uint32_t size = 0;
     EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0xFFFF, &size, 1), 1);
     EXPECT_TRUE(logged("VESTREL_RetrieveVBIOSImage - buffer size for VBIOS image too small = 0xffff"));
-    EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 5), 1);  // accepted, never served
+    EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 5), 1); // accepted, never served
     EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 6), 3);
     EXPECT_TRUE(logged("VESTREL_RetrieveVBIOSImage - vbios_source not supported = 6"));
     EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 0), 3);
-    EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 2), 1);  // no image file
+    EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], image.data(), 0x10000, &size, 2), 1); // no image file
     EXPECT_TRUE(logged("VESTREL_RetrieveVBIOSImage - failed to read VBIOS image from a file"));
     EXPECT_EQ(MQ2_RetrieveVBIOSImage(m_mq2[0], nullptr, 0x10000, &size, 1), 1);
     EXPECT_EQ(size, 0u);
@@ -224,13 +225,13 @@ TEST_F(DeviceQueriesTest, StatusItemsAndTheirCodes)
     struct Case {
         std::uint32_t item;
         std::int32_t status, query;
-        std::uint32_t value;  // 0xFFFF: untouched
+        std::uint32_t value; // 0xFFFF: untouched
     } cases[] = {
-        {3, 3, 3, 0xFFFF},   // the device cannot report its activity
-        {16, 3, 3, 0xFFFF},  // the Tarsa21 cannot tell whether its engine is busy
-        {18, 1, 3, 0xFFFF},  // no meaning given: not served
-        {25, 1, 3, 0xFFFF},  // SMC control present, but it offers no AVFS query
-        {27, 3, 3, 0},       // a stub for every device
+        {3, 3, 3, 0xFFFF},  // the device cannot report its activity
+        {16, 3, 3, 0xFFFF}, // the Tarsa21 cannot tell whether its engine is busy
+        {18, 1, 3, 0xFFFF}, // no meaning given: not served
+        {25, 1, 3, 0xFFFF}, // SMC control present, but it offers no AVFS query
+        {27, 3, 3, 0},      // a stub for every device
         {99, 1, 3, 0xFFFF},
     };
     for (const Case& c : cases) {
@@ -269,7 +270,7 @@ TEST_F(DeviceQueriesTest, FirmwareGenerationAndProperties)
     std::uint32_t answer = 9, count = 0;
     EXPECT_EQ(MQ2_DEVICE_IsMCMDevice(m_mq2[0], &answer), 0);
     EXPECT_EQ(answer, 0u);
-    EXPECT_EQ(MQ2_DEVICE_IsMCMMaster(0, &answer), 0);  // always 0, also without a device
+    EXPECT_EQ(MQ2_DEVICE_IsMCMMaster(0, &answer), 0); // always 0, also without a device
     EXPECT_EQ(MQ2_DEVICE_GetInstanceCount(m_mq2[0], &count), 0);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(MQ2_DEVICE_GetInstanceCount(0, &count), 1);
@@ -301,7 +302,7 @@ TEST_F(DeviceQueriesTest, ActiveLoggerWordIsPerDeviceAndSharedByBothInterfaces)
 
 TEST_F(DeviceQueriesTest, EnumerationWarningsComeOnlyFromAStartThatEnumerated)
 {
-    m_gpu1.smn->reg(0x10140000).value(0);  // the configuration mirror test of the second GPU fails
+    m_gpu1.smn->reg(0x10140000).value(0); // the configuration mirror test of the second GPU fails
     install();
     std::string warnings = "untouched";
     EXPECT_EQ(MQ2_GetEnumerationWarnings(warnings), 1);
@@ -309,7 +310,7 @@ TEST_F(DeviceQueriesTest, EnumerationWarningsComeOnlyFromAStartThatEnumerated)
     ASSERT_EQ(MQ2_Initialize(), 0);
     ASSERT_EQ(MQ2_GetEnumerationWarnings(warnings), 0);
     EXPECT_NE(warnings.find("WARNING!! Device:0x"), std::string::npos);
-    ASSERT_EQ(MQ2_Initialize(), 0);  // counts only: the flag is cleared, the text is kept
+    ASSERT_EQ(MQ2_Initialize(), 0); // counts only: the flag is cleared, the text is kept
     warnings = "untouched";
     EXPECT_EQ(MQ2_GetEnumerationWarnings(warnings), 1);
     EXPECT_EQ(warnings, "untouched");
@@ -317,5 +318,5 @@ TEST_F(DeviceQueriesTest, EnumerationWarningsComeOnlyFromAStartThatEnumerated)
     MQ2_DeInitialize();
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -33,7 +33,8 @@ protected:
     {
         std::vector<DeviceData*> handles;
         DeviceData* handle = nullptr;
-        while (VESTREL_EnumerateDevices(&handle) == 0) handles.push_back(handle);
+        while (VESTREL_EnumerateDevices(&handle) == 0)
+            handles.push_back(handle);
         return handles;
     }
     SimTarsa21 m_gpu0, m_gpu1;
@@ -58,7 +59,7 @@ TEST_F(FlatInterfaceTest, StartEnumeratesOnceAndTheLastStopReleases)
     EXPECT_EQ(hvx::api::startCount(), 2);
     EXPECT_EQ(MQ2_DeInitialize(), 0);
     EXPECT_TRUE(logged("MQ2_DeInitialize() : count = 1"));
-    EXPECT_EQ(enumerateAll(), handles);  // one stop keeps every device
+    EXPECT_EQ(enumerateAll(), handles); // one stop keeps every device
 
     std::uint32_t mq2First = 0;
     ASSERT_EQ(VESTREL_GetMQ2HandleFromDevice(handles[0], &mq2First), 0);
@@ -89,10 +90,10 @@ TEST_F(FlatInterfaceTest, EveryStartRewindsAHalfFinishedWalk)
     DeviceData* first = nullptr;
     DeviceData* next = nullptr;
     ASSERT_EQ(VESTREL_EnumerateDevices(&first), 0);
-    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);  // counts only, but rewinds the shared cursor
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0); // counts only, but rewinds the shared cursor
     ASSERT_EQ(VESTREL_EnumerateDevices(&next), 0);
     EXPECT_EQ(next, first);
-    ASSERT_EQ(MQ2_Initialize(), 0);  // the second generation's start rewinds it too
+    ASSERT_EQ(MQ2_Initialize(), 0); // the second generation's start rewinds it too
     ASSERT_EQ(VESTREL_EnumerateDevices(&next), 0);
     EXPECT_EQ(next, first);
     // Past the end the slot is left as it was.
@@ -114,8 +115,8 @@ TEST_F(FlatInterfaceTest, BadHandlesAreRefusedWithoutBeingRead)
     ASSERT_EQ(handles.size(), 2u);
     DeviceData* stale = handles[1];
     VESTREL_DeInitialize();
-    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);  // a new start: index 1 is in range again
-    DeviceData foreign;                          // a record no device owns, index in range
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0); // a new start: index 1 is in range again
+    DeviceData foreign;                        // a record no device owns, index in range
     foreign.index = 0;
 
     struct Case {
@@ -158,9 +159,9 @@ TEST_F(FlatInterfaceTest, DeviceInformationThroughBothHandles)
         std::uint32_t item, value;
         std::int32_t status;
     } cases[] = {
-        {1, 0x73AF, 0}, {2, 0x1002, 0}, {5, 0x10, 0}, {6, 4, 0},   {7, 0, 0},  {8, 0, 0},
-        {9, 0xC1, 0},   {10, 2, 0},     {11, 47, 0},  {14, 0, 0},  {15, 1, 0}, {20, 0, 0},
-        {21, 255, 0},   {17, 0, 0},     {18, 0, 1},   {12, 0, 1},  {99, 0, 1},
+        {1, 0x73AF, 0}, {2, 0x1002, 0}, {5, 0x10, 0}, {6, 4, 0},  {7, 0, 0},  {8, 0, 0},
+        {9, 0xC1, 0},   {10, 2, 0},     {11, 47, 0},  {14, 0, 0}, {15, 1, 0}, {20, 0, 0},
+        {21, 255, 0},   {17, 0, 0},     {18, 0, 1},   {12, 0, 1}, {99, 0, 1},
     };
     std::uint32_t mq2 = 0;
     ASSERT_EQ(VESTREL_GetMQ2HandleFromDevice(handles[1], &mq2), 0);
@@ -174,7 +175,7 @@ TEST_F(FlatInterfaceTest, DeviceInformationThroughBothHandles)
             EXPECT_EQ(second, c.value);
         }
     }
-    EXPECT_EQ(MQ2_GetDeviceInfo(0, 1, nullptr), 1);  // 0 never names a device
+    EXPECT_EQ(MQ2_GetDeviceInfo(0, 1, nullptr), 1); // 0 never names a device
 
     // The name, with "No VBIOS" appended while no board-identification control exists, cut to fit.
     char text[64];
@@ -267,8 +268,8 @@ TEST_F(FlatInterfaceTest, RegisterAccessReachesTheRightDevice)
 
 TEST_F(FlatInterfaceTest, AllowListsDecidePerFamilyIdAndRevision)
 {
-    addTarsa21(m_builder, 5, 0xF2000000, 0x73DF, 0xC7);  // Tarsa22 (family 50), listed for clock data
-    addTarsa21(m_builder, 6, 0xF3000000, 0x73CE, 0xC0);  // Tarsa22, listed for PM logs
+    addTarsa21(m_builder, 5, 0xF2000000, 0x73DF, 0xC7); // Tarsa22 (family 50), listed for clock data
+    addTarsa21(m_builder, 6, 0xF3000000, 0x73CE, 0xC0); // Tarsa22, listed for PM logs
     install();
     ASSERT_EQ(MQ2_Initialize(), 0);
     struct Case {
@@ -284,7 +285,7 @@ TEST_F(FlatInterfaceTest, AllowListsDecidePerFamilyIdAndRevision)
         EXPECT_EQ(MQ2_DEVICE_IsClockDataAllowed(handle), c.clockData);
         EXPECT_EQ(MQ2_DEVICE_IsPMLogAllowed(handle), c.pmLog);
     }
-    EXPECT_EQ(MQ2_DEVICE_IsClockDataAllowed(0), 1);  // no device: no family row, allowed
+    EXPECT_EQ(MQ2_DEVICE_IsClockDataAllowed(0), 1); // no device: no family row, allowed
     MQ2_DeInitialize();
 }
 
@@ -299,7 +300,7 @@ TEST_F(FlatInterfaceTest, FailedStartReportsTheReasonAndCountsNothing)
     EXPECT_NE(std::memchr(failure, '\0', sizeof failure), nullptr);
     EXPECT_GT(std::strlen(failure), 0u);
     EXPECT_EQ(hvx::api::startCount(), 0);
-    EXPECT_EQ(VESTREL_Initialize(nullptr), 1);  // a null buffer is never written
+    EXPECT_EQ(VESTREL_Initialize(nullptr), 1); // a null buffer is never written
     EXPECT_EQ(MQ2_Initialize(), 1);
     char text[256];
     ASSERT_EQ(MQ2_GetLastErrorText(text, sizeof text), 0);
@@ -316,7 +317,7 @@ TEST_F(FlatInterfaceTest, ConfigurationFlagsOnlySetTheirSwitches)
     EXPECT_TRUE(CGraphicsDevice::m_bSkipVBIOSPost);
     EXPECT_FALSE(CTool::m_bEnableVFEnumeration);
     EXPECT_TRUE(CTool::m_bEnableCPUEnumeration);
-    EXPECT_EQ(MQ2_CONFIG_SetFlags(0), 0);  // a clear bit never undoes an earlier call
+    EXPECT_EQ(MQ2_CONFIG_SetFlags(0), 0); // a clear bit never undoes an earlier call
     EXPECT_FALSE(CTool::m_bEnableVFEnumeration);
     EXPECT_TRUE(logged("MQ2_CONFIG_SetFlags() - flags = 8324"));
     EXPECT_EQ(MQ2_CONFIG_SetFlags(0x8 | 0x4000 | 0x8000), 0);
@@ -338,7 +339,7 @@ TEST_F(FlatInterfaceTest, ConfigurationFlagsOnlySetTheirSwitches)
 TEST_F(FlatInterfaceTest, BusCountLimitsTheScan)
 {
     install();
-    VESTREL_SetEndOfBusNo(4);  // buses 0 to 3: only the GPU on bus 3
+    VESTREL_SetEndOfBusNo(4); // buses 0 to 3: only the GPU on bus 3
     ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
     EXPECT_EQ(enumerateAll().size(), 1u);
     VESTREL_DeInitialize();
@@ -350,8 +351,8 @@ TEST_F(FlatInterfaceTest, TextCopiesAlwaysEndInsideTheBuffer)
         std::int64_t length;
         const char* expected;
         bool ok;
-    } cases[] = {{0, "", false}, {-1, "", false}, {1, "", true}, {7, "0.1.0.", true}, {8, "0.1.0.0", true},
-                 {9, "0.1.0.0", true}};
+    } cases[] = {{0, "", false},      {-1, "", false},      {1, "", true},
+                 {7, "0.1.0.", true}, {8, "0.1.0.0", true}, {9, "0.1.0.0", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         char buffer[12];
@@ -363,15 +364,15 @@ TEST_F(FlatInterfaceTest, TextCopiesAlwaysEndInsideTheBuffer)
         }
         EXPECT_STREQ(buffer, c.expected);
         for (std::int64_t i = static_cast<std::int64_t>(std::strlen(c.expected)); i < c.length; ++i)
-            EXPECT_EQ(buffer[i], '\0') << i;  // padded with NULs up to the length
-        EXPECT_EQ(buffer[c.length], 'x');     // nothing written past it
+            EXPECT_EQ(buffer[i], '\0') << i; // padded with NULs up to the length
+        EXPECT_EQ(buffer[c.length], 'x');    // nothing written past it
     }
     char version[4];
     EXPECT_EQ(MQ2_GetVersionString(version, sizeof version), 0);
     EXPECT_STREQ(version, "0.1");
     EXPECT_EQ(MQ2_GetVersionString(version, 0), 1);
     char last[8] = "keep";
-    EXPECT_EQ(VESTREL_GetLastErrorText(last, sizeof last), 1);  // no text yet: untouched
+    EXPECT_EQ(VESTREL_GetLastErrorText(last, sizeof last), 1); // no text yet: untouched
     EXPECT_STREQ(last, "keep");
 }
 
@@ -400,13 +401,14 @@ TEST_F(FlatInterfaceTest, WorkersUseDevicesWhileStartsAndStopsComeAndGo)
         ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
     }
     stop = true;
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
     EXPECT_EQ(hvx::api::startCount(), 1);
     VESTREL_DeInitialize();
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test
 
 namespace hvx::test {
 namespace {
@@ -439,5 +441,5 @@ TEST_F(DeviceModelTest, DemoMachineHasAWorkingTarsa21)
     hvx::api::resetForTests();
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

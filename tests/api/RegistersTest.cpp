@@ -38,16 +38,16 @@ TEST_F(RegistersTest, ConfigurationBlocksByName)
         std::uint32_t value;
     } cases[] = {
         {"PCIE_HEADER", 7, 0, 0, 0x56781234},
-        {"PCIE_HEADER_TYPE0", 7, 0, 0, 0x56781234},  // only the first 11 characters count
+        {"PCIE_HEADER_TYPE0", 7, 0, 0, 0x56781234}, // only the first 11 characters count
         {"PCIE_CAP", 7, 0, 0, 0x00020010},
         {"PCIE_CAP", 7, 8, 0, 0xABCD5600},
         {"PCIE_SRIOV_ENH_CAP", 7, 4, 0, 0xCAFE0001},
-        {"PMI_CAP", 7, 0, 1, 0},                  // a block the function does not have
+        {"PMI_CAP", 7, 0, 1, 0}, // a block the function does not have
         {"PCIE_ARI_ENH_CAP", 7, 0, 1, 0},
-        {"PCIE_HEADE", 7, 0, 1, 0},               // not in the table
+        {"PCIE_HEADE", 7, 0, 1, 0}, // not in the table
         {"pcie_cap", 7, 0, 1, 0},
         {nullptr, 7, 0, 1, 0},
-        {"PCIE_HEADER", 9, 0, 1, 0},              // no function there
+        {"PCIE_HEADER", 9, 0, 1, 0}, // no function there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "null");
@@ -62,10 +62,10 @@ TEST_F(RegistersTest, MaskedCapabilityWriteKeepsTheBitsOutsideTheMask)
     install();
     ASSERT_EQ(MQ2_REG_PCICapWrite32(7, 0, 0, "PCIE_CAP", 8, 0x12, 0xFF), 0);
     EXPECT_EQ(m_function->raw32(0x48), 0xABCD5612u);
-    ASSERT_EQ(MQ2_REG_PCICapWrite32(7, 0, 0, "PCIE_CAP", 8, 0x11223344, 0), 0);  // mask 0: as given
+    ASSERT_EQ(MQ2_REG_PCICapWrite32(7, 0, 0, "PCIE_CAP", 8, 0x11223344, 0), 0); // mask 0: as given
     EXPECT_EQ(m_function->raw32(0x48), 0x11223344u);
     EXPECT_EQ(MQ2_REG_PCICapWrite32(7, 0, 0, "PMI_CAP", 8, 0, 0), 1);
-    EXPECT_EQ(m_function->raw32(0x48), 0x11223344u);  // an absent block touches nothing
+    EXPECT_EQ(m_function->raw32(0x48), 0x11223344u); // an absent block touches nothing
 }
 
 TEST_F(RegistersTest, DeviceSpacesRefuseBadHandlesAndOtherKinds)
@@ -102,7 +102,8 @@ public:
     std::int32_t ReadRegister32(std::uint32_t address, std::uint32_t* value, bool) override
     {
         lastAddress = address;
-        if (result == REG_ACCESS_OK) *value = 0x12345678;
+        if (result == REG_ACCESS_OK)
+            *value = 0x12345678;
         return result;
     }
     std::int32_t WriteRegister32(std::uint32_t address, std::uint32_t value, bool) override
@@ -114,7 +115,8 @@ public:
     std::int32_t ReadRegister64(std::uint32_t address, std::uint64_t* value, bool) override
     {
         lastAddress = address;
-        if (result == REG_ACCESS_OK) *value = 0x1122334455667788ull;
+        if (result == REG_ACCESS_OK)
+            *value = 0x1122334455667788ull;
         return result;
     }
     std::int32_t WriteRegister64(std::uint32_t address, std::uint64_t value, bool) override
@@ -133,9 +135,12 @@ class ScriptedRegControl : public CRegControl {
 public:
     bool GetRegAccessSeq(std::uint32_t type, CRegAccessSeq*& sequence, std::uint8_t instance) override
     {
-        if (type == 0 && instance == 0) sequence = &mmio;
-        else if (type == 4 && instance == 1) sequence = &fabric;
-        else return false;
+        if (type == 0 && instance == 0)
+            sequence = &mmio;
+        else if (type == 4 && instance == 1)
+            sequence = &fabric;
+        else
+            return false;
         return true;
     }
     ScriptedSequence mmio, fabric;
@@ -168,10 +173,10 @@ TEST_F(RegistersTest, WideAndFabricRegistersMapSequenceResults)
     EXPECT_EQ(gpu->control.mmio.lastAddress, 0x100u);
     ASSERT_EQ(MQ2_REG_DFRead32(handle, 1, 7, 0x44, &narrow), 0);
     EXPECT_EQ(narrow, 0x12345678u);
-    EXPECT_EQ(gpu->control.fabric.lastAddress, 0x3888u);  // function 7, offset 44h
+    EXPECT_EQ(gpu->control.fabric.lastAddress, 0x3888u); // function 7, offset 44h
     ASSERT_EQ(MQ2_REG_DFWrite64(handle, 1, 1, 0x10, 0xAB), 0);
     EXPECT_EQ(gpu->control.fabric.lastValue, 0xABu);
-    EXPECT_EQ(MQ2_REG_DFRead32(handle, 0, 7, 0x44, &narrow), 3);  // no fabric sequence for instance 0
+    EXPECT_EQ(MQ2_REG_DFRead32(handle, 0, 7, 0x44, &narrow), 3); // no fabric sequence for instance 0
 
     // A failed access: 1, and a read stores the all-ones start value.
     gpu->control.mmio.result = REG_ACCESS_FAILED;
@@ -197,13 +202,13 @@ TEST_F(RegistersTest, FrameBufferUnitsAndArguments)
     start();
     const std::uint32_t gpu = m_mq2[0];
     std::uint8_t buffer[8] = {};
-    EXPECT_EQ(MQ2_GPU_MemRead(gpu, 0, buffer, sizeof buffer, 4), 1);  // unit outside 1..3
+    EXPECT_EQ(MQ2_GPU_MemRead(gpu, 0, buffer, sizeof buffer, 4), 1); // unit outside 1..3
     EXPECT_EQ(MQ2_GPU_MemRead(gpu, 0, buffer, sizeof buffer, 0), 1);
     EXPECT_EQ(MQ2_GPU_MemWrite(gpu, 0, buffer, sizeof buffer, 4), 1);
-    EXPECT_EQ(MQ2_GPU_MemRead(gpu, 0, nullptr, 8, 1), 1);  // no buffer to fill
+    EXPECT_EQ(MQ2_GPU_MemRead(gpu, 0, nullptr, 8, 1), 1); // no buffer to fill
     EXPECT_EQ(MQ2_GPU_MemRead(m_mq2[1] + 100, 0, buffer, sizeof buffer, 1), 1);
     VESTREL_DeInitialize();
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

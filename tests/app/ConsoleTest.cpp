@@ -31,7 +31,7 @@ struct ConsoleFixture : testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ConsoleFixture, NoPageOptionOpensTheWindow)
 {

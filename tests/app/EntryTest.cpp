@@ -45,38 +45,74 @@ QStringList args(std::initializer_list<const char*> list)
 
 struct WalkCase {
     std::vector<const char*> arguments;
-    std::vector<bool> consumed;  // from argument 1 on
+    std::vector<bool> consumed; // from argument 1 on
     std::vector<std::string> calls;
     const char* output;
     std::function<void(const EntryOptions&)> check;
 };
 
-}  // namespace
+} // namespace
 
 TEST(EntryWalk, OptionsMatchInTheirOrderIgnoringCase)
 {
     const std::vector<WalkCase> cases = {
         {{"-HELP"}, {true}, {}, "  -debug=<verbosity>", [](const EntryOptions& o) { EXPECT_TRUE(o.help); }},
-        {{"--help"}, {true}, {}, "  -version              Retrieve", [](const EntryOptions& o) { EXPECT_TRUE(o.help); }},
+        {{"--help"},
+         {true},
+         {},
+         "  -version              Retrieve",
+         [](const EntryOptions& o) { EXPECT_TRUE(o.help); }},
         {{"-Page=3"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_EQ(o.pageSpec, "3"); }},
-        {{"-page=1", "-page=GPU Clock"}, {true, true}, {}, "",
+        {{"-page=1", "-page=GPU Clock"},
+         {true, true},
+         {},
+         "",
          [](const EntryOptions& o) { EXPECT_EQ(o.pageSpec, "GPU Clock"); }},
         {{"x-version"}, {true}, {}, "Halvex Version ", nullptr},
         {{"-minimize", "-minimizex"}, {true, false}, {}, "", [](const EntryOptions& o) { EXPECT_TRUE(o.minimize); }},
-        {{"-minimize", "-start=GPUClock"}, {true, true}, {}, "",
-         [](const EntryOptions& o) { EXPECT_TRUE(o.minimize); EXPECT_EQ(o.startPage, "GPUClock"); }},
+        {{"-minimize", "-start=GPUClock"},
+         {true, true},
+         {},
+         "",
+         [](const EntryOptions& o) {
+             EXPECT_TRUE(o.minimize);
+             EXPECT_EQ(o.startPage, "GPUClock");
+         }},
         {{"-ignorewarnings"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_TRUE(o.ignoreWarnings); }},
-        {{"-debug=abc", "-debug=9", "-busend=300"}, {true, true, true}, {"debug 0", "debug 9", "busend 300"}, "", nullptr},
+        {{"-debug=abc", "-debug=9", "-busend=300"},
+         {true, true, true},
+         {"debug 0", "debug 9", "busend 300"},
+         "",
+         nullptr},
         {{"-boardid=A=B"}, {true}, {"board A=B"}, "", nullptr},
         {{"-skipvbiospost", "-skipulpscheck", "-enableulpscheck"}, {true, true, true}, {"flags 128"}, "", nullptr},
         {{"-pagelist", "-pagelistx"}, {true, false}, {}, "", [](const EntryOptions& o) { EXPECT_TRUE(o.pageList); }},
-        {{"-i"}, {true}, {}, "",
-         [](const EntryOptions& o) { EXPECT_TRUE(o.instanceList); EXPECT_FALSE(o.instanceGiven); }},
-        {{"-i=ALL"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_EQ(o.instance, -1); EXPECT_TRUE(o.instanceGiven); }},
+        {{"-i"},
+         {true},
+         {},
+         "",
+         [](const EntryOptions& o) {
+             EXPECT_TRUE(o.instanceList);
+             EXPECT_FALSE(o.instanceGiven);
+         }},
+        {{"-i=ALL"},
+         {true},
+         {},
+         "",
+         [](const EntryOptions& o) {
+             EXPECT_EQ(o.instance, -1);
+             EXPECT_TRUE(o.instanceGiven);
+         }},
         {{"-i=*"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_EQ(o.instance, -1); }},
         {{"-i=5"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_EQ(o.instance, 5); }},
-        {{"-i=x"}, {true}, {}, "Usage: -i=# where # is instance number of the target device.\nUsing default target device instance of 0.\n",
-         [](const EntryOptions& o) { EXPECT_EQ(o.instance, 0); EXPECT_TRUE(o.instanceGiven); }},
+        {{"-i=x"},
+         {true},
+         {},
+         "Usage: -i=# where # is instance number of the target device.\nUsing default target device instance of 0.\n",
+         [](const EntryOptions& o) {
+             EXPECT_EQ(o.instance, 0);
+             EXPECT_TRUE(o.instanceGiven);
+         }},
         {{"-gpuclock", "3"}, {false, false}, {}, "", nullptr},
     };
     for (const WalkCase& c : cases) {
@@ -128,12 +164,8 @@ TEST(EntryInstances, MapFollowsTheInstanceOption)
         DeviceInstanceMap expected;
     };
     const std::vector<Case> cases = {
-        {false, 0, two, {{two[0], 0}}},
-        {false, 0, {}, {}},
-        {true, -1, two, {{two[0], 0}, {two[1], 1}}},
-        {true, 1, two, {{two[1], 1}}},
-        {true, 5, two, {}},
-        {true, -2, two, {}},
+        {false, 0, two, {{two[0], 0}}}, {false, 0, {}, {}}, {true, -1, two, {{two[0], 0}, {two[1], 1}}},
+        {true, 1, two, {{two[1], 1}}},  {true, 5, two, {}}, {true, -2, two, {}},
     };
     for (const Case& c : cases) {
         EntryOptions options;
@@ -148,11 +180,10 @@ TEST(EntryInstances, DashLineIsAsLongAsTheFirstDescription)
     RecordingLibrary library;
     testing::internal::CaptureStdout();
     PrintInstanceList({library.handles[0], library.handles[1]}, library);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Instance             Description\n"
-              "--------  -------\n"
-              "       0  Tarsa21\n"
-              "       1  Tarsa21 with a longer description\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Instance             Description\n"
+                                                      "--------  -------\n"
+                                                      "       0  Tarsa21\n"
+                                                      "       1  Tarsa21 with a longer description\n");
 }
 
 TEST(EntryPageList, DeletedPagesKeepTheirNumbers)
@@ -161,11 +192,10 @@ TEST(EntryPageList, DeletedPagesKeepTheirNumbers)
     ASSERT_TRUE(window.SelectPages(QStringLiteral("1,3,33")));
     testing::internal::CaptureStdout();
     PrintPageList(window);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  Halvex pages available:\n\n"
-              "   1 : GPU Clock (GPUClock)\n"
-              "   3 : VCTF (VCTF)\n"
-              "  33 : System Information (SystemInformation)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  Halvex pages available:\n\n"
+                                                      "   1 : GPU Clock (GPUClock)\n"
+                                                      "   3 : VCTF (VCTF)\n"
+                                                      "  33 : System Information (SystemInformation)\n");
 }
 
 TEST(EntryLog, RedirectionTruncatesLikeAShell)

@@ -44,7 +44,7 @@ struct LogSetupFixture : testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LogSetupFixture, ItemsGetKeysFromTheirPath)
 {
@@ -83,9 +83,9 @@ TEST_F(LogSetupFixture, LoadChecksItemsAndTheirCategories)
         {"root/GFX0/Temperature/Edge = 1\n", true, Qt::Checked, Qt::PartiallyChecked, Qt::PartiallyChecked},
         {"x\nroot/GFX0/Temperature/Edge\nroot/GFX0/Temperature/Hotspot\nroot/GFX0/Power\n", true, Qt::Checked,
          Qt::Checked, Qt::Checked},
-        {"root/GFX0/Temperature/Edge\nroot/GFX0/Nothing\nroot/GFX0/Power\n", false, Qt::Checked,
-         Qt::PartiallyChecked, Qt::PartiallyChecked},
-        {"root/GFX0\n", false, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked},  // a category is no log item
+        {"root/GFX0/Temperature/Edge\nroot/GFX0/Nothing\nroot/GFX0/Power\n", false, Qt::Checked, Qt::PartiallyChecked,
+         Qt::PartiallyChecked},
+        {"root/GFX0\n", false, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked}, // a category is no log item
         {"", false, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,8 @@ TEST_F(LogSetupFixture, WriteFailuresNameTheFileAndTheError)
     auto d = make("missing/dir/tsens.cfg");
     d->press("on_buttonSaveSetup_clicked");
     ASSERT_EQ(d->errors.size(), 1);
-    EXPECT_TRUE(d->errors[0].startsWith("Can not create/open Log setup file " + path("missing/dir/tsens.cfg") + " !\n"));
+    EXPECT_TRUE(
+        d->errors[0].startsWith("Can not create/open Log setup file " + path("missing/dir/tsens.cfg") + " !\n"));
     EXPECT_FALSE(d->errors[0].contains("Administrator"));
 
     // A device that takes no bytes: every write fails.
@@ -163,7 +164,7 @@ TEST_F(LogSetupFixture, ClickSetsTwoLevelsAndUpdatesAncestors)
     d->click(gfx);
     EXPECT_EQ(d->state("root/GFX0/Temperature"), Qt::Checked);
     EXPECT_EQ(d->state("root/GFX0/Temperature/Edge"), Qt::Checked);
-    EXPECT_EQ(d->state("root/GFX0/Temperature/Inner/Deep"), Qt::Unchecked);  // three levels down: untouched
+    EXPECT_EQ(d->state("root/GFX0/Temperature/Inner/Deep"), Qt::Unchecked); // three levels down: untouched
 
     QStandardItem* power = d->item("root/GFX0/Power");
     power->setCheckState(Qt::Unchecked);

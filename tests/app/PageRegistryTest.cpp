@@ -83,7 +83,8 @@ TEST(PageSelection, ListedPagesStayAndNegatedOnesGo)
     ASSERT_EQ(window.Docks().size(), 2);
     EXPECT_EQ(window.Docks()[0]->objectName(), "dockwidget:GPU Clock");
     EXPECT_EQ(window.Docks()[1]->objectName(), "dockwidget:VCTF");
-    EXPECT_EQ(window.PageAt(0)->ProductVersion(), QStringLiteral("Halvex v") + QString::fromLatin1(hvx::app::VersionText()));
+    EXPECT_EQ(window.PageAt(0)->ProductVersion(),
+              QStringLiteral("Halvex v") + QString::fromLatin1(hvx::app::VersionText()));
 }
 
 TEST(PageSelection, SelectionsThatKeepNoPageFail)

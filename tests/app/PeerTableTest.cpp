@@ -26,9 +26,10 @@ TEST(PeerTable, MatchesBothEndsInTheirDirection)
     EXPECT_EQ(SocketOwnerInTable(table, loopback, 0xA1B3, loopback, 8998), -1);
     EXPECT_EQ(SocketOwnerInTable("", loopback, 0xA1B2, loopback, 8998), -1);
 
-    const std::string table6 =
-        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr tm->when retrnsmt   uid\n"
-        "   0: 00000000000000000000000001000000:A1B2 00000000000000000000000001000000:2326 01 00000000:00000000 00:00000000 00000000  1234\n";
+    const std::string table6 = "  sl  local_address                         remote_address                        st "
+                               "tx_queue rx_queue tr tm->when retrnsmt   uid\n"
+                               "   0: 00000000000000000000000001000000:A1B2 00000000000000000000000001000000:2326 01 "
+                               "00000000:00000000 00:00000000 00000000  1234\n";
     const QHostAddress loopback6(QHostAddress::LocalHostIPv6);
     EXPECT_EQ(SocketOwnerInTable(table6, loopback6, 0xA1B2, loopback6, 8998), 1234);
 }
@@ -44,7 +45,8 @@ TEST(PeerTable, OwnConnectionBelongsToThisUser)
     ASSERT_TRUE(server.waitForNewConnection(3000));
     QTcpSocket* accepted = server.nextPendingConnection();
     ASSERT_NE(accepted, nullptr);
-    EXPECT_EQ(SocketOwner(accepted->peerAddress(), accepted->peerPort(), accepted->localAddress(), accepted->localPort()),
-              static_cast<long>(::geteuid()));
+    EXPECT_EQ(
+        SocketOwner(accepted->peerAddress(), accepted->peerPort(), accepted->localAddress(), accepted->localPort()),
+        static_cast<long>(::geteuid()));
     EXPECT_TRUE(hvx::app::PeerIsSameUser(*accepted, "test"));
 }

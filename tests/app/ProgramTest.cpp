@@ -52,7 +52,7 @@ bool anyPageBuilt()
 
 const char* kNoPages = "   Could not determine valid Halvex pages.";
 
-}  // namespace
+} // namespace
 
 TEST(Program, VersionAndSimulatedMachineNotice)
 {

@@ -87,7 +87,7 @@ struct WindowFixture : testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WindowFixture, DocksOfTheWorkspaceComeBackOnLoadAndAtTheNextStart)
 {
@@ -126,7 +126,7 @@ TEST_F(WindowFixture, DocksOfTheWorkspaceComeBackOnLoadAndAtTheNextStart)
         // Change the arrangement: all docks tabbed at the top, one floating, one closed.
         window.on_actionReset_workspace_triggered();
         window.Docks()[1]->setFloating(true);
-        window.Docks()[1]->setGeometry(920, 40, 300, 200);  // beside the window, where a user would drop it
+        window.Docks()[1]->setGeometry(920, 40, 300, 200); // beside the window, where a user would drop it
         window.Docks()[2]->close();
         QApplication::processEvents();
         ASSERT_NE(placements(window), arranged);

@@ -33,7 +33,7 @@ struct WorkspaceFixture : testing::Test {
     QString file(const char* name) { return QString::fromStdString(dir.file(name)); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(WorkspaceFixture, FirstShowWithoutDefaultWorkspaceHidesEveryDock)
 {
@@ -82,11 +82,11 @@ TEST_F(WorkspaceFixture, DamagedFilesLoadWhatPrecedesTheDamage)
         QByteArray beta;
     };
     const std::vector<Case> cases = {
-        {"Nobody\n2\nzzAlpha\n1\nqBeta\n2\nrs", "q", "rs"},        // unknown record skipped
-        {"Alpha\n1\nqBeta\n-5\nxx", "q", "b"},                       // negative size
-        {"Alpha\n99999999999\nabc", "a", "b"},                       // size beyond the file
-        {"Alpha\n4\nab", "a", "b"},                                  // cut file
-        {"Alpha\nxyz\nBeta\n1\nr", "", "r"},                         // a size that is no number is 0
+        {"Nobody\n2\nzzAlpha\n1\nqBeta\n2\nrs", "q", "rs"}, // unknown record skipped
+        {"Alpha\n1\nqBeta\n-5\nxx", "q", "b"},              // negative size
+        {"Alpha\n99999999999\nabc", "a", "b"},              // size beyond the file
+        {"Alpha\n4\nab", "a", "b"},                         // cut file
+        {"Alpha\nxyz\nBeta\n1\nr", "", "r"},                // a size that is no number is 0
         {"", "a", "b"},
     };
     for (const Case& c : cases) {

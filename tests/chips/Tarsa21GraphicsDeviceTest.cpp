@@ -43,7 +43,7 @@ TEST_F(Tarsa21Test, DetectionBuildsAndInitialisesTheDeviceFromItsBars)
     EXPECT_EQ(gpu.smn->peek(0x0906C7A4), 0x800000FFu);
     EXPECT_TRUE(logged("GPU already initialized."));
     EXPECT_TRUE(logged("CTarsa21GraphicsDevice::Initialize() complete"));
-    EXPECT_TRUE(logged("CTarsa21GraphicsDevice() : "));  // the pushed prefix
+    EXPECT_TRUE(logged("CTarsa21GraphicsDevice() : ")); // the pushed prefix
     EXPECT_FALSE(tool.HasWarnings());
     // A second enumeration round after a stop builds a fresh device with a new handle.
     const std::uint32_t firstHandle = device->GetHandle();
@@ -151,8 +151,8 @@ TEST_F(Tarsa21Test, SkippedApertureCheckAcceptsABrokenMirror)
 TEST_F(Tarsa21Test, FamiliesWithoutADeviceClassAreSkippedInOrder)
 {
     addTarsa21(m_builder, 3, 0xF0000000);
-    m_builder.pci(0, 5, 0, 0).ids(0x1002, 0x7408).classCode(0x030000);  // a KZ200
-    m_builder.pci(0, 6, 0, 0).ids(0x1002, 0x75C4).classCode(0x030000);  // refused id group
+    m_builder.pci(0, 5, 0, 0).ids(0x1002, 0x7408).classCode(0x030000); // a KZ200
+    m_builder.pci(0, 6, 0, 0).ids(0x1002, 0x75C4).classCode(0x030000); // refused id group
     install();
     CTool& tool = enumerate();
     EXPECT_EQ(tool.GetGraphicsDeviceCount(), 1u);
@@ -201,7 +201,7 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
         std::uint16_t deviceId;
         const char* name;
         std::uint32_t forced, marker;
-        const char* pmHeading;  // null: no heading
+        const char* pmHeading; // null: no heading
     } cases[] = {
         {kTarsa21Id, "Tarsa21", 0x800000FF, 0x3C, "== Tarsa21/Tarsa22 Power Management Control =="},
         {kTarsa22Id, "Tarsa22", 0x8000003F, 0x42, "== Tarsa21/Tarsa22 Power Management Control =="},
@@ -304,7 +304,7 @@ TEST_F(Tarsa21Test, ReferenceClockWithoutAnySourceIsOneAndNotSoughtAgain)
     install();
     CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->GetReferenceClockValue(), 10000u);  // the default until asked
+    EXPECT_EQ(device->GetReferenceClockValue(), 10000u); // the default until asked
     EXPECT_EQ(device->GetReferenceClock(), 1u);
     EXPECT_EQ(device->GetReferenceClock(), 1u);
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetReferenceClock() - Reference clock from VBIOS not found."), 1u);
@@ -317,7 +317,7 @@ TEST_F(Tarsa21Test, ReferenceClockWithoutAnySourceIsOneAndNotSoughtAgain)
 TEST_F(Tarsa21Test, RomWindowIsReadFromIndexZeroWithDecodingOnAndTheCommandWordRestored)
 {
     auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
-    auto image = makeVbiosImage(kTarsa21Id, 0x40, " 761295520");  // 32 KB of the 64 KB window
+    auto image = makeVbiosImage(kTarsa21Id, 0x40, " 761295520"); // 32 KB of the 64 KB window
     auto rom = addRomWindow(gpu, image);
     install();
     CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
@@ -336,7 +336,7 @@ TEST_F(Tarsa21Test, RomWindowIsReadFromIndexZeroWithDecodingOnAndTheCommandWordR
     rom->indexWrites = 0;
     EXPECT_TRUE(device->ReadVBIOSFromROM(0xF));
     EXPECT_EQ(rom->indexWrites, 1u);
-    EXPECT_EQ(rom->position, 0x10000u);  // 0x4000 dwords
+    EXPECT_EQ(rom->position, 0x10000u); // 0x4000 dwords
     EXPECT_EQ(commandDuringRead & 0x7u, 0x7u);
     EXPECT_EQ(device->ReadPCIReg32(4) & 0xFFFF, before & ~0x7u);
     EXPECT_EQ(device->GetVBIOSImageSize(), 0x40u * 512);
@@ -363,5 +363,5 @@ TEST_F(Tarsa21Test, VideoBiosImageComesThroughTheRomWindow)
     EXPECT_FALSE(device->GetISRNumber(first, second));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -69,14 +69,14 @@ TEST_F(Tarsa21SmcTest, SendPermissionFollowsTheScratchRegister)
         std::uint32_t message, scratch;
         bool allowed;
     } cases[] = {
-        {0x33, 0x00000000, true},  {0x0B, 0x00000000, false}, {0x0B, 0x40000000, true},
-        {0x80000002u, 0, true},    {0x80000004u, 0, false},   {0x14, 0, true},
+        {0x33, 0x00000000, true}, {0x0B, 0x00000000, false}, {0x0B, 0x40000000, true},
+        {0x80000002u, 0, true},   {0x80000004u, 0, false},   {0x14, 0, true},
     };
     build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         m_gpu.regs->poke(kScratch, c.scratch);
-        m_gpu.smn->poke(0x03B10024, 0);  // firmware flags clear: is_smc_active answers false
+        m_gpu.smn->poke(0x03B10024, 0); // firmware flags clear: is_smc_active answers false
         EXPECT_EQ(m_smc->can_cmd_be_sent(c.message), c.allowed);
     }
     EXPECT_TRUE(logged("CTarsa21SMCControl::can_cmd_be_sent() - cannot safely send smc message."));
@@ -101,7 +101,7 @@ TEST_F(Tarsa21SmcTest, LimitSettersSendTheirMessageWithTheValueOnTheTestMailbox)
         {0x34, [](CTarsa21SMCControl& smc, std::uint32_t v) { return smc.SetTdcLimit(v); }},
         {0x35, [](CTarsa21SMCControl& smc, std::uint32_t v) { return smc.SetTemperatureLimit(v); }},
     };
-    build(0, 0);  // the scratch gives no permission: these messages need none
+    build(0, 0); // the scratch gives no permission: these messages need none
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         m_gpu.testMailbox->clearLog();
@@ -125,7 +125,7 @@ TEST_F(Tarsa21SmcTest, DriverMailboxCarriesItsMessagesAndHandsBackTheFirmwareSta
         bool result;
         std::uint32_t status;
     } cases[] = {
-        {mb::kDone, true, 1},  {mb::kFailed, false, 2},       {mb::kUnknown, false, 3},
+        {mb::kDone, true, 1},   {mb::kFailed, false, 2},        {mb::kUnknown, false, 3},
         {mb::kNever, false, 4}, {mb::kPrerequisite, false, 11},
     };
     build();
@@ -216,5 +216,5 @@ TEST_F(DeviceModelTest, DemoMachineAnswersOnBothMailboxes)
     EXPECT_EQ(driver->log().size(), 1u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

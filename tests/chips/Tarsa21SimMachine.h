@@ -55,7 +55,7 @@ struct SimTarsa21 {
 // Adds a Tarsa21 at bus:00.0 with its BARs at the given register base. Everything reads as a healthy,
 // unsecured, initialised GPU with running firmware until a test changes it.
 inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regBase, std::uint16_t deviceId = 0x73AF,
-                              std::uint8_t revision = 0xC1)
+                             std::uint8_t revision = 0xC1)
 {
     using namespace hvx::platform::sim;
     SimTarsa21 gpu;
@@ -120,7 +120,8 @@ inline std::shared_ptr<SimRomWindow> addRomWindow(SimTarsa21& gpu, std::vector<s
     });
     gpu.regs->reg(kRomData).onRead([rom](std::uint64_t, unsigned) -> std::uint64_t {
         std::uint32_t value = 0;
-        if (rom->position + 4 <= rom->image.size()) std::memcpy(&value, rom->image.data() + rom->position, 4);
+        if (rom->position + 4 <= rom->image.size())
+            std::memcpy(&value, rom->image.data() + rom->position, 4);
         rom->position += 4;
         return value;
     });
@@ -136,15 +137,16 @@ inline std::vector<std::uint8_t> makeVbiosImage(std::uint16_t deviceId, std::uin
     image[1] = 0xAA;
     image[2] = blocks;
     std::memcpy(image.data() + 0x30, text, std::strlen(text));
-    image[0x18] = 0x80;  // PCI data structure at 0x80
+    image[0x18] = 0x80; // PCI data structure at 0x80
     std::memcpy(image.data() + 0x80, "PCIR", 4);
     image[0x84] = 0x02;
     image[0x85] = 0x10;
     image[0x86] = static_cast<std::uint8_t>(deviceId & 0xFF);
     image[0x87] = static_cast<std::uint8_t>(deviceId >> 8);
-    image[0x100] = 0x12;  // some content
+    image[0x100] = 0x12; // some content
     std::uint8_t sum = 0;
-    for (std::uint8_t byte : image) sum = static_cast<std::uint8_t>(sum + byte);
+    for (std::uint8_t byte : image)
+        sum = static_cast<std::uint8_t>(sum + byte);
     image[image.size() - 1] = static_cast<std::uint8_t>(0x100 - sum);
     return image;
 }
@@ -210,7 +212,8 @@ protected:
     {
         const std::string all = log();
         std::size_t n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
         return n;
     }
 
@@ -219,4 +222,4 @@ protected:
     std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
-}  // namespace hvx::test
+} // namespace hvx::test

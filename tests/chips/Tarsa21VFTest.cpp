@@ -18,10 +18,11 @@ protected:
     {
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
         gpu.smn->reg(0x038101C0).value(fuses);
-        if (!romImage.empty()) m_rom = addRomWindow(gpu, romImage);
+        if (!romImage.empty())
+            m_rom = addRomWindow(gpu, romImage);
         auto& pf = m_builder.pci(0, 3, 0, 0);
         pf.set8(0x0E, 0x80);
-        pf.set32(0x100, 0x0001u | 1u << 16 | 0x160u << 20);  // an extended capability chain leading to SR-IOV
+        pf.set32(0x100, 0x0001u | 1u << 16 | 0x160u << 20); // an extended capability chain leading to SR-IOV
         hvx::platform::sim::SriovSpec spec;
         spec.totalVfs = 4;
         spec.firstVfOffset = 0x80;
@@ -31,14 +32,14 @@ protected:
         install();
         auto* pfModel = m_machine->pci().find(0, 3, 0, 0);
         ASSERT_NE(pfModel, nullptr);
-        pfModel->write(0x170, 2, 2);  // NumVFs
-        pfModel->write(0x168, 2, 9);  // VF enable and VF memory enable
+        pfModel->write(0x170, 2, 2); // NumVFs
+        pfModel->write(0x168, 2, 9); // VF enable and VF memory enable
         for (unsigned vf = 0; vf < 2; ++vf) {
             auto* vfModel = m_machine->pci().find(0, 3, 0x10, vf);
             ASSERT_NE(vfModel, nullptr);
             const std::uint8_t ids[4] = {0x02, 0x10, 0xAE, 0x73};
             std::copy(ids, ids + 4, vfModel->image());
-            vfModel->image()[0x0B] = 0x03;  // display controller
+            vfModel->image()[0x0B] = 0x03; // display controller
         }
     }
     std::shared_ptr<SimRomWindow> m_rom;
@@ -56,7 +57,7 @@ TEST_F(Tarsa21VFTest, VirtualFunctionsArePairedWithTheirPhysicalFunction)
         ASSERT_NE(dynamic_cast<CTarsa21GraphicsDeviceVF*>(vf), nullptr);
         EXPECT_EQ(vf->GetPFDevice(), pf);
         EXPECT_EQ(vf->GetIndex(), i);
-        EXPECT_TRUE(vf->IsSecured());  // copied from the PF
+        EXPECT_TRUE(vf->IsSecured()); // copied from the PF
         EXPECT_TRUE(vf->IsSecureCheckDone());
     }
     EXPECT_EQ(countLogged("CTarsa21GraphicsDeviceVF::Initialize() begin."), 2u);
@@ -117,8 +118,8 @@ TEST_F(Tarsa21VFTest, VFHasNoImageWhenThePFHasNoneAndOffersOnlyItsControls)
     EXPECT_EQ(vf->GetThermalControl(), nullptr);
     EXPECT_EQ(vf->GetGavrelControl(), nullptr);
     EXPECT_EQ(vf->GetI2CControl(), nullptr);
-    for (const char* heading : {"SMU PM Control", "BTC Control", "Voltage Control", "Thermal Control",
-                                "Gavrel Control", "I2C Control"})
+    for (const char* heading :
+         {"SMU PM Control", "BTC Control", "Voltage Control", "Thermal Control", "Gavrel Control", "I2C Control"})
         EXPECT_FALSE(logged(heading)) << heading;
     // The SMC control is the family's.
     EXPECT_NE(vf->GetSmcControl(), nullptr);
@@ -134,5 +135,5 @@ TEST_F(Tarsa21VFTest, DisabledVFEnumerationDropsThem)
     EXPECT_EQ(tool.GetAllDeviceCount(), 1u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -36,8 +36,8 @@ TEST(BoardIDControlTest, BootupLinesWithoutLineEndsAndLimited)
     EXPECT_EQ(control.GetBootupMessage6Line(), "0123456789ABCDEF");
     control.SetBootupMessage(6, "v1.2\r\nmore");
     EXPECT_EQ(control.GetBootupMessage6Line(), "v1.2");
-    control.SetBootupMessage(7, "ignored");  // past the seven messages
+    control.SetBootupMessage(7, "ignored"); // past the seven messages
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -21,13 +21,13 @@ TEST_F(ClockControlTest, DecodeFixedPointQ)
         double expected;
     };
     const Case cases[] = {
-        {0x180, 8, 8, true, 1.5},          // 1.5 in Q8.8
-        {0xFFFF0180, 8, 8, true, 1.5},     // bits above m + n are ignored
+        {0x180, 8, 8, true, 1.5},      // 1.5 in Q8.8
+        {0xFFFF0180, 8, 8, true, 1.5}, // bits above m + n are ignored
         {0xFFFFFFFF, 16, 16, true, 65535.0 + 65535.0 / 65536.0},
         {0x3, 0, 2, true, 0.75},
         {0x5, 3, 0, true, 5.0},
-        {0x5, 20, 13, false, 0.0},         // 33 bits
-        {0x5, 0xFFFFFFFF, 1, false, 0.0},  // the sum wraps to 0: still refused
+        {0x5, 20, 13, false, 0.0},        // 33 bits
+        {0x5, 0xFFFFFFFF, 1, false, 0.0}, // the sum wraps to 0: still refused
     };
     for (const auto& c : cases) {
         double result = -1.0;
@@ -73,11 +73,12 @@ TEST_F(ClockControlTest, ClockDefaultsAndReadOptions)
 
     ClockReadFlags flags;
     EXPECT_EQ(flags.flags[0], 1);
-    for (int i = 1; i < 8; ++i) EXPECT_EQ(flags.flags[i], 0);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(flags.flags[i], 0);
     EXPECT_EQ(flags.refresh, 0);
     flags.flags[3] = 1;
     EXPECT_TRUE(control.SetClkReadOptions(flags));
-    EXPECT_EQ(control.GetReadOptions().flags[3], 0);  // the base stores nothing
+    EXPECT_EQ(control.GetReadOptions().flags[3], 0); // the base stores nothing
     std::ostringstream out;
     out << flags;
     EXPECT_EQ(out.str(), "Nothing here..");
@@ -92,5 +93,5 @@ TEST_F(ClockControlTest, GraphicsClockControlKeepsItsDevice)
     EXPECT_EQ(control.GetDevice(), static_cast<CDevice*>(&device));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -29,5 +29,5 @@ TEST(ClockObservationControlTest, CounterIdIsCheckedOnItsLow16Bits)
     EXPECT_EQ(frequency, 9u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -90,4 +90,4 @@ protected:
     TempDir m_logDir;
 };
 
-}  // namespace hvx::test
+} // namespace hvx::test

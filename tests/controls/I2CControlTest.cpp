@@ -30,7 +30,8 @@ public:
     bool ReadLineData(std::uint8_t address, std::uint16_t count, std::uint8_t* buffer, std::uint32_t* status) override
     {
         readAddress = address;
-        for (std::uint16_t i = 0; i < count; ++i) buffer[i] = static_cast<std::uint8_t>(0x40 + i);
+        for (std::uint16_t i = 0; i < count; ++i)
+            buffer[i] = static_cast<std::uint8_t>(0x40 + i);
         *status = readStatus;
         return readStatus == 0;
     }
@@ -93,14 +94,14 @@ TEST_F(I2CControlTest, ConstructionFillsMissingListsAndLogsSizes)
 
 TEST_F(I2CControlTest, DestructorLogsTheSixStatistics)
 {
-    { ScriptedI2CControl control(&m_device, nullptr, nullptr); }
+    {
+        ScriptedI2CControl control(&m_device, nullptr, nullptr);
+    }
     const std::string text = log();
-    for (const char* line : {"~CI2CControl() : Generic I2C transmit count    = 0",
-                             "~CI2CControl() : Generic I2C transmit timeouts = 0",
-                             "~CI2CControl() : Generic I2C transmit NAKs     = 0",
-                             "~CI2CControl() : Generic I2C receive count     = 0",
-                             "~CI2CControl() : Generic I2C receive timeouts  = 0",
-                             "~CI2CControl() : Generic I2C receive NAKs      = 0"})
+    for (const char* line :
+         {"~CI2CControl() : Generic I2C transmit count    = 0", "~CI2CControl() : Generic I2C transmit timeouts = 0",
+          "~CI2CControl() : Generic I2C transmit NAKs     = 0", "~CI2CControl() : Generic I2C receive count     = 0",
+          "~CI2CControl() : Generic I2C receive timeouts  = 0", "~CI2CControl() : Generic I2C receive NAKs      = 0"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
@@ -108,7 +109,7 @@ TEST_F(I2CControlTest, UnavailableLineKeepsThePreviousSelection)
 {
     const std::vector<std::int32_t> lines = {2, 6};
     ScriptedI2CControl control(&m_device, &lines, nullptr);
-    EXPECT_FALSE(control.HasValidLine());  // line 3 is not one of the device's lines
+    EXPECT_FALSE(control.HasValidLine()); // line 3 is not one of the device's lines
     EXPECT_TRUE(control.SetDDCLine(6));
     EXPECT_EQ(control.GetCurrentLine(), 6);
     EXPECT_FALSE(control.SetDDCLine(3));
@@ -203,5 +204,5 @@ TEST_F(I2CControlTest, OEMLinesMapToPublicIds)
     EXPECT_EQ(control.GetOEMI2CLine(2), 255u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

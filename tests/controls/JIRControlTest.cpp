@@ -9,7 +9,8 @@ namespace {
 TEST(JIRControlTest, ActivityIdsNameDecoderItems)
 {
     const std::uint32_t expected[] = {10, 5, 6, 7, 8, 9, 0};
-    for (std::uint32_t id = 0; id <= 6; ++id) EXPECT_EQ(CJIRControl::ItemOfActivity(id), expected[id]) << id;
+    for (std::uint32_t id = 0; id <= 6; ++id)
+        EXPECT_EQ(CJIRControl::ItemOfActivity(id), expected[id]) << id;
     CJIRControl control;
     std::uint32_t value = 3;
     EXPECT_FALSE(control.Start());
@@ -17,5 +18,5 @@ TEST(JIRControlTest, ActivityIdsNameDecoderItems)
     EXPECT_EQ(value, 3u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

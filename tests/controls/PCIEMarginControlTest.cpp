@@ -16,7 +16,8 @@ public:
     }
     bool GetPortDetails(std::uint32_t item, std::uint32_t port, std::uint32_t* value) override
     {
-        if (item != 0 || port != 0) return false;
+        if (item != 0 || port != 0)
+            return false;
         *value = 0x03 << 16 | 0x00 << 8 | 0x1;
         return true;
     }
@@ -46,5 +47,5 @@ TEST(PCIEMarginControlTest, UnreplacedRunsAreNotSupported)
     EXPECT_FALSE(control.RestoreSavedData("/tmp/none"));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

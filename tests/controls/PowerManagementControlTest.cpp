@@ -75,5 +75,5 @@ TEST(PowerManagementControlTest, RegisterFieldPastTheEndThrows)
     EXPECT_FALSE(reg.ReadFromHardware());
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -21,7 +21,7 @@ TEST_F(PrysControlTest, InitStatusFollowsBit29OfTheScratchRegister)
     EXPECT_EQ(control.GetInstance(), 2u);
     EXPECT_EQ(control.GetDevice(), &m_device);
 
-    m_regs[0xE09 * 4] = 0xDFFFFFFFu;  // every bit but 29
+    m_regs[0xE09 * 4] = 0xDFFFFFFFu; // every bit but 29
     EXPECT_FALSE(control.GetPrysInitStatus());
     EXPECT_FALSE(logHas("PRYS init has been completed."));
     m_regs[0xE09 * 4] = 0x20000000u;
@@ -52,5 +52,5 @@ TEST_F(PrysControlTest, DefaultOperations)
     EXPECT_FALSE(control.ControlPowerFeature(1));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

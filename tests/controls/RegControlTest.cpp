@@ -38,5 +38,5 @@ TEST(RegControlTest, CoreControlAnswersNoSequenceForOtherSpaces)
     EXPECT_EQ(sequence, nullptr);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

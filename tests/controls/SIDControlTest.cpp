@@ -25,7 +25,7 @@ TEST(SIDControlTest, FusesAreReadOnceUnlessForced)
     control.succeed = false;
     EXPECT_FALSE(control.RefreshSerialID(false));
     control.succeed = true;
-    EXPECT_TRUE(control.RefreshSerialID(false));  // a failed read is tried again
+    EXPECT_TRUE(control.RefreshSerialID(false)); // a failed read is tried again
     EXPECT_TRUE(control.RefreshSerialID(false));
     EXPECT_EQ(control.reads, 2);
     EXPECT_TRUE(control.RefreshSerialID(true));
@@ -43,11 +43,11 @@ TEST(SIDControlTest, BaseAnswersNotSupported)
     EXPECT_EQ(control.GetAIDCount() + control.GetGraphicsDieCount() + control.GetXCDCount() + control.GetCCDCount() +
                   control.GetMCDCount(),
               0);
-    for (const std::string& text : {control.GetAIDSerialNumber(0), control.GetGraphicsSerialNumber(0),
-                                    control.GetXCDSerialNumber(0), control.GetCCDSerialNumber(0),
-                                    control.GetMCDSerialNumber(0)})
+    for (const std::string& text :
+         {control.GetAIDSerialNumber(0), control.GetGraphicsSerialNumber(0), control.GetXCDSerialNumber(0),
+          control.GetCCDSerialNumber(0), control.GetMCDSerialNumber(0)})
         EXPECT_EQ(text, "Not supported");
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

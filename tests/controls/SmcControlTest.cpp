@@ -28,5 +28,5 @@ TEST(SmcControlTest, SendsFailWithTheWrapperStatusAndLeaveOutputsAlone)
     EXPECT_FALSE(control.Smc_Table_Send("/nonexistent/table.bin", 0));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -17,7 +17,8 @@ protected:
     bool ReadRecordField(std::uint32_t kind, std::uint32_t field, std::uint16_t& value) override
     {
         auto found = fields.find({kind, field});
-        if (found == fields.end()) return false;
+        if (found == fields.end())
+            return false;
         value = found->second;
         return true;
     }
@@ -32,13 +33,13 @@ TEST(VbiosControlTest, BothFieldsOrNothing)
     EXPECT_EQ(a, 0x11);
     EXPECT_EQ(b, 0x22);
     a = 0xAAAA, b = 0xBBBB;
-    EXPECT_FALSE(control.QueryRecordValues(13, a, b));  // second field missing
-    EXPECT_FALSE(control.QueryRecordValues(5, a, b));   // not a record kind the query reads
+    EXPECT_FALSE(control.QueryRecordValues(13, a, b)); // second field missing
+    EXPECT_FALSE(control.QueryRecordValues(5, a, b));  // not a record kind the query reads
     EXPECT_EQ(a, 0xAAAA);
     EXPECT_EQ(b, 0xBBBB);
     CVbiosControl base;
     EXPECT_FALSE(base.QueryRecordValues(4, a, b));
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -174,5 +174,5 @@ TEST_F(CPUDeviceTest, SmnGoesThroughTheRegisterControlWithTheLockFlag)
     EXPECT_TRUE(calls.empty());
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -1,5 +1,6 @@
 // The least device model: access object, graphics registers, the registry, the per-core register
 // control, and JTAG driven through a graphics device against the simulated TAP.
+#include "device/Device.h"
 #include "access/HWService.h"
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
@@ -7,7 +8,6 @@
 #include "controls/ClockControl.h"
 #include "controls/Jtag.h"
 #include "controls/RegControl.h"
-#include "device/Device.h"
 #include "device/Tool.h"
 #include "device/ToolException.h"
 #include "platform/Platform.h"
@@ -76,8 +76,8 @@ TEST_F(DeviceTest, GraphicsRegistersByDwordIndexWithRegisterLines)
     EXPECT_NE(text.find("MMRegWrite32 - index : 0x44, value = 0x99"), std::string::npos);
     // Spaces the base device lacks refuse every access with "Not supported".
     const std::function<void()> lacking[] = {
-        [&] { device->ReadSMNReg32(0); },        [&] { device->WriteSMNReg32(0, 1); },
-        [&] { device->ReadSMUIndReg32(0); },     [&] { device->WriteSMUIndReg32(0, 1); },
+        [&] { device->ReadSMNReg32(0); },       [&] { device->WriteSMNReg32(0, 1); },
+        [&] { device->ReadSMUIndReg32(0); },    [&] { device->WriteSMUIndReg32(0, 1); },
         [&] { device->ReadSMCReg32(0x3F000); }, [&] { device->WriteSMCReg32(0x3F000, 1); },
         [&] { device->ReadSMUMemory32(0); },
     };
@@ -184,10 +184,11 @@ TEST_F(DeviceTest, JtagShiftsReachTheTapEndToEnd)
         EXPECT_FALSE(jtag.ResetTap());
         tap.neverDone(false);
     }
-    EXPECT_EQ(m_regs->peek(0x1600), 0xC0DEu);  // the accessor puts its own saved clock back
+    EXPECT_EQ(m_regs->peek(0x1600), 0xC0DEu); // the accessor puts its own saved clock back
     const std::string text = log();
-    EXPECT_NE(text.find("ERROR: TAP IR length is longer than 11, please check it again!!, length = 12, ir_string = 12'h13"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("ERROR: TAP IR length is longer than 11, please check it again!!, length = 12, ir_string = 12'h13"),
+        std::string::npos);
     EXPECT_NE(text.find("SmnJtagAccess::PollForJTAGDone() - AXI_JTAG_ERROR!!"), std::string::npos);
     EXPECT_NE(text.find("SmnJtagAccess::PollForJTAGDone() - Timeout!!"), std::string::npos);
     EXPECT_NE(text.find("TclkEnable SOCCLK:600000"), std::string::npos);
@@ -201,7 +202,7 @@ TEST_F(DeviceTest, JtagClockSavedPerAccessor)
     auto first = std::make_unique<SmnJtagAccess>(&a);
     first->Initialize();
     auto second = std::make_unique<SmnJtagAccess>(&a);
-    second->Initialize();  // saves the value the first one programmed
+    second->Initialize(); // saves the value the first one programmed
     EXPECT_EQ(first->GetSavedClock(), 0x1u);
     EXPECT_NE(second->GetSavedClock(), 0x1u);
     second.reset();
@@ -209,5 +210,5 @@ TEST_F(DeviceTest, JtagClockSavedPerAccessor)
     EXPECT_EQ(m_regs->peek(0x1600), 0x1u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

@@ -1,9 +1,9 @@
 // The Linux environments and the factory's choice between them, on simulated machines with and without the
 // open-source driver's entries in sysfs.
+#include "device/Environment.h"
 #include "access/HWService.h"
 #include "access/ToolLog.h"
 #include "device/Device.h"
-#include "device/Environment.h"
 #include "device/Tool.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
@@ -46,8 +46,10 @@ protected:
         m_builder.pci(0, bus, 0, 0).ids(vendor, 0x73AF).classCode(classCode, 0xC1);
         char dir[48];
         std::snprintf(dir, sizeof dir, "/sys/bus/pci/devices/0000:%02x:00.0", bus);
-        if (bound) m_builder.file(std::string(dir) + "/driver/bind", "");
-        if (table) m_builder.file(std::string(dir) + "/pp_table", std::string(8, '\0'));
+        if (bound)
+            m_builder.file(std::string(dir) + "/driver/bind", "");
+        if (table)
+            m_builder.file(std::string(dir) + "/pp_table", std::string(8, '\0'));
     }
     void install()
     {
@@ -130,7 +132,8 @@ TEST_F(EnvironmentTest, OpenSourceDriverControlFollowsTheDevicesTableOrTheOverri
     install();
     vestrel::CPCIDevice* functions[2] = {nullptr, nullptr};
     for (vestrel::CPCIDevice* function : vestrel::CPCIDeviceManager::Instance().GetDeviceList())
-        if (function->m_nBus == 3 || function->m_nBus == 4) functions[function->m_nBus - 3] = function;
+        if (function->m_nBus == 3 || function->m_nBus == 4)
+            functions[function->m_nBus - 3] = function;
     ASSERT_NE(functions[0], nullptr);
     ASSERT_NE(functions[1], nullptr);
     CGraphicsDevice withTable(functions[0], 0, 0, 0), without(functions[1], 0, 0, 0), detached(0, 0, nullptr);
@@ -162,7 +165,9 @@ TEST_F(EnvironmentTest, BarQueryReadsTheResourceLineOfEachKind)
         bool ok;
         std::uint64_t base, size;
     } cases[] = {
-        {0, true, 0x800000000ull, 0x10000000}, {1, true, 0xFCE00000, 0x80000}, {2, true, 0xE000, 0x100},
+        {0, true, 0x800000000ull, 0x10000000},
+        {1, true, 0xFCE00000, 0x80000},
+        {2, true, 0xE000, 0x100},
         {3, false, 1, 1},
     };
     for (const Case& c : cases) {
@@ -172,7 +177,7 @@ TEST_F(EnvironmentTest, BarQueryReadsTheResourceLineOfEachKind)
         EXPECT_EQ(base, c.base);
         EXPECT_EQ(size, c.size);
     }
-    location.bus = 9;  // no such function
+    location.bus = 9; // no such function
     std::uint64_t base = 1, size = 1;
     EXPECT_FALSE(environment.GetPCIResource(location, 0, base, size));
 }
@@ -192,5 +197,5 @@ TEST_F(EnvironmentTest, DelaysAndTickCountRunOnTheMachineClock)
     EXPECT_GE(environment.GetTickCount() - tick, 5003000u);
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

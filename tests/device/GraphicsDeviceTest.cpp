@@ -46,11 +46,11 @@ std::vector<std::uint8_t> makeImage(std::uint16_t deviceId, std::uint8_t tag = 0
     image[0x86] = static_cast<std::uint8_t>(deviceId);
     image[0x87] = static_cast<std::uint8_t>(deviceId >> 8);
     image[0x48] = 0x00;
-    image[0x49] = 0x01;  // ROM header at 0x100
+    image[0x49] = 0x01; // ROM header at 0x100
     image[0x10C] = 0x40;
-    image[0x10D] = 0x01;  // board text at 0x140
+    image[0x10D] = 0x01; // board text at 0x140
     image[0x110] = 0x80;
-    image[0x111] = 0x01;  // boot-up messages at 0x180
+    image[0x111] = 0x01; // boot-up messages at 0x180
     std::memcpy(&image[0x140], "SIMBOARD-A01", 12);
     const char messages[] = "first line\r\n\0second line\0two\0three\0four\0five\0SIX-FIRST-LINE-IS-LONG\r\nnext";
     std::memcpy(&image[0x180], messages, sizeof messages);
@@ -58,7 +58,8 @@ std::vector<std::uint8_t> makeImage(std::uint16_t deviceId, std::uint8_t tag = 0
     const std::uint8_t isr[] = {'I', 'S', 'R', 0x78, 0x56, 0x34, 0x12, 0x21, 0x43, 0x65, 0x07};
     std::memcpy(&image[kImageSize - 1 - sizeof isr], isr, sizeof isr);
     std::uint8_t sum = 0;
-    for (std::uint8_t byte : image) sum = static_cast<std::uint8_t>(sum + byte);
+    for (std::uint8_t byte : image)
+        sum = static_cast<std::uint8_t>(sum + byte);
     image[kImageSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
     return image;
 }
@@ -67,7 +68,7 @@ std::vector<std::uint8_t> makeImage(std::uint16_t deviceId, std::uint8_t tag = 0
 std::vector<std::uint8_t> makeVfct(unsigned bus, unsigned device, unsigned function, std::uint16_t deviceId,
                                    const std::vector<std::uint8_t>& image)
 {
-    std::vector<std::uint8_t> body(20, 0);  // follows the 36-byte header: identifier and first offset
+    std::vector<std::uint8_t> body(20, 0); // follows the 36-byte header: identifier and first offset
     const std::uint32_t first = 36 + 48;
     std::memcpy(&body[16], &first, 4);
     body.resize(48, 0);
@@ -153,7 +154,8 @@ protected:
     {
         const std::string all = log();
         std::size_t n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
         return n;
     }
 
@@ -172,13 +174,14 @@ protected:
 TEST_F(GraphicsDeviceTest, FrameBufferUnitsAlignmentAndLengths)
 {
     auto& device = install();
-    for (unsigned i = 0; i < 0x40; ++i) m_fb[i] = static_cast<std::uint8_t>(i);
+    for (unsigned i = 0; i < 0x40; ++i)
+        m_fb[i] = static_cast<std::uint8_t>(i);
     struct Case {
         std::uint64_t offset;
         std::uint32_t length;
         std::uint32_t unit;
         bool ok;
-        const char* text;  // logged on failure
+        const char* text; // logged on failure
     } cases[] = {
         {0x10, 8, 4, true, nullptr},
         {0x12, 6, 2, true, nullptr},
@@ -194,7 +197,8 @@ TEST_F(GraphicsDeviceTest, FrameBufferUnitsAlignmentAndLengths)
         std::vector<std::uint8_t> out(16, 0xEE);
         EXPECT_EQ(device.MemRead(c.offset, out.data(), c.length, c.unit), c.ok);
         if (c.ok)
-            for (std::uint32_t i = 0; i < c.length; ++i) EXPECT_EQ(out[i], c.offset + i);
+            for (std::uint32_t i = 0; i < c.length; ++i)
+                EXPECT_EQ(out[i], c.offset + i);
         else
             EXPECT_EQ(out[0], 0xEE);
         if (c.text) {
@@ -237,7 +241,7 @@ TEST_F(GraphicsDeviceTest, FrameBufferWritesKeepNeighbourBytesAndCrossIntoTheReg
     EXPECT_EQ(m_fb[0xFFD], 1);
     EXPECT_EQ(m_fb[0xFFF], 3);
     EXPECT_EQ(beyond.peek(0x1000), 0x07060504u);
-    EXPECT_EQ(beyond.peek(0x1004), 0xBBBB0908u);  // the untouched bytes of the last word stay
+    EXPECT_EQ(beyond.peek(0x1004), 0xBBBB0908u); // the untouched bytes of the last word stay
 
     std::uint8_t back[9] = {};
     ASSERT_TRUE(device.MemRead(0xFFD, back, sizeof back, 1));
@@ -352,7 +356,7 @@ TEST_F(GraphicsDeviceTest, InvalidImagesAreRefused)
 {
     struct Case {
         const char* what;
-        std::size_t at;      // byte to change
+        std::size_t at; // byte to change
         std::uint8_t value;
         std::uint32_t flags; // validation flags that must refuse it
     } cases[] = {
@@ -377,7 +381,8 @@ TEST_F(GraphicsDeviceTest, InvalidImagesAreRefused)
         EXPECT_FALSE(device.ReadVBIOSFromFile(c.flags));
         // The other checks still pass (any changed byte breaks the checksum).
         std::uint32_t others = 0x8Fu & ~c.flags & ~0x4u;
-        if (c.flags & 0x88) others &= ~0x88u;
+        if (c.flags & 0x88)
+            others &= ~0x88u;
         EXPECT_TRUE(device.ReadVBIOSFromFile(others));
     }
 }
@@ -449,7 +454,8 @@ public:
         ++m_nCalls;
         return KeepControl<CountedControl>(m_slot, "Sim Feature Control", [&]() -> CountedControl* {
             ++m_nMade;
-            if (fail) throw std::runtime_error("engine missing");
+            if (fail)
+                throw std::runtime_error("engine missing");
             return absent ? nullptr : new CountedControl;
         });
     }
@@ -476,7 +482,7 @@ TEST_F(GraphicsDeviceTest, ControlsAreMadeOnceLoggedOnceAndDeletedWithTheDevice)
             ControlOwningDevice device;
             CountedControl* first = device.Feature(c.fail, c.absent);
             EXPECT_EQ(first != nullptr, c.present);
-            EXPECT_EQ(device.Feature(false, false), first);  // never made again, even after a failure
+            EXPECT_EQ(device.Feature(false, false), first); // never made again, even after a failure
             EXPECT_EQ(device.m_nMade, 1);
             EXPECT_EQ(g_liveControls.load(), c.present ? 1 : 0);
             // The base getters of features without a class answer null and log their line once.
@@ -493,5 +499,5 @@ TEST_F(GraphicsDeviceTest, ControlsAreMadeOnceLoggedOnceAndDeletedWithTheDevice)
     }
 }
 
-}  // namespace
-}  // namespace hvx::test
+} // namespace
+} // namespace hvx::test

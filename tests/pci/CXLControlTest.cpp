@@ -30,9 +30,10 @@ TEST(CXLControl, OptionalOperationsAnswerZeroAndWritesDoNothing)
     EXPECT_EQ(base.ReadRegister(0x1000, 4), 0u);
     base.WriteRegister(0x1000, 5, 4);
     EXPECT_EQ(base.ReservedOperation1() + base.ReservedOperation2() + base.ReservedOperation3() +
-                  base.ReservedOperation4() + base.ReservedOperation5(), 0);
+                  base.ReservedOperation4() + base.ReservedOperation5(),
+              0);
     std::uint32_t value = 0;
     EXPECT_FALSE(base.GetPortDetails(0, 0, 2, value, nullptr));
 }
 
-}  // namespace
+} // namespace

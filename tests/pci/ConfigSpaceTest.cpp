@@ -1,8 +1,8 @@
 // The configuration-space description loader and the block model over simulated functions.
 #include "pci/ConfigSpace.h"
+#include "PciSim.h"
 #include "pci/ConfigSpaceDescription.h"
 #include "pci/PCIDevice.h"
-#include "PciSim.h"
 #include "regdb/Chip.h"
 
 #include <stdexcept>
@@ -44,7 +44,7 @@ TEST(ConfigSpaceDescription, LoaderReadsElementsAttributesAndTexts)
     cBLOCK* block = chip.findBlock("A");
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(block->getDescription() == nullptr || *block->getDescription() == 0);
-    ASSERT_NE(block->getNext(), nullptr);  // two blocks of one name
+    ASSERT_NE(block->getNext(), nullptr); // two blocks of one name
     cREGISTER* r0 = block->getFirstRegister();
     ASSERT_NE(r0, nullptr);
     EXPECT_EQ(r0->getFirstOffset()->getOffset(), 18u);
@@ -58,12 +58,12 @@ TEST(ConfigSpaceDescription, LoaderReadsElementsAttributesAndTexts)
     EXPECT_EQ(f0->getRegister(), r0);
     cFIELD* f1 = f0->getNext();
     EXPECT_EQ(f1->getType(), 1u);
-    EXPECT_EQ(f1->getAttributes(), 0u);  // keywords are compared with their case
+    EXPECT_EQ(f1->getAttributes(), 0u); // keywords are compared with their case
     cFIELD* f2 = f1->getNext();
     EXPECT_STREQ(f2->getAlphaTable()->getAlpha(1), "one");
     EXPECT_STREQ(f2->getAlphaTable()->getAlpha(2), "two");
     EXPECT_EQ(f2->getAttributes(), static_cast<std::uint32_t>(CS_ACCESS_HWINIT));
-    cFIELD* f3 = f2->getNext();  // missing attributes read as empty and 0
+    cFIELD* f3 = f2->getNext(); // missing attributes read as empty and 0
     EXPECT_EQ(f3->getType(), 0u);
     EXPECT_EQ(f3->getLowBit(), 0u);
 }
@@ -71,7 +71,8 @@ TEST(ConfigSpaceDescription, LoaderReadsElementsAttributesAndTexts)
 TEST(ConfigSpaceDescription, LoadFailuresLeaveTheChipAlone)
 {
     EXPECT_EQ(LoadError("<root><regblock name=\"A\"/></root>"), "No block defined.");
-    EXPECT_EQ(LoadError("<block><regblock name=\"A\"><register name=\"R\" "), "XML text: Unable to load. Error reading Attributes.");
+    EXPECT_EQ(LoadError("<block><regblock name=\"A\"><register name=\"R\" "),
+              "XML text: Unable to load. Error reading Attributes.");
     cCHIP chip;
     try {
         LoadConfigSpaceDescriptionFile(&chip, "/nonexistent/pcie.xml");
@@ -97,7 +98,8 @@ TEST(ConfigSpaceDescription, BuiltInDescriptionCoversEveryNamedBlock)
             std::uint64_t covered = 0;
             for (cFIELD* field = reg->getFirstField(); field; field = field->getNext()) {
                 ASSERT_LE(field->getHighBit(), reg->getSize() - 1) << name << "." << reg->getName();
-                const std::uint64_t bits = ((std::uint64_t(2) << field->getHighBit()) - 1) & ~((std::uint64_t(1) << field->getLowBit()) - 1);
+                const std::uint64_t bits =
+                    ((std::uint64_t(2) << field->getHighBit()) - 1) & ~((std::uint64_t(1) << field->getLowBit()) - 1);
                 EXPECT_EQ(covered & bits, 0u) << name << "." << reg->getName() << "." << field->getName();
                 covered |= bits;
                 EXPECT_NE(field->getAttributes(), 0u) << field->getName();
@@ -149,23 +151,23 @@ TEST_F(ConfigSpaceTest, BlocksFollowTheWalksAndTwinCapabilitiesKeepTheirOffsets)
 {
     auto& f = Fn(0, 4, 0).ids(0x1234, 0x0050).classCode(0x020000);
     CapList(f, 0x40);
-    Cap(f, 0x40, 0x09, 0x50);  // two vendor-specific capabilities
+    Cap(f, 0x40, 0x09, 0x50); // two vendor-specific capabilities
     f.set8(0x42, 0x0C);
     Cap(f, 0x50, 0x09, 0x60);
     f.set8(0x52, 0x08);
-    Cap(f, 0x60, 0x11, 0x70);  // MSI-X: not described
+    Cap(f, 0x60, 0x11, 0x70); // MSI-X: not described
     PcieCap(f, 0x70, 0, 0);
     ExtCap(f, 0x100, 0x0001, 0x140);
-    ExtCap(f, 0x140, 0x002F, 0x160);  // newer than the tables: a block of its own
+    ExtCap(f, 0x140, 0x002F, 0x160); // newer than the tables: a block of its own
     ExtCap(f, 0x160, 0x000E, 0);
     Install();
     vestrel::CPCIDeviceType0 device(0, 0, 4, 0);
     m_space.SetDefinition(&m_chip);
     m_space.SetDevice(&device);
     m_space.LoadBlocks();
-    const std::vector<std::string> expected = {"PCIE_HEADER_TYPE_0", "PCI_VENDOR_SPECIFIC_CAP", "PCI_VENDOR_SPECIFIC_CAP",
-                                               "Unknown Block", "PCIE_CAP", "PCIE_ADV_ERR_RPT_ENH_CAP",
-                                               "Unknown Block", "PCIE_ARI_ENH_CAP"};
+    const std::vector<std::string> expected = {
+        "PCIE_HEADER_TYPE_0", "PCI_VENDOR_SPECIFIC_CAP",  "PCI_VENDOR_SPECIFIC_CAP", "Unknown Block",
+        "PCIE_CAP",           "PCIE_ADV_ERR_RPT_ENH_CAP", "Unknown Block",           "PCIE_ARI_ENH_CAP"};
     EXPECT_EQ(Names(), expected);
     const auto& blocks = m_space.GetBlocks();
     EXPECT_EQ(blocks[1]->GetCapOffset(), 0x40);
@@ -174,7 +176,7 @@ TEST_F(ConfigSpaceTest, BlocksFollowTheWalksAndTwinCapabilitiesKeepTheirOffsets)
     m_space.ReadBlocks();
     cFIELD* length = blocks[2]->m_pDefinition->getFirstRegister()->findField("LENGTH");
     ASSERT_NE(length, nullptr);
-    EXPECT_EQ(length->getValue(), 8u);  // the second structure's own length
+    EXPECT_EQ(length->getValue(), 8u); // the second structure's own length
     ASSERT_EQ(blocks[3]->m_RawRows.size(), 1u);
     EXPECT_EQ(blocks[3]->m_RawRows[0], (std::vector<std::uint32_t>{0x11, 0x70}));
     ASSERT_EQ(blocks[6]->m_RawRows.size(), 1u);
@@ -184,7 +186,7 @@ TEST_F(ConfigSpaceTest, BlocksFollowTheWalksAndTwinCapabilitiesKeepTheirOffsets)
 
 TEST_F(ConfigSpaceTest, LoadFailuresKeepWhatWasBuilt)
 {
-    Fn(0, 4, 0).ids(0x1234, 0x0051).set8(0x0E, 0x02);               // CardBus header, no list
+    Fn(0, 4, 0).ids(0x1234, 0x0051).set8(0x0E, 0x02); // CardBus header, no list
     auto& low = Fn(0, 5, 0).ids(0x1234, 0x0052);
     CapList(low, 0x3C);
     Install();
@@ -227,16 +229,16 @@ TEST_F(ConfigSpaceTest, FieldWritesChangeOnlyTheirBitsAndClearNothingElse)
     PCIE_RegBlock* pcie = m_space.GetBlocks()[1];
     EXPECT_EQ(header->ReadField(0x6, 0, 15), 0xF910u);
     EXPECT_EQ(header->ReadField(0x0, 0, 31), 0x00531234u);
-    header->WriteField(0x4, 1, 1, 0xFF);  // wider than the field: only bit 1 changes
+    header->WriteField(0x4, 1, 1, 0xFF); // wider than the field: only bit 1 changes
     EXPECT_EQ(device.ReadPCIReg32(0x04), 0xF9100002u);
-    pcie->WriteField(0x8, 5, 7, 1);       // max payload in device control, device status beside it
+    pcie->WriteField(0x8, 5, 7, 1); // max payload in device control, device status beside it
     EXPECT_EQ(device.ReadPCIReg32(0x48), 0x000F0020u);
-    pcie->WriteField(0xA, 1, 1, 1);       // clearing one status bit clears that bit alone
+    pcie->WriteField(0xA, 1, 1, 1); // clearing one status bit clears that bit alone
     EXPECT_EQ(device.ReadPCIReg32(0x48), 0x000D0020u);
     m_space.RefreshBlocks();
     cREGISTER* control = pcie->m_pDefinition->findRegister("DEVICE_CNTL");
     EXPECT_EQ(control->findField("MAX_PAYLOAD_SIZE")->getValue(), 1u);
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

@@ -1,11 +1,11 @@
 // The device tree against lspci (pciutils): this machine's sysfs read-only, and every configuration
 // image of the fixtures and the simulated machine descriptions decoded by lspci -F.
+#include "PciSim.h"
+#include "ReadOnlySysfsPlatform.h"
 #include "pci/ConfigSpace.h"
 #include "pci/ConfigSpaceDescription.h"
 #include "pci/PCICaps.h"
 #include "pci/PCIDevice.h"
-#include "PciSim.h"
-#include "ReadOnlySysfsPlatform.h"
 #include "regdb/Chip.h"
 
 #include <atomic>
@@ -56,26 +56,45 @@ bool Capture(const std::vector<std::string>& argv, std::string& output)
 struct LspciFunction {
     unsigned vendor = 0, device = 0, classCode = 0, revision = 0;
     int secondary = -1, subordinate = -1;
-    std::map<unsigned, std::uint64_t> regions;       // BAR index -> address
-    std::map<unsigned, int> capabilities;            // offset -> id (-1 when the name is not known here)
+    std::map<unsigned, std::uint64_t> regions; // BAR index -> address
+    std::map<unsigned, int> capabilities;      // offset -> id (-1 when the name is not known here)
     int linkSpeed = -1, linkWidth = -1, maxSpeed = -1, maxWidth = -1;
 };
 
 int CapabilityId(const std::string& name, bool extended)
 {
-    static const std::pair<const char*, int> standard[] = {
-        {"Power Management", 0x01}, {"MSI:", 0x05}, {"Vendor Specific", 0x09}, {"Express", 0x10},
-        {"MSI-X", 0x11}, {"Subsystem", 0x0D}, {"HyperTransport", 0x08}, {"PCI Advanced Features", 0x13}};
-    static const std::pair<const char*, int> ext[] = {
-        {"Advanced Error Reporting", 0x01}, {"Virtual Channel", 0x02}, {"Device Serial Number", 0x03},
-        {"Power Budgeting", 0x04}, {"Vendor Specific Information", 0x0B}, {"Access Control Services", 0x0D},
-        {"Alternative Routing-ID", 0x0E}, {"Address Translation Service", 0x0F},
-        {"Single Root I/O Virtualization", 0x10}, {"Multicast", 0x12}, {"Page Request Interface", 0x13},
-        {"Resizable BAR", 0x15}, {"Dynamic Power Allocation", 0x16}, {"Transaction Processing Hints", 0x17},
-        {"Latency Tolerance Reporting", 0x18}, {"Secondary PCI Express", 0x19},
-        {"Process Address Space ID", 0x1B}, {"Downstream Port Containment", 0x1D}, {"L1 PM Substates", 0x1E},
-        {"Precision Time Measurement", 0x1F}, {"Designated Vendor-Specific", 0x23}, {"Data Link Feature", 0x25},
-        {"Physical Layer 16.0 GT/s", 0x26}, {"Lane Margining at the Receiver", 0x27}};
+    static const std::pair<const char*, int> standard[] = {{"Power Management", 0x01},
+                                                           {"MSI:", 0x05},
+                                                           {"Vendor Specific", 0x09},
+                                                           {"Express", 0x10},
+                                                           {"MSI-X", 0x11},
+                                                           {"Subsystem", 0x0D},
+                                                           {"HyperTransport", 0x08},
+                                                           {"PCI Advanced Features", 0x13}};
+    static const std::pair<const char*, int> ext[] = {{"Advanced Error Reporting", 0x01},
+                                                      {"Virtual Channel", 0x02},
+                                                      {"Device Serial Number", 0x03},
+                                                      {"Power Budgeting", 0x04},
+                                                      {"Vendor Specific Information", 0x0B},
+                                                      {"Access Control Services", 0x0D},
+                                                      {"Alternative Routing-ID", 0x0E},
+                                                      {"Address Translation Service", 0x0F},
+                                                      {"Single Root I/O Virtualization", 0x10},
+                                                      {"Multicast", 0x12},
+                                                      {"Page Request Interface", 0x13},
+                                                      {"Resizable BAR", 0x15},
+                                                      {"Dynamic Power Allocation", 0x16},
+                                                      {"Transaction Processing Hints", 0x17},
+                                                      {"Latency Tolerance Reporting", 0x18},
+                                                      {"Secondary PCI Express", 0x19},
+                                                      {"Process Address Space ID", 0x1B},
+                                                      {"Downstream Port Containment", 0x1D},
+                                                      {"L1 PM Substates", 0x1E},
+                                                      {"Precision Time Measurement", 0x1F},
+                                                      {"Designated Vendor-Specific", 0x23},
+                                                      {"Data Link Feature", 0x25},
+                                                      {"Physical Layer 16.0 GT/s", 0x26},
+                                                      {"Lane Margining at the Receiver", 0x27}};
     const std::string unknown = "Extended Capability ID 0x";
     if (extended && name.rfind(unknown, 0) == 0)
         return std::stoi(name.substr(unknown.size()), nullptr, 16);
@@ -93,15 +112,18 @@ int CapabilityId(const std::string& name, bool extended)
 
 int SpeedCode(const std::string& text)
 {
-    static const std::pair<const char*, int> speeds[] = {{"2.5GT/s", 1}, {"5GT/s", 2}, {"8GT/s", 3},
-                                                         {"16GT/s", 4}, {"32GT/s", 5}, {"64GT/s", 6}};
+    static const std::pair<const char*, int> speeds[] = {{"2.5GT/s", 1}, {"5GT/s", 2},  {"8GT/s", 3},
+                                                         {"16GT/s", 4},  {"32GT/s", 5}, {"64GT/s", 6}};
     for (const auto& [name, code] : speeds)
         if (text.rfind(name, 0) == 0)
             return code;
     return -1;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 // The text after `key` up to the first of `stops`.
 std::string After(const std::string& text, const std::string& key, const char* stops = ", )]")
@@ -124,7 +146,7 @@ std::map<std::string, LspciFunction> ParseLspci(const std::string& text)
             current = &result[line.substr(0, 12)];
             const std::size_t classAt = line.find("]: ");
             current->classCode = std::stoul(line.substr(line.rfind('[', classAt) + 1, 4), nullptr, 16);
-            std::size_t idsAt = 0;  // the last "[vvvv:dddd]"
+            std::size_t idsAt = 0; // the last "[vvvv:dddd]"
             for (std::size_t at = line.find('['); at != std::string::npos; at = line.find('[', at + 1))
                 if (at + 10 < line.size() && line[at + 5] == ':' && line[at + 10] == ']')
                     idsAt = at;
@@ -149,7 +171,8 @@ std::map<std::string, LspciFunction> ParseLspci(const std::string& text)
             const std::string inside = line.substr(16, close - 16);
             const std::string name = line.substr(close + 2);
             if (name.find("<access denied>") == std::string::npos && name.find("chain") == std::string::npos)
-                current->capabilities[std::stoul(inside, nullptr, 16)] = CapabilityId(name, inside.find(" v") != std::string::npos);
+                current->capabilities[std::stoul(inside, nullptr, 16)] =
+                    CapabilityId(name, inside.find(" v") != std::string::npos);
         } else if (StartsWith(line, "\t\tLnkSta:") || StartsWith(line, "\t\tLnkCap:")) {
             const bool status = StartsWith(line, "\t\tLnkSta:");
             const std::string speed = After(line, "Speed ", " ,");
@@ -274,7 +297,7 @@ TEST_F(LspciMachine, ThisMachineReadOnly)
 class LspciImages : public PciSimTest {
 protected:
     // Puts each image on the machine, builds the tree and compares every imaged function with lspci -F.
-    void CheckImages(const std::vector<std::pair<std::string, std::string>>& images)  // (file, dump)
+    void CheckImages(const std::vector<std::pair<std::string, std::string>>& images) // (file, dump)
     {
         if (!HaveLspci())
             GTEST_SKIP() << "lspci not installed";
@@ -290,8 +313,9 @@ protected:
             for (const auto& [address, f] : expected) {
                 unsigned s, b, d, fn;
                 std::sscanf(address.c_str(), "%x:%x:%x.%x", &s, &b, &d, &fn);
-                vestrel::CPCIDevice* device = manager.GetDevice(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(b),
-                                                                static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(fn));
+                vestrel::CPCIDevice* device =
+                    manager.GetDevice(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(b),
+                                      static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(fn));
                 if (!device) {
                     // A function is left out only where a scan never looks: behind an absent function 0,
                     // or beside a function 0 that is not multi-function.
@@ -343,7 +367,7 @@ TEST_F(LspciImages, SimulatedMachineDescriptions)
         for (PciFunction* f : m_machine->pci().functions()) {
             const std::string file = m_dir.file(f->address().name() + ".txt");
             if (f->address().segment != 0)
-                continue;  // lspci -F reads segment 0 dumps
+                continue; // lspci -F reads segment 0 dumps
             char line[80];
             std::snprintf(line, sizeof line, "%02x:%02x.%x PCI function\n", f->address().bus, f->address().device,
                           f->address().function);
@@ -369,5 +393,5 @@ TEST_F(LspciImages, SimulatedMachineDescriptions)
         GTEST_SKIP() << "no machine descriptions";
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

@@ -1,9 +1,9 @@
 // Capability objects on the simulated machine: the bounded walks over good, broken and looping lists, and
 // the field getters and setters, above all that no setter clears a write-1-to-clear status bit.
 #include "pci/PCICaps.h"
+#include "PciSim.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIEECaps.h"
-#include "PciSim.h"
 
 #include <sstream>
 
@@ -24,7 +24,7 @@ protected:
         auto& f = Fn(0, 4, 0).ids(0x1234, 0x0010);
         CapList(f, 0x40);
         Cap(f, 0x40, 0x01, 0x50);
-        f.set16(0x42, 0x0603);  // D1 and D2 supported
+        f.set16(0x42, 0x0603); // D1 and D2 supported
         Cap(f, 0x50, 0x05, 0x60);
         PcieCap(f, 0x60, 0x00, 4);
         return f;
@@ -34,8 +34,8 @@ protected:
 TEST_F(PciCapsTest, WalkFindsEachCapabilityAndMasksPointerLowBits)
 {
     auto& f = Standard();
-    f.set8(0x34, 0x43);   // reserved low bits set in the head pointer
-    f.set8(0x41, 0x52);   // and in a next pointer
+    f.set8(0x34, 0x43); // reserved low bits set in the head pointer
+    f.set8(0x41, 0x52); // and in a next pointer
     Install();
     CPCIDevice device(0, 0, 4, 0);
     CPCIPMCaps pm(&device);
@@ -50,7 +50,8 @@ TEST_F(PciCapsTest, WalkFindsEachCapabilityAndMasksPointerLowBits)
     EXPECT_EQ(pcie.m_nOffset, 0x60);
     EXPECT_EQ(pcie.m_nSize, 9);
     EXPECT_FALSE(absent.m_bFound);
-    EXPECT_NE(Log().find("CPCICaps::CPCICaps failed to construct - capabilities block does not exist"), std::string::npos);
+    EXPECT_NE(Log().find("CPCICaps::CPCICaps failed to construct - capabilities block does not exist"),
+              std::string::npos);
 }
 
 struct BrokenList {
@@ -63,22 +64,42 @@ struct BrokenList {
 TEST_F(PciCapsTest, BrokenListsEndTheWalkAsData)
 {
     const BrokenList cases[] = {
-        {"pointer below 40h", [](PciFunction& f) { CapList(f, 0x38); },
-         {"CPCICaps() - CapID pointer = 56 is invalid", "CPCICaps::CPCICaps - encountered capability block pointer less than 64"},
+        {"pointer below 40h",
+         [](PciFunction& f) { CapList(f, 0x38); },
+         {"CPCICaps() - CapID pointer = 56 is invalid",
+          "CPCICaps::CPCICaps - encountered capability block pointer less than 64"},
          {"capabilities block does not exist"}},
-        {"self loop", [](PciFunction& f) { CapList(f, 0x40); Cap(f, 0x40, 0x01, 0x40); },
+        {"self loop",
+         [](PciFunction& f) {
+             CapList(f, 0x40);
+             Cap(f, 0x40, 0x01, 0x40);
+         },
          {"CPCICaps() - CAP PTR does not change, something is wrong!",
-          "CPCICaps::CPCICaps failed to construct - capabilities block does not exist"}, {}},
-        {"48 structures", [](PciFunction& f) {
+          "CPCICaps::CPCICaps failed to construct - capabilities block does not exist"},
+         {}},
+        {"48 structures",
+         [](PciFunction& f) {
              CapList(f, 0x40);
              for (unsigned i = 0; i < 48; ++i)
                  Cap(f, 0x40 + 4 * i, 0x09, i == 47 ? 0 : 0x44 + 4 * i);
          },
-         {"CPCICaps() - exceed max loop limit"}, {}},
-        {"no list bit", [](PciFunction& f) { f.set8(0x34, 0x40); Cap(f, 0x40, 0x10, 0); },
-         {"CPCICaps::CPCICaps failed to construct - capabilities list not present"}, {}},
-        {"CardBus header", [](PciFunction& f) { f.set8(0x0E, 0x02); CapList(f, 0x40); Cap(f, 0x40, 0x10, 0); },
-         {"CPCICaps::CPCICaps failed to construct - header type is not 0 or 1"}, {}},
+         {"CPCICaps() - exceed max loop limit"},
+         {}},
+        {"no list bit",
+         [](PciFunction& f) {
+             f.set8(0x34, 0x40);
+             Cap(f, 0x40, 0x10, 0);
+         },
+         {"CPCICaps::CPCICaps failed to construct - capabilities list not present"},
+         {}},
+        {"CardBus header",
+         [](PciFunction& f) {
+             f.set8(0x0E, 0x02);
+             CapList(f, 0x40);
+             Cap(f, 0x40, 0x10, 0);
+         },
+         {"CPCICaps::CPCICaps failed to construct - header type is not 0 or 1"},
+         {}},
     };
     unsigned device = 8;
     for (const auto& c : cases) {
@@ -126,15 +147,15 @@ TEST_F(PciCapsTest, MissingCapabilityReadsAllOnesAndWritesNothing)
 TEST_F(PciCapsTest, ControlSettersKeepPendingStatusBits)
 {
     auto& f = Standard();
-    f.writable(0x68, 2).set16(0x6A, 0x000F).w1c(0x6A, 2, 0x0F);     // device status: errors pending
-    f.writable(0x70, 2).set16(0x72, 0xC000).w1c(0x73, 1, 0xC0);     // link status: bandwidth events
-    f.writable(0x78, 2).set16(0x7A, 0x011F).w1c(0x7A, 2, 0x1F).w1c(0x7B, 1, 0x01);  // slot status events
-    f.writable(0x90, 2).set16(0x92, 0x0020).w1c(0x92, 1, 0x20);     // link status 2: equalisation request
+    f.writable(0x68, 2).set16(0x6A, 0x000F).w1c(0x6A, 2, 0x0F);                    // device status: errors pending
+    f.writable(0x70, 2).set16(0x72, 0xC000).w1c(0x73, 1, 0xC0);                    // link status: bandwidth events
+    f.writable(0x78, 2).set16(0x7A, 0x011F).w1c(0x7A, 2, 0x1F).w1c(0x7B, 1, 0x01); // slot status events
+    f.writable(0x90, 2).set16(0x92, 0x0020).w1c(0x92, 1, 0x20); // link status 2: equalisation request
     Install();
     CPCIDevice device(0, 0, 4, 0);
     CPCIECaps pcie(&device);
     ASSERT_TRUE(pcie.m_bFound);
-    EXPECT_TRUE(pcie.SetMaxPayloadSize(9));  // value & 7
+    EXPECT_TRUE(pcie.SetMaxPayloadSize(9)); // value & 7
     EXPECT_EQ(pcie.GetMaxPayloadSize(), 1);
     EXPECT_TRUE(pcie.SetMaxReadRequestSize(5));
     EXPECT_TRUE(pcie.SetCorrectableErrorReportingEnable(true));
@@ -162,14 +183,14 @@ TEST_F(PciCapsTest, ControlSettersKeepPendingStatusBits)
     EXPECT_FALSE(pcie.IsPresenceDetectChanged());
     EXPECT_TRUE(pcie.IsPowerFaultDetected());
     EXPECT_TRUE(pcie.IsDataLinkLayerStateChanged());
-    EXPECT_TRUE(pcie.SetDeviceStatus(0x0001));  // the whole-register setter clears what it is given
+    EXPECT_TRUE(pcie.SetDeviceStatus(0x0001)); // the whole-register setter clears what it is given
     EXPECT_EQ(pcie.GetDeviceStatus(), 0x000E);
 }
 
 TEST_F(PciCapsTest, ReadOnlyFieldsAndTexts)
 {
     auto& f = Standard();
-    f.set32(0x64, 0x00008FC2u | 25u << 18 | 1u << 26);  // device capabilities
+    f.set32(0x64, 0x00008FC2u | 25u << 18 | 1u << 26); // device capabilities
     f.set32(0x6C, 0x00473C43u);                        // x4 Gen3 link, L0s and L1
     f.set16(0x72, 0x0843);                             // Gen3 x4, training
     f.set32(0x74, 0x00000060u | 0xF1u << 7);           // hot-plug capable, 275 W
@@ -195,13 +216,16 @@ TEST_F(PciCapsTest, ReadOnlyFieldsAndTexts)
     EXPECT_EQ(pcie.GetSupportedLinkSpeedsVector(), 7);
     EXPECT_EQ(pcie.GetPresenceDetectStateText(), "Slot Empty");
 
-    const std::pair<std::uint8_t, const char*> types[] = {{0, "END POINT"}, {3, "RC - UNKNOWN"}, {6, "SWITCH - DOWN"},
-                                                          {9, "RC INTEGRATED EP"}, {15, "RC - UNKNOWN"}};
+    const std::pair<std::uint8_t, const char*> types[] = {
+        {0, "END POINT"}, {3, "RC - UNKNOWN"}, {6, "SWITCH - DOWN"}, {9, "RC INTEGRATED EP"}, {15, "RC - UNKNOWN"}};
     for (const auto& [type, text] : types)
         EXPECT_EQ(CPCIECaps::DevicePortTypeText(type), text);
-    struct Limit { unsigned value, scale; const char* text; };
-    const Limit limits[] = {{0xF1, 0, "275W"}, {25, 1, "2.5W"}, {0xFA, 0, "reserved"}, {240, 2, "2.4W"},
-                            {0xF0, 0, "250W"}, {0xF2, 0, "300W"}, {75, 0, "75W"}, {0xF0, 3, "0.24W"}};
+    struct Limit {
+        unsigned value, scale;
+        const char* text;
+    };
+    const Limit limits[] = {{0xF1, 0, "275W"}, {25, 1, "2.5W"},   {0xFA, 0, "reserved"}, {240, 2, "2.4W"},
+                            {0xF0, 0, "250W"}, {0xF2, 0, "300W"}, {75, 0, "75W"},        {0xF0, 3, "0.24W"}};
     for (const auto& l : limits)
         EXPECT_EQ(CPCIECaps::SlotPowerLimitText(l.value, l.scale), l.text) << l.value << "/" << l.scale;
 }
@@ -209,7 +233,7 @@ TEST_F(PciCapsTest, ReadOnlyFieldsAndTexts)
 TEST_F(PciCapsTest, PowerStatesByNumberAndName)
 {
     auto& f = Standard();
-    f.writable(0x44, 2, 0x03).set16(0x44, 0x8000).w1c(0x45, 1, 0x80);  // PME status pending
+    f.writable(0x44, 2, 0x03).set16(0x44, 0x8000).w1c(0x45, 1, 0x80); // PME status pending
     Install();
     CPCIDevice device(0, 0, 4, 0);
     CPCIPMCaps pm(&device);
@@ -218,9 +242,9 @@ TEST_F(PciCapsTest, PowerStatesByNumberAndName)
     EXPECT_TRUE(pm.IsD2Supported());
     EXPECT_TRUE(pm.SetPowerState(std::string("D3")));
     EXPECT_EQ(pm.GetPowerState(), 3);
-    EXPECT_TRUE(pm.SetPowerState(static_cast<std::uint8_t>(6)));  // value & 3
+    EXPECT_TRUE(pm.SetPowerState(static_cast<std::uint8_t>(6))); // value & 3
     EXPECT_EQ(pm.GetPowerState(), 2);
-    EXPECT_EQ(device.ReadPCIReg16(0x44) & 0x8000, 0x8000);  // PME status not cleared
+    EXPECT_EQ(device.ReadPCIReg16(0x44) & 0x8000, 0x8000); // PME status not cleared
     Trace().enable();
     EXPECT_FALSE(pm.SetPowerState(std::string("D3cold")));
     EXPECT_FALSE(pm.SetPowerState(std::string("d0")));
@@ -241,5 +265,5 @@ TEST_F(PciCapsTest, DumpListsTheStructure)
                           "0000 : 06035001\n0004 : 00000000\n");
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

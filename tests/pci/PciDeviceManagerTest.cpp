@@ -1,9 +1,9 @@
 // The device manager on simulated machines: one object per function, the tree under the bridges,
 // multi-function and ARI scanning, SR-IOV virtual functions, the host-bridge fix-up, CXL marking.
-#include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
-#include "pci/PCIEECaps.h"
 #include "PciSim.h"
+#include "pci/PCIDevice.h"
+#include "pci/PCIEECaps.h"
 
 #include <set>
 
@@ -38,7 +38,7 @@ protected:
     void Tree()
     {
         Fn(0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
-        Fn(0, 1, 0).ids(0x1022, 0x1482).classCode(0x060000).set8(0x0E, 0x80);  // dummy host bridge, multi-function
+        Fn(0, 1, 0).ids(0x1022, 0x1482).classCode(0x060000).set8(0x0E, 0x80); // dummy host bridge, multi-function
         auto& rp = Fn(0, 1, 1).ids(0x1022, 0x1483).classCode(0x060400).bridge(0, 1, 4);
         CapList(rp, 0x58);
         PcieCap(rp, 0x58, 0, 4);
@@ -50,13 +50,16 @@ protected:
             CapList(down, 0x50);
             PcieCap(down, 0x50, 0, 6);
         }
-        auto& gpu = Fn(3, 0, 0).ids(0x1002, 0x73BF).classCode(0x030000).set8(0x0E, 0x80)
+        auto& gpu = Fn(3, 0, 0)
+                        .ids(0x1002, 0x73BF)
+                        .classCode(0x030000)
+                        .set8(0x0E, 0x80)
                         .bar(0, 0xD0000000, 0x10000000, BarKind::Mem64Prefetch);
         CapList(gpu, 0x64);
         PcieCap(gpu, 0x64, 0, 0);
         Fn(3, 0, 1).ids(0x1002, 0xAB28).classCode(0x040300);
         Fn(4, 0, 0).ids(0x1234, 0x5678).classCode(0x010802);
-        Fn(0, 0x14, 3).ids(0x1022, 0x790E).classCode(0x060100);  // ISA bridge, function 3 of a single-function device
+        Fn(0, 0x14, 3).ids(0x1022, 0x790E).classCode(0x060100); // ISA bridge, function 3 of a single-function device
         Fn(0, 0x14, 0).ids(0x1022, 0x790B).classCode(0x0C0500).set8(0x0E, 0x80);
         Fn(0, 0x14, 3).set32(0x40, 0x0000C001);
     }
@@ -74,11 +77,16 @@ TEST_F(PciDeviceManagerTest, EveryFunctionOnceUnderItsBridge)
     CPCIDevice* root = manager.GetRootDevice();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->m_sName, "PCI_DEVICE_HOST_BRIDGE");
-    EXPECT_EQ(root->m_Children.size(), 4u);  // every other function of bus 0
-    struct Link { unsigned b, d, f; const char* parent; const char* name; };
-    const Link links[] = {{0, 1, 1, "0000:00:00.0", "PCI_DEVICE_TYPE_1"}, {1, 0, 0, "0000:00:01.1", "PCI_DEVICE_TYPE_1"},
-                          {2, 1, 0, "0000:01:00.0", "PCI_DEVICE_TYPE_1"}, {3, 0, 1, "0000:02:00.0", "PCI_DEVICE_TYPE_0"},
-                          {4, 0, 0, "0000:02:01.0", "PCI_DEVICE_TYPE_0"}, {0, 0x14, 3, "0000:00:00.0", "PCI_DEVICE_TYPE_0"}};
+    EXPECT_EQ(root->m_Children.size(), 4u); // every other function of bus 0
+    struct Link {
+        unsigned b, d, f;
+        const char* parent;
+        const char* name;
+    };
+    const Link links[] = {
+        {0, 1, 1, "0000:00:00.0", "PCI_DEVICE_TYPE_1"}, {1, 0, 0, "0000:00:01.1", "PCI_DEVICE_TYPE_1"},
+        {2, 1, 0, "0000:01:00.0", "PCI_DEVICE_TYPE_1"}, {3, 0, 1, "0000:02:00.0", "PCI_DEVICE_TYPE_0"},
+        {4, 0, 0, "0000:02:01.0", "PCI_DEVICE_TYPE_0"}, {0, 0x14, 3, "0000:00:00.0", "PCI_DEVICE_TYPE_0"}};
     for (const auto& l : links) {
         CPCIDevice* d = manager.GetDevice(0, static_cast<std::uint8_t>(l.b), static_cast<std::uint8_t>(l.d),
                                           static_cast<std::uint8_t>(l.f));
@@ -106,13 +114,13 @@ TEST_F(PciDeviceManagerTest, EveryFunctionOnceUnderItsBridge)
 
 TEST_F(PciDeviceManagerTest, AbsentHostBridgeInvalidHeaderAndRefusedNodes)
 {
-    Fn(0, 0, 0).set32(0x00, 0xFFFFFFFF);                     // listed but reads as absent
-    Fn(0, 2, 0).ids(0x1234, 0x0001).set8(0x0E, 0x7F);        // invalid header type
-    Fn(0, 3, 0).ids(0x1234, 0x0002).classCode(0x060400).bridge(0, 0, 0);  // secondary bus 0
-    Fn(0, 8, 0).ids(0x1022, 0x1234).classCode(0x060400).bridge(0, 9, 9);  // the NB/SB link
+    Fn(0, 0, 0).set32(0x00, 0xFFFFFFFF);                                 // listed but reads as absent
+    Fn(0, 2, 0).ids(0x1234, 0x0001).set8(0x0E, 0x7F);                    // invalid header type
+    Fn(0, 3, 0).ids(0x1234, 0x0002).classCode(0x060400).bridge(0, 0, 0); // secondary bus 0
+    Fn(0, 8, 0).ids(0x1022, 0x1234).classCode(0x060400).bridge(0, 9, 9); // the NB/SB link
     Fn(9, 0, 0).ids(0x1234, 0x0003);
-    Fn(0, 5, 0).set32(0x00, 0xFFFFFFFF);                     // function 0 reads as absent:
-    Fn(0, 5, 1).ids(0x1234, 0x0004);                         // the device is skipped whole
+    Fn(0, 5, 0).set32(0x00, 0xFFFFFFFF); // function 0 reads as absent:
+    Fn(0, 5, 1).ids(0x1234, 0x0004);     // the device is skipped whole
     Install();
     auto& manager = CPCIDeviceManager::Instance();
     const std::vector<std::string> expected = {"0000:00:00.0", "0000:00:03.0", "0000:00:08.0", "0000:09:00.0"};
@@ -125,7 +133,8 @@ TEST_F(PciDeviceManagerTest, AbsentHostBridgeInvalidHeaderAndRefusedNodes)
           "CPCIDeviceManager::INVALID PCI DEVICE = 0x00000001, ven = 0x00001234, bn = 0x00, dn = 0x02, fn = 0x00",
           "CPCIDeviceManager::BuildDeviceTree() - invalid secondary busnumber in Type 1 device at (0x00,0x03,0x00)",
           "CPCIDeviceManager::BuildDeviceTree() - NB/SB link detected, ignoring",
-          "CPCIDeviceManager::DetectDevices - missing parent of device: BN = 0x09, DN = 0x00, FN = 0x00, VENDOR = 0x1234, "
+          "CPCIDeviceManager::DetectDevices - missing parent of device: BN = 0x09, DN = 0x00, FN = 0x00, VENDOR = "
+          "0x1234, "
           "DEVICE = 0x0003"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
@@ -139,11 +148,11 @@ TEST_F(PciDeviceManagerTest, AriChainsStartEachDeviceWhereTheChainLeadsOnly)
         f.set16(0x104, static_cast<std::uint16_t>(next << 8));
         return f;
     };
-    ari(0, 0, 0x02);   // within device 0
-    ari(0, 2, 0x0A);   // continues at device 1, function 2
-    ari(1, 2, 0x00);   // end of the chain
-    Fn(5, 2, 0).ids(0x1234, 0x0200);  // an unrelated device after it starts at function 0
-    for (unsigned function : {0u, 1u}) {  // a chain whose second function names itself
+    ari(0, 0, 0x02);                     // within device 0
+    ari(0, 2, 0x0A);                     // continues at device 1, function 2
+    ari(1, 2, 0x00);                     // end of the chain
+    Fn(5, 2, 0).ids(0x1234, 0x0200);     // an unrelated device after it starts at function 0
+    for (unsigned function : {0u, 1u}) { // a chain whose second function names itself
         auto& f = Fn(6, 0, function).ids(0x1234, 0x0300);
         ExtCap(f, 0x100, 0x000E, 0);
         f.set16(0x104, 0x0100);
@@ -177,8 +186,8 @@ TEST_F(PciDeviceManagerTest, VirtualFunctionsAppearWhenEnabledOnTheirSegment)
     for (unsigned segment : {0u, 1u}) {
         auto* pfModel = m_machine->pci().find(segment, 3, 0, 0);
         ASSERT_NE(pfModel, nullptr);
-        pfModel->write(0x170, 2, 2);   // NumVFs
-        pfModel->write(0x168, 2, 9);   // VF enable and VF memory enable
+        pfModel->write(0x170, 2, 2); // NumVFs
+        pfModel->write(0x168, 2, 9); // VF enable and VF memory enable
         // A VF's own identity registers read all ones; the kernel's configuration files answer the
         // physical function's vendor and the VF device id instead, as is done here.
         for (unsigned vf = 0; vf < 2; ++vf) {
@@ -195,7 +204,8 @@ TEST_F(PciDeviceManagerTest, VirtualFunctionsAppearWhenEnabledOnTheirSegment)
     EXPECT_EQ(Names(), expected);
     for (unsigned segment : {0u, 1u}) {
         for (std::uint8_t i = 0; i < 2; ++i) {
-            auto* vf = dynamic_cast<vestrel::CPCIVFDevice*>(manager.GetDevice(static_cast<std::uint8_t>(segment), 3, 0x10, i));
+            auto* vf =
+                dynamic_cast<vestrel::CPCIVFDevice*>(manager.GetDevice(static_cast<std::uint8_t>(segment), 3, 0x10, i));
             ASSERT_NE(vf, nullptr);
             EXPECT_EQ(vf->GetPhysicalFunction(), manager.GetDevice(static_cast<std::uint8_t>(segment), 3, 0, 0));
             EXPECT_EQ(vf->GetVFIndex(), i);
@@ -230,8 +240,8 @@ TEST_F(PciDeviceManagerTest, CxlFunctionsAreListedSeparately)
     CapList(cxl, 0x40);
     PcieCap(cxl, 0x40, 0, 9);
     ExtCap(cxl, 0x100, 0x0023, 0x140);
-    cxl.set32(0x104, 0x0381E98);   // DVSEC vendor 1E98h, length 38h
-    cxl.set16(0x108, 0x0003);      // another DVSEC id first
+    cxl.set32(0x104, 0x0381E98); // DVSEC vendor 1E98h, length 38h
+    cxl.set16(0x108, 0x0003);    // another DVSEC id first
     ExtCap(cxl, 0x140, 0x0023, 0);
     cxl.set32(0x144, 0x0381E98);
     cxl.set16(0x148, 0x0000);
@@ -240,7 +250,7 @@ TEST_F(PciDeviceManagerTest, CxlFunctionsAreListedSeparately)
     auto& manager = CPCIDeviceManager::Instance();
     ASSERT_NE(manager.GetCXLListFront(), nullptr);
     EXPECT_EQ(manager.GetCXLListFront()->m_nDevice, 7);
-    EXPECT_NE(manager.GetCXLListFront(), manager.GetDevice(0, 0, 7, 0));  // a separate object
+    EXPECT_NE(manager.GetCXLListFront(), manager.GetDevice(0, 0, 7, 0)); // a separate object
     EXPECT_EQ(manager.GetFirstCXLDevice(), manager.GetCXLListFront());
     EXPECT_EQ(manager.GetNextCXLDevice(), nullptr);
     vestrel::CPCIEECXLCaps caps(manager.GetDevice(0, 0, 7, 0));
@@ -259,5 +269,5 @@ TEST_F(PciDeviceManagerTest, EmptyMachineIsTriedAgain)
               std::string::npos);
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

@@ -61,8 +61,15 @@ TEST_F(PciDeviceTest, IdentityDescriptionAndStreamForm)
 TEST_F(PciDeviceTest, BarScanListsImplementedRegistersOnce)
 {
     // 0, I/O, 64-bit memory (two registers), 0, 64-bit memory in the last slot reading its upper half at 28h.
-    Fn(0, 4, 0).ids(0x1234, 0x0001).set32(0x10, 0).set32(0x14, 0x1).set32(0x18, 0xC).set32(0x1C, 0x2)
-        .set32(0x20, 0).set32(0x24, 0xF000000C).set32(0x28, 0x3);
+    Fn(0, 4, 0)
+        .ids(0x1234, 0x0001)
+        .set32(0x10, 0)
+        .set32(0x14, 0x1)
+        .set32(0x18, 0xC)
+        .set32(0x1C, 0x2)
+        .set32(0x20, 0)
+        .set32(0x24, 0xF000000C)
+        .set32(0x28, 0x3);
     Install();
     CPCIDeviceType0 device(0, 0, 4, 0);
     ASSERT_EQ(device.m_nBarCount, 3u);
@@ -76,7 +83,8 @@ TEST_F(PciDeviceTest, BarScanListsImplementedRegistersOnce)
 
 TEST_F(PciDeviceTest, BarSizingTurnsDecodeOffAndRestoresEverything)
 {
-    auto& f = Fn(0, 5, 0).ids(0x1234, 0x0002)
+    auto& f = Fn(0, 5, 0)
+                  .ids(0x1234, 0x0002)
                   .bar(0, 0xE0000000, 0x100000, BarKind::Mem32)
                   .bar(1, 0xE000, 0x100, BarKind::Io)
                   .bar(2, 0x200000000ull, 0x100000000ull, BarKind::Mem64Prefetch);
@@ -88,7 +96,7 @@ TEST_F(PciDeviceTest, BarSizingTurnsDecodeOffAndRestoresEverything)
     EXPECT_EQ(device.GetBarSize(0), 0x100000u);
     EXPECT_EQ(device.GetBarSize(1), 0x100u);
     EXPECT_EQ(device.GetBarSize(2), 0x100000000ull);
-    EXPECT_EQ(device.GetBarSize(3), 4u);  // no such register: the minimum
+    EXPECT_EQ(device.GetBarSize(3), 4u); // no such register: the minimum
     EXPECT_EQ(device.ReadPCIReg32(0x10), 0xE0000000u);
     EXPECT_EQ(device.ReadPCIReg32(0x14), 0xE001u);
     EXPECT_EQ(device.ReadPCIReg64(0x18) & ~0xFull, 0x200000000ull);
@@ -105,7 +113,7 @@ TEST_F(PciDeviceTest, BarSizingTurnsDecodeOffAndRestoresEverything)
 TEST_F(PciDeviceTest, CommandSettersLeaveWriteOneToClearStatusAlone)
 {
     auto& f = Fn(0, 6, 0).ids(0x1234, 0x0003);
-    f.set16(0x06, 0xF910);  // error bits pending in the status register
+    f.set16(0x06, 0xF910); // error bits pending in the status register
     f.w1c(0x07, 1, 0xF9);
     f.writable(0x04, 2, 0xFF);
     Install();
@@ -163,7 +171,7 @@ TEST_F(PciDeviceTest, BusNumbersAndPrefetchableWindow)
 {
     auto& f = Fn(0, 8, 0).ids(0x1234, 0x0005).bridge(0, 2, 5);
     f.writable(0x24, 12, 0xFF);
-    f.set16(0x24, 0x0001).set16(0x26, 0x0001);  // 64-bit windows
+    f.set16(0x24, 0x0001).set16(0x26, 0x0001); // 64-bit windows
     Install();
     CPCIDeviceType1 bridge(0, 0, 8, 0);
     EXPECT_EQ(bridge.GetPrimaryBusNumber(), 0);
@@ -194,8 +202,8 @@ TEST_F(PciDeviceTest, RestoreWritesTheCommandRegisterLast)
     EXPECT_EQ(last->address & 0xFFF, 0x04u);
     EXPECT_EQ(last->width, 2u);
     EXPECT_EQ(device.ReadPCIReg32(0x10), 0xE0000000u);
-    EXPECT_EQ(device.ReadPCIReg32(0x04), 0x01000006u);  // the pending status bit survives the restore
+    EXPECT_EQ(device.ReadPCIReg32(0x04), 0x01000006u); // the pending status bit survives the restore
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

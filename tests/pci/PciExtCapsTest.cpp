@@ -1,9 +1,9 @@
 // Extended capabilities on the simulated machine: visibility of extended space through the tree, the
 // walk (new ids, stuck pointers, vendor-specific ids, the AER fallback) and the register fields.
+#include "PciSim.h"
 #include "pci/PCICaps.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIEECaps.h"
-#include "PciSim.h"
 
 namespace hvx::test::pci {
 namespace {
@@ -17,13 +17,13 @@ class PciExtCapsTest : public PciSimTest {};
 TEST_F(PciExtCapsTest, WalkPassesNewerIdsAndMatchesVendorSpecificIds)
 {
     auto& f = Fn(0, 4, 0).ids(0x1234, 0x0020);
-    ExtCap(f, 0x100, 0x0001, 0x150);  // AER
-    ExtCap(f, 0x150, 0x002F, 0x170);  // an id newer than the walk knows by name
-    ExtCap(f, 0x170, 0x000B, 0x190);  // vendor-specific, id 1
+    ExtCap(f, 0x100, 0x0001, 0x150); // AER
+    ExtCap(f, 0x150, 0x002F, 0x170); // an id newer than the walk knows by name
+    ExtCap(f, 0x170, 0x000B, 0x190); // vendor-specific, id 1
     f.set16(0x174, 0x0001);
-    ExtCap(f, 0x190, 0x000B, 0x1B0);  // vendor-specific, id 2
+    ExtCap(f, 0x190, 0x000B, 0x1B0); // vendor-specific, id 2
     f.set16(0x194, 0x0002);
-    ExtCap(f, 0x1B0, 0x001E, 0x000);  // L1 PM substates behind all of them
+    ExtCap(f, 0x1B0, 0x001E, 0x000); // L1 PM substates behind all of them
     Install();
     CPCIDevice device(0, 0, 4, 0);
     vestrel::CPCIEEL1PMCaps l1(&device);
@@ -61,14 +61,15 @@ TEST_F(PciExtCapsTest, EndsOfTheWalk)
 
     CPCIDevice d5(0, 0, 5, 0), d6(0, 0, 6, 0), d7(0, 0, 7, 0), d8(0, 0, 8, 0);
     EXPECT_FALSE(CPCIEECaps(&d5, 0x0010, 0).m_bFound);
-    EXPECT_NE(Log().find("CPCIEECaps::CPCIEECaps caps_ptr STUCK, unexpected condition, exiting loop"), std::string::npos);
+    EXPECT_NE(Log().find("CPCIEECaps::CPCIEECaps caps_ptr STUCK, unexpected condition, exiting loop"),
+              std::string::npos);
     EXPECT_FALSE(CPCIEECaps(&d6, 0x0010, 0).m_bFound);
     EXPECT_NE(Log().find("CPCIEECaps::CPCIEECaps failed to construct - cannot find caps ptr"), std::string::npos);
     vestrel::CPCIEEAdvancedErrorCaps aer(&d7);
     EXPECT_TRUE(aer.m_bFound);
     EXPECT_EQ(aer.m_nOffset, 0x150);
     EXPECT_NE(Log().find(" Cap Block Found, offset = 0x0150"), std::string::npos);
-    EXPECT_FALSE(CPCIEECaps(&d8, 0x0010, 0).m_bFound);  // a ring of 1,007 structures
+    EXPECT_FALSE(CPCIEECaps(&d8, 0x0010, 0).m_bFound); // a ring of 1,007 structures
     EXPECT_NE(Log().find("CPCIEECaps::CPCIEECaps exceed max loop limit"), std::string::npos);
 }
 
@@ -78,7 +79,7 @@ TEST_F(PciExtCapsTest, VisibilityFollowsTheBridgesAbove)
     auto& port = Fn(0, 1, 0).ids(0x1022, 0x1483).bridge(0, 1, 1);
     CapList(port, 0x50);
     PcieCap(port, 0x50, 0, 4);
-    auto& legacy = Fn(0, 2, 0).ids(0x1234, 0x0030).bridge(0, 2, 2);  // a bridge without PCI Express
+    auto& legacy = Fn(0, 2, 0).ids(0x1234, 0x0030).bridge(0, 2, 2); // a bridge without PCI Express
     auto& below1 = Fn(1, 0, 0).ids(0x1234, 0x0031);
     ExtCap(below1, 0x100, 0x0001, 0);
     auto& below2 = Fn(2, 0, 0).ids(0x1234, 0x0032);
@@ -92,8 +93,10 @@ TEST_F(PciExtCapsTest, VisibilityFollowsTheBridgesAbove)
     const std::string log = Log();
     EXPECT_NE(log.find("CPCIEECaps::IsExtendedConfigSpaceVisible() - NODE ID = (0x00,02,00) PCI_DEVICE_TYPE_1"),
               std::string::npos);
-    EXPECT_NE(log.find("CPCIEECaps::CPCIEECaps failed to construct - extended configuration space not visible to this device"),
-              std::string::npos);
+    EXPECT_NE(
+        log.find(
+            "CPCIEECaps::CPCIEECaps failed to construct - extended configuration space not visible to this device"),
+        std::string::npos);
 }
 
 TEST_F(PciExtCapsTest, AdvancedErrorFieldsTouchOnlyTheirRegisters)
@@ -161,7 +164,7 @@ TEST_F(PciExtCapsTest, SriovControlAndL1SubstateSetters)
     auto& f = Fn(0, 4, 0).ids(0x1234, 0x0042);
     ExtCap(f, 0x100, 0x0010, 0x140);
     f.set32(0x10C, 0x00080004).set32(0x114, 0x00010080).set32(0x118, 0x73AE0000);
-    f.writable(0x108, 2).set16(0x10A, 0x0001).w1c(0x10A, 1, 0x01);  // VF migration status pending
+    f.writable(0x108, 2).set16(0x10A, 0x0001).w1c(0x10A, 1, 0x01); // VF migration status pending
     f.writable(0x110, 2);
     ExtCap(f, 0x140, 0x001E, 0);
     f.set32(0x144, 0x0000001F).writable(0x148, 4);
@@ -189,5 +192,5 @@ TEST_F(PciExtCapsTest, SriovControlAndL1SubstateSetters)
     EXPECT_FALSE(l1.IsASPML12Enabled());
 }
 
-}  // namespace
-}  // namespace hvx::test::pci
+} // namespace
+} // namespace hvx::test::pci

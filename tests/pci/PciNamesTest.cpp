@@ -21,10 +21,10 @@ TEST(PciNames, DescriptionJoinsVendorAndClassText)
         {0x1002, 0x03, 0x00, 0x00, "", "GIGABYTE Technologies Inc. / Kyvernal, Inc., VGA display controller"},
         {0x1002, 0x03, 0x80, 0x00, "", "GIGABYTE Technologies Inc. / Kyvernal, Inc., Other display controller"},
         {0x1022, 0x06, 0x00, 0x00, "", "Kyvernal, Host bridge"},
-        {0x1022, 0x0C, 0x03, 0x30, "", "Kyvernal"},                 // listed class, unlisted interface
+        {0x1022, 0x0C, 0x03, 0x30, "", "Kyvernal"}, // listed class, unlisted interface
         {0x1022, 0x01, 0x01, 0x8A, "", "Kyvernal"},
-        {0xFFFF, 0xFF, 0xFF, 0xFF, "", ", Unknown device"},          // configuration space of all ones
-        {0xFFFE, 0x06, 0x04, 0x00, "", ", PCI-to-PCI bridge"},       // unknown vendor keeps the old text
+        {0xFFFF, 0xFF, 0xFF, 0xFF, "", ", Unknown device"},    // configuration space of all ones
+        {0xFFFE, 0x06, 0x04, 0x00, "", ", PCI-to-PCI bridge"}, // unknown vendor keeps the old text
         {0xFFFE, 0x06, 0x04, 0x00, "old", "old, PCI-to-PCI bridge"},
         {0xFFFE, 0x42, 0x42, 0x42, "old", "old"},
         {0x8086, 0x01, 0x05, 0x20, "", "Intel Corporation, ATA controller with single DMA "},
@@ -53,7 +53,11 @@ TEST(PciNames, VendorTableKeepsItsShape)
         }
     }
     EXPECT_EQ(*ids.rbegin(), 0xFA57);
-    struct Fixed { std::uint16_t id; const char* shortName; const char* longName; };
+    struct Fixed {
+        std::uint16_t id;
+        const char* shortName;
+        const char* longName;
+    };
     const Fixed fixed[] = {{0x1002, "GIGABYTE", "GIGABYTE Technologies Inc. / Kyvernal, Inc."},
                            {0x1022, "KYV", "Kyvernal"},
                            {0x10DE, "NVIDIA", "NVIDIA"},
@@ -85,4 +89,4 @@ TEST(PciNames, ClassTableKeysAreUniqueAndBlanksBelongToTheText)
     EXPECT_EQ(trailing, 5u);
 }
 
-}  // namespace
+} // namespace

@@ -79,8 +79,10 @@ protected:
     }
     std::size_t WritesToFunction(unsigned bus, unsigned device, unsigned function)
     {
-        return Trace().count(
-            TraceFilter().kind(AccessKind::Config).range(At(bus, device, function, 0), At(bus, device, function, 0xFFF)).writes());
+        return Trace().count(TraceFilter()
+                                 .kind(AccessKind::Config)
+                                 .range(At(bus, device, function, 0), At(bus, device, function, 0xFFF))
+                                 .writes());
     }
 
     TempDir m_dir;
@@ -111,4 +113,4 @@ inline void PcieCap(PciFunction& f, unsigned offset, unsigned next, unsigned por
     f.set16(offset + 2, static_cast<std::uint16_t>(2 | portType << 4));
 }
 
-}  // namespace hvx::test::pci
+} // namespace hvx::test::pci

@@ -20,7 +20,10 @@ class ReadOnlySysfsPlatform : public hvx::platform::Platform {
 public:
     class RefusingFile : public hvx::platform::File {
     public:
-        RefusingFile(std::unique_ptr<hvx::platform::File> file, std::atomic<int>& writes) : m_file(std::move(file)), m_writes(writes) {}
+        RefusingFile(std::unique_ptr<hvx::platform::File> file, std::atomic<int>& writes)
+            : m_file(std::move(file)), m_writes(writes)
+        {
+        }
         ssize_t pread(void* buffer, std::size_t length, std::uint64_t offset) override
         {
             return m_file ? m_file->pread(buffer, length, offset) : -EIO;
@@ -46,24 +49,35 @@ public:
             if (Hidden(path))
                 return ENOENT;
             if (path.rfind("/dev/", 0) != 0) {
-                const int error = m_real.open(path, (flags & ~(O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) | O_RDONLY, inner, mode);
+                const int error =
+                    m_real.open(path, (flags & ~(O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) | O_RDONLY, inner, mode);
                 if (error)
                     return error;
             }
             file = std::make_unique<RefusingFile>(std::move(inner), m_writes);
             return 0;
         }
-        int listDirectory(const std::string& path, std::vector<std::string>& names) override { return m_real.listDirectory(path, names); }
+        int listDirectory(const std::string& path, std::vector<std::string>& names) override
+        {
+            return m_real.listDirectory(path, names);
+        }
         int readText(const std::string& path, std::string& text) override
         {
             return Hidden(path) ? ENOENT : m_real.readText(path, text);
         }
-        int writeText(const std::string&, const std::string&) override { ++m_writes; return EPERM; }
+        int writeText(const std::string&, const std::string&) override
+        {
+            ++m_writes;
+            return EPERM;
+        }
         int stat(const std::string& path, hvx::platform::FileStatus& status) override
         {
             return Hidden(path) ? ENOENT : m_real.stat(path, status);
         }
-        int lstat(const std::string& path, hvx::platform::FileStatus& status) override { return m_real.lstat(path, status); }
+        int lstat(const std::string& path, hvx::platform::FileStatus& status) override
+        {
+            return m_real.lstat(path, status);
+        }
         int mkdir(const std::string&, mode_t) override { return EPERM; }
         int mknod(const std::string&, mode_t, unsigned, unsigned) override { return EPERM; }
         int unlink(const std::string&) override { return EPERM; }
@@ -76,7 +90,10 @@ public:
     };
     class NoPhysical : public hvx::platform::PhysicalDevice {
     public:
-        int map(std::uint64_t, std::size_t, unsigned, std::unique_ptr<hvx::platform::Mapping>&) override { return EPERM; }
+        int map(std::uint64_t, std::size_t, unsigned, std::unique_ptr<hvx::platform::Mapping>&) override
+        {
+            return EPERM;
+        }
     };
 
     ReadOnlySysfsPlatform() : m_real(hvx::platform::linuxPlatform()), m_files(m_real->fileSystem(), writes) {}
@@ -100,4 +117,4 @@ private:
     Files m_files;
 };
 
-}  // namespace hvx::test::pci
+} // namespace hvx::test::pci

@@ -50,4 +50,4 @@ void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-}  // namespace hvx::test
+} // namespace hvx::test

@@ -28,4 +28,4 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 
-}  // namespace hvx::test
+} // namespace hvx::test

@@ -43,7 +43,8 @@ public:
     }
     ~DeviceLock()
     {
-        if (m_held && m_manager) m_manager->Unlock(m_id);
+        if (m_held && m_manager)
+            m_manager->Unlock(m_id);
     }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
@@ -61,13 +62,17 @@ int g_referenceClockReentry = 0;
 
 const char* chipName(const DeviceIdentity& id)
 {
-    if (IsTarsa21Device(id)) return "Tarsa21";
-    if (IsTarsa22Device(id)) return "Tarsa22";
-    if (IsTarsa23Device(id)) return "Tarsa23";
-    if (IsTarsa24Device(id)) return "Tarsa24";
+    if (IsTarsa21Device(id))
+        return "Tarsa21";
+    if (IsTarsa22Device(id))
+        return "Tarsa22";
+    if (IsTarsa23Device(id))
+        return "Tarsa23";
+    if (IsTarsa24Device(id))
+        return "Tarsa24";
     return "Tarsa2x";
 }
-}  // namespace
+} // namespace
 
 CTarsa21GraphicsDevice::CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t registerBase,
                                                std::uint64_t memoryBase, std::uint16_t ioBase)
@@ -76,14 +81,16 @@ CTarsa21GraphicsDevice::CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, st
     m_nScratchRegIndex = SCRATCH_REG_INDEX;
     m_nReferenceClock = 10000;
     m_nDirectApertureSize = 0x80000;
-    if (function) SetName(chipName(GetDeviceIdentity()));
+    if (function)
+        SetName(chipName(GetDeviceIdentity()));
 }
 
 CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice() = default;
 
 bool CTarsa21GraphicsDevice::GetSecureASICState(std::uint32_t& state)
 {
-    if (m_nSecureState == SECURE_STATE_UNKNOWN) InitSecureState();
+    if (m_nSecureState == SECURE_STATE_UNKNOWN)
+        InitSecureState();
     state = m_nSecureState;
     return true;
 }
@@ -112,7 +119,8 @@ void CTarsa21GraphicsDevice::InitSecureState()
             m_nSecureState = SECURE_STATE_NOT_SECURED;
         }
     }
-    if (m_nSecureState == SECURE_STATE_LOCKED) return;
+    if (m_nSecureState == SECURE_STATE_LOCKED)
+        return;
     MMRegWrite32(m_nScratchRegIndex, MMRegRead32(m_nScratchRegIndex) | 0x200000u);
 }
 
@@ -134,13 +142,16 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
     log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - RegBase : 0x" << std::hex << regBase
               << "RegAperSize : 0x" << regSize << std::dec << std::endl;
     // Keep the BAR read at detection when the environment cannot tell.
-    if (regBase != 0) SetRegisterBase(regBase);
-    if (memSize != 0) m_nMemApertureSize = memSize;
+    if (regBase != 0)
+        SetRegisterBase(regBase);
+    if (memSize != 0)
+        m_nMemApertureSize = memSize;
 }
 
 bool CTarsa21GraphicsDevice::Initialize()
 {
-    if (m_bInitialized) return true;
+    if (m_bInitialized)
+        return true;
     auto& log = CToolLog::Instance();
     log.Debug << "CTarsa21GraphicsDevice::Initialize() begin." << std::endl;
     {
@@ -154,7 +165,8 @@ bool CTarsa21GraphicsDevice::Initialize()
         m_bULPSEnabled = CTool::Instance().GetEnvironment()->IsULPSEnabled(this);
         if (m_bULPSEnabled) {
             log.Debug << "CSIGraphicsDevice - ULPS is enabled on this device" << std::endl;
-            if (!m_bSkipULPSCheck) return false;
+            if (!m_bSkipULPSCheck)
+                return false;
         }
         log.Debug << "Call InitDevice()" << std::endl;
         InitDevice(0);
@@ -177,7 +189,8 @@ bool CTarsa21GraphicsDevice::Initialize()
                  "CTarsa21GraphicsDevice:Initialize() - mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x80000003"},
             };
             for (const Force& force : forces) {
-                if (!force.matches(id)) continue;
+                if (!force.matches(id))
+                    continue;
                 log.Debug << force.line << std::endl;
                 WriteSMNReg32(SMN_RSMU_UMC_INDEX_NBIF_GPU, force.value);
                 break;
@@ -231,9 +244,15 @@ bool CTarsa21GraphicsDevice::PostVBIOS(bool, bool loadSriovUcode)
     return false;
 }
 
-bool CTarsa21GraphicsDevice::IsGPUInitialized() { return (MMRegRead32(0x53) & 0x200u) != 0; }
+bool CTarsa21GraphicsDevice::IsGPUInitialized()
+{
+    return (MMRegRead32(0x53) & 0x200u) != 0;
+}
 
-bool CTarsa21GraphicsDevice::IsStatusFlagSet() { return (MMRegRead32(0xDE5) & 0x80000000u) != 0; }
+bool CTarsa21GraphicsDevice::IsStatusFlagSet()
+{
+    return (MMRegRead32(0xDE5) & 0x80000000u) != 0;
+}
 
 std::int32_t CTarsa21GraphicsDevice::GetASICRevisionId()
 {
@@ -256,7 +275,8 @@ bool CTarsa21GraphicsDevice::IsProtectedRegister(std::uint32_t dwordIndex)
 
 bool CTarsa21GraphicsDevice::MMRegWrite32(std::uint32_t index, std::uint32_t value)
 {
-    if (index == 0) m_nLastMMIndex = value;
+    if (index == 0)
+        m_nLastMMIndex = value;
     if (m_nSecureState == SECURE_STATE_LOCKED) {
         const std::uint32_t target = index == 1 ? m_nLastMMIndex >> 2 : index;
         if (IsProtectedRegister(target))
@@ -348,8 +368,10 @@ T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, c
     std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
     if (!slot.created()) {
         slot.markCreated();
-        if (title && *title) LogControlTitle(title);
-        if (secondLine) CToolLog::Instance().Debug << secondLine << std::endl;
+        if (title && *title)
+            LogControlTitle(title);
+        if (secondLine)
+            CToolLog::Instance().Debug << secondLine << std::endl;
     }
     return static_cast<T*>(slot.get());
 }
@@ -402,7 +424,10 @@ CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()
     return AbsentControl<CGavrelControl>(m_GavrelControl, "Tarsa21 Gavrel Control");
 }
 
-CMcControl* CTarsa21GraphicsDevice::GetMcControl() { return AbsentControl<CMcControl>(m_McControl, "MC Control"); }
+CMcControl* CTarsa21GraphicsDevice::GetMcControl()
+{
+    return AbsentControl<CMcControl>(m_McControl, "MC Control");
+}
 
 CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
 {
@@ -454,7 +479,10 @@ CRegControl* CTarsa21GraphicsDevice::GetRegControl()
     return AbsentControl<CRegControl>(m_RegControl, "Tarsa21 Register Control");
 }
 
-CRLCControl* CTarsa21GraphicsDevice::GetRLCControl() { return AbsentControl<CRLCControl>(m_RLCControl, ""); }
+CRLCControl* CTarsa21GraphicsDevice::GetRLCControl()
+{
+    return AbsentControl<CRLCControl>(m_RLCControl, "");
+}
 
 CRASControl* CTarsa21GraphicsDevice::GetRASControl()
 {
@@ -493,7 +521,10 @@ CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
     return AbsentControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control");
 }
 
-COskControl* CTarsa21GraphicsDevice::GetOskControl() { return AbsentControl<COskControl>(m_OskControl, "OSK Control"); }
+COskControl* CTarsa21GraphicsDevice::GetOskControl()
+{
+    return AbsentControl<COskControl>(m_OskControl, "OSK Control");
+}
 
 CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()
 {
@@ -517,7 +548,8 @@ CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
 
 std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
 {
-    if (m_bReferenceClockRead) return m_nReferenceClock;
+    if (m_bReferenceClockRead)
+        return m_nReferenceClock;
     auto& log = CToolLog::Instance();
     // The video BIOS control reads the reference clock from the image's firmware info; its interpreter
     // comes with the video BIOS subsystem, so no answer comes from there yet.
@@ -554,7 +586,8 @@ bool CTarsa21GraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags)
     // I/O, memory and bus-master decoding must be on for the ROM window. Only the command word is
     // written, so the status register's write-one-to-clear bits stay as they are.
     const bool restore = (command & 0x7) != 0x7 && m_pPCIDevice != nullptr;
-    if (restore) m_pPCIDevice->WritePCIReg16(4, static_cast<std::uint16_t>(command | 0x7));
+    if (restore)
+        m_pPCIDevice->WritePCIReg16(4, static_cast<std::uint16_t>(command | 0x7));
     // ROM_DATA advances by itself: one index write, then consecutive dwords.
     std::vector<std::uint8_t> window(ROM_WINDOW_DWORDS * 4);
     MMRegWrite32(ROM_INDEX_REG, 0);
@@ -564,17 +597,23 @@ bool CTarsa21GraphicsDevice::ReadVBIOSFromROM(std::uint32_t validationFlags)
     }
     const bool valid = AcceptImage(window.data(), window.size(), validationFlags);
     log.Debug << "Read ROM via ROM_INDEX/ROM_DATA, status = " << valid << std::endl;
-    if (restore) m_pPCIDevice->WritePCIReg16(4, command);
+    if (restore)
+        m_pPCIDevice->WritePCIReg16(4, command);
     return valid;
 }
 
-bool CTarsa21GraphicsDevice::GetISRNumber(std::uint32_t&, std::uint32_t&) { return false; }
+bool CTarsa21GraphicsDevice::GetISRNumber(std::uint32_t&, std::uint32_t&)
+{
+    return false;
+}
 
 bool CTarsa21GraphicsDevice::IsGfxStatusBit31Clear()
 {
-    if (GetRegControl() == nullptr) return true;
+    if (GetRegControl() == nullptr)
+        return true;
     std::uint32_t value = 0;
-    if (m_pGfxStatusAccessor) m_pGfxStatusAccessor->ReadRegister32(GFX_STATUS_REG, &value, false);
+    if (m_pGfxStatusAccessor)
+        m_pGfxStatusAccessor->ReadRegister32(GFX_STATUS_REG, &value, false);
     return (value & 0x80000000u) == 0;
 }
 
@@ -594,7 +633,8 @@ bool CTarsa21GraphicsDeviceVF::PostVBIOS(bool, bool)
 
 bool CTarsa21GraphicsDeviceVF::Initialize()
 {
-    if (m_bInitialized) return true;
+    if (m_bInitialized)
+        return true;
     auto& log = CToolLog::Instance();
     log.Debug << "CTarsa21GraphicsDeviceVF::Initialize() begin." << std::endl;
     {
@@ -631,7 +671,8 @@ void CTarsa21GraphicsDeviceVF::CopyPFVBIOSImage()
     std::lock_guard<std::mutex> guard(m_romMutex);
     std::fill(m_RomImage.begin(), m_RomImage.end(), 0);
     if (size != 0) {
-        if (m_RomImage.size() < size) m_RomImage.resize(size);
+        if (m_RomImage.size() < size)
+            m_RomImage.resize(size);
         std::memcpy(m_RomImage.data(), image, size);
     }
     m_nRomImageSize = size;
@@ -650,7 +691,7 @@ std::unique_ptr<CGraphicsDevice> makeTarsa21VF(vestrel::CPCIDevice* function, st
 {
     return std::make_unique<CTarsa21GraphicsDeviceVF>(function, registers, memory, io);
 }
-}  // namespace
+} // namespace
 
 void RegisterTarsa2xDeviceClasses()
 {

@@ -120,8 +120,7 @@ protected:
 private:
     // A feature whose chip class is not part of this build: logs the heading (and an optional second
     // Debug line) on the first call only and answers null from then on.
-    template <class T>
-    T* AbsentControl(ControlSlot& slot, const char* title, const char* secondLine = nullptr);
+    template <class T> T* AbsentControl(ControlSlot& slot, const char* title, const char* secondLine = nullptr);
 };
 
 // A virtual function of a Tarsa2x GPU: borrows its physical function's security flags and is never posted.

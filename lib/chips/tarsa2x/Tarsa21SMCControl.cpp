@@ -24,9 +24,12 @@ bool alwaysAllowed(std::uint32_t message)
            (message >= 0x1D && message <= 0x21) || (message >= 0x2A && message <= 0x35) ||
            (message >= 0x80000001u && message <= 0x80000003u) || (message >= 0x80000010u && message <= 0x80000013u);
 }
-}  // namespace
+} // namespace
 
-void CTarsa21SMCControl::ResetForTests() { g_driverPMConfirmed = false; }
+void CTarsa21SMCControl::ResetForTests()
+{
+    g_driverPMConfirmed = false;
+}
 
 CTarsa21SMCControl::CTarsa21SMCControl(CTarsa21GraphicsDevice* device)
     : m_pDevice(device), m_pTestMailbox(std::make_unique<CSmuC2PMesg>(device, "QN21_TST_SMC", kTestMailbox)),
@@ -52,7 +55,8 @@ bool CTarsa21SMCControl::is_smc_active()
     const std::uint32_t flags = m_pDevice->ReadSMNReg32(SMN_MP1_FIRMWARE_FLAGS);
     log.Debug << "CTarsa21SMCControl::is_smc_active() - smnMP1_FIRMWARE_FLAGS = 0x" << std::hex << flags << std::dec
               << std::endl;
-    if ((flags & 1) == 0) return false;
+    if ((flags & 1) == 0)
+        return false;
     const std::uint32_t scratch = m_pDevice->ReadSMNReg32(SMN_MP1_PUB_SCRATCH0);
     log.Debug << "CTarsa21SMCControl::is_smc_active() - MP1_PUB_SCRATCH0 = 0x" << std::hex << scratch << std::dec
               << std::endl;
@@ -73,9 +77,12 @@ bool CTarsa21SMCControl::is_smc_active()
 
 bool CTarsa21SMCControl::can_cmd_be_sent(std::uint32_t message)
 {
-    if (alwaysAllowed(message)) return true;
-    if (is_smc_active()) return true;
-    if (g_driverPMConfirmed) return true;
+    if (alwaysAllowed(message))
+        return true;
+    if (is_smc_active())
+        return true;
+    if (g_driverPMConfirmed)
+        return true;
     // The Gavrel control is not built here; a device that gains one confirms driver power management.
     auto& log = CToolLog::Instance();
     CEnvironment* environment = CTool::Instance().GetEnvironment();
@@ -94,7 +101,8 @@ bool CTarsa21SMCControl::can_cmd_be_sent(std::uint32_t message)
         log.Debug << "CTarsa21SMCControl::can_cmd_be_sent() - scratch register is not defined." << std::endl;
         return false;
     }
-    if (m_pDevice->MMRegRead32(scratch) & 0x40000000u) return true;
+    if (m_pDevice->MMRegRead32(scratch) & 0x40000000u)
+        return true;
     log.Debug << "CTarsa21SMCControl::can_cmd_be_sent() - cannot safely send smc message." << std::endl;
     return false;
 }
@@ -105,11 +113,13 @@ bool CTarsa21SMCControl::sendChecked(CSmuC2PMesg& mailbox, std::uint32_t message
 {
     if (!is_smc_active()) {
         CToolLog::Instance().Debug << "CTarsa21SMCControl::send_cmd_return_value() - SMC not active" << std::endl;
-        if (status) *status = SMC_STATUS_NOT_ACTIVE;
+        if (status)
+            *status = SMC_STATUS_NOT_ACTIVE;
         return false;
     }
     if (!can_cmd_be_sent(message)) {
-        if (status) *status = SMC_STATUS_NOT_ALLOWED;
+        if (status)
+            *status = SMC_STATUS_NOT_ALLOWED;
         return false;
     }
     return mailbox.send_cmd_return_value(message, inputCount, inputs, outputCount, outputs, status);
@@ -122,8 +132,8 @@ bool CTarsa21SMCControl::send_ppcmd_return_value(std::uint32_t message, std::uin
     return sendChecked(*m_pDriverMailbox, message, inputCount, inputs, outputCount, outputs, status);
 }
 
-bool CTarsa21SMCControl::send_cmd_return_value(std::uint32_t message, std::uint32_t* argument,
-                                               std::uint32_t* result, std::uint32_t* status)
+bool CTarsa21SMCControl::send_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result,
+                                               std::uint32_t* status)
 {
     // A null pointer means no argument or no answer on that side.
     return sendChecked(*m_pTestMailbox, message, argument ? 1 : 0, argument, result ? 1 : 0, result, status);
@@ -163,11 +173,20 @@ bool CTarsa21SMCControl::WaitForTestMailbox()
     return m_pTestMailbox && m_pTestMailbox->wait_until_ready_for_next_cmd();
 }
 
-bool CTarsa21SMCControl::IsSmcStatusBit0Set() { return (m_pDevice->MMRegRead32(0x3285) & 1) != 0; }
+bool CTarsa21SMCControl::IsSmcStatusBit0Set()
+{
+    return (m_pDevice->MMRegRead32(0x3285) & 1) != 0;
+}
 
-bool CTarsa21SMCControl::SetPptLimit(std::uint32_t value) { return send_test_cmd_return_value(0x33, &value, nullptr); }
+bool CTarsa21SMCControl::SetPptLimit(std::uint32_t value)
+{
+    return send_test_cmd_return_value(0x33, &value, nullptr);
+}
 
-bool CTarsa21SMCControl::SetTdcLimit(std::uint32_t value) { return send_test_cmd_return_value(0x34, &value, nullptr); }
+bool CTarsa21SMCControl::SetTdcLimit(std::uint32_t value)
+{
+    return send_test_cmd_return_value(0x34, &value, nullptr);
+}
 
 bool CTarsa21SMCControl::SetTemperatureLimit(std::uint32_t value)
 {
@@ -187,7 +206,8 @@ namespace {
 bool limitFromTable(CTarsa21SMCControl& control, const char* name, std::uint32_t& value)
 {
     std::uint32_t raw = 0;
-    if (!control.GetSmuPMData(name, raw)) return false;
+    if (!control.GetSmuPMData(name, raw))
+        return false;
     float limit = 0.0f;
     std::memcpy(&limit, &raw, sizeof limit);
     // Truncated toward zero; a value outside the u32 range (or not a number) is clamped, not converted.
@@ -199,11 +219,17 @@ bool limitFromTable(CTarsa21SMCControl& control, const char* name, std::uint32_t
         value = static_cast<std::uint32_t>(limit);
     return true;
 }
-}  // namespace
+} // namespace
 
-bool CTarsa21SMCControl::GetPptLimit(std::uint32_t& value) { return limitFromTable(*this, "PPT_limit", value); }
+bool CTarsa21SMCControl::GetPptLimit(std::uint32_t& value)
+{
+    return limitFromTable(*this, "PPT_limit", value);
+}
 
-bool CTarsa21SMCControl::GetTdcLimit(std::uint32_t& value) { return limitFromTable(*this, "TDC_limit", value); }
+bool CTarsa21SMCControl::GetTdcLimit(std::uint32_t& value)
+{
+    return limitFromTable(*this, "TDC_limit", value);
+}
 
 bool CTarsa21SMCControl::GetTemperatureLimit(std::uint32_t& value)
 {

@@ -59,9 +59,8 @@ public:
     static void ResetForTests();
 
 private:
-    bool sendChecked(CSmuC2PMesg& mailbox, std::uint32_t message, std::uint32_t inputCount,
-                     const std::uint32_t* inputs, std::uint32_t outputCount, std::uint32_t* outputs,
-                     std::uint32_t* status);
+    bool sendChecked(CSmuC2PMesg& mailbox, std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                     std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status);
 
     CTarsa21GraphicsDevice* m_pDevice;
     std::uint32_t m_nI2CRequestCount = 0;

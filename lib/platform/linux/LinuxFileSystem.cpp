@@ -40,7 +40,7 @@ int closeKeepingErrno(int descriptor, int error)
     return error;
 }
 
-}  // namespace
+} // namespace
 
 LinuxFile::~LinuxFile()
 {
@@ -219,4 +219,4 @@ int LinuxFileSystem::rename(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

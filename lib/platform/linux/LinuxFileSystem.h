@@ -38,4 +38,4 @@ public:
     int rename(const std::string& from, const std::string& to) override;
 };
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -43,14 +43,38 @@ template <typename T> void LinuxMapping::store(std::size_t offset, T value)
         reinterpret_cast<volatile std::uint8_t*>(address)[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::uint8_t LinuxMapping::read8(std::size_t offset) { return load<std::uint8_t>(offset); }
-std::uint16_t LinuxMapping::read16(std::size_t offset) { return load<std::uint16_t>(offset); }
-std::uint32_t LinuxMapping::read32(std::size_t offset) { return load<std::uint32_t>(offset); }
-std::uint64_t LinuxMapping::read64(std::size_t offset) { return load<std::uint64_t>(offset); }
-void LinuxMapping::write8(std::size_t offset, std::uint8_t value) { store(offset, value); }
-void LinuxMapping::write16(std::size_t offset, std::uint16_t value) { store(offset, value); }
-void LinuxMapping::write32(std::size_t offset, std::uint32_t value) { store(offset, value); }
-void LinuxMapping::write64(std::size_t offset, std::uint64_t value) { store(offset, value); }
+std::uint8_t LinuxMapping::read8(std::size_t offset)
+{
+    return load<std::uint8_t>(offset);
+}
+std::uint16_t LinuxMapping::read16(std::size_t offset)
+{
+    return load<std::uint16_t>(offset);
+}
+std::uint32_t LinuxMapping::read32(std::size_t offset)
+{
+    return load<std::uint32_t>(offset);
+}
+std::uint64_t LinuxMapping::read64(std::size_t offset)
+{
+    return load<std::uint64_t>(offset);
+}
+void LinuxMapping::write8(std::size_t offset, std::uint8_t value)
+{
+    store(offset, value);
+}
+void LinuxMapping::write16(std::size_t offset, std::uint16_t value)
+{
+    store(offset, value);
+}
+void LinuxMapping::write32(std::size_t offset, std::uint32_t value)
+{
+    store(offset, value);
+}
+void LinuxMapping::write64(std::size_t offset, std::uint64_t value)
+{
+    store(offset, value);
+}
 
 void LinuxMapping::readBlock(std::size_t offset, void* destination, std::size_t length)
 {
@@ -111,4 +135,4 @@ int LinuxPhysicalDevice::open(const std::string& path, int flags, std::unique_pt
     return 0;
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -63,4 +63,4 @@ private:
     int m_descriptor;
 };
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -14,7 +14,7 @@ int LinuxPlatform::openPhysical(const std::string& path, int flags, std::unique_
 
 std::string LinuxPlatform::description() const
 {
-    utsname name {};
+    utsname name{};
     if (::uname(&name) < 0)
         return "Linux";
     return std::string(name.sysname) + " " + name.release + " " + name.machine + " (" + name.nodename + ")";
@@ -26,4 +26,4 @@ std::shared_ptr<Platform> linuxPlatform()
     return instance;
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

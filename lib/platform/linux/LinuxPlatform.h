@@ -29,4 +29,4 @@ private:
     LinuxClock m_clock;
 };
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

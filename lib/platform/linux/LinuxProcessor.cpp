@@ -41,7 +41,7 @@ CpuSet fromNative(const cpu_set_t& native)
     return cpus;
 }
 
-}  // namespace
+} // namespace
 
 bool LinuxProcessor::cpuid(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegisters& registers)
 {
@@ -122,24 +122,54 @@ int LinuxPorts::setPrivilegeLevel(int level)
     return ::iopl(level) < 0 ? errno : 0;
 }
 
-std::uint8_t LinuxPorts::in8(std::uint16_t port) { return ::inb(port); }
-std::uint16_t LinuxPorts::in16(std::uint16_t port) { return ::inw(port); }
-std::uint32_t LinuxPorts::in32(std::uint16_t port) { return ::inl(port); }
+std::uint8_t LinuxPorts::in8(std::uint16_t port)
+{
+    return ::inb(port);
+}
+std::uint16_t LinuxPorts::in16(std::uint16_t port)
+{
+    return ::inw(port);
+}
+std::uint32_t LinuxPorts::in32(std::uint16_t port)
+{
+    return ::inl(port);
+}
 // The C library's OUT functions take the value first.
-void LinuxPorts::out8(std::uint16_t port, std::uint8_t value) { ::outb(value, port); }
-void LinuxPorts::out16(std::uint16_t port, std::uint16_t value) { ::outw(value, port); }
-void LinuxPorts::out32(std::uint16_t port, std::uint32_t value) { ::outl(value, port); }
+void LinuxPorts::out8(std::uint16_t port, std::uint8_t value)
+{
+    ::outb(value, port);
+}
+void LinuxPorts::out16(std::uint16_t port, std::uint16_t value)
+{
+    ::outw(value, port);
+}
+void LinuxPorts::out32(std::uint16_t port, std::uint32_t value)
+{
+    ::outl(value, port);
+}
 
 #else
 
-int LinuxPorts::setPrivilegeLevel(int) { return ENOSYS; }
-std::uint8_t LinuxPorts::in8(std::uint16_t) { return 0xFF; }
-std::uint16_t LinuxPorts::in16(std::uint16_t) { return 0xFFFF; }
-std::uint32_t LinuxPorts::in32(std::uint16_t) { return 0xFFFFFFFF; }
+int LinuxPorts::setPrivilegeLevel(int)
+{
+    return ENOSYS;
+}
+std::uint8_t LinuxPorts::in8(std::uint16_t)
+{
+    return 0xFF;
+}
+std::uint16_t LinuxPorts::in16(std::uint16_t)
+{
+    return 0xFFFF;
+}
+std::uint32_t LinuxPorts::in32(std::uint16_t)
+{
+    return 0xFFFFFFFF;
+}
 void LinuxPorts::out8(std::uint16_t, std::uint8_t) {}
 void LinuxPorts::out16(std::uint16_t, std::uint16_t) {}
 void LinuxPorts::out32(std::uint16_t, std::uint32_t) {}
 
 #endif
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

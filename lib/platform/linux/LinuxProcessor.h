@@ -31,4 +31,4 @@ public:
     void out32(std::uint16_t port, std::uint32_t value) override;
 };
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

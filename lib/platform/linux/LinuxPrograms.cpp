@@ -69,7 +69,7 @@ int LinuxPrograms::run(const std::string& path, const std::vector<std::string>& 
 
 bool LinuxClock::timeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds)
 {
-    timeval now {};
+    timeval now{};
     if (::gettimeofday(&now, nullptr) < 0)
         return false;
     seconds = static_cast<std::uint64_t>(now.tv_sec);
@@ -79,7 +79,7 @@ bool LinuxClock::timeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds)
 
 std::uint64_t LinuxClock::monotonicNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
@@ -88,7 +88,7 @@ void LinuxClock::sleepNanoseconds(std::uint64_t nanoseconds)
 {
     constexpr std::uint64_t kMaxSeconds = static_cast<std::uint64_t>(LONG_MAX);
     const std::uint64_t seconds = nanoseconds / 1000000000u;
-    timespec remaining {};
+    timespec remaining{};
     remaining.tv_sec = static_cast<time_t>(seconds > kMaxSeconds ? kMaxSeconds : seconds);
     remaining.tv_nsec = static_cast<long>(nanoseconds % 1000000000u);
     while (remaining.tv_sec > 0 || remaining.tv_nsec > 0) {
@@ -98,4 +98,4 @@ void LinuxClock::sleepNanoseconds(std::uint64_t nanoseconds)
     }
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -20,4 +20,4 @@ public:
     void sleepNanoseconds(std::uint64_t nanoseconds) override;
 };
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -9,7 +9,7 @@ namespace hvx::platform::sim {
 
 namespace {
 
-unsigned bitLength(unsigned count)  // bits needed to number `count` items
+unsigned bitLength(unsigned count) // bits needed to number `count` items
 {
     unsigned bits = 0;
     while ((1u << bits) < count)
@@ -25,7 +25,7 @@ std::uint32_t pack(const char* text)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::string formatCpuList(const std::vector<unsigned>& cpus)
 {
@@ -151,8 +151,8 @@ CpuidRegisters CpuModel::cpuid(unsigned number, std::uint32_t leaf, std::uint32_
         r.eax = signature();
         r.ebx = (cpu->apicId & 0xFF) << 24 | std::min(threadsPerSocket, 255u) << 16 | 8 << 8;
         r.ecx = 1u << 0 | 1u << 9 | 1u << 13 | 1u << 19 | 1u << 20 | 1u << 21 | 1u << 23;
-        r.edx = 1u << 0 | 1u << 4 | 1u << 5 | 1u << 9 | 1u << 15 | 1u << 19 | 1u << 23 | 1u << 24 | 1u << 25 | 1u << 26 |
-                (threadsPerSocket > 1 ? 1u << 28 : 0);
+        r.edx = 1u << 0 | 1u << 4 | 1u << 5 | 1u << 9 | 1u << 15 | 1u << 19 | 1u << 23 | 1u << 24 | 1u << 25 |
+                1u << 26 | (threadsPerSocket > 1 ? 1u << 28 : 0);
         break;
     case 0xB:
         r.edx = cpu->apicId;
@@ -195,7 +195,8 @@ CpuidRegisters CpuModel::cpuid(unsigned number, std::uint32_t leaf, std::uint32_
         r.ebx = ((cpu->apicId >> m_bits[0]) & 0xFF) | ((l.threadsPerCore - 1) & 0xFF) << 8;
         r.ecx = ((cpu->socket * l.diesPerSocket + cpu->die) & 0xFF) | ((l.diesPerSocket - 1) & 7) << 8;
         break;
-    default: break;
+    default:
+        break;
     }
     return r;
 }
@@ -210,36 +211,37 @@ std::string CpuModel::procCpuinfo() const
     for (const LogicalCpu& cpu : m_cpus) {
         if (!cpu.online)
             continue;
-        std::snprintf(block, sizeof block,
-                      "processor\t: %u\n"
-                      "vendor_id\t: %s\n"
-                      "cpu family\t: %u\n"
-                      "model\t\t: %u\n"
-                      "model name\t: %s\n"
-                      "stepping\t: %u\n"
-                      "microcode\t: 0x1000000\n"
-                      "cpu MHz\t\t: %u.000\n"
-                      "cache size\t: 512 KB\n"
-                      "physical id\t: %u\n"
-                      "siblings\t: %u\n"
-                      "core id\t\t: %u\n"
-                      "cpu cores\t: %u\n"
-                      "apicid\t\t: %u\n"
-                      "initial apicid\t: %u\n"
-                      "fpu\t\t: yes\n"
-                      "fpu_exception\t: yes\n"
-                      "cpuid level\t: 16\n"
-                      "wp\t\t: yes\n"
-                      "flags\t\t: fpu tsc msr apic cmov clflush mmx fxsr sse sse2 ht syscall nx lm sse3 ssse3 cx16 sse4_1 "
-                      "sse4_2 x2apic popcnt topoext\n"
-                      "bogomips\t: %u.00\n"
-                      "clflush size\t: 64\n"
-                      "cache_alignment\t: 64\n"
-                      "address sizes\t: 48 bits physical, 48 bits virtual\n"
-                      "power management:\n\n",
-                      cpu.number, m_spec.vendor.c_str(), m_spec.family, m_spec.model, m_spec.brand.c_str(), m_spec.stepping,
-                      m_spec.frequencyMHz, cpu.socket, threadsPerSocket, cpu.coreInSocket, coresPerSocket, cpu.apicId,
-                      cpu.apicId, m_spec.frequencyMHz * 2);
+        std::snprintf(
+            block, sizeof block,
+            "processor\t: %u\n"
+            "vendor_id\t: %s\n"
+            "cpu family\t: %u\n"
+            "model\t\t: %u\n"
+            "model name\t: %s\n"
+            "stepping\t: %u\n"
+            "microcode\t: 0x1000000\n"
+            "cpu MHz\t\t: %u.000\n"
+            "cache size\t: 512 KB\n"
+            "physical id\t: %u\n"
+            "siblings\t: %u\n"
+            "core id\t\t: %u\n"
+            "cpu cores\t: %u\n"
+            "apicid\t\t: %u\n"
+            "initial apicid\t: %u\n"
+            "fpu\t\t: yes\n"
+            "fpu_exception\t: yes\n"
+            "cpuid level\t: 16\n"
+            "wp\t\t: yes\n"
+            "flags\t\t: fpu tsc msr apic cmov clflush mmx fxsr sse sse2 ht syscall nx lm sse3 ssse3 cx16 sse4_1 "
+            "sse4_2 x2apic popcnt topoext\n"
+            "bogomips\t: %u.00\n"
+            "clflush size\t: 64\n"
+            "cache_alignment\t: 64\n"
+            "address sizes\t: 48 bits physical, 48 bits virtual\n"
+            "power management:\n\n",
+            cpu.number, m_spec.vendor.c_str(), m_spec.family, m_spec.model, m_spec.brand.c_str(), m_spec.stepping,
+            m_spec.frequencyMHz, cpu.socket, threadsPerSocket, cpu.coreInSocket, coresPerSocket, cpu.apicId, cpu.apicId,
+            m_spec.frequencyMHz * 2);
         text += block;
     }
     return text;
@@ -306,4 +308,4 @@ std::string CpuModel::cpuListText(bool onlineOnly) const
     return formatCpuList(list);
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -25,23 +25,23 @@ struct CpuLayout {
 };
 
 struct CpuSpec {
-    std::string vendor = "AuthenticKYV";  // 12 characters
+    std::string vendor = "AuthenticKYV"; // 12 characters
     unsigned family = 0x19;
     unsigned model = 0x21;
     unsigned stepping = 0;
-    unsigned packageType = 0;             // leaf 0x80000001 EBX bits 31-28
+    unsigned packageType = 0; // leaf 0x80000001 EBX bits 31-28
     std::string brand = "Simulated Processor";
     CpuLayout layout;
-    std::set<unsigned> offline;           // logical CPU numbers that are offline
+    std::set<unsigned> offline; // logical CPU numbers that are offline
     unsigned frequencyMHz = 3400;
 };
 
 struct LogicalCpu {
-    unsigned number = 0;   // the operating system's CPU number
+    unsigned number = 0; // the operating system's CPU number
     bool online = true;
     std::uint32_t apicId = 0;
     unsigned socket = 0, die = 0, ccd = 0, ccx = 0, core = 0, thread = 0;
-    unsigned coreInSocket = 0;  // core index within the socket (sysfs core_id)
+    unsigned coreInSocket = 0; // core index within the socket (sysfs core_id)
 };
 
 class CpuModel {
@@ -57,23 +57,23 @@ public:
     CpuSet onlineSet() const;
 
     CpuidRegisters cpuid(unsigned cpu, std::uint32_t leaf, std::uint32_t subleaf) const;
-    std::uint32_t signature() const;  // leaf 1 EAX
+    std::uint32_t signature() const; // leaf 1 EAX
 
     std::string procCpuinfo() const;
     // Files under /sys/devices/system/cpu/cpuN/topology, by name.
     std::map<std::string, std::string> topologyFiles(unsigned cpu) const;
-    std::string cpuListText(bool onlineOnly) const;  // "0-3\n"
+    std::string cpuListText(bool onlineOnly) const; // "0-3\n"
 
     unsigned smtBits() const { return m_bits[0]; }
 
 private:
     CpuSpec m_spec;
     std::vector<LogicalCpu> m_cpus;
-    unsigned m_bits[5] = {};  // smt, core, ccx, ccd, die
+    unsigned m_bits[5] = {}; // smt, core, ccx, ccd, die
     unsigned m_socketShift = 0;
-    std::map<std::tuple<int, std::uint32_t, int>, CpuidRegisters> m_overrides;  // (cpu, leaf, subleaf)
+    std::map<std::tuple<int, std::uint32_t, int>, CpuidRegisters> m_overrides; // (cpu, leaf, subleaf)
 };
 
-std::string formatCpuList(const std::vector<unsigned>& cpus);  // "0-1,4\n"
+std::string formatCpuList(const std::vector<unsigned>& cpus); // "0-1,4\n"
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -36,8 +36,7 @@ EcamTarget ecamTarget(const Region& region, std::uint64_t offset)
 
 // The parts every mapping shares: the fixed-width accesses and byte-wise blocks, each through the
 // derived class's load(offset, width) and store(offset, width, value).
-template <class Derived>
-class WidthMapping : public Mapping {
+template <class Derived> class WidthMapping : public Mapping {
 public:
     WidthMapping(std::uint64_t address, std::size_t length) : m_address(address), m_length(length) {}
     std::uint64_t physicalAddress() const override { return m_address; }
@@ -122,7 +121,8 @@ private:
     {
         AccessTrace& trace = m_machine->trace();
         if (trace.enabled())
-            trace.record(AccessKind::Memory, m_address + offset, width, value & widthMask(width), true, -1, m_region.name);
+            trace.record(AccessKind::Memory, m_address + offset, width, value & widthMask(width), true, -1,
+                         m_region.name);
         if (m_region.kind == RegionKind::Rom || offset + width > m_backed)
             return;
         std::memcpy(m_data + offset, &value, width);
@@ -138,8 +138,8 @@ private:
 // A mapping inside one register region: accesses go straight to the space.
 class RegisterMapping : public WidthMapping<RegisterMapping> {
 public:
-    RegisterMapping(std::shared_ptr<Machine> machine, RegisterSpace& space, std::uint64_t address, std::uint64_t spaceAddress,
-                    std::size_t length)
+    RegisterMapping(std::shared_ptr<Machine> machine, RegisterSpace& space, std::uint64_t address,
+                    std::uint64_t spaceAddress, std::size_t length)
         : WidthMapping(address, length), m_machine(std::move(machine)), m_space(space), m_spaceAddress(spaceAddress)
     {
     }
@@ -215,7 +215,8 @@ public:
                 return 0;
             }
             if (region->kind == RegionKind::Registers) {
-                mapping = std::make_unique<RegisterMapping>(m_machine, *region->space, address, address - region->base, length);
+                mapping = std::make_unique<RegisterMapping>(m_machine, *region->space, address, address - region->base,
+                                                            length);
                 return 0;
             }
         }
@@ -234,7 +235,7 @@ public:
     {
         if (level < 0 || level > 3)
             return EINVAL;
-        return level == 0 ? 0 : m_machine.faults().privilegeError();  // dropping privilege always works
+        return level == 0 ? 0 : m_machine.faults().privilegeError(); // dropping privilege always works
     }
     std::uint8_t in8(std::uint16_t port) override { return static_cast<std::uint8_t>(in(port, 1)); }
     std::uint16_t in16(std::uint16_t port) override { return static_cast<std::uint16_t>(in(port, 2)); }
@@ -328,7 +329,10 @@ private:
 
 class SimPrograms : public Programs {
 public:
-    explicit SimPrograms(Machine& machine, std::map<std::string, ProgramModel>& programs) : m_machine(machine), m_programs(programs) {}
+    explicit SimPrograms(Machine& machine, std::map<std::string, ProgramModel>& programs)
+        : m_machine(machine), m_programs(programs)
+    {
+    }
     int run(const std::string& path, const std::vector<std::string>& argv, int& exitStatus) override
     {
         ProgramModel model;
@@ -395,7 +399,8 @@ std::uint8_t checksum(const std::uint8_t* bytes, std::size_t length)
 }
 
 // A complete table: 36-byte header with valid checksum, then the body.
-std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vector<std::uint8_t>& body, std::uint8_t revision)
+std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vector<std::uint8_t>& body,
+                                    std::uint8_t revision)
 {
     std::vector<std::uint8_t> table(36 + body.size(), 0);
     std::memcpy(table.data(), signature.c_str(), std::min<std::size_t>(4, signature.size()));
@@ -411,7 +416,7 @@ std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vec
     return table;
 }
 
-}  // namespace
+} // namespace
 
 struct Machine::Impl {
     explicit Impl(Machine& machine)
@@ -654,7 +659,8 @@ bool Machine::removed(const std::string& path) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
     for (const std::string& gone : m_removed)
-        if (path == gone || (path.size() > gone.size() && path.compare(0, gone.size(), gone) == 0 && path[gone.size()] == '/'))
+        if (path == gone ||
+            (path.size() > gone.size() && path.compare(0, gone.size(), gone) == 0 && path[gone.size()] == '/'))
             return true;
     return false;
 }
@@ -768,10 +774,11 @@ void Machine::finish()
     std::sort(m_regions.begin(), m_regions.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
     for (std::size_t i = 1; i < m_regions.size(); ++i)
         if (m_regions[i].base < m_regions[i - 1].base + m_regions[i - 1].size)
-            throw std::runtime_error("physical regions \"" + m_regions[i - 1].name + "\" and \"" + m_regions[i].name + "\" overlap");
+            throw std::runtime_error("physical regions \"" + m_regions[i - 1].name + "\" and \"" + m_regions[i].name +
+                                     "\" overlap");
     m_pci->finish();
     for (const LogicalCpu& cpu : m_cpus.cpus())
         msrs(cpu.number);
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

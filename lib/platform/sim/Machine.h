@@ -28,9 +28,9 @@ struct Region {
     std::string name;
     std::uint64_t base = 0;
     std::uint64_t size = 0;
-    std::vector<std::uint8_t> bytes;   // Ram / Rom: the backed first bytes (may be shorter than size)
-    RegisterSpace* space = nullptr;    // Registers: address in the space = physical - base
-    unsigned segment = 0;              // Ecam: base is bus 0's window of this segment
+    std::vector<std::uint8_t> bytes; // Ram / Rom: the backed first bytes (may be shorter than size)
+    RegisterSpace* space = nullptr;  // Registers: address in the space = physical - base
+    unsigned segment = 0;            // Ecam: base is bus 0's window of this segment
     unsigned startBus = 0, endBus = 255;
     bool contains(std::uint64_t address) const { return address >= base && address - base < size; }
 };
@@ -60,11 +60,11 @@ public:
     Faults& faults() { return m_core.faults; }
     PciModel& pci() { return *m_pci; }
     PciFunction* pciFunction(unsigned segment, unsigned bus, unsigned device, unsigned function);
-    RegisterSpace& smn(unsigned die);       // created on first use
+    RegisterSpace& smn(unsigned die); // created on first use
     RegisterSpace& ioPorts() { return *m_ports; }
-    RegisterSpace& msrs(unsigned cpu);      // throws std::out_of_range for a CPU the machine lacks
-    RegisterSpace* space(const std::string& name);          // any register space by name
-    RegisterSpace* mmioAt(std::uint64_t physicalAddress);   // the register space mapped there
+    RegisterSpace& msrs(unsigned cpu);                    // throws std::out_of_range for a CPU the machine lacks
+    RegisterSpace* space(const std::string& name);        // any register space by name
+    RegisterSpace* mmioAt(std::uint64_t physicalAddress); // the register space mapped there
     CpuModel& cpus() { return m_cpus; }
     MailboxResponder* mailbox(const std::string& name);
     const std::vector<Region>& regions() const { return m_regions; }
@@ -101,21 +101,24 @@ private:
     Core m_core;
     std::string m_description = "Simulated machine";
     std::unique_ptr<PciModel> m_pci;
-    std::vector<Region> m_regions;                 // sorted by base after finish()
+    std::vector<Region> m_regions; // sorted by base after finish()
     std::vector<std::unique_ptr<RegisterSpace>> m_spaces;
     RegisterSpace* m_ports = nullptr;
     std::map<unsigned, RegisterSpace*> m_smn;
     std::map<unsigned, RegisterSpace*> m_msr;
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_msrDefaults;  // defined on every CPU
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_msrDefaults; // defined on every CPU
     std::vector<std::unique_ptr<IndexDataWindow>> m_windows;
     std::vector<std::unique_ptr<MailboxResponder>> m_mailboxes;
     CpuModel m_cpus;
 
     // ACPI
-    struct McfgEntry { std::uint64_t base; unsigned segment, startBus, endBus; };
+    struct McfgEntry {
+        std::uint64_t base;
+        unsigned segment, startBus, endBus;
+    };
     std::vector<McfgEntry> m_mcfg;
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> m_extraTables;  // signature, body
-    std::map<std::string, std::vector<std::uint8_t>> m_tables;  // finished tables by signature
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> m_extraTables; // signature, body
+    std::map<std::string, std::vector<std::uint8_t>> m_tables;                    // finished tables by signature
     std::uint64_t m_rsdpAddress = 0xF6A30;
     std::uint64_t m_tableBase = 0x7FFE0000;
     bool m_acpi = false;
@@ -124,15 +127,15 @@ private:
 
     // OS views
     std::set<std::string> m_removed;
-    std::map<std::string, std::string> m_files;    // extra modelled files: path -> content
+    std::map<std::string, std::string> m_files; // extra modelled files: path -> content
     std::map<std::string, ProgramModel> m_programs;
     bool m_platformDevice = false;
     bool m_msrModuleAvailable = true;
     bool m_msrDriverLoaded = true;
     std::set<unsigned> m_msrNodes;
-    std::set<std::string> m_devDirectories;        // made by mkdir under /dev
+    std::set<std::string> m_devDirectories; // made by mkdir under /dev
 
-    std::unique_ptr<Impl> m_impl;  // Platform service objects
+    std::unique_ptr<Impl> m_impl; // Platform service objects
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

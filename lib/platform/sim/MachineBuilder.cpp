@@ -7,9 +7,7 @@
 
 namespace hvx::platform::sim {
 
-MachineBuilder::MachineBuilder() : m_machine(std::make_shared<Machine>())
-{
-}
+MachineBuilder::MachineBuilder() : m_machine(std::make_shared<Machine>()) {}
 
 Machine& MachineBuilder::live()
 {
@@ -44,7 +42,8 @@ RegisterSpace& MachineBuilder::mmio(std::uint64_t base, std::uint64_t size, cons
     return space;
 }
 
-MachineBuilder& MachineBuilder::mapSpace(std::uint64_t base, std::uint64_t size, RegisterSpace& space, const std::string& name)
+MachineBuilder& MachineBuilder::mapSpace(std::uint64_t base, std::uint64_t size, RegisterSpace& space,
+                                         const std::string& name)
 {
     Region region;
     region.kind = RegionKind::Registers;
@@ -152,7 +151,8 @@ MachineBuilder& MachineBuilder::cpus(const CpuSpec& spec)
     const CpuLayout& l = spec.layout;
     if (!l.sockets || !l.diesPerSocket || !l.ccdsPerDie || !l.ccxsPerCcd || !l.coresPerCcx || !l.threadsPerCore)
         throw std::invalid_argument("CPU layout counts must be at least 1");
-    if (std::uint64_t(l.sockets) * l.diesPerSocket * l.ccdsPerDie * l.ccxsPerCcd * l.coresPerCcx * l.threadsPerCore > kMaxCpus)
+    if (std::uint64_t(l.sockets) * l.diesPerSocket * l.ccdsPerDie * l.ccxsPerCcd * l.coresPerCcx * l.threadsPerCore >
+        kMaxCpus)
         throw std::invalid_argument("more logical CPUs than the platform supports");
     live().m_cpus.configure(spec);
     return *this;
@@ -214,4 +214,4 @@ std::shared_ptr<Machine> MachineBuilder::build()
     return std::move(m_machine);
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

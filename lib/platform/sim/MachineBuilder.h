@@ -34,35 +34,37 @@ public:
     // Physical address map.
     RegisterSpace& mmio(std::uint64_t base, std::uint64_t size, const std::string& name = std::string());
     // Maps an existing space (an SMN space reached through an aperture, say) at base.
-    MachineBuilder& mapSpace(std::uint64_t base, std::uint64_t size, RegisterSpace& space, const std::string& name = std::string());
+    MachineBuilder& mapSpace(std::uint64_t base, std::uint64_t size, RegisterSpace& space,
+                             const std::string& name = std::string());
     // RAM of `size` bytes of which the first `backed` are stored (the rest reads 0, writes dropped).
-    std::uint8_t* ram(std::uint64_t base, std::uint64_t size, std::uint64_t backed = ~0ull, const std::string& name = std::string());
+    std::uint8_t* ram(std::uint64_t base, std::uint64_t size, std::uint64_t backed = ~0ull,
+                      const std::string& name = std::string());
     std::uint8_t* rom(std::uint64_t base, std::uint64_t size, const std::string& name = std::string());
 
     // ACPI: an MCFG entry (and the ECAM region at base + startBus << 20) per call.
     MachineBuilder& acpiMcfg(unsigned segment, std::uint64_t base, unsigned startBus, unsigned endBus);
     // A further table listed in the XSDT/RSDT; body excludes the 36-byte header.
     MachineBuilder& acpiTable(const std::string& signature, const std::vector<std::uint8_t>& body);
-    MachineBuilder& rsdpAt(std::uint64_t address);  // 16-byte aligned, 0xE0000-0xFFFDF
+    MachineBuilder& rsdpAt(std::uint64_t address); // 16-byte aligned, 0xE0000-0xFFFDF
     // /sys/firmware/efi/systab with the ACPI20 line (text replaces the generated content when given).
     MachineBuilder& efiSystab(const std::string& text = std::string());
 
     // Register spaces.
     RegisterSpace& smn(unsigned die);
     RegisterSpace& ioPorts();
-    RegisterSpace& space(const SpaceOptions& options);  // a free-standing space (behind a window)
+    RegisterSpace& space(const SpaceOptions& options); // a free-standing space (behind a window)
     IndexDataWindow& window(Space& site, Space& target, const WindowSpec& spec);
     MailboxResponder& mailbox(RegisterSpace& space, const MailboxSpec& spec);
 
     // CPUs and MSRs.
     MachineBuilder& cpus(const CpuSpec& spec);
     MachineBuilder& cpuidOverride(std::uint32_t leaf, int subleaf, const CpuidRegisters& registers, int cpu = -1);
-    MachineBuilder& msr(std::uint32_t number, std::uint64_t value);  // on every CPU
+    MachineBuilder& msr(std::uint32_t number, std::uint64_t value); // on every CPU
     // nodesPresent: /dev/cpu/N/msr exist at start; modprobe: "/sbin/modprobe msr" succeeds and creates them.
     MachineBuilder& msrDevice(bool nodesPresent, bool modprobeWorks = true);
 
     // OS views.
-    MachineBuilder& platformDevice(bool present = true);  // "/dev/kyv-platsw"
+    MachineBuilder& platformDevice(bool present = true); // "/dev/kyv-platsw"
     MachineBuilder& file(const std::string& path, const std::string& content);
     MachineBuilder& program(const std::string& path, ProgramModel model);
     MachineBuilder& removePath(const std::string& path);
@@ -72,7 +74,7 @@ public:
     std::shared_ptr<Machine> build();
 
 private:
-    Machine& live();  // throws std::logic_error after build()
+    Machine& live(); // throws std::logic_error after build()
     std::shared_ptr<Machine> m_machine;
     bool m_msrNodesPresent = true;
 };
@@ -98,4 +100,4 @@ private:
 //   "files": {path: text}     "remove": [path...]
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -74,11 +74,16 @@ PciAddress parseAddress(const std::string& name)
 
 BarKind barKind(const std::string& name)
 {
-    if (name == "mem32") return BarKind::Mem32;
-    if (name == "mem32pref") return BarKind::Mem32Prefetch;
-    if (name == "mem64") return BarKind::Mem64;
-    if (name == "mem64pref") return BarKind::Mem64Prefetch;
-    if (name == "io") return BarKind::Io;
+    if (name == "mem32")
+        return BarKind::Mem32;
+    if (name == "mem32pref")
+        return BarKind::Mem32Prefetch;
+    if (name == "mem64")
+        return BarKind::Mem64;
+    if (name == "mem64pref")
+        return BarKind::Mem64Prefetch;
+    if (name == "io")
+        return BarKind::Io;
     throw std::runtime_error("bad BAR kind \"" + name + "\"");
 }
 
@@ -164,7 +169,7 @@ Space& site(const json& description, MachineBuilder& b)
     throw std::runtime_error("a window end names pci, io, smn or space: " + description.dump());
 }
 
-}  // namespace
+} // namespace
 
 void loadDescription(const std::string& path, MachineBuilder& b)
 {
@@ -293,7 +298,7 @@ void loadDescription(const std::string& path, MachineBuilder& b)
     }
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim
 
 namespace hvx::platform {
 
@@ -308,4 +313,4 @@ std::shared_ptr<Platform> loadSimulatedMachine(const std::string& path)
     }
 }
 
-}  // namespace hvx::platform
+} // namespace hvx::platform

@@ -5,7 +5,8 @@
 
 namespace hvx::platform::sim {
 
-IndexDataWindow::IndexDataWindow(Space& site, Space& target, WindowSpec spec) : m_site(site), m_target(target), m_spec(spec)
+IndexDataWindow::IndexDataWindow(Space& site, Space& target, WindowSpec spec)
+    : m_site(site), m_target(target), m_spec(spec)
 {
     m_site.hook(
         m_spec.indexAddress,
@@ -135,4 +136,4 @@ std::uint64_t MailboxResponder::onResponseRead(std::uint64_t address, unsigned w
     return (m_space.peek(key) >> shift) & (width >= 8 ? ~0ull : (1ull << (width * 8)) - 1);
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -43,19 +43,19 @@ constexpr std::uint32_t kDone = 1;
 constexpr std::uint32_t kPrerequisite = 0xFD;
 constexpr std::uint32_t kUnknown = 0xFE;
 constexpr std::uint32_t kFailed = 0xFF;
-constexpr std::uint32_t kNever = 0xFFFFFFFF;  // no answer ever comes
-}  // namespace mailbox
+constexpr std::uint32_t kNever = 0xFFFFFFFF; // no answer ever comes
+} // namespace mailbox
 
 struct MailboxSpec {
     std::string name;
     std::uint64_t messageAddress = 0;
     std::uint64_t responseAddress = 4;
-    std::uint64_t argumentAddress = 8;        // input argument i at argumentAddress + 4 i
+    std::uint64_t argumentAddress = 8; // input argument i at argumentAddress + 4 i
     unsigned argumentCount = 1;
-    std::uint64_t outputAddress = ~0ull;      // output i at outputAddress + 4 i; ~0: the argument registers
-    unsigned readyAfterPolls = 0;             // response reads that still see 0 after a message
-    std::uint64_t readyAfterNs = 0;           // virtual time a message takes
-    std::uint32_t defaultResponse = mailbox::kUnknown;  // for ids without a reply
+    std::uint64_t outputAddress = ~0ull;               // output i at outputAddress + 4 i; ~0: the argument registers
+    unsigned readyAfterPolls = 0;                      // response reads that still see 0 after a message
+    std::uint64_t readyAfterNs = 0;                    // virtual time a message takes
+    std::uint32_t defaultResponse = mailbox::kUnknown; // for ids without a reply
 };
 
 struct MailboxReply {
@@ -68,8 +68,8 @@ struct MailboxReply {
 struct MailboxMessage {
     std::uint32_t id = 0;
     std::vector<std::uint32_t> inputs;
-    std::uint64_t time = 0;    // virtual ns
-    std::uint32_t response = 0;  // 0 while unanswered
+    std::uint64_t time = 0;     // virtual ns
+    std::uint32_t response = 0; // 0 while unanswered
 };
 
 // Firmware behind message / response / argument registers: a write to the message register starts a
@@ -101,4 +101,4 @@ private:
     std::uint64_t m_started = 0;
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -46,7 +46,7 @@ bool parseDataLine(const std::string& line, unsigned& offset, std::vector<std::u
     return !bytes.empty() && bytes.size() <= 16;
 }
 
-}  // namespace
+} // namespace
 
 std::string PciAddress::name() const
 {
@@ -75,12 +75,14 @@ std::array<std::uint8_t, 4096> parseConfigDump(const std::string& text, unsigned
         std::vector<std::uint8_t> bytes;
         if (!parseDataLine(line, offset, bytes)) {
             if (!seenData)
-                continue;  // header line naming the function
-            throw std::runtime_error("configuration dump line " + std::to_string(lineNumber) + " is malformed: " + line);
+                continue; // header line naming the function
+            throw std::runtime_error("configuration dump line " + std::to_string(lineNumber) +
+                                     " is malformed: " + line);
         }
         seenData = true;
         if (offset + bytes.size() > image.size())
-            throw std::runtime_error("configuration dump line " + std::to_string(lineNumber) + " lies beyond 4096 bytes");
+            throw std::runtime_error("configuration dump line " + std::to_string(lineNumber) +
+                                     " lies beyond 4096 bytes");
         for (std::size_t i = 0; i < bytes.size(); ++i)
             image[offset + i] = bytes[i];
         highest = std::max<unsigned>(highest, offset + static_cast<unsigned>(bytes.size()));
@@ -106,7 +108,8 @@ std::string formatConfigDump(const std::uint8_t* image, unsigned length, const s
     return text;
 }
 
-PciFunction::PciFunction(Core& core, PciModel& model, PciAddress address) : m_core(core), m_model(model), m_address(address)
+PciFunction::PciFunction(Core& core, PciModel& model, PciAddress address)
+    : m_core(core), m_model(model), m_address(address)
 {
 }
 
@@ -137,7 +140,8 @@ PciFunction& PciFunction::set16(unsigned offset, std::uint16_t value)
 
 PciFunction& PciFunction::set32(unsigned offset, std::uint32_t value)
 {
-    return bytes(offset, {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)});
+    return bytes(offset,
+                 {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)});
 }
 
 PciFunction& PciFunction::ids(std::uint16_t vendor, std::uint16_t device)
@@ -172,12 +176,24 @@ PciFunction& PciFunction::bar(unsigned index, std::uint64_t address, std::uint64
     m_bars[index] = Bar{kind, address, size};
     std::uint32_t low = static_cast<std::uint32_t>(address);
     switch (kind) {
-    case BarKind::Io: low = (low & ~3u) | 1; break;
-    case BarKind::Mem32: low &= ~0xFu; break;
-    case BarKind::Mem32Prefetch: low = (low & ~0xFu) | 0x8; break;
-    case BarKind::Mem64: low = (low & ~0xFu) | 0x4; break;
-    case BarKind::Mem64Prefetch: low = (low & ~0xFu) | 0xC; break;
-    case BarKind::None: low = 0; break;
+    case BarKind::Io:
+        low = (low & ~3u) | 1;
+        break;
+    case BarKind::Mem32:
+        low &= ~0xFu;
+        break;
+    case BarKind::Mem32Prefetch:
+        low = (low & ~0xFu) | 0x8;
+        break;
+    case BarKind::Mem64:
+        low = (low & ~0xFu) | 0x4;
+        break;
+    case BarKind::Mem64Prefetch:
+        low = (low & ~0xFu) | 0xC;
+        break;
+    case BarKind::None:
+        low = 0;
+        break;
     }
     set32(0x10 + index * 4, low);
     if (is64) {
@@ -210,7 +226,7 @@ PciFunction& PciFunction::sriov(const SriovSpec& spec)
     if (cap < 0x100 || cap + 0x40 > 0x1000)
         throw std::out_of_range("SR-IOV capability offset");
     if (raw32(cap) == 0)
-        set32(cap, 0x00010010);  // id 0x10, version 1, last in the list
+        set32(cap, 0x00010010); // id 0x10, version 1, last in the list
     // Link it into the extended capability list so that list walkers find it.
     if (cap != 0x100) {
         unsigned offset = 0x100;
@@ -229,20 +245,22 @@ PciFunction& PciFunction::sriov(const SriovSpec& spec)
             offset = next;
         }
     }
-    set16(cap + 0x0C, std::uint16_t(spec.totalVfs));  // InitialVFs
-    set16(cap + 0x0E, std::uint16_t(spec.totalVfs));  // TotalVFs
+    set16(cap + 0x0C, std::uint16_t(spec.totalVfs)); // InitialVFs
+    set16(cap + 0x0E, std::uint16_t(spec.totalVfs)); // TotalVFs
     set16(cap + 0x14, std::uint16_t(spec.firstVfOffset));
     set16(cap + 0x16, std::uint16_t(spec.vfStride));
     set16(cap + 0x1A, spec.vfDeviceId);
-    set32(cap + 0x1C, 0x553);                         // supported page sizes
-    set32(cap + 0x20, 1);                             // system page size 4 KiB
+    set32(cap + 0x1C, 0x553); // supported page sizes
+    set32(cap + 0x20, 1);     // system page size 4 KiB
     for (unsigned i = 0; i < 6; ++i) {
         const Bar& bar = spec.vfBars[i];
         if (bar.kind == BarKind::None)
             continue;
         bool is64 = bar.kind == BarKind::Mem64 || bar.kind == BarKind::Mem64Prefetch;
-        std::uint32_t type = bar.kind == BarKind::Mem64 ? 4 : bar.kind == BarKind::Mem64Prefetch ? 0xC
-                           : bar.kind == BarKind::Mem32Prefetch ? 8 : 0;
+        std::uint32_t type = bar.kind == BarKind::Mem64           ? 4
+                             : bar.kind == BarKind::Mem64Prefetch ? 0xC
+                             : bar.kind == BarKind::Mem32Prefetch ? 8
+                                                                  : 0;
         set32(cap + 0x24 + i * 4, (static_cast<std::uint32_t>(bar.address) & ~0xFu) | type);
         if (is64 && i < 5)
             set32(cap + 0x28 + i * 4, static_cast<std::uint32_t>(bar.address >> 32));
@@ -279,9 +297,10 @@ PciFunction& PciFunction::readOnly(unsigned offset, unsigned length)
 
 std::uint32_t PciFunction::raw32(unsigned offset) const
 {
-    return offset + 4 > 4096 ? 0xFFFFFFFF
-                             : std::uint32_t(m_config[offset]) | std::uint32_t(m_config[offset + 1]) << 8 |
-                                   std::uint32_t(m_config[offset + 2]) << 16 | std::uint32_t(m_config[offset + 3]) << 24;
+    return offset + 4 > 4096
+               ? 0xFFFFFFFF
+               : std::uint32_t(m_config[offset]) | std::uint32_t(m_config[offset + 1]) << 8 |
+                     std::uint32_t(m_config[offset + 2]) << 16 | std::uint32_t(m_config[offset + 3]) << 24;
 }
 
 std::uint16_t PciFunction::raw16(unsigned offset) const
@@ -318,10 +337,10 @@ void PciFunction::applyDefaultMasks()
             m_w1cmask[offset++] = m;
     };
     bool bridge = isBridge();
-    rw(0x04, {0x47, 0x05});  // I/O, memory, bus master, parity; SERR, INTx disable
+    rw(0x04, {0x47, 0x05}); // I/O, memory, bus master, parity; SERR, INTx disable
     rw1c(0x06, {0x00, 0xF9});
-    rw(0x0C, {0xFF, 0xFF});  // cache line size, latency timer
-    rw(0x3C, {0xFF});        // interrupt line
+    rw(0x0C, {0xFF, 0xFF}); // cache line size, latency timer
+    rw(0x3C, {0xFF});       // interrupt line
     unsigned barCount = bridge ? 2 : 6;
     if (!isVirtualFunction())
         for (unsigned i = 0; i < barCount; ++i)
@@ -334,14 +353,14 @@ void PciFunction::applyDefaultMasks()
             m_wmask[offset + i] = std::uint8_t(mask >> (8 * i));
     }
     if (bridge) {
-        rw(0x18, {0xFF, 0xFF, 0xFF, 0xFF});       // primary, secondary, subordinate, latency
-        rw(0x1C, {0xF0, 0xF0});                   // I/O base and limit
-        rw1c(0x1E, {0x00, 0xF9});                 // secondary status
-        rw(0x20, {0xF0, 0xFF, 0xF0, 0xFF});       // memory base and limit
-        rw(0x24, {0xF0, 0xFF, 0xF0, 0xFF});       // prefetchable base and limit
+        rw(0x18, {0xFF, 0xFF, 0xFF, 0xFF}); // primary, secondary, subordinate, latency
+        rw(0x1C, {0xF0, 0xF0});             // I/O base and limit
+        rw1c(0x1E, {0x00, 0xF9});           // secondary status
+        rw(0x20, {0xF0, 0xFF, 0xF0, 0xFF}); // memory base and limit
+        rw(0x24, {0xF0, 0xFF, 0xF0, 0xFF}); // prefetchable base and limit
         rw(0x28, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-        rw(0x30, {0xFF, 0xFF, 0xFF, 0xFF});       // I/O upper halves
-        rw(0x3E, {0xFF, 0x0F});                   // bridge control
+        rw(0x30, {0xFF, 0xFF, 0xFF, 0xFF}); // I/O upper halves
+        rw(0x3E, {0xFF, 0x0F});             // bridge control
     }
     // Standard capabilities, at most 48.
     if (m_config[0x06] & 0x10) {
@@ -351,11 +370,11 @@ void PciFunction::applyDefaultMasks()
             unsigned id = m_config[pointer];
             unsigned cap = pointer;
             switch (id) {
-            case 0x01:  // power management
+            case 0x01: // power management
                 rw(cap + 4, {0x03, 0x01});
                 rw1c(cap + 4, {0x00, 0x80});
                 break;
-            case 0x05: {  // MSI
+            case 0x05: { // MSI
                 bool is64 = m_config[cap + 2] & 0x80;
                 rw(cap + 2, {0x71});
                 rw(cap + 4, {0xFC, 0xFF, 0xFF, 0xFF});
@@ -365,7 +384,7 @@ void PciFunction::applyDefaultMasks()
                     rw(cap + 8, {0xFF, 0xFF});
                 break;
             }
-            case 0x10:  // PCI Express
+            case 0x10: // PCI Express
                 rw(cap + 0x08, {0xFF, 0x7F});
                 rw1c(cap + 0x0A, {0x0F});
                 rw(cap + 0x10, {0xFB, 0x0F});
@@ -378,7 +397,8 @@ void PciFunction::applyDefaultMasks()
                 rw(cap + 0x30, {0xFF, 0xFF});
                 rw1c(cap + 0x32, {0x00, 0x00});
                 break;
-            default: break;
+            default:
+                break;
             }
             pointer = m_config[pointer + 1] & 0xFC;
         }
@@ -391,12 +411,12 @@ void PciFunction::applyDefaultMasks()
         if (header == 0 || header == 0xFFFFFFFF)
             break;
         unsigned id = header & 0xFFFF;
-        if (id == 0x0001 && offset + 0x1C <= 0x1000) {  // advanced error reporting
+        if (id == 0x0001 && offset + 0x1C <= 0x1000) { // advanced error reporting
             rw1c(offset + 0x04, {0xFF, 0xFF, 0xFF, 0xFF});
             rw(offset + 0x08, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
             rw1c(offset + 0x10, {0xFF, 0xFF, 0xFF, 0xFF});
             rw(offset + 0x14, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-        } else if (id == 0x0010 && offset + 0x40 <= 0x1000) {  // SR-IOV
+        } else if (id == 0x0010 && offset + 0x40 <= 0x1000) { // SR-IOV
             rw(offset + 0x08, {0x1F, 0x00});
             rw(offset + 0x10, {0xFF, 0xFF});
             rw(offset + 0x20, {0xFF, 0xFF, 0xFF, 0xFF});
@@ -405,8 +425,8 @@ void PciFunction::applyDefaultMasks()
     }
     if (m_sriov) {
         unsigned cap = m_sriov->capability;
-        rw(cap + 0x08, {0x1F, 0x00});  // VF Enable, migration, MSE, ARI hierarchy
-        rw(cap + 0x10, {0xFF, 0xFF});  // NumVFs
+        rw(cap + 0x08, {0x1F, 0x00}); // VF Enable, migration, MSE, ARI hierarchy
+        rw(cap + 0x10, {0xFF, 0xFF}); // NumVFs
         rw(cap + 0x20, {0xFF, 0xFF, 0xFF, 0xFF});
         for (unsigned i = 0; i < 6; ++i)
             if (m_sriov->vfBars[i].kind != BarKind::None)
@@ -496,7 +516,9 @@ bool PciFunction::write(std::uint64_t offset, unsigned width, std::uint64_t valu
     if (m_sriov) {
         unsigned control = m_sriov->capability + 0x08;
         unsigned numVfs = m_sriov->capability + 0x10;
-        bool touches = [&](unsigned first, unsigned last) { return offset <= last && offset + width > first; }(control, numVfs + 1);
+        bool touches = [&](unsigned first, unsigned last) {
+            return offset <= last && offset + width > first;
+        }(control, numVfs + 1);
         if (touches)
             refreshVirtualFunctions();
     }
@@ -532,14 +554,14 @@ void PciFunction::refreshVirtualFunctions()
     } else {
         for (unsigned i = 0; i < 0x40; ++i)
             image[i] = m_config[i];
-        image[0x06] &= ~0x10;  // no capability list of its own
+        image[0x06] &= ~0x10; // no capability list of its own
         image[0x34] = 0;
         image[0x0E] = 0;
     }
     for (unsigned i = 0; i < 4; ++i)
-        image[i] = 0xFF;  // a VF's vendor and device id read all ones
+        image[i] = 0xFF; // a VF's vendor and device id read all ones
     for (unsigned i = 0x10; i < 0x28; ++i)
-        image[i] = 0;     // its BARs read 0
+        image[i] = 0; // its BARs read 0
     for (unsigned i = 0x30; i < 0x34; ++i)
         image[i] = 0;
     image[0x04] = 0;
@@ -559,7 +581,7 @@ void PciFunction::refreshVirtualFunctions()
                 vf->m_bars[i] = Bar{bar.kind, bar.address + k * bar.size, bar.size};
         }
         vf->applyDefaultMasks();
-        vf->m_wmask[0x04] = 0x04;  // only bus master is a VF's own
+        vf->m_wmask[0x04] = 0x04; // only bus master is a VF's own
         vf->m_wmask[0x05] = 0;
         m_model.attach(vf);
         m_vfs.push_back(vf);
@@ -594,12 +616,18 @@ std::string PciFunction::resourceText() const
     };
     auto flagsOf = [](const Bar& bar) -> std::uint64_t {
         switch (bar.kind) {
-        case BarKind::Io: return 0x40101;
-        case BarKind::Mem32: return 0x40200;
-        case BarKind::Mem32Prefetch: return 0x42208;
-        case BarKind::Mem64: return 0x140204;
-        case BarKind::Mem64Prefetch: return 0x14220C;
-        case BarKind::None: return 0;
+        case BarKind::Io:
+            return 0x40101;
+        case BarKind::Mem32:
+            return 0x40200;
+        case BarKind::Mem32Prefetch:
+            return 0x42208;
+        case BarKind::Mem64:
+            return 0x140204;
+        case BarKind::Mem64Prefetch:
+            return 0x14220C;
+        case BarKind::None:
+            return 0;
         }
         return 0;
     };
@@ -659,7 +687,8 @@ std::vector<PciFunction*> PciModel::functions() const
     return result;
 }
 
-std::uint64_t PciModel::configRead(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset, unsigned width)
+std::uint64_t PciModel::configRead(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset,
+                                   unsigned width)
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
     if (PciFunction* f = find(segment, bus, device, function)) {
@@ -669,12 +698,13 @@ std::uint64_t PciModel::configRead(unsigned segment, unsigned bus, unsigned devi
     }
     std::uint64_t value = widthMask(width);
     if (m_core.trace.enabled())
-        m_core.trace.record(AccessKind::Config, configTraceAddress(segment, bus, device, function, offset), width, value, false);
+        m_core.trace.record(AccessKind::Config, configTraceAddress(segment, bus, device, function, offset), width,
+                            value, false);
     return value;
 }
 
-void PciModel::configWrite(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset, unsigned width,
-                           std::uint64_t value)
+void PciModel::configWrite(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset,
+                           unsigned width, std::uint64_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
     if (PciFunction* f = find(segment, bus, device, function)) {
@@ -709,4 +739,4 @@ void PciModel::finish()
             entry.second->refreshVirtualFunctions();
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -24,7 +24,7 @@ struct Bar {
 struct PciAddress {
     unsigned segment = 0, bus = 0, device = 0, function = 0;
     std::uint32_t key() const { return segment << 16 | bus << 8 | device << 3 | function; }
-    std::string name() const;  // "SSSS:BB:DD.F"
+    std::string name() const; // "SSSS:BB:DD.F"
     bool operator<(const PciAddress& other) const { return key() < other.key(); }
     bool operator==(const PciAddress& other) const { return key() == other.key(); }
 };
@@ -32,13 +32,13 @@ struct PciAddress {
 // SR-IOV parameters of a physical function. The capability's registers live in the configuration image
 // at `capability`; sriov() writes the fields below into it.
 struct SriovSpec {
-    unsigned capability = 0x160;       // offset of the extended capability
+    unsigned capability = 0x160; // offset of the extended capability
     unsigned totalVfs = 4;
     unsigned firstVfOffset = 0x80;
     unsigned vfStride = 1;
     std::uint16_t vfDeviceId = 0;
-    std::array<Bar, 6> vfBars{};       // per-VF size and kind; address = base of VF 0
-    std::string vfConfig;              // hex dump of the VF image (ids and BARs are forced as VFs show them)
+    std::array<Bar, 6> vfBars{}; // per-VF size and kind; address = base of VF 0
+    std::string vfConfig;        // hex dump of the VF image (ids and BARs are forced as VFs show them)
 };
 
 class PciModel;
@@ -50,19 +50,19 @@ public:
     PciFunction(Core& core, PciModel& model, PciAddress address);
 
     // Building. Each returns *this.
-    PciFunction& config(const std::string& hexDump);       // lspci -xxxx format
+    PciFunction& config(const std::string& hexDump); // lspci -xxxx format
     PciFunction& bytes(unsigned offset, const std::vector<std::uint8_t>& data);
     PciFunction& set8(unsigned offset, std::uint8_t value);
     PciFunction& set16(unsigned offset, std::uint16_t value);
     PciFunction& set32(unsigned offset, std::uint32_t value);
     PciFunction& ids(std::uint16_t vendor, std::uint16_t device);
-    PciFunction& classCode(std::uint32_t classCode, std::uint8_t revision = 0);  // 24-bit class
+    PciFunction& classCode(std::uint32_t classCode, std::uint8_t revision = 0); // 24-bit class
     PciFunction& subsystem(std::uint16_t vendor, std::uint16_t device);
     PciFunction& bar(unsigned index, std::uint64_t address, std::uint64_t size, BarKind kind);
     PciFunction& rom(std::uint64_t address, std::uint64_t size);
-    PciFunction& bridge(unsigned primary, unsigned secondary, unsigned subordinate);  // type 1 header
+    PciFunction& bridge(unsigned primary, unsigned secondary, unsigned subordinate); // type 1 header
     PciFunction& sriov(const SriovSpec& spec);
-    PciFunction& configLength(unsigned length);            // sysfs size: 256 or 4096
+    PciFunction& configLength(unsigned length); // sysfs size: 256 or 4096
     // Mask overrides for [offset, offset + length): each byte of the pattern repeated over the range.
     PciFunction& writable(unsigned offset, unsigned length, std::uint8_t mask = 0xFF);
     PciFunction& w1c(unsigned offset, unsigned length, std::uint8_t mask = 0xFF);
@@ -114,9 +114,12 @@ private:
     std::array<std::uint8_t, 4096> m_config{};
     std::array<std::uint8_t, 4096> m_wmask{};
     std::array<std::uint8_t, 4096> m_w1cmask{};
-    struct MaskOverride { unsigned offset, length; std::uint8_t w, c; };
+    struct MaskOverride {
+        unsigned offset, length;
+        std::uint8_t w, c;
+    };
     std::vector<MaskOverride> m_overrides;
-    std::map<unsigned, std::pair<ReadHook, WriteHook>> m_hooks;  // by dword offset
+    std::map<unsigned, std::pair<ReadHook, WriteHook>> m_hooks; // by dword offset
     unsigned m_configLength = 4096;
     std::array<Bar, 6> m_bars{};
     Bar m_rom;
@@ -131,15 +134,17 @@ class PciModel {
 public:
     explicit PciModel(Core& core) : m_core(core) {}
 
-    PciFunction& add(PciAddress address);  // replaces nothing: a second add of one address returns it
+    PciFunction& add(PciAddress address); // replaces nothing: a second add of one address returns it
     PciFunction* find(unsigned segment, unsigned bus, unsigned device, unsigned function) const;
-    std::vector<PciFunction*> functions() const;  // ascending address, VFs included
+    std::vector<PciFunction*> functions() const; // ascending address, VFs included
     // Configuration read / write with absent functions reading all ones and writes dropped.
-    std::uint64_t configRead(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset, unsigned width);
-    void configWrite(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset, unsigned width, std::uint64_t value);
+    std::uint64_t configRead(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset,
+                             unsigned width);
+    void configWrite(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset,
+                     unsigned width, std::uint64_t value);
     // Buses that exist: those holding functions and every bridge's secondary bus.
     std::vector<std::pair<unsigned, unsigned>> buses() const;
-    void finish();  // default masks, then overrides, for every function
+    void finish(); // default masks, then overrides, for every function
 
 private:
     friend class PciFunction;
@@ -156,4 +161,4 @@ std::array<std::uint8_t, 4096> parseConfigDump(const std::string& text, unsigned
 // The dump of an image in the same format (header line "SS:BB:DD.F Name" when a name is given).
 std::string formatConfigDump(const std::uint8_t* image, unsigned length, const std::string& header = std::string());
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

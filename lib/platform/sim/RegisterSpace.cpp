@@ -17,7 +17,7 @@ std::size_t slotOf(std::uint64_t key, std::size_t capacity)
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (capacity - 1);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t Space::read32(std::uint64_t address)
 {
@@ -50,7 +50,7 @@ RegisterRef& RegisterRef::w1c(std::uint64_t mask)
     std::lock_guard<std::recursive_mutex> lock(m_space.m_core.mutex);
     RegisterSpace::Register& reg = m_space.define(m_key);
     reg.w1cMask = mask;
-    reg.writeMask &= ~mask;  // those bits are only ever cleared
+    reg.writeMask &= ~mask; // those bits are only ever cleared
     return *this;
 }
 
@@ -321,4 +321,4 @@ void RegisterSpace::store32(std::uint64_t address, std::uint32_t value)
     writePart(address, 4, value);
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

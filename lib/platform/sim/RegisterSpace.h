@@ -39,12 +39,12 @@ class RegisterRef {
 public:
     RegisterRef(RegisterSpace& space, std::uint64_t key) : m_space(space), m_key(key) {}
     RegisterRef& value(std::uint64_t value);
-    RegisterRef& writeMask(std::uint64_t mask);  // bits a plain write changes
+    RegisterRef& writeMask(std::uint64_t mask); // bits a plain write changes
     RegisterRef& readOnly() { return writeMask(0); }
-    RegisterRef& w1c(std::uint64_t mask);        // bits a write of 1 clears (no longer plainly writable)
+    RegisterRef& w1c(std::uint64_t mask); // bits a write of 1 clears (no longer plainly writable)
     RegisterRef& onRead(ReadHook hook);
     RegisterRef& onWrite(WriteHook hook);
-    std::uint64_t get() const;                   // stored value, no hooks, not traced
+    std::uint64_t get() const; // stored value, no hooks, not traced
     std::uint64_t address() const { return m_key; }
 
 private:
@@ -60,12 +60,12 @@ enum class Addressing {
 struct SpaceOptions {
     std::string name;
     AccessKind kind = AccessKind::Register;
-    int unit = -1;                      // die / CPU number, for the trace
+    int unit = -1; // die / CPU number, for the trace
     Addressing addressing = Addressing::Bytes;
-    unsigned registerBytes = 4;         // 4 or 8
-    std::uint64_t unbackedValue = 0;    // what a register never written nor defined reads
-    bool strict = false;                // accesses to undefined registers fail (MSRs)
-    std::uint64_t size = 0;             // 0: unbounded; else addresses at or above read unbacked
+    unsigned registerBytes = 4;      // 4 or 8
+    std::uint64_t unbackedValue = 0; // what a register never written nor defined reads
+    bool strict = false;             // accesses to undefined registers fail (MSRs)
+    std::uint64_t size = 0;          // 0: unbounded; else addresses at or above read unbacked
 };
 
 // Sparse register file. Undefined registers read `unbackedValue` and are created on first write
@@ -74,7 +74,7 @@ class RegisterSpace : public Space {
 public:
     RegisterSpace(Core& core, SpaceOptions options);
 
-    RegisterRef reg(std::uint64_t address);  // defines the register when it does not exist
+    RegisterRef reg(std::uint64_t address); // defines the register when it does not exist
     bool defined(std::uint64_t address) const;
     void undefine(std::uint64_t address);
     // Stored value without hooks or trace (for models and tests).
@@ -97,7 +97,7 @@ public:
 
     struct Register {
         std::uint64_t key = 0;
-        bool present = true;  // false after undefine()
+        bool present = true; // false after undefine()
         std::uint64_t value = 0;
         std::uint64_t writeMask = ~0ull;
         std::uint64_t w1cMask = 0;
@@ -116,11 +116,11 @@ private:
 
     Core& m_core;
     SpaceOptions m_options;
-    std::deque<Register> m_registers;       // stable storage
-    std::vector<Register*> m_slots;         // open-addressing index, power-of-two size
+    std::deque<Register> m_registers; // stable storage
+    std::vector<Register*> m_slots;   // open-addressing index, power-of-two size
     std::size_t m_used = 0;
     ReadHook m_fallbackRead;
     WriteHook m_fallbackWrite;
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

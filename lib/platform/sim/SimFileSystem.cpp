@@ -246,7 +246,7 @@ SimFileSystem::Node text(std::string content, std::uint64_t size = 4096)
     return node;
 }
 
-}  // namespace
+} // namespace
 
 bool SimFileSystem::modelled(const std::string& path)
 {
@@ -404,7 +404,8 @@ SimFileSystem::Node SimFileSystem::lookupUnlocked(const std::string& path)
                     node = directory({"tables"});
                 else if (p[3] == "tables" && p.size() == 4)
                     node = directory(tables);
-                else if (p[3] == "tables" && p.size() == 5 && std::find(tables.begin(), tables.end(), p[4]) != tables.end()) {
+                else if (p[3] == "tables" && p.size() == 5 &&
+                         std::find(tables.begin(), tables.end(), p[4]) != tables.end()) {
                     const auto& bytes = m.m_tables[p[4]];
                     node = text(std::string(bytes.begin(), bytes.end()), bytes.size());
                 }
@@ -471,7 +472,8 @@ SimFileSystem::Node SimFileSystem::lookupUnlocked(const std::string& path)
     if (file != m.m_files.end())
         return text(file->second, file->second.size());
     std::string prefix = path + "/";
-    for (auto it = m.m_files.lower_bound(prefix); it != m.m_files.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    for (auto it = m.m_files.lower_bound(prefix);
+         it != m.m_files.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         if (node.type == Node::None)
             node.type = Node::Directory;
         if (node.type != Node::Directory)
@@ -505,7 +507,7 @@ int SimFileSystem::open(const std::string& rawPath, int flags, std::unique_ptr<F
     if (node.type == Node::None)
         return (flags & O_CREAT) ? EACCES : ENOENT;
     if (node.type == Node::Directory)
-        return write ? EISDIR : ENOTDIR;  // directories are listed, not opened
+        return write ? EISDIR : ENOTDIR; // directories are listed, not opened
     if (write && !node.writable)
         return EACCES;
     if (m_machine.trace().enabled())
@@ -598,7 +600,8 @@ int SimFileSystem::stat(const std::string& rawPath, FileStatus& status)
     status = FileStatus();
     Node node = lookup(path);
     switch (node.type) {
-    case Node::None: return ENOENT;
+    case Node::None:
+        return ENOENT;
     case Node::Directory:
         status.isDirectory = true;
         status.mode = S_IFDIR | 0755;
@@ -661,7 +664,7 @@ int SimFileSystem::mknod(const std::string& rawPath, mode_t mode, unsigned major
     if (lookupUnlocked("/dev/cpu/" + p[2]).type != Node::Directory)
         return ENOENT;
     if (!S_ISCHR(mode) || major != kMsrMajor || minor != cpu)
-        return EPERM;  // only the MSR driver's nodes are modelled
+        return EPERM; // only the MSR driver's nodes are modelled
     m_machine.m_msrNodes.insert(cpu);
     return 0;
 }
@@ -689,4 +692,4 @@ int SimFileSystem::rename(const std::string& rawFrom, const std::string& rawTo)
     return EPERM;
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

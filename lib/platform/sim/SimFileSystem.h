@@ -27,11 +27,11 @@ public:
     // A modelled entry.
     struct Node {
         enum Type { None, Directory, Text, Config, Msr, Memory } type = None;
-        std::vector<std::string> children;  // Directory
-        std::string text;                   // Text (content at lookup time)
-        std::uint64_t size = 0;             // as fstat reports it
-        unsigned major = 0, minor = 0;      // device nodes
-        unsigned key = 0;                   // Config: function key; Msr: CPU
+        std::vector<std::string> children; // Directory
+        std::string text;                  // Text (content at lookup time)
+        std::uint64_t size = 0;            // as fstat reports it
+        unsigned major = 0, minor = 0;     // device nodes
+        unsigned key = 0;                  // Config: function key; Msr: CPU
         bool writable = false;
     };
     static bool modelled(const std::string& path);
@@ -40,7 +40,7 @@ public:
 private:
     Node lookupUnlocked(const std::string& path);
     Machine& m_machine;
-    LinuxFileSystem m_host;  // the host's files for every path the machine does not model
+    LinuxFileSystem m_host; // the host's files for every path the machine does not model
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

@@ -8,15 +8,24 @@ namespace hvx::platform::sim {
 const char* accessKindName(AccessKind kind)
 {
     switch (kind) {
-    case AccessKind::Config: return "config";
-    case AccessKind::Mmio: return "mmio";
-    case AccessKind::Memory: return "memory";
-    case AccessKind::Io: return "io";
-    case AccessKind::Msr: return "msr";
-    case AccessKind::Smn: return "smn";
-    case AccessKind::Register: return "register";
-    case AccessKind::File: return "file";
-    case AccessKind::Mailbox: return "mailbox";
+    case AccessKind::Config:
+        return "config";
+    case AccessKind::Mmio:
+        return "mmio";
+    case AccessKind::Memory:
+        return "memory";
+    case AccessKind::Io:
+        return "io";
+    case AccessKind::Msr:
+        return "msr";
+    case AccessKind::Smn:
+        return "smn";
+    case AccessKind::Register:
+        return "register";
+    case AccessKind::File:
+        return "file";
+    case AccessKind::Mailbox:
+        return "mailbox";
     }
     return "?";
 }
@@ -42,8 +51,8 @@ bool TraceFilter::matches(const Access& access) const
 
 std::uint64_t configTraceAddress(unsigned segment, unsigned bus, unsigned device, unsigned function, unsigned offset)
 {
-    return std::uint64_t(segment) << 32 | std::uint64_t(bus & 0xFF) << 20 | (device & 0x1F) << 15 | (function & 7) << 12 |
-           (offset & 0xFFF);
+    return std::uint64_t(segment) << 32 | std::uint64_t(bus & 0xFF) << 20 | (device & 0x1F) << 15 |
+           (function & 7) << 12 | (offset & 0xFFF);
 }
 
 void AccessTrace::clear()
@@ -134,8 +143,8 @@ std::string AccessTrace::dump(const TraceFilter& filter) const
     char line[160];
     for (const Access& access : this->filter(filter)) {
         std::snprintf(line, sizeof line, "%6llu %-8s %s 0x%llx/%u = 0x%llx unit %d %s\n",
-                      static_cast<unsigned long long>(access.sequence), accessKindName(access.kind), access.write ? "W" : "R",
-                      static_cast<unsigned long long>(access.address), access.width,
+                      static_cast<unsigned long long>(access.sequence), accessKindName(access.kind),
+                      access.write ? "W" : "R", static_cast<unsigned long long>(access.address), access.width,
                       static_cast<unsigned long long>(access.value), access.unit, access.space.c_str());
         text += line;
     }
@@ -210,4 +219,4 @@ int Faults::privilegeError() const
     return m_privilege;
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

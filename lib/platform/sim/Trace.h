@@ -23,31 +23,64 @@ struct Access {
     std::uint64_t sequence = 0;
     AccessKind kind = AccessKind::Mmio;
     std::uint64_t address = 0;
-    unsigned width = 4;  // bytes
+    unsigned width = 4; // bytes
     std::uint64_t value = 0;
     bool write = false;
-    int unit = -1;       // die of an SMN space, CPU of an MSR space, -1 otherwise
-    std::string space;   // name of the register space or file path
+    int unit = -1;     // die of an SMN space, CPU of an MSR space, -1 otherwise
+    std::string space; // name of the register space or file path
     std::thread::id thread;
 };
 
 // Matches accesses; unset fields match anything. Built fluently: TraceFilter().kind(AccessKind::Smn).at(0x10).writes().
 struct TraceFilter {
     std::optional<AccessKind> kindIs;
-    std::optional<std::uint64_t> low, high;  // inclusive address range
+    std::optional<std::uint64_t> low, high; // inclusive address range
     std::optional<bool> isWrite;
     std::optional<std::uint64_t> valueIs;
     std::optional<int> unitIs;
     std::optional<std::string> spaceIs;
 
-    TraceFilter& kind(AccessKind k) { kindIs = k; return *this; }
-    TraceFilter& at(std::uint64_t address) { low = high = address; return *this; }
-    TraceFilter& range(std::uint64_t first, std::uint64_t last) { low = first; high = last; return *this; }
-    TraceFilter& writes() { isWrite = true; return *this; }
-    TraceFilter& reads() { isWrite = false; return *this; }
-    TraceFilter& value(std::uint64_t v) { valueIs = v; return *this; }
-    TraceFilter& unit(int u) { unitIs = u; return *this; }
-    TraceFilter& space(const std::string& name) { spaceIs = name; return *this; }
+    TraceFilter& kind(AccessKind k)
+    {
+        kindIs = k;
+        return *this;
+    }
+    TraceFilter& at(std::uint64_t address)
+    {
+        low = high = address;
+        return *this;
+    }
+    TraceFilter& range(std::uint64_t first, std::uint64_t last)
+    {
+        low = first;
+        high = last;
+        return *this;
+    }
+    TraceFilter& writes()
+    {
+        isWrite = true;
+        return *this;
+    }
+    TraceFilter& reads()
+    {
+        isWrite = false;
+        return *this;
+    }
+    TraceFilter& value(std::uint64_t v)
+    {
+        valueIs = v;
+        return *this;
+    }
+    TraceFilter& unit(int u)
+    {
+        unitIs = u;
+        return *this;
+    }
+    TraceFilter& space(const std::string& name)
+    {
+        spaceIs = name;
+        return *this;
+    }
     bool matches(const Access& access) const;
 };
 
@@ -61,8 +94,8 @@ public:
     bool enabled() const { return m_enabled.load(std::memory_order_relaxed); }
     void clear();
 
-    void record(AccessKind kind, std::uint64_t address, unsigned width, std::uint64_t value, bool write,
-                int unit = -1, const std::string& space = std::string());
+    void record(AccessKind kind, std::uint64_t address, unsigned width, std::uint64_t value, bool write, int unit = -1,
+                const std::string& space = std::string());
 
     std::vector<Access> all() const;
     std::vector<Access> filter(const TraceFilter& filter) const;
@@ -84,7 +117,7 @@ private:
 // Time of the simulated machine: sleeping advances it at once. Thread-safe.
 class VirtualClock {
 public:
-    static constexpr std::uint64_t kEpochSeconds = 1700000000;  // timeOfDay at virtual time 0
+    static constexpr std::uint64_t kEpochSeconds = 1700000000; // timeOfDay at virtual time 0
 
     std::uint64_t now() const { return m_nanoseconds.load(); }
     void advance(std::uint64_t nanoseconds) { m_nanoseconds.fetch_add(nanoseconds); }
@@ -116,7 +149,10 @@ private:
     mutable std::mutex m_mutex;
     std::atomic<bool> m_any{false};
     std::map<std::string, int> m_open;
-    struct Range { std::uint64_t first, last; int error; };
+    struct Range {
+        std::uint64_t first, last;
+        int error;
+    };
     std::vector<Range> m_maps;
     int m_privilege = 0;
     std::atomic<bool> m_silentMailboxes{false};
@@ -131,4 +167,4 @@ struct Core {
     Faults faults;
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

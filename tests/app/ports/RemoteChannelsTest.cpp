@@ -1,7 +1,7 @@
 // Remote-command receiver (TCP 8998) and stop channel (TCP 7997) driven by real TCP clients.
+#include "RemoteChannels.h"
 #include "Entry.h"
 #include "Halvex.h"
-#include "RemoteChannels.h"
 #include "support/TestPages.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ using hvx::test::TestPage;
 namespace {
 
 // Runs the GUI thread's queued deliveries until done() holds or the limit passes.
-template <typename Done>
-bool processUntil(Done done, int limitMs = 5000)
+template <typename Done> bool processUntil(Done done, int limitMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -38,7 +37,7 @@ bool processUntil(Done done, int limitMs = 5000)
 struct ReceiverFixture : testing::Test {
     Halvex window{nullptr, hvx::test::SmallPageTable({{"GPU Clock", 2}, {"DPM Control", 1}, {"CPU Clock", 2}})};
     TestPage* page(int p) { return static_cast<TestPage*>(window.PageAt(p)); }
-    int messageWaitMs = kChannelTimeoutMs;  // what the program uses
+    int messageWaitMs = kChannelTimeoutMs; // what the program uses
 
     void SetUp() override
     {
@@ -76,7 +75,7 @@ long receiverQueue(quint16 clientPort)
     return queue;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ReceiverFixture, MessageReachesEveryPageOfItsToolId)
 {
@@ -120,7 +119,9 @@ TEST_F(ReceiverFixture, MessageInPiecesIsReadToItsLength)
     ASSERT_TRUE(client.waitForBytesWritten(3000));
     client.waitForDisconnected(3000);
     ASSERT_TRUE(processUntil([&] { return !page(1)->received.isEmpty(); }));
-    EXPECT_EQ(page(1)->received[0], QByteArray("\x06\x01" "abcd", 6));
+    EXPECT_EQ(page(1)->received[0], QByteArray("\x06\x01"
+                                               "abcd",
+                                               6));
 }
 
 TEST_F(ReceiverFixture, ProgramWaitsThreeSecondsForAMessage)
@@ -132,13 +133,19 @@ TEST_F(ShortWaitReceiver, SilentOrIncompleteSenderIsDroppedAndTheNextServed)
 {
     struct Case {
         const char* what;
-        QByteArray sent;        // all the first client sends before it falls silent
-        QByteArray dispatched;  // what reaches the page from it once the wait is over
+        QByteArray sent;       // all the first client sends before it falls silent
+        QByteArray dispatched; // what reaches the page from it once the wait is over
     };
     const std::vector<Case> cases = {
         {"silent", {}, {}},
         // Bytes that arrived within the wait are delivered, as a sender whose length byte is too large expects.
-        {"incomplete", QByteArray("\x06\x01" "ab", 4), QByteArray("\x06\x01" "ab", 4)},
+        {"incomplete",
+         QByteArray("\x06\x01"
+                    "ab",
+                    4),
+         QByteArray("\x06\x01"
+                    "ab",
+                    4)},
     };
     const QByteArray next("\x03\x01n", 3);
     for (const Case& c : cases) {
@@ -196,9 +203,8 @@ TEST_F(ShortWaitReceiver, WaitBoundsTheWholeMessageNotEachPiece)
     // The receiver is free again for the next sender.
     page(1)->received.clear();
     ASSERT_TRUE(HVXWidget::SendRemoteCommand(QByteArray("\x03\x01y", 3)));
-    ASSERT_TRUE(processUntil([&] {
-        return !page(1)->received.isEmpty() && page(1)->received.last() == QByteArray("\x03\x01y", 3);
-    }));
+    ASSERT_TRUE(processUntil(
+        [&] { return !page(1)->received.isEmpty() && page(1)->received.last() == QByteArray("\x03\x01y", 3); }));
 }
 
 TEST_F(ReceiverFixture, PeerOfAnotherUserIsRefused)
@@ -221,7 +227,7 @@ TEST_F(ReceiverFixture, PeerOfAnotherUserIsRefused)
         if (::write(s, message, sizeof message) != sizeof message)
             ::_exit(5);
         char byte;
-        (void)::read(s, &byte, 1);  // until the receiver hangs up
+        (void)::read(s, &byte, 1); // until the receiver hangs up
         ::_exit(0);
     }
     ASSERT_GT(child, 0);
@@ -296,7 +302,7 @@ TEST(StopChannel, FinishLoopingStopsTheWalk)
     while (!listener.StopRequested() && timer.elapsed() < 5000) {
     }
     walk.join();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // -version after it is never read
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // -version after it is never read
     EXPECT_TRUE(options.finishLooping);
     EXPECT_TRUE(options.ignoreWarnings);
     EXPECT_FALSE(consumed[3]);

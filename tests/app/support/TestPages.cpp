@@ -29,4 +29,4 @@ std::vector<PageEntry> SmallPageTable(const std::vector<std::pair<std::string, i
     return table;
 }
 
-}  // namespace hvx::test
+} // namespace hvx::test

@@ -35,7 +35,7 @@ public:
     int executed = 0;
     int initialized = 0;
     int deinitialized = 0;
-    QByteArray state;  // what saveState writes and restoreState reads back
+    QByteArray state; // what saveState writes and restoreState reads back
     QList<QByteArray> received;
 
     bool Parse(const QStringList& arguments) override
@@ -86,4 +86,4 @@ std::vector<PageEntry> TestPageTable(const std::vector<int>& unsupported = {});
 // A page table of the given (name, tool id) pairs.
 std::vector<PageEntry> SmallPageTable(const std::vector<std::pair<std::string, int>>& pages);
 
-}  // namespace hvx::test
+} // namespace hvx::test

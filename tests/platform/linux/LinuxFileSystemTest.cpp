@@ -28,7 +28,7 @@ TEST_F(LinuxFileSystemTest, PreadAndPwriteMoveBytesAtOffsetsAndReportShortReads)
 
     std::uint8_t bytes[16];
     std::fill(std::begin(bytes), std::end(bytes), 0xAA);
-    EXPECT_EQ(file->pread(bytes, sizeof bytes, 6), 6);  // short: the file ends at 12
+    EXPECT_EQ(file->pread(bytes, sizeof bytes, 6), 6); // short: the file ends at 12
     const std::uint8_t expected[] = {0, 0, 0x44, 0x33, 0x22, 0x11, 0xAA};
     EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), bytes));
     EXPECT_EQ(file->pread(bytes, 4, 12), 0);
@@ -76,7 +76,7 @@ TEST_F(LinuxFileSystemTest, ListingIsSortedWithoutDotEntries)
 
 TEST_F(LinuxFileSystemTest, TextRoundTripReplacesContentsAndReadsPseudoFiles)
 {
-    const std::string big(10000, 'z');  // more than one read's worth
+    const std::string big(10000, 'z'); // more than one read's worth
     ASSERT_EQ(fs.writeText(dir.file("t"), big), 0);
     ASSERT_EQ(fs.writeText(dir.file("t"), "short\n"), 0);
     std::string text;
@@ -156,5 +156,5 @@ TEST_F(LinuxFileSystemTest, NodesDirectoriesRenameAndUnlink)
     EXPECT_EQ(fs.unlink(dir.file("d")), EISDIR);
 }
 
-}  // namespace
-}  // namespace hvx::platform
+} // namespace
+} // namespace hvx::platform

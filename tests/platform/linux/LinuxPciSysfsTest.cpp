@@ -158,5 +158,5 @@ TEST_F(LinuxPciSysfsTest, ReadsAtTheEndOfConfigAreShortNotFatal)
         GTEST_SKIP() << "no readable config file of 256 or 4096 bytes";
 }
 
-}  // namespace
-}  // namespace hvx::platform
+} // namespace
+} // namespace hvx::platform

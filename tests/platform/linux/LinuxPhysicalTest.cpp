@@ -46,7 +46,7 @@ TEST_F(LinuxPhysicalTest, TypedAccessesReachTheBytesAtTheMappedOffset)
 
     mapping->write32(0x10, 0xDEADBEEF);
     mapping->write64(0x18, 0x0123456789ABCDEFull);
-    mapping->write16(page - 1, 0xA55A);  // across the page boundary, misaligned
+    mapping->write16(page - 1, 0xA55A); // across the page boundary, misaligned
     EXPECT_EQ(mapping->read64(0x18), 0x0123456789ABCDEFull);
     EXPECT_EQ(mapping->read16(page - 1), 0xA55A);
 
@@ -122,5 +122,5 @@ TEST_F(LinuxPhysicalTest, LockedMapping)
     EXPECT_EQ(mapping->read8(1), byteAt(2 * page + 1));
 }
 
-}  // namespace
-}  // namespace hvx::platform
+} // namespace
+} // namespace hvx::platform

@@ -73,8 +73,7 @@ TEST(LinuxProcessorTest, CpuidIdentityAndApicIdMatchCpuinfoOnEveryAllowedCpu)
     const char* apicField = "initial apicid";
     if (!cpuInfo.empty() && !cpuInfo.begin()->second.count(apicField))
         apicField = "apicid";
-    if (cpuInfo.empty() || !cpuInfo.begin()->second.count("cpu family") ||
-        !cpuInfo.begin()->second.count(apicField))
+    if (cpuInfo.empty() || !cpuInfo.begin()->second.count("cpu family") || !cpuInfo.begin()->second.count(apicField))
         GTEST_SKIP() << "/proc/cpuinfo has no family or APIC id fields";
     CpuidRegisters probe;
     if (!processor.cpuid(0, 0, probe))
@@ -198,5 +197,5 @@ TEST(LinuxPortsTest, PrivilegeLevelAboveThreeIsRefused)
 #endif
 }
 
-}  // namespace
-}  // namespace hvx::platform
+} // namespace
+} // namespace hvx::platform

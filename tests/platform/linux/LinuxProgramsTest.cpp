@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <sys/stat.h>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace hvx::platform {
 namespace {
@@ -15,8 +15,8 @@ struct RunCase {
     const char* name;
     std::string path;
     std::vector<std::string> argv;
-    int error;   // what run() answers
-    int status;  // the exit status, when it started
+    int error;  // what run() answers
+    int status; // the exit status, when it started
 };
 
 TEST(LinuxProgramsTest, ExitStatusesAndStartFailures)
@@ -58,8 +58,9 @@ TEST(LinuxProgramsTest, ArgumentsArriveLiterally)
     for (const std::string& argument : tricky) {
         SCOPED_TRACE(argument);
         status = -1;
-        ASSERT_EQ(linuxPlatform()->programs().run("/bin/sh", {"sh", "-c", "[ \"$1\" = \"$2\" ]", "sh", argument, argument},
-                                                  status), 0);
+        ASSERT_EQ(linuxPlatform()->programs().run(
+                      "/bin/sh", {"sh", "-c", "[ \"$1\" = \"$2\" ]", "sh", argument, argument}, status),
+                  0);
         EXPECT_EQ(status, 0);
     }
 }
@@ -101,5 +102,5 @@ TEST(LinuxClockTest, TimeOfDayIsTheSystemTime)
     EXPECT_LT(microseconds, 1000000u);
 }
 
-}  // namespace
-}  // namespace hvx::platform
+} // namespace
+} // namespace hvx::platform

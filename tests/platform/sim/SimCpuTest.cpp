@@ -22,7 +22,7 @@ CpuSpec twoCoreSpec()
     spec.brand = "Simulated 2-Core Processor";
     spec.layout.coresPerCcx = 2;
     spec.layout.threadsPerCore = 2;
-    spec.layout.coreBits = 3;  // the part reserves room for 8 cores
+    spec.layout.coreBits = 3; // the part reserves room for 8 cores
     spec.offline = {3};
     return spec;
 }
@@ -253,4 +253,4 @@ TEST_F(SimCpu, HostFilesPassThrough)
     EXPECT_TRUE(status.isDirectory);
 }
 
-}  // namespace
+} // namespace

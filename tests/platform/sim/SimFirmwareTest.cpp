@@ -101,7 +101,7 @@ TEST_F(SimFirmware, EfiSystemTableNamesTheRootPointer)
     std::string text;
     ASSERT_EQ(Platform::current().fileSystem().readText("/sys/firmware/efi/systab", text), 0);
     EXPECT_EQ(text, "ACPI20=0xf0010\nACPI=0xf0010\n");
-    EXPECT_EQ(machine->physicalRead(0xF0010, 8), 0x2052545020445352ull);  // "RSD PTR "
+    EXPECT_EQ(machine->physicalRead(0xF0010, 8), 0x2052545020445352ull); // "RSD PTR "
 }
 
 TEST_F(SimFirmware, MisplacedRootPointerIsRefused)
@@ -195,4 +195,4 @@ TEST_F(SimFirmware, BrokenDescriptionsNameTheirFault)
     EXPECT_THROW(loadSimulatedMachine(dir.file("missing.json")), std::runtime_error);
 }
 
-}  // namespace
+} // namespace

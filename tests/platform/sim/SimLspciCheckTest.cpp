@@ -61,7 +61,7 @@ std::vector<std::string> filesIn(const std::string& directory, const std::string
 }
 
 struct Identity {
-    unsigned vendor = 0, device = 0, classCode = 0;  // class: base and sub class, as lspci -n prints it
+    unsigned vendor = 0, device = 0, classCode = 0; // class: base and sub class, as lspci -n prints it
 };
 
 // "01:00.0 0300: 1002:73af (rev c1)"
@@ -72,7 +72,8 @@ bool lspciIdentity(const std::string& dumpPath, Identity& id)
     unsigned a, b, c;
     char slotEnd = 0;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(out.c_str(), "%x:%x.%x%c %x: %x:%x", &a, &b, &c, &slotEnd, &id.classCode, &id.vendor, &id.device) == 7;
+           std::sscanf(out.c_str(), "%x:%x.%x%c %x: %x:%x", &a, &b, &c, &slotEnd, &id.classCode, &id.vendor,
+                       &id.device) == 7;
 }
 
 class SimLspciCheck : public ::testing::Test {
@@ -95,13 +96,14 @@ TEST_F(SimLspciCheck, MachineImagesDecodeAsTheModelReports)
         ASSERT_TRUE(machine) << path;
         for (PciFunction* f : machine->pci().functions()) {
             if (f->isVirtualFunction())
-                continue;  // a VF's identity lives in its PF; lspci reads the raw all-ones
+                continue; // a VF's identity lives in its PF; lspci reads the raw all-ones
             const PciAddress& a = f->address();
-            char header[48];  // lspci wants text after the slot
+            char header[48]; // lspci wants text after the slot
             if (a.segment == 0)
                 std::snprintf(header, sizeof header, "%02x:%02x.%u Device", a.bus, a.device, a.function);
             else
-                std::snprintf(header, sizeof header, "%04x:%02x:%02x.%u Device", a.segment, a.bus, a.device, a.function);
+                std::snprintf(header, sizeof header, "%04x:%02x:%02x.%u Device", a.segment, a.bus, a.device,
+                              a.function);
             std::string dump = dir.file("function.txt");
             hvx::test::writeFile(dump, formatConfigDump(f->image(), 256, header));
             Identity id;
@@ -129,4 +131,4 @@ TEST_F(SimLspciCheck, FixtureDumpsDecodeAsOurParserReads)
     }
 }
 
-}  // namespace
+} // namespace

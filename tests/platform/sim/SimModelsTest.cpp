@@ -86,14 +86,14 @@ TEST_F(SimModels, TraceRecordsAndAnswersQueries)
     auto machine = b.build();
     AccessTrace& trace = machine->trace();
 
-    machine->physicalWrite(0xF0000004, 4, 1);  // not traced: tracing is off
+    machine->physicalWrite(0xF0000004, 4, 1); // not traced: tracing is off
     EXPECT_TRUE(trace.all().empty());
     trace.enable();
     std::thread other([&] { machine->physicalWrite(0xF0000008, 4, 2); });
     other.join();
-    machine->physicalWrite(0xF0000060, 4, 0x1234);  // index
-    machine->physicalRead(0xF0000064, 4);            // data -> inner read
-    machine->physicalWrite(0xF0000060, 4, 0xAAAA);  // old index written back
+    machine->physicalWrite(0xF0000060, 4, 0x1234); // index
+    machine->physicalRead(0xF0000064, 4);          // data -> inner read
+    machine->physicalWrite(0xF0000060, 4, 0xAAAA); // old index written back
     std::uint64_t v = 0;
     machine->pciFunction(0, 0, 0, 0)->read(0, 4, v);
     trace.disable();
@@ -106,7 +106,8 @@ TEST_F(SimModels, TraceRecordsAndAnswersQueries)
     ASSERT_EQ(smn.size(), 1u);
     EXPECT_EQ(smn[0].address, 0x1234u);
     EXPECT_EQ(smn[0].unit, 0);
-    EXPECT_TRUE(trace.writtenAfter(TraceFilter().kind(AccessKind::Mmio).at(0x60).value(0xAAAA), TraceFilter().kind(AccessKind::Smn)));
+    EXPECT_TRUE(trace.writtenAfter(TraceFilter().kind(AccessKind::Mmio).at(0x60).value(0xAAAA),
+                                   TraceFilter().kind(AccessKind::Smn)));
     EXPECT_FALSE(trace.writtenAfter(TraceFilter().kind(AccessKind::Mmio).at(0x8), TraceFilter().kind(AccessKind::Smn)));
     auto config = trace.last(TraceFilter().kind(AccessKind::Config));
     ASSERT_TRUE(config.has_value());
@@ -295,8 +296,8 @@ TEST_F(SimModels, IndexDataWindowsReachTheirTargetFromEverySite)
     b.window(host, smn, WindowSpec{0xB8, 0xBC, 0xFFFFFFFF, 0, 0});
     b.window(host, smn, WindowSpec{0xE0, 0xE4, 0xFFFFFFFF, 0, 0});
     b.window(b.ioPorts(), smn1, WindowSpec{0xCD8, 0xCDC, 0xFFFFFFFF, 0, 0});
-    b.window(mmio, smn, WindowSpec{0x0, 0x4, 0x3FF, 0, 0x10000000});  // masked index, base
-    b.window(mmio, smn, WindowSpec{0x10, 0x14, 0xFFFFFF00, 8, 0});    // shifted index
+    b.window(mmio, smn, WindowSpec{0x0, 0x4, 0x3FF, 0, 0x10000000}); // masked index, base
+    b.window(mmio, smn, WindowSpec{0x10, 0x14, 0xFFFFFF00, 8, 0});   // shifted index
     smn.reg(0x5D484).value(0x40000000);
     smn.reg(0x10000124).value(0x77);
     smn.reg(0x00ABCC).value(0x99);
@@ -362,4 +363,4 @@ TEST_F(SimModels, RegisterSpaceHooksAndStrictness)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ TEST_F(SimPci, ByteMasksFollowHeaderDefaultsAndOverrides)
 {
     MachineBuilder b;
     PciFunction& f = b.pci(0, 2, 0, 0).ids(0x1002, 0x73AF).classCode(0x030000, 0xC1);
-    f.set16(0x06, 0xF910);  // capability list plus every error bit
+    f.set16(0x06, 0xF910); // capability list plus every error bit
     f.set32(0x40, 0x11111111).set32(0x44, 0x000000FF);
     f.writable(0x40, 2).w1c(0x44, 1, 0x0F);
     auto machine = b.build();
@@ -114,7 +114,7 @@ TEST_F(SimPci, AbsentFunctionsReadAllOnesThroughEcamAndHaveNoSysfsEntry)
     EXPECT_EQ(machine->physicalRead(0xE0000000, 4), 0x14801022u);
     EXPECT_EQ(machine->physicalRead(0xE0000000 + (3u << 15), 4), 0xFFFFFFFFu);
     EXPECT_EQ(machine->physicalRead(0xE0000000 + (7u << 20) + 2, 2), 0xFFFFu);
-    machine->physicalWrite(0xE0000000 + (3u << 15) + 4, 4, 0x7);  // dropped, no crash
+    machine->physicalWrite(0xE0000000 + (3u << 15) + 4, 4, 0x7); // dropped, no crash
     Platform::install(machine);
     FileStatus status;
     EXPECT_EQ(Platform::current().fileSystem().stat("/sys/bus/pci/devices/0000:00:03.0", status), ENOENT);
@@ -135,7 +135,7 @@ TEST_F(SimPci, EcamRoutesBusDeviceFunctionAndStartBus)
     std::unique_ptr<Mapping> bus1;
     ASSERT_EQ(mem->map(0xE0000000 + (1u << 20), 0x100000, MapRead | MapWrite, bus1), 0);
     EXPECT_EQ(bus1->read32((2u << 15) | (3u << 12)), 0x11111002u);
-    EXPECT_EQ(bus1->raw(), nullptr);  // configuration space is not memory
+    EXPECT_EQ(bus1->raw(), nullptr); // configuration space is not memory
     bus1->write16((2u << 15) | (3u << 12) | 4, 0x0006);
     EXPECT_EQ(machine->pciFunction(0, 1, 2, 3)->raw16(4), 0x0006);
 
@@ -162,8 +162,8 @@ TEST_F(SimPci, SysfsViewAgreesWithTheImages)
         const char* file;
         const char* text;
     } cases[] = {
-        {"vendor", "0x1002\n"},           {"device", "0x73af\n"},           {"class", "0x030000\n"},
-        {"revision", "0xc1\n"},           {"subsystem_vendor", "0x1002\n"}, {"subsystem_device", "0x0e3a\n"},
+        {"vendor", "0x1002\n"}, {"device", "0x73af\n"},           {"class", "0x030000\n"},
+        {"revision", "0xc1\n"}, {"subsystem_vendor", "0x1002\n"}, {"subsystem_device", "0x0e3a\n"},
     };
     for (const Case& c : cases) {
         std::string text;
@@ -172,10 +172,9 @@ TEST_F(SimPci, SysfsViewAgreesWithTheImages)
     }
     std::string resource;
     ASSERT_EQ(fs.readText(dir + "resource", resource), 0);
-    EXPECT_EQ(resource.substr(0, 3 * 57),
-              "0x00000000c0000000 0x00000000cfffffff 0x000000000014220c\n"
-              "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
-              "0x00000000f0000000 0x00000000f03fffff 0x0000000000140204\n");
+    EXPECT_EQ(resource.substr(0, 3 * 57), "0x00000000c0000000 0x00000000cfffffff 0x000000000014220c\n"
+                                          "0x0000000000000000 0x0000000000000000 0x0000000000000000\n"
+                                          "0x00000000f0000000 0x00000000f03fffff 0x0000000000140204\n");
     EXPECT_NE(resource.find("0x000000000000e000 0x000000000000e0ff 0x0000000000040101\n"), std::string::npos);
     EXPECT_EQ(std::count(resource.begin(), resource.end(), '\n'), 13);
 
@@ -188,13 +187,13 @@ TEST_F(SimPci, SysfsViewAgreesWithTheImages)
     EXPECT_EQ(head[11], 0x03);
     std::uint16_t command = 0xFFFF;
     ASSERT_EQ(config->pwrite(&command, 2, 4), 2);
-    EXPECT_EQ(machine->pciFunction(0, 3, 0, 0)->raw16(4), 0x0547);  // through the masks
+    EXPECT_EQ(machine->pciFunction(0, 3, 0, 0)->raw16(4), 0x0547); // through the masks
 
     std::unique_ptr<File> host;
     ASSERT_EQ(fs.open("/sys/bus/pci/devices/0000:00:00.0/config", O_RDWR, host), 0);
     EXPECT_EQ(host->size(), 256);
     std::uint32_t value = 0xA5A5A5A5;
-    EXPECT_EQ(host->pread(&value, 4, 0x100), 0);  // short file: nothing beyond 256 bytes
+    EXPECT_EQ(host->pread(&value, 4, 0x100), 0); // short file: nothing beyond 256 bytes
     EXPECT_EQ(value, 0xA5A5A5A5u);
     std::unique_ptr<File> vendor;
     EXPECT_EQ(fs.open(dir + "vendor", O_RDWR, vendor), EACCES);
@@ -226,7 +225,7 @@ TEST_F(SimPci, VirtualFunctionsAppearAtTheirRoutingIds)
 {
     MachineBuilder b;
     PciFunction& pf = b.pci(0, 5, 0, 1).ids(0x1002, 0x73A1).classCode(0x038000);
-    pf.set16(0x06, 0x0010).set8(0x0E, 0x80).set32(0x100, 0x00020001);  // AER first, SR-IOV linked after it
+    pf.set16(0x06, 0x0010).set8(0x0E, 0x80).set32(0x100, 0x00020001); // AER first, SR-IOV linked after it
     SriovSpec spec;
     spec.capability = 0x200;
     spec.totalVfs = 3;
@@ -242,13 +241,13 @@ TEST_F(SimPci, VirtualFunctionsAppearAtTheirRoutingIds)
     EXPECT_EQ(machine->pciFunction(0, 5, 0x10, 0), nullptr);
 
     PciFunction& f = *machine->pciFunction(0, 5, 0, 1);
-    f.write(0x210, 2, 2);  // NumVFs
+    f.write(0x210, 2, 2); // NumVFs
     EXPECT_EQ(machine->pciFunction(0, 5, 0x10, 0), nullptr) << "VF Enable still clear";
-    f.write(0x208, 2, 1);  // VF Enable
+    f.write(0x208, 2, 1); // VF Enable
     EXPECT_EQ(f.raw32(0x100) >> 20, 0x200u) << "SR-IOV linked into the extended list";
-    ASSERT_NE(machine->pciFunction(0, 5, 0x10, 0), nullptr);  // devfn 1 + 0x7F = 0x80
-    ASSERT_NE(machine->pciFunction(0, 5, 0x10, 2), nullptr);  // stride 2
-    EXPECT_EQ(machine->pciFunction(0, 5, 0x10, 4), nullptr);  // only NumVFs of them
+    ASSERT_NE(machine->pciFunction(0, 5, 0x10, 0), nullptr); // devfn 1 + 0x7F = 0x80
+    ASSERT_NE(machine->pciFunction(0, 5, 0x10, 2), nullptr); // stride 2
+    EXPECT_EQ(machine->pciFunction(0, 5, 0x10, 4), nullptr); // only NumVFs of them
 
     // Raw view: identity all ones, BARs 0 (what the configuration-space filter later mends).
     std::uint64_t ecam = 0xE0000000 + (5u << 20) + (0x10u << 15) + (2u << 12);
@@ -292,4 +291,4 @@ TEST_F(SimPci, ConfigDumpParserAcceptsLspciFormatAndRejectsGarbage)
                     "010: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n");
 }
 
-}  // namespace
+} // namespace

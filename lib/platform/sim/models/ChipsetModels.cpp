@@ -6,8 +6,11 @@
 namespace hvx::platform::sim {
 
 namespace {
-std::uint64_t laneMask(unsigned width) { return width >= 8 ? ~0ull : (1ull << (width * 8)) - 1; }
-}  // namespace
+std::uint64_t laneMask(unsigned width)
+{
+    return width >= 8 ? ~0ull : (1ull << (width * 8)) - 1;
+}
+} // namespace
 
 // ---- Host bridge SMN pair.
 HostBridgeSmn::HostBridgeSmn(Machine& machine, PciFunction& hostBridge, unsigned firstDie)
@@ -15,12 +18,19 @@ HostBridgeSmn::HostBridgeSmn(Machine& machine, PciFunction& hostBridge, unsigned
       m_target(static_cast<std::uint8_t>(hostBridge.raw32(0xDC)))
 {
     hostBridge.hook(
-        0xDC, [this](std::uint64_t address, unsigned width) { return (std::uint64_t(m_target) >> ((address - 0xDC) * 8)) & laneMask(width); },
+        0xDC,
+        [this](std::uint64_t address, unsigned width) {
+            return (std::uint64_t(m_target) >> ((address - 0xDC) * 8)) & laneMask(width);
+        },
         [this](std::uint64_t address, unsigned, std::uint64_t value) {
-            if (address == 0xDC) m_target = static_cast<std::uint8_t>(value);
+            if (address == 0xDC)
+                m_target = static_cast<std::uint8_t>(value);
         });
     hostBridge.hook(
-        0xE0, [this](std::uint64_t address, unsigned width) { return (std::uint64_t(m_index) >> ((address - 0xE0) * 8)) & laneMask(width); },
+        0xE0,
+        [this](std::uint64_t address, unsigned width) {
+            return (std::uint64_t(m_index) >> ((address - 0xE0) * 8)) & laneMask(width);
+        },
         [this](std::uint64_t address, unsigned width, std::uint64_t value) {
             const unsigned shift = static_cast<unsigned>(address - 0xE0) * 8;
             const std::uint64_t lane = laneMask(width) << shift;
@@ -38,7 +48,10 @@ HostBridgeSmn::HostBridgeSmn(Machine& machine, PciFunction& hostBridge, unsigned
         });
 }
 
-RegisterSpace& HostBridgeSmn::targetSpace() { return m_machine.smn(m_firstDie + (m_target & 0xF)); }
+RegisterSpace& HostBridgeSmn::targetSpace()
+{
+    return m_machine.smn(m_firstDie + (m_target & 0xF));
+}
 
 // ---- South-bridge power-management bytes (both ports share one register of the port space).
 SouthBridgePm::SouthBridgePm(RegisterSpace& ioPorts, RegisterSpace& pm) : m_pm(pm)
@@ -46,14 +59,18 @@ SouthBridgePm::SouthBridgePm(RegisterSpace& ioPorts, RegisterSpace& pm) : m_pm(p
     ioPorts.hook(
         0xCD6,
         [this](std::uint64_t address, unsigned) -> std::uint64_t {
-            if (address == 0xCD6) return m_index;
+            if (address == 0xCD6)
+                return m_index;
             std::uint64_t value = 0xFF;
-            if (address == 0xCD7) m_pm.read(m_index, 1, value);
+            if (address == 0xCD7)
+                m_pm.read(m_index, 1, value);
             return value & 0xFF;
         },
         [this](std::uint64_t address, unsigned, std::uint64_t value) {
-            if (address == 0xCD6) m_index = static_cast<std::uint8_t>(value);
-            else if (address == 0xCD7) m_pm.write(m_index, 1, value & 0xFF);
+            if (address == 0xCD6)
+                m_index = static_cast<std::uint8_t>(value);
+            else if (address == 0xCD7)
+                m_pm.write(m_index, 1, value & 0xFF);
         });
 }
 
@@ -61,7 +78,8 @@ SouthBridgePm::SouthBridgePm(RegisterSpace& ioPorts, RegisterSpace& pm) : m_pm(p
 RlcMailbox::RlcMailbox(RegisterSpace& space, RlcMailboxSpec spec) : m_space(space), m_spec(std::move(spec))
 {
     m_space.reg(m_spec.responseAddress).value(0).onRead([this](std::uint64_t address, unsigned) -> std::uint64_t {
-        if (m_busy != ~0u) return m_busy;
+        if (m_busy != ~0u)
+            return m_busy;
         if (m_pending && !m_never) {
             if (m_polls < m_spec.readyAfterPolls) {
                 ++m_polls;
@@ -76,7 +94,8 @@ RlcMailbox::RlcMailbox(RegisterSpace& space, RlcMailboxSpec spec) : m_space(spac
         const auto id = static_cast<std::uint32_t>(value);
         m_space.poke(address, id);
         std::vector<std::uint32_t> inputs;
-        for (auto a : m_spec.inputAddresses) inputs.push_back(static_cast<std::uint32_t>(m_space.peek(a)));
+        for (auto a : m_spec.inputAddresses)
+            inputs.push_back(static_cast<std::uint32_t>(m_space.peek(a)));
         m_log.emplace_back(id, inputs);
         auto it = m_replies.find(id);
         m_answer = it == m_replies.end() ? 1u : it->second.first;
@@ -86,7 +105,8 @@ RlcMailbox::RlcMailbox(RegisterSpace& space, RlcMailboxSpec spec) : m_space(spac
         m_pending = true;
         m_polls = 0;
     });
-    for (auto a : m_spec.inputAddresses) m_space.reg(a);
+    for (auto a : m_spec.inputAddresses)
+        m_space.reg(a);
 }
 
 RlcMailbox& RlcMailbox::reply(std::uint32_t id, std::uint32_t response, std::vector<std::uint32_t> outputs)
@@ -112,7 +132,8 @@ RlcMailbox& RlcMailbox::busy(std::uint32_t value)
 
 void otherAgentRewritesMessage(RegisterSpace& space, std::uint64_t messageAddress, std::uint32_t value)
 {
-    space.hook(messageAddress, [value](std::uint64_t, unsigned) -> std::uint64_t { return value; }, WriteHook());
+    space.hook(
+        messageAddress, [value](std::uint64_t, unsigned) -> std::uint64_t { return value; }, WriteHook());
 }
 
 // ---- APB PHY window.
@@ -120,7 +141,8 @@ ApbPhy::ApbPhy(RegisterSpace& space, ApbPhySpec spec) : m_space(space), m_spec(s
 {
     m_select = [](std::uint32_t command) { return (command >> 24) & 0x1F; };
     m_space.reg(m_spec.statusAddress).onRead([this](std::uint64_t, unsigned) -> std::uint64_t {
-        if (m_never) return m_status & ~1u;
+        if (m_never)
+            return m_status & ~1u;
         if (m_polls > 0) {
             --m_polls;
             return m_status & ~1u;
@@ -132,9 +154,12 @@ ApbPhy::ApbPhy(RegisterSpace& space, ApbPhySpec spec) : m_space(space), m_spec(s
         m_space.poke(address, command);
         const std::uint32_t key = (m_select(command) << 16) | (command & 0xFFFF);
         std::uint32_t status = 1;
-        if (command & 0x80000000u) m_phy[key] = static_cast<std::uint8_t>(command >> 16);
-        else status |= std::uint32_t(m_phy[key]) << 16;
-        if (m_error) status |= 0x20;
+        if (command & 0x80000000u)
+            m_phy[key] = static_cast<std::uint8_t>(command >> 16);
+        else
+            status |= std::uint32_t(m_phy[key]) << 16;
+        if (m_error)
+            status |= 0x20;
         m_status = status;
         m_polls = m_spec.doneAfterPolls;
     });
@@ -161,7 +186,8 @@ JtagTap::JtagTap(RegisterSpace& space, std::uint64_t base, unsigned irLength)
     m_bypass.updated.assign(1, false);
     m_space.reg(base + 0x08).onRead([this](std::uint64_t, unsigned) -> std::uint64_t {
         std::uint32_t status = m_neverDone ? 0 : 2;
-        if (m_error) status |= 0x20;
+        if (m_error)
+            status |= 0x20;
         return status;
     });
     m_space.reg(base + 0x0C).onWrite([this](std::uint64_t, unsigned, std::uint64_t value) {
@@ -199,10 +225,12 @@ JtagTap& JtagTap::neverDone(bool on)
 std::uint64_t JtagTap::updated(std::uint32_t instruction) const
 {
     auto it = m_registers.find(instruction);
-    if (it == m_registers.end()) return 0;
+    if (it == m_registers.end())
+        return 0;
     std::uint64_t v = 0;
     for (unsigned i = 0; i < it->second.length && i < 64; ++i)
-        if (it->second.updated[i]) v |= 1ull << i;
+        if (it->second.updated[i])
+            v |= 1ull << i;
     return v;
 }
 
@@ -228,57 +256,87 @@ bool JtagTap::clock(bool tms, bool tdi)
     if (m_state == ShiftDR) {
         auto& r = selected();
         const bool tdo = r.shift[0];
-        for (unsigned b = 0; b + 1 < r.length; ++b) r.shift[b] = r.shift[b + 1];
+        for (unsigned b = 0; b + 1 < r.length; ++b)
+            r.shift[b] = r.shift[b + 1];
         r.shift[r.length - 1] = tdi;
         m_capture = (m_capture >> 1) | (std::uint32_t(tdo) << 31);
         shifted = true;
     } else if (m_state == ShiftIR) {
         const bool tdo = m_irShift[0];
-        for (unsigned b = 0; b + 1 < m_irLength; ++b) m_irShift[b] = m_irShift[b + 1];
+        for (unsigned b = 0; b + 1 < m_irLength; ++b)
+            m_irShift[b] = m_irShift[b + 1];
         m_irShift[m_irLength - 1] = tdi;
         m_capture = (m_capture >> 1) | (std::uint32_t(tdo) << 31);
         shifted = true;
     }
     switch (m_state) {
-    case TestLogicReset: m_state = tms ? TestLogicReset : RunTestIdle; break;
-    case RunTestIdle: m_state = tms ? SelectDR : RunTestIdle; break;
-    case SelectDR: m_state = tms ? SelectIR : CaptureDR; break;
+    case TestLogicReset:
+        m_state = tms ? TestLogicReset : RunTestIdle;
+        break;
+    case RunTestIdle:
+        m_state = tms ? SelectDR : RunTestIdle;
+        break;
+    case SelectDR:
+        m_state = tms ? SelectIR : CaptureDR;
+        break;
     case CaptureDR: {
         auto& r = selected();
-        for (unsigned b = 0; b < r.length; ++b) r.shift[b] = b < 64 && ((r.capture >> b) & 1);
+        for (unsigned b = 0; b < r.length; ++b)
+            r.shift[b] = b < 64 && ((r.capture >> b) & 1);
         m_state = tms ? Exit1DR : ShiftDR;
         break;
     }
-    case ShiftDR: m_state = tms ? Exit1DR : ShiftDR; break;
-    case Exit1DR: m_state = tms ? UpdateDR : PauseDR; break;
-    case PauseDR: m_state = tms ? Exit2DR : PauseDR; break;
-    case Exit2DR: m_state = tms ? UpdateDR : ShiftDR; break;
+    case ShiftDR:
+        m_state = tms ? Exit1DR : ShiftDR;
+        break;
+    case Exit1DR:
+        m_state = tms ? UpdateDR : PauseDR;
+        break;
+    case PauseDR:
+        m_state = tms ? Exit2DR : PauseDR;
+        break;
+    case Exit2DR:
+        m_state = tms ? UpdateDR : ShiftDR;
+        break;
     case UpdateDR: {
         auto& r = selected();
         r.updated = r.shift;
         m_state = tms ? SelectDR : RunTestIdle;
         break;
     }
-    case SelectIR: m_state = tms ? TestLogicReset : CaptureIR; break;
+    case SelectIR:
+        m_state = tms ? TestLogicReset : CaptureIR;
+        break;
     case CaptureIR:
-        for (unsigned b = 0; b < m_irLength; ++b) m_irShift[b] = b == 0;  // the mandatory 01 pattern
+        for (unsigned b = 0; b < m_irLength; ++b)
+            m_irShift[b] = b == 0; // the mandatory 01 pattern
         m_state = tms ? Exit1IR : ShiftIR;
         break;
-    case ShiftIR: m_state = tms ? Exit1IR : ShiftIR; break;
-    case Exit1IR: m_state = tms ? UpdateIR : PauseIR; break;
-    case PauseIR: m_state = tms ? Exit2IR : PauseIR; break;
-    case Exit2IR: m_state = tms ? UpdateIR : ShiftIR; break;
+    case ShiftIR:
+        m_state = tms ? Exit1IR : ShiftIR;
+        break;
+    case Exit1IR:
+        m_state = tms ? UpdateIR : PauseIR;
+        break;
+    case PauseIR:
+        m_state = tms ? Exit2IR : PauseIR;
+        break;
+    case Exit2IR:
+        m_state = tms ? UpdateIR : ShiftIR;
+        break;
     case UpdateIR: {
         std::uint32_t ir = 0;
         for (unsigned b = 0; b < m_irLength && b < 32; ++b)
-            if (m_irShift[b]) ir |= 1u << b;
+            if (m_irShift[b])
+                ir |= 1u << b;
         m_instruction = ir;
         m_state = tms ? SelectDR : RunTestIdle;
         break;
     }
     }
-    if (m_state == TestLogicReset) m_instruction = 0;
+    if (m_state == TestLogicReset)
+        m_instruction = 0;
     return shifted;
 }
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim

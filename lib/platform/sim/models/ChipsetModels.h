@@ -82,7 +82,7 @@ void otherAgentRewritesMessage(RegisterSpace& space, std::uint64_t messageAddres
 struct ApbPhySpec {
     std::uint64_t statusAddress = 0;
     std::uint64_t commandAddress = 4;
-    unsigned doneAfterPolls = 0;  // status reads without bit 0 after a command
+    unsigned doneAfterPolls = 0; // status reads without bit 0 after a command
 };
 
 class ApbPhy {
@@ -90,7 +90,10 @@ public:
     ApbPhy(RegisterSpace& space, ApbPhySpec spec);
     ApbPhy& neverReady(bool never = true);
     ApbPhy& slaveError(bool error = true);
-    std::uint8_t& phyRegister(std::uint32_t selectCode, std::uint32_t address) { return m_phy[(selectCode << 16) | address]; }
+    std::uint8_t& phyRegister(std::uint32_t selectCode, std::uint32_t address)
+    {
+        return m_phy[(selectCode << 16) | address];
+    }
     // Select code used: bits 28:24 of the command (second generation) or the caller-provided one.
     void setSelectSource(std::function<std::uint32_t(std::uint32_t command)> source) { m_select = std::move(source); }
 
@@ -110,8 +113,24 @@ private:
 // at bit 31). Behind it an IEEE 1149.1 TAP with an instruction register and data registers per instruction.
 class JtagTap {
 public:
-    enum State { TestLogicReset, RunTestIdle, SelectDR, CaptureDR, ShiftDR, Exit1DR, PauseDR, Exit2DR, UpdateDR,
-                 SelectIR, CaptureIR, ShiftIR, Exit1IR, PauseIR, Exit2IR, UpdateIR };
+    enum State {
+        TestLogicReset,
+        RunTestIdle,
+        SelectDR,
+        CaptureDR,
+        ShiftDR,
+        Exit1DR,
+        PauseDR,
+        Exit2DR,
+        UpdateDR,
+        SelectIR,
+        CaptureIR,
+        ShiftIR,
+        Exit1IR,
+        PauseIR,
+        Exit2IR,
+        UpdateIR
+    };
 
     JtagTap(RegisterSpace& space, std::uint64_t base = 0x1600, unsigned irLength = 8);
     // A data register of `length` bits selected by `instruction`, captured with `captureValue`.
@@ -153,4 +172,4 @@ private:
     unsigned m_sequences = 0;
 };
 
-}  // namespace hvx::platform::sim
+} // namespace hvx::platform::sim
