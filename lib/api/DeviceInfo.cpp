@@ -43,6 +43,19 @@ bool hasSecureItems(std::int32_t kind)
            kind == CDevice::CDEVICE_TYPE_DIE;
 }
 
+// A device whose children the interface lists (a CPU-tree node or a graphics device); null for an unknown
+// handle or any other kind.
+CDevice* parentNode(std::uint32_t handle)
+{
+    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    if (!device)
+        return nullptr;
+    const std::int32_t kind = device->GetDeviceType();
+    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS)
+        return nullptr;
+    return device;
+}
+
 // Items answered from the PCI function; false when the item is not one of them.
 bool pciItem(vestrel::CPCIDevice* function, std::uint32_t item, std::uint32_t& value)
 {
@@ -271,11 +284,8 @@ int32_t MQ2_DEVICE_GetType(uint32_t handle, MQJ_DEVICE_TYPE* kind)
 int32_t MQ2_DEVICE_GetChildInfo(uint32_t handle, MQJ_DEVICE_TYPE* childKind, uint32_t* childCount)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    CDevice* device = parentNode(handle);
     if (!device)
-        return 1;
-    const std::int32_t kind = device->GetDeviceType();
-    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS)
         return 1;
     const auto& children = device->GetChildren();
     if (childCount)
@@ -290,11 +300,8 @@ int32_t MQ2_DEVICE_GetChildInfo(uint32_t handle, MQJ_DEVICE_TYPE* childKind, uin
 int32_t MQ2_DEVICE_GetChildHandle(uint32_t handle, uint32_t childIndex, uint32_t* childHandle)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = CTool::Instance().GetDeviceFromHandle(handle);
+    CDevice* device = parentNode(handle);
     if (!device)
-        return 1;
-    const std::int32_t kind = device->GetDeviceType();
-    if (!CDevice::IsCPUNodeType(kind) && kind != CDevice::CDEVICE_TYPE_GRAPHICS)
         return 1;
     const auto& children = device->GetChildren();
     if (childIndex >= children.size()) {

@@ -683,6 +683,58 @@ std::uint32_t unitBytes(std::uint32_t unit)
         return 0;
     }
 }
+
+// The frame of the graphics register entry points: the device by handle (status 1, logged), the
+// register control's sequence of a space type (status 3), then one access whose failure logs the entry
+// point's error line and gives status 1. A read hands back what it read (all ones if nothing) either way.
+template <typename T>
+std::int32_t graphicsRead(std::uint32_t handle, const char* name, std::uint32_t type, std::uint8_t instance,
+                          std::uint32_t address, T* value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, name);
+    if (!device)
+        return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, type, instance);
+    if (!sequence)
+        return 3;
+    T read = static_cast<T>(~T{0});
+    std::int32_t result = 0;
+    if constexpr (sizeof(T) == 8)
+        result = sequence->ReadRegister64(address, &read, false);
+    else
+        result = sequence->ReadRegister32(address, &read, false);
+    if (value)
+        *value = read;
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << name << " - Error in reading register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+template <typename T>
+std::int32_t graphicsWrite(std::uint32_t handle, const char* name, std::uint32_t type, std::uint8_t instance,
+                           std::uint32_t address, T value)
+{
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    CDevice* device = deviceOrLog(handle, name);
+    if (!device)
+        return 1;
+    CRegAccessSeq* sequence = graphicsSequence(device, type, instance);
+    if (!sequence)
+        return 3;
+    std::int32_t result = 0;
+    if constexpr (sizeof(T) == 8)
+        result = sequence->WriteRegister64(address, value, false);
+    else
+        result = sequence->WriteRegister32(address, value, false);
+    if (result == REG_ACCESS_FAILED) {
+        CToolLog::Instance().Error << name << " - Error in writing register." << std::endl;
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 extern "C" {
@@ -746,110 +798,32 @@ int32_t MQ2_REG_MSRWrite64(uint32_t handle, uint32_t msr, uint64_t value)
 
 int32_t MQ2_REG_MMIORead64(uint32_t handle, uint32_t offset, uint64_t* value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIORead64()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
-    if (!sequence)
-        return 3;
-    std::uint64_t read = ~0ull;
-    const std::int32_t result = sequence->ReadRegister64(offset, &read, false);
-    if (value)
-        *value = read;
-    if (result == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_MMIORead64() - Error in reading register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsRead(handle, "MQ2_REG_MMIORead64()", 0, 0, offset, value);
 }
 
 int32_t MQ2_REG_MMIOWrite64(uint32_t handle, uint32_t offset, uint64_t value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_MMIOWrite64()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 0, 0);
-    if (!sequence)
-        return 3;
-    if (sequence->WriteRegister64(offset, value, false) == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_MMIOWrite64() - Error in writing register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsWrite(handle, "MQ2_REG_MMIOWrite64()", 0, 0, offset, value);
 }
 
 int32_t MQ2_REG_DFRead32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t* value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead32()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence)
-        return 3;
-    std::uint32_t read = ~0u;
-    const std::int32_t result = sequence->ReadRegister32(dfAddress(function, offset), &read, false);
-    if (value)
-        *value = read;
-    if (result == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_DFRead32() - Error in reading register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsRead(handle, "MQ2_REG_DFRead32()", 4, instance, dfAddress(function, offset), value);
 }
 
 int32_t MQ2_REG_DFWrite32(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint32_t value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite32()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence)
-        return 3;
-    if (sequence->WriteRegister32(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_DFWrite32() - Error in writing register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsWrite(handle, "MQ2_REG_DFWrite32()", 4, instance, dfAddress(function, offset), value);
 }
 
 int32_t MQ2_REG_DFRead64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t* value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFRead64()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence)
-        return 3;
-    std::uint64_t read = ~0ull;
-    const std::int32_t result = sequence->ReadRegister64(dfAddress(function, offset), &read, false);
-    if (value)
-        *value = read;
-    if (result == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_DFRead64() - Error in reading register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsRead(handle, "MQ2_REG_DFRead64()", 4, instance, dfAddress(function, offset), value);
 }
 
 int32_t MQ2_REG_DFWrite64(uint32_t handle, uint8_t instance, uint8_t function, uint16_t offset, uint64_t value)
 {
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CDevice* device = deviceOrLog(handle, "MQ2_REG_DFWrite64()");
-    if (!device)
-        return 1;
-    CRegAccessSeq* sequence = graphicsSequence(device, 4, instance);
-    if (!sequence)
-        return 3;
-    if (sequence->WriteRegister64(dfAddress(function, offset), value, false) == REG_ACCESS_FAILED) {
-        CToolLog::Instance().Error << "MQ2_REG_DFWrite64() - Error in writing register." << std::endl;
-        return 1;
-    }
-    return 0;
+    return graphicsWrite(handle, "MQ2_REG_DFWrite64()", 4, instance, dfAddress(function, offset), value);
 }
 
 int32_t MQ2_GPU_MemRead(uint32_t handle, uint64_t address, void* buffer, uint32_t length, uint32_t unit)

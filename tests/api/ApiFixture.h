@@ -12,18 +12,31 @@
 
 namespace hvx::test {
 
-class TwoGpuApiTest : public DeviceModelTest {
+// The device-model fixture with the interfaces' own state reset as well.
+class ApiTest : public DeviceModelTest {
 protected:
-    void SetUp() override
-    {
-        DeviceModelTest::SetUp();
-        m_gpu0 = addTarsa21(m_builder, 3, 0xF0000000);
-        m_gpu1 = addTarsa21(m_builder, 4, 0xF1000000);
-    }
     void resetAll() override
     {
         hvx::api::resetForTests();
         DeviceModelTest::resetAll();
+    }
+    std::vector<DeviceData*> enumerateAll()
+    {
+        std::vector<DeviceData*> handles;
+        DeviceData* handle = nullptr;
+        while (VESTREL_EnumerateDevices(&handle) == 0)
+            handles.push_back(handle);
+        return handles;
+    }
+};
+
+class TwoGpuApiTest : public ApiTest {
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        m_gpu0 = addTarsa21(m_builder, 3, 0xF0000000);
+        m_gpu1 = addTarsa21(m_builder, 4, 0xF1000000);
     }
     // Installs the machine, starts the first-generation interface and walks its devices.
     void start()
@@ -39,15 +52,6 @@ protected:
             m_mq2.push_back(mq2);
         }
     }
-    std::vector<DeviceData*> enumerateAll()
-    {
-        std::vector<DeviceData*> handles;
-        DeviceData* handle = nullptr;
-        while (VESTREL_EnumerateDevices(&handle) == 0)
-            handles.push_back(handle);
-        return handles;
-    }
-
     SimTarsa21 m_gpu0, m_gpu1;
     std::vector<DeviceData*> m_handles;
     std::vector<std::uint32_t> m_mq2;

@@ -1,17 +1,15 @@
 // The pages' device list and register access over the first-generation interface.
-#include "chips/Tarsa21SimMachine.h"
-
-#include "api/ApiCore.h"
+#include "ApiFixture.h"
 #include "api/ELNDG_DeviceList.h"
 
 namespace hvx::test {
 namespace {
 
-class DeviceListTest : public DeviceModelTest {
+class DeviceListTest : public ApiTest {
 protected:
     void SetUp() override
     {
-        DeviceModelTest::SetUp();
+        ApiTest::SetUp();
         m_gpu = addTarsa21(m_builder, 3, 0xF0000000);
         addTarsa21(m_builder, 4, 0xF1000000, 0x73BF, 0xC3);
         install();
@@ -20,12 +18,7 @@ protected:
     void TearDown() override
     {
         VESTREL_DeInitialize();
-        DeviceModelTest::TearDown();
-    }
-    void resetAll() override
-    {
-        hvx::api::resetForTests();
-        DeviceModelTest::resetAll();
+        ApiTest::TearDown();
     }
     SimTarsa21 m_gpu;
 };

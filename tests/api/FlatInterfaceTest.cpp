@@ -1,10 +1,6 @@
 // Both flat interfaces on a simulated machine with two Tarsa21 GPUs: lifecycle and the shared start
 // count, enumeration, handle checks, device information, register access, configuration and text copies.
-#include "chips/Tarsa21SimMachine.h"
-
-#include "api/ApiCore.h"
-#include "api/MQ2.h"
-#include "api/Vestrel.h"
+#include "ApiFixture.h"
 #include "controls/SmcControl.h"
 
 #include <cstring>
@@ -14,30 +10,14 @@
 namespace hvx::test {
 namespace {
 
-class FlatInterfaceTest : public DeviceModelTest {
+class FlatInterfaceTest : public TwoGpuApiTest {
 protected:
     void SetUp() override
     {
-        DeviceModelTest::SetUp();
-        m_gpu0 = addTarsa21(m_builder, 3, 0xF0000000);
-        m_gpu1 = addTarsa21(m_builder, 4, 0xF1000000);
+        TwoGpuApiTest::SetUp();
         m_gpu0.smn->reg(0x1000).value(0x11111111);
         m_gpu1.smn->reg(0x1000).value(0x22222222);
     }
-    void resetAll() override
-    {
-        hvx::api::resetForTests();
-        DeviceModelTest::resetAll();
-    }
-    std::vector<DeviceData*> enumerateAll()
-    {
-        std::vector<DeviceData*> handles;
-        DeviceData* handle = nullptr;
-        while (VESTREL_EnumerateDevices(&handle) == 0)
-            handles.push_back(handle);
-        return handles;
-    }
-    SimTarsa21 m_gpu0, m_gpu1;
 };
 
 TEST_F(FlatInterfaceTest, StartEnumeratesOnceAndTheLastStopReleases)

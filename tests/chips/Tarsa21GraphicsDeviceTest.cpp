@@ -67,9 +67,7 @@ TEST_F(Tarsa21Test, SecurityStateFollowsFusesAndScratch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        resetAll();
-        m_builder = MachineBuilder();
-        SetUp();
+        restart();
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
         gpu.smn->reg(0x038101C0).value(c.fuses);
         gpu.smn->reg(0x03810068).value(c.scratch2);
@@ -119,9 +117,7 @@ TEST_F(Tarsa21Test, FailedApertureTestDropsTheDeviceWithAWarning)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAll();
-        m_builder = MachineBuilder();
-        SetUp();
+        restart();
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
         if (c.breakMirror)
             gpu.smn->reg(0x10140000).value(0);
@@ -210,9 +206,7 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetAll();
-        m_builder = MachineBuilder();
-        SetUp();
+        restart();
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000, c.deviceId);
         install();
         CTarsa21GraphicsDevice* device = onlyDevice(enumerate());

@@ -131,9 +131,7 @@ TEST_F(Tarsa21SmcTest, DriverMailboxCarriesItsMessagesAndHandsBackTheFirmwareSta
     build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        resetAll();
-        m_builder = MachineBuilder();
-        SetUp();
+        restart();
         build();
         m_gpu.driverMailbox->reply(0x5, c.response, {0xBEEF});
         const std::uint32_t input = 0x1234;

@@ -2,27 +2,18 @@
 // mailboxes) and a fixture that resets every process-wide object of the device model around a test.
 #pragma once
 
-#include "access/HWService.h"
-#include "access/ResourceManager.h"
-#include "access/ToolLog.h"
+#include "access/ChipsetTestFixture.h"
 #include "chips/ChipRegistration.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "device/Device.h"
 #include "device/Tool.h"
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
-#include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
-#include "support/TestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace hvx::test {
@@ -151,20 +142,14 @@ inline std::vector<std::uint8_t> makeVbiosImage(std::uint16_t deviceId, std::uin
     return image;
 }
 
-// Resets the hardware service, PCI tree, device registry, switches and log around each test; the
-// tool log goes to a scratch directory at level 4.
-class DeviceModelTest : public ::testing::Test {
+// The chipset fixture (private home, lock names, hardware service, tool log at level 4 in a scratch
+// directory) plus the PCI tree, device registry and switches of the device model, reset around each test.
+class DeviceModelTest : public ChipsetTest {
 protected:
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
-        ::setenv("HALVEX_LOCK_PREFIX",
-                 ("hvxdev" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
-        CResourceManager::m_bDisabled = false;
-        CResourceManager::m_bDisableBoostResourceLocker = true;
         resetAll();
-        CToolLog::SetTargetPath(m_logDir.path() + "/");
-        CToolLog::Instance().SetLevel(4);
+        ChipsetTest::SetUp();
         m_builder.platformDevice();
         m_builder.cpus(hvx::platform::sim::CpuSpec{});
         m_builder.msrDevice(true);
@@ -173,9 +158,7 @@ protected:
     void TearDown() override
     {
         resetAll();
-        hvx::platform::Platform::install(nullptr);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
-        CResourceManager::m_bDisableBoostResourceLocker = false;
+        ChipsetTest::TearDown();
         CResourceManager::m_bDisabled = false;
     }
     virtual void resetAll()
@@ -185,15 +168,17 @@ protected:
         CGraphicsDevice::ResetSwitchesForTests();
         CTarsa21SMCControl::ResetForTests();
         vestrel::CPCIDeviceManager::ResetForTests();
-        CHWService::ResetForTests();
         CPlatformServiceHWService::Instance().ResetForTests();
-        CToolLog::ResetForTests();
+        ChipsetTest::resetAll();
     }
-    void install()
+    // Starts over inside one case: everything torn down and set up again on a fresh builder.
+    void restart()
     {
-        m_machine = m_builder.build();
-        hvx::platform::Platform::install(m_machine);
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
     }
+    void install() { SimulatedPciTest::install(m_builder); }
     // Detects and initialises every device of the installed machine.
     CTool& enumerate()
     {
@@ -202,24 +187,8 @@ protected:
         tool.EnumerateDevices();
         return tool;
     }
-    std::string log()
-    {
-        CToolLog::Instance().Flush();
-        return readFile(m_logDir.file("TOOL.LOG"));
-    }
-    bool logged(const std::string& text) { return log().find(text) != std::string::npos; }
-    std::size_t countLogged(const std::string& text)
-    {
-        const std::string all = log();
-        std::size_t n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-            ++n;
-        return n;
-    }
 
-    TempDir m_logDir;
     MachineBuilder m_builder;
-    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
 } // namespace hvx::test

@@ -1,5 +1,6 @@
 // CPU-tree nodes: construction, SMN access through the register control, and the base answers.
 #include "access/HWService.h"
+#include "access/PciTestFixture.h"
 #include "access/ToolLog.h"
 #include "controls/RegControl.h"
 #include "device/Device.h"
@@ -62,35 +63,21 @@ private:
     bool m_bReady;
 };
 
-class CPUDeviceTest : public ::testing::Test {
+class CPUDeviceTest : public SimulatedPciTest {
 protected:
     void SetUp() override
     {
-        CHWService::ResetForTests();
-        CToolLog::ResetForTests();
+        SimulatedPciTest::SetUp();
         CTool::ResetForTests();
-        CToolLog::SetTargetPath(m_logDir.path() + "/");
-        CToolLog::Instance().SetLevel(4);
         MachineBuilder b;
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480);
-        m_machine = b.build();
-        hvx::platform::Platform::install(m_machine);
+        install(b);
     }
     void TearDown() override
     {
         CTool::ResetForTests();
-        CHWService::ResetForTests();
-        CToolLog::ResetForTests();
-        hvx::platform::Platform::install(nullptr);
+        SimulatedPciTest::TearDown();
     }
-    std::string log()
-    {
-        CToolLog::Instance().Flush();
-        return readFile(m_logDir.file("TOOL.LOG"));
-    }
-
-    TempDir m_logDir;
-    std::shared_ptr<Machine> m_machine;
 };
 
 TEST_F(CPUDeviceTest, ConstructionNumbersTheNodeAndGivesItAnAccessObject)

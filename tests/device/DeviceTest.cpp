@@ -2,6 +2,7 @@
 // control, and JTAG driven through a graphics device against the simulated TAP.
 #include "device/Device.h"
 #include "access/HWService.h"
+#include "access/PciTestFixture.h"
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
@@ -26,42 +27,29 @@ namespace {
 
 constexpr std::uint64_t kBase = 0xE0000000;
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public SimulatedPciTest {
 protected:
     void SetUp() override
     {
-        CHWService::ResetForTests();
-        CToolLog::ResetForTests();
+        SimulatedPciTest::SetUp();
         CTool::ResetForTests();
-        CToolLog::SetTargetPath(m_logDir.path() + "/");
-        CToolLog::Instance().SetLevel(4);
         MachineBuilder b;
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480);
         m_regs = &b.mmio(kBase, 0x10000, "gpu");
         b.msr(0x10, 0x42);
-        m_machine = b.build();
-        hvx::platform::Platform::install(m_machine);
+        install(b);
     }
     void TearDown() override
     {
         CTool::ResetForTests();
-        CHWService::ResetForTests();
-        CToolLog::ResetForTests();
-        hvx::platform::Platform::install(nullptr);
-    }
-    std::string log()
-    {
-        CToolLog::Instance().Flush();
-        return readFile(m_logDir.file("TOOL.LOG"));
+        SimulatedPciTest::TearDown();
     }
     std::unique_ptr<CGraphicsDevice> gpu()
     {
         return std::make_unique<CGraphicsDevice>(kBase, 0, CTool::Instance().GetFactory().CreateDeviceAccess(kBase, 0));
     }
 
-    TempDir m_logDir;
     RegisterSpace* m_regs = nullptr;
-    std::shared_ptr<Machine> m_machine;
 };
 
 TEST_F(DeviceTest, GraphicsRegistersByDwordIndexWithRegisterLines)

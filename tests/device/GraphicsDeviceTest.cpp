@@ -1,5 +1,6 @@
 // The graphics device base on a small simulated machine: frame-buffer copies, the video BIOS sources and
 // checks, the image-derived board control, and the kept feature controls.
+#include "access/ChipsetTestFixture.h"
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
@@ -90,17 +91,12 @@ public:
     void SetMemApertureSize(std::uint64_t size) { m_nMemApertureSize = size; }
 };
 
-class GraphicsDeviceTest : public ::testing::Test {
+class GraphicsDeviceTest : public ChipsetTest {
 protected:
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
-        ::setenv("HALVEX_LOCK_PREFIX",
-                 ("hvxgfx" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
-        CResourceManager::m_bDisableBoostResourceLocker = true;
         resetAll();
-        CToolLog::SetTargetPath(m_logDir.path() + "/");
-        CToolLog::Instance().SetLevel(4);
+        ChipsetTest::SetUp();
         m_builder.platformDevice();
         m_builder.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
         m_function = &m_builder.pci(0, 3, 0, 0)
@@ -115,9 +111,7 @@ protected:
     {
         m_device.reset();
         resetAll();
-        hvx::platform::Platform::install(nullptr);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
-        CResourceManager::m_bDisableBoostResourceLocker = false;
+        ChipsetTest::TearDown();
     }
     void resetAll()
     {
@@ -125,15 +119,13 @@ protected:
         CGraphicsDevice::ResetSwitchesForTests();
         CGraphicsDevice::SetVBIOSImageFile("");
         vestrel::CPCIDeviceManager::ResetForTests();
-        CHWService::ResetForTests();
         CPlatformServiceHWService::Instance().ResetForTests();
-        CToolLog::ResetForTests();
+        ChipsetTest::resetAll();
     }
     // Builds the machine and the device on function 03:00.0.
     SmallApertureDevice& install()
     {
-        m_machine = m_builder.build();
-        hvx::platform::Platform::install(m_machine);
+        SimulatedPciTest::install(m_builder);
         vestrel::CPCIDevice* function = vestrel::CPCIDeviceManager::Instance().GetDevice(0, 3, 0, 0);
         EXPECT_NE(function, nullptr);
         m_device = std::make_unique<SmallApertureDevice>(function, kRegBase, kFbBase, 0);
@@ -145,27 +137,11 @@ protected:
         m_rom = m_builder.rom(kRomBase, 0x10000, "option rom");
         std::memcpy(m_rom, image.data(), image.size());
     }
-    std::string log()
-    {
-        CToolLog::Instance().Flush();
-        return readFile(m_logDir.file("TOOL.LOG"));
-    }
-    std::size_t countLogged(const std::string& text)
-    {
-        const std::string all = log();
-        std::size_t n = 0;
-        for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
-            ++n;
-        return n;
-    }
-
-    TempDir m_logDir;
     MachineBuilder m_builder;
     PciFunction* m_function = nullptr;
     std::uint8_t* m_fb = nullptr;
     std::uint8_t* m_rom = nullptr;
     RegisterSpace* m_regs = nullptr;
-    std::shared_ptr<Machine> m_machine;
     std::unique_ptr<SmallApertureDevice> m_device;
 };
 
