@@ -79,7 +79,8 @@ CGraphicsDevice* resolveVestrel(DeviceData* handle, const char* name)
         return nullptr;
     }
     // Only live records are accepted: the address is compared with each listed device's record, so a
-    // handle of a released device is refused without being read.
+    // handle of a released device is refused without being read. Records are retired, never freed, so
+    // an old handle can never equal the record of a device found by a later start.
     CGraphicsDevice* device = CTool::Instance().FindByVestrelHandle(handle);
     if (device == nullptr) {
         log.Error << name << " : pDeviceData->index invalid, check if VESTREL has been initialized properly."

@@ -14,6 +14,7 @@
 #include "controls/BoardIDControl.h"
 #include "controls/ClockControl.h"
 #include "controls/RegControl.h"
+#include "device/DeviceRecords.h"
 #include "device/Tool.h"
 #include "device/ToolException.h"
 #include "pci/PCIDevice.h"
@@ -50,8 +51,19 @@ private:
 
 std::atomic<std::uint32_t> CDevice::m_DeviceHandleCount{0};
 
+namespace {
+// The next device number; 0 never names a device, even once the counter wraps.
+std::uint32_t nextDeviceHandle()
+{
+    std::uint32_t handle = ++CDevice::m_DeviceHandleCount;
+    while (handle == 0)
+        handle = ++CDevice::m_DeviceHandleCount;
+    return handle;
+}
+} // namespace
+
 CDevice::CDevice(CDEVICE_TYPE kind, std::unique_ptr<CDeviceAccess> access)
-    : m_eType(kind), m_nHandle(++m_DeviceHandleCount), m_pDeviceAccess(std::move(access))
+    : m_eType(kind), m_nHandle(nextDeviceHandle()), m_pDeviceAccess(std::move(access))
 {
 }
 
@@ -140,7 +152,7 @@ void CGraphicsDevice::ResetSwitchesForTests()
 CGraphicsDevice::CGraphicsDevice(std::uint64_t registerBase, std::uint16_t ioBase,
                                  std::unique_ptr<CDeviceAccess> access)
     : CDevice(CDEVICE_TYPE_GRAPHICS, std::move(access)), m_nRegisterBase(registerBase), m_nIOBase(ioBase),
-      m_RomImage(kRomImageSize, 0)
+      m_pDeviceData(NewDeviceRecord()), m_RomImage(kRomImageSize, 0)
 {
 }
 
@@ -148,7 +160,7 @@ CGraphicsDevice::CGraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t re
                                  std::uint16_t ioBase)
     : CDevice(CDEVICE_TYPE_GRAPHICS, COSDepFactory::GetInstance()->CreateDeviceAccess(registerBase, ioBase)),
       m_pPCIDevice(function), m_nRegisterBase(registerBase), m_nMemoryBase(memoryBase), m_nIOBase(ioBase),
-      m_RomImage(kRomImageSize, 0)
+      m_pDeviceData(NewDeviceRecord()), m_RomImage(kRomImageSize, 0)
 {
 }
 
@@ -156,6 +168,7 @@ CGraphicsDevice::~CGraphicsDevice()
 {
     // The base's own release, not a family's override: the controls go before the device does.
     CGraphicsDevice::ReleaseControls();
+    RetireDeviceRecord(m_pDeviceData);
     auto& log = CToolLog::Instance();
     for (const auto& [address, count] : m_SMNReadCounts)
         log.Debug << "SMN read 0x" << std::hex << address << std::dec << " : " << count << std::endl;
@@ -166,7 +179,7 @@ CGraphicsDevice::~CGraphicsDevice()
 void CGraphicsDevice::SetGraphicsIndex(std::uint32_t index)
 {
     m_nGraphicsIndex = index;
-    m_DeviceData.index = index;
+    m_pDeviceData->index = index;
 }
 
 void CGraphicsDevice::SetRegisterBase(std::uint64_t base)

@@ -60,6 +60,9 @@ struct DeviceData {
     std::uint32_t index = 0;
 };
 
+// The index a record keeps once its device is released: it names no entry of the graphics list.
+inline constexpr std::uint32_t kRetiredDeviceIndex = 0xFFFFFFFFu;
+
 // PCI device id (widened) and revision of a graphics device; the device-id predicates take it.
 struct DeviceIdentity {
     std::uint32_t deviceId = 0;
@@ -337,7 +340,7 @@ public:
     void SetGraphicsIndex(std::uint32_t index);
     std::uint32_t GetIndex() const { return m_nGraphicsIndex; }
     std::uint32_t GetInstanceNumber() const { return m_nGraphicsIndex; }
-    DeviceData* GetVestrelHandle() { return &m_DeviceData; }
+    DeviceData* GetVestrelHandle() { return m_pDeviceData; }
 
     std::uint64_t GetRegisterBase() const { return m_nRegisterBase; }
     std::uint64_t GetMemoryBase() const { return m_nMemoryBase; }
@@ -460,7 +463,8 @@ protected:
     std::uint64_t m_nMemoryBase = 0;
     std::uint16_t m_nIOBase;
     std::uint32_t m_nGraphicsIndex = 0;
-    DeviceData m_DeviceData;
+    // Owned by the record store, retired (not freed) with the device.
+    DeviceData* m_pDeviceData;
     std::uint32_t m_nScratchRegIndex = 0;
     std::uint32_t m_nReferenceClock = 2700;
     std::uint32_t m_nDirectApertureSize = 0x40000;
