@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <ostream>
 #include <stdexcept>
@@ -64,6 +65,24 @@ template <typename Try> bool pollUntil(std::uint32_t timeoutMs, std::uint64_t st
     }
 }
 
+// A lock that cannot be opened: "Cannot open file" as ever, with the reason kept for the log.
+class LockOpenError : public std::runtime_error {
+public:
+    explicit LockOpenError(std::string reason) : std::runtime_error("Cannot open file"), m_reason(std::move(reason)) {}
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
+};
+
+std::string errorText(int error)
+{
+    return error != 0 ? std::strerror(error) : "unknown error";
+}
+
+// The reason the last lock this thread could not open failed, until taken.
+thread_local std::string t_lockFailure;
+
 } // namespace
 
 // The in-process half of a file lock: a flock is owned by the open file, so threads sharing it do not
@@ -107,18 +126,19 @@ ResourceLocker_lin::ResourceLocker_lin(const std::string& name) : ResourceLocker
     // something other than a plain file.
     const char* home = std::getenv("HOME");
     if (home == nullptr || *home == '\0')
-        throw std::runtime_error("Cannot open file");
+        throw LockOpenError("no home directory");
     const std::string path = std::string(home) + "/" + hvx::systemLockName(name);
 
     auto& fs = hvx::platform::Platform::current().fileSystem();
     hvx::platform::FileStatus status;
     if (fs.lstat(path, status) == 0 && status.exists && !status.isRegular)
-        throw std::runtime_error("Cannot open file");
-    if (fs.open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, m_file, 0600) != 0 || !m_file)
-        throw std::runtime_error("Cannot open file");
+        throw LockOpenError(path + " is not a regular file");
+    const int error = fs.open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, m_file, 0600);
+    if (error != 0 || !m_file)
+        throw LockOpenError(errorText(error));
     if (fs.lstat(path, status) != 0 || !status.isRegular) {
         m_file.reset();
-        throw std::runtime_error("Cannot open file");
+        throw LockOpenError(path + " is not a regular file");
     }
     m_gate = ResourceLockerProcessGate::forName(path);
 }
@@ -217,15 +237,32 @@ bool ResourceLocker_boost::RemoveName(const std::string& name)
     return boost::interprocess::named_mutex::remove(hvx::systemLockName(name).c_str());
 }
 
-ResourceLocker* CreateResourceLocker(const std::string& name)
+ResourceLocker* CreateResourceLocker(const std::string& name, std::string* failure)
 {
+    std::string reason;
     try {
         if (CResourceManager::m_bDisableBoostResourceLocker)
             return new ResourceLocker_lin(name);
         return new ResourceLocker_boost(name);
+    } catch (const LockOpenError& e) {
+        reason = e.reason();
+    } catch (const boost::interprocess::interprocess_exception& e) {
+        reason = e.get_native_error() != 0 ? errorText(e.get_native_error()) : std::string(e.what());
+    } catch (const std::exception& e) {
+        reason = e.what();
     } catch (...) {
-        return nullptr;
+        reason = "unknown error";
     }
+    if (failure)
+        *failure = "cannot open lock " + hvx::systemLockName(name) + ": " + reason;
+    return nullptr;
+}
+
+std::string CResourceManager::TakeLockFailure()
+{
+    std::string text;
+    text.swap(t_lockFailure);
+    return text;
 }
 
 // ---- CResourceManager ----
@@ -280,7 +317,12 @@ ResourceLocker* CResourceManager::GetLocker(ResourceLockId id)
         return nullptr;
     // Stored even when null: an id whose locker cannot be made stays without one for the run.
     auto& slot = m_lockers[id];
-    slot.reset(CreateResourceLocker(named->second));
+    std::string failure;
+    slot.reset(CreateResourceLocker(named->second, &failure));
+    if (!slot) {
+        CToolLog::Instance().Error << "CResourceManager::GetLocker() - " << failure << std::endl;
+        m_failures[id] = failure;
+    }
     return slot.get();
 }
 
@@ -298,14 +340,34 @@ std::int32_t CResourceManager::GetLockCount(ResourceLockId id) const
     return count == m_lockCounts.end() ? 0 : count->second;
 }
 
+void CResourceManager::reportMissingLocker(const char* caller, ResourceLockId id)
+{
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> lock(m_mapsMutex);
+        auto found = m_failures.find(id);
+        if (found != m_failures.end())
+            failure = found->second;
+    }
+    auto& log = CToolLog::Instance();
+    if (failure.empty()) {
+        log.Error << std::dec << caller << " - cannot find id = " << id << " from the list of resource locks."
+                  << std::endl;
+        return;
+    }
+    // The id is in the list: its lock could not be opened. The reason goes to whoever reports the
+    // failure of the work that needed the lock.
+    log.Error << caller << " - " << failure << std::endl;
+    t_lockFailure = failure;
+}
+
 bool CResourceManager::Lock(ResourceLockId id)
 {
     if (m_bDisabled)
         return true;
     ResourceLocker* locker = GetLocker(id);
     if (locker == nullptr) {
-        CToolLog::Instance().Error << std::dec << "CResourceManager::Lock() - cannot find id = " << id
-                                   << " from the list of resource locks." << std::endl;
+        reportMissingLocker("CResourceManager::Lock()", id);
         return false;
     }
     for (std::int32_t attempt = 0; attempt < m_nAttempts; ++attempt) {
@@ -332,8 +394,7 @@ bool CResourceManager::Unlock(ResourceLockId id)
         return true;
     ResourceLocker* locker = GetLocker(id);
     if (locker == nullptr) {
-        CToolLog::Instance().Error << std::dec << "CResourceManager::Unlock() - cannot find id = " << id
-                                   << " from the list of resource locks." << std::endl;
+        reportMissingLocker("CResourceManager::Unlock()", id);
         return false;
     }
     for (std::int32_t attempt = 0; attempt < m_nAttempts; ++attempt) {

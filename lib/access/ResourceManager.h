@@ -95,8 +95,9 @@ private:
 };
 
 // A ResourceLocker_lin when CResourceManager::m_bDisableBoostResourceLocker is set, else a
-// ResourceLocker_boost; null when the locker cannot be made.
-ResourceLocker* CreateResourceLocker(const std::string& name);
+// ResourceLocker_boost; null when the locker cannot be made, with "cannot open lock <system name>:
+// <reason>" in failure (when given).
+ResourceLocker* CreateResourceLocker(const std::string& name, std::string* failure = nullptr);
 
 class CResourceManager {
 public:
@@ -122,12 +123,21 @@ public:
     static bool m_bDisabled;
     static bool m_bDisableBoostResourceLocker;
 
+    // The "cannot open lock <name>: <reason>" text of the last lock this thread was refused because it
+    // could not be opened, emptied by the call; empty when there was none.
+    static std::string TakeLockFailure();
+
 private:
+    // Logs why an id has no locker: an id without a name, or the reason its lock could not be opened.
+    void reportMissingLocker(const char* caller, ResourceLockId id);
+
     std::map<ResourceLockId, std::unique_ptr<ResourceLocker>> m_lockers;
     std::int32_t m_nAttempts = 50;
     std::uint32_t m_nTimeoutMs = 10;
     std::map<ResourceLockId, std::string> m_names;
     std::map<ResourceLockId, std::int32_t> m_lockCounts;
-    // Guards the three maps: first uses of ids and the counts may come from several threads.
+    // Why the locker of an id could not be made.
+    std::map<ResourceLockId, std::string> m_failures;
+    // Guards the maps: first uses of ids and the counts may come from several threads.
     mutable std::mutex m_mapsMutex;
 };

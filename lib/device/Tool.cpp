@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "access/DeviceAccess.h"
+#include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "device/Device.h"
 #include "device/DevicePredicates.h"
@@ -268,6 +269,7 @@ void CTool::SearchDeviceAt(vestrel::CPCIDevice* function)
 bool CTool::InitializeListed(CGraphicsDevice* device)
 {
     bool ok = false;
+    CResourceManager::TakeLockFailure(); // only a lock refused during this initialisation counts
     try {
         ok = device->Initialize();
     } catch (const std::exception& e) {
@@ -279,8 +281,12 @@ bool CTool::InitializeListed(CGraphicsDevice* device)
     // A device dropped for its register aperture still leaves its warning.
     if (device->HasApertureFailed())
         AddApertureWarning(device);
+    // A lock that could not be opened is the usual reason a device vanishes for one user and not
+    // another: the line names it.
+    const std::string lockFailure = CResourceManager::TakeLockFailure();
     CToolLog::Instance().Error << "CTool::SearchDeviceAt() - Device:0x" << std::hex << device->GetDeviceID() << std::dec
-                               << " failed to initialize, removed." << std::endl;
+                               << " failed to initialize, removed."
+                               << (lockFailure.empty() ? std::string() : " Cause: " + lockFailure + ".") << std::endl;
     RemoveDevice(device);
     return false;
 }

@@ -7,11 +7,13 @@
 #include "access/ToolLog.h"
 #include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
+#include "support/LockNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -39,7 +41,7 @@ protected:
     {
         m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         ::setenv("HOME", m_home.path().c_str(), 1);
-        ::setenv("HALVEX_LOCK_PREFIX", ("hvxtopo" + std::to_string(::getpid()) + "_").c_str(), 1);
+        m_lockNames = std::make_unique<hvx::test::LockNamespace>("hvxtopo");
         CResourceManager::m_bDisableBoostResourceLocker = true;
         CPUTopology::ResetForTests();
         CToolLog::ResetForTests();
@@ -52,7 +54,7 @@ protected:
         Platform::install(nullptr);
         CResourceManager::m_bDisableBoostResourceLocker = false;
         ::setenv("HOME", m_oldHome.c_str(), 1);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
+        m_lockNames.reset();
         CPUTopology::ResetForTests();
         CToolLog::ResetForTests();
     }
@@ -125,6 +127,7 @@ protected:
 
     hvx::test::TempDir m_home;
     std::string m_oldHome;
+    std::unique_ptr<hvx::test::LockNamespace> m_lockNames;
     std::unique_ptr<PCI_lin> m_pci;
     std::unique_ptr<CResourceManager> m_locks;
 };

@@ -10,9 +10,10 @@
 #include "access/RegFunctions.h"
 #include "access/ResourceManager.h"
 #include "access/SouthBridgeAB.h"
+#include "support/LockNames.h"
 
-#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -64,11 +65,9 @@ class ChipsetTest : public SimulatedPciTest {
 protected:
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
         m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         ::setenv("HOME", m_home.path().c_str(), 1);
-        ::setenv("HALVEX_LOCK_PREFIX",
-                 ("hvxchip" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_").c_str(), 1);
+        m_lockNames = std::make_unique<LockNamespace>("hvxchip");
         CResourceManager::m_bDisabled = false;
         CResourceManager::m_bDisableBoostResourceLocker = true;
         resetChipsetState();
@@ -79,7 +78,7 @@ protected:
         resetChipsetState();
         SimulatedPciTest::TearDown();
         ::setenv("HOME", m_oldHome.c_str(), 1);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
+        m_lockNames.reset();
         CResourceManager::m_bDisableBoostResourceLocker = false;
     }
     static void resetChipsetState()
@@ -117,6 +116,7 @@ protected:
 
     TempDir m_home;
     std::string m_oldHome;
+    std::unique_ptr<LockNamespace> m_lockNames;
 };
 
 } // namespace hvx::test

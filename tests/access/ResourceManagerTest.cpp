@@ -4,6 +4,7 @@
 
 #include "access/ToolLog.h"
 #include "platform/Platform.h"
+#include "support/LockNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,12 +87,6 @@ struct Pipe {
     int fds[2];
 };
 
-std::string uniquePrefix()
-{
-    static int counter = 0;
-    return "hvxtest" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_";
-}
-
 // Each test: its own HOME, its own name prefix, a fresh tool log, the virtual clock; the named mutexes a
 // test used are removed in the tear-down.
 class ResourceManagerTest : public ::testing::Test {
@@ -100,8 +95,8 @@ protected:
     {
         m_oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         ::setenv("HOME", m_home.path().c_str(), 1);
-        m_prefix = uniquePrefix();
-        ::setenv("HALVEX_LOCK_PREFIX", m_prefix.c_str(), 1);
+        m_lockNames = std::make_unique<hvx::test::LockNamespace>("hvxtest");
+        m_prefix = m_lockNames->prefix();
         CToolLog::ResetForTests();
         CToolLog::SetTargetPath(m_log.path() + "/");
         m_platform = std::make_shared<HostWithVirtualClock>();
@@ -117,7 +112,7 @@ protected:
         Platform::install(nullptr);
         CToolLog::ResetForTests();
         ::setenv("HOME", m_oldHome.c_str(), 1);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
+        m_lockNames.reset();
         CResourceManager::m_bDisabled = false;
         CResourceManager::m_bDisableBoostResourceLocker = false;
     }
@@ -132,6 +127,13 @@ protected:
     {
         CToolLog::Instance().Flush();
         return readFile(m_log.file("TOOL.LOG"));
+    }
+    static std::size_t countOf(const std::string& text, const std::string& part)
+    {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
     }
 
     // A child process that takes the lock, reports 'L', waits for 'U', releases and reports 'R' (or 'F'
@@ -182,6 +184,7 @@ protected:
     TempDir m_home;
     TempDir m_log;
     std::string m_oldHome;
+    std::unique_ptr<hvx::test::LockNamespace> m_lockNames;
     std::string m_prefix;
     std::shared_ptr<HostWithVirtualClock> m_platform;
     std::set<ResourceLockId> m_usedIds;
@@ -317,7 +320,13 @@ TEST_F(FileLockerTest, UnsafeLockPathsLeaveTheIdUnlockable)
     EXPECT_FALSE(manager.Lock(5));
     EXPECT_FALSE(manager.Lock(RESOURCE_LOCK_RLC + 3));
     EXPECT_NE(::access(target.c_str(), F_OK), 0);
-    EXPECT_NE(log().find("cannot find id = 5 from"), std::string::npos);
+    // The id is in the list: the report names the lock and why it could not be opened.
+    const std::string planted = m_prefix + "TOOLS_LOG_MUTEX";
+    EXPECT_NE(log().find("(Error) CResourceManager::Lock() - cannot open lock " + planted + ": " +
+                         m_home.file(planted) + " is not a regular file\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("cannot find id = 5 from"), std::string::npos);
 
     ::unsetenv("HOME");
     EXPECT_EQ(CreateResourceLocker("TOOLS_VBIOS_MUTEX0"), nullptr);
@@ -325,6 +334,52 @@ TEST_F(FileLockerTest, UnsafeLockPathsLeaveTheIdUnlockable)
     // Blank names are refused by both kinds.
     EXPECT_THROW(ResourceLocker_lin(" \t\r\n"), std::runtime_error);
     EXPECT_THROW(ResourceLocker_boost(" \n"), std::runtime_error);
+}
+
+// A lock that cannot be opened is reported once when it is made, and on every refusal, with its system
+// name and the system's reason; the refusal's reason is kept for the caller that reports the failure.
+TEST_F(ResourceManagerTest, LocksThatCannotBeOpenedNameTheSystemsReason)
+{
+    struct Case {
+        const char* label;
+        bool fileLocker;
+        std::string prefix, home, reason;
+    };
+    const std::string longPrefix(300, 'p');
+    const std::string missingHome = m_home.file("no-such-directory");
+    const Case cases[] = {
+        {"named mutex, name too long", false, longPrefix, m_home.path(), "Invalid argument"},
+        {"lock file, home missing", true, m_prefix, missingHome, "No such file or directory"},
+        {"lock file, no home", true, m_prefix, "", "no home directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CToolLog::ResetForTests();
+        CToolLog::SetTargetPath(m_log.path() + "/");
+        CResourceManager::m_bDisableBoostResourceLocker = c.fileLocker;
+        ::setenv("HALVEX_LOCK_PREFIX", c.prefix.c_str(), 1);
+        ::setenv("HOME", c.home.c_str(), 1);
+        const std::string expected = "cannot open lock " + c.prefix + "TOOLS_SMU_INDEX0_MUTEX0: " + c.reason;
+
+        CResourceManager manager;
+        CResourceManager::TakeLockFailure();
+        EXPECT_EQ(manager.GetLocker(RESOURCE_LOCK_SMU_INDEX), nullptr);
+        EXPECT_EQ(CResourceManager::TakeLockFailure(), ""); // nothing refused yet
+        EXPECT_FALSE(manager.Lock(RESOURCE_LOCK_SMU_INDEX));
+        EXPECT_EQ(CResourceManager::TakeLockFailure(), expected);
+        EXPECT_EQ(CResourceManager::TakeLockFailure(), ""); // taken
+        EXPECT_FALSE(manager.Unlock(RESOURCE_LOCK_SMU_INDEX));
+        const std::string text = log();
+        EXPECT_NE(text.find("(Error) CResourceManager::GetLocker() - " + expected + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("(Error) CResourceManager::Lock() - " + expected + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("(Error) CResourceManager::Unlock() - " + expected + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("cannot find id"), std::string::npos) << text;
+        // Made once: a second refusal does not try to open the lock again.
+        EXPECT_FALSE(manager.Lock(RESOURCE_LOCK_SMU_INDEX));
+        EXPECT_EQ(countOf(log(), "GetLocker() - " + expected + "\n"), 1u);
+    }
+    ::setenv("HALVEX_LOCK_PREFIX", m_prefix.c_str(), 1);
+    ::setenv("HOME", m_home.path().c_str(), 1);
 }
 
 class NamedMutexLockerTest : public ResourceManagerTest {};

@@ -1,6 +1,7 @@
 // The built program run as a process on the simulated demo machine.
 #include "PageRegistry.h"
 #include "Version.h"
+#include "support/LockNames.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,13 +19,30 @@ struct ProgramRun {
     int status = 0;
     std::string out;
     std::string err;
+    // The named locks the run left under its own prefix (removed since), and the unprefixed lock
+    // names that appeared during the run.
+    std::vector<std::string> prefixedLocks;
+    std::vector<std::string> sharedLocksAdded;
 };
 
+bool isProgramLockName(const std::string& name)
+{
+    for (const char* start : {"TOOLS_", "SMN_", "SMU_DATA_"})
+        if (name.compare(0, std::char_traits<char>::length(start), start) == 0)
+            return true;
+    return false;
+}
+
+// Runs the program on the demo machine with a private home and a lock-name prefix of its own, whose
+// names are removed afterwards.
 ProgramRun runProgram(const QStringList& arguments)
 {
     hvx::test::TempDir home;
+    hvx::test::LockNamespace locks("hvxprog", false);
+    const std::vector<std::string> sharedBefore = hvx::test::LockNamespace::systemLockNames();
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HALVEX_LOCK_PREFIX", QString::fromStdString(locks.prefix()));
     environment.insert("HALVEX_MACHINE", QString::fromStdString(hvx::test::sourceDir() + "/sim/machines/demo.json"));
     environment.insert("HOME", QString::fromStdString(home.path()));
     environment.remove("DISPLAY");
@@ -41,6 +61,10 @@ ProgramRun runProgram(const QStringList& arguments)
     }
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
+    run.prefixedLocks = locks.names();
+    for (const std::string& name : hvx::test::LockNamespace::systemLockNames())
+        if (isProgramLockName(name) && std::find(sharedBefore.begin(), sharedBefore.end(), name) == sharedBefore.end())
+            run.sharedLocksAdded.push_back(name);
     return run;
 }
 
@@ -99,6 +123,9 @@ TEST(Program, InstanceListShowsTheDemoDevice)
     EXPECT_EQ(run.out.rfind("Instance             Description\n--------  ", 0), 0u) << run.out << run.err;
     EXPECT_NE(run.out.find("       0  "), std::string::npos);
     EXPECT_NE(run.out.find("Tarsa21"), std::string::npos);
+    // The device's locks were made under the test's prefix, never under the shared names.
+    EXPECT_FALSE(run.prefixedLocks.empty());
+    EXPECT_TRUE(run.sharedLocksAdded.empty()) << run.sharedLocksAdded.front();
 }
 
 TEST(Program, UnknownOptionIsReported)

@@ -55,6 +55,28 @@ TEST_F(Tarsa21Test, DetectionBuildsAndInitialisesTheDeviceFromItsBars)
     EXPECT_GT(tool.GetGraphicsDevice(0)->GetHandle(), firstHandle);
 }
 
+// A device whose lock cannot be opened (here: the lock files' directory is missing) is dropped, and the
+// removal line says why instead of leaving the user with a device that silently vanished.
+TEST_F(Tarsa21Test, ADeviceDroppedForALockItCannotOpenNamesTheLock)
+{
+    addTarsa21(m_builder, 3, 0xF0000000);
+    install();
+    const std::string missing = m_home.file("gone");
+    ::setenv("HOME", missing.c_str(), 1);
+    CTool& tool = enumerate();
+    ::setenv("HOME", m_home.path().c_str(), 1);
+    EXPECT_EQ(tool.GetGraphicsDeviceCount(), 0u);
+    const char* prefix = std::getenv("HALVEX_LOCK_PREFIX");
+    ASSERT_NE(prefix, nullptr);
+    const std::string cause = "cannot open lock " + std::string(prefix) + "TOOLS_";
+    const std::string text = log();
+    const auto removal = text.find("failed to initialize, removed. Cause: " + cause);
+    ASSERT_NE(removal, std::string::npos) << text;
+    EXPECT_NE(text.find(": No such file or directory.\n", removal), std::string::npos) << text;
+    EXPECT_NE(text.find("CResourceManager::GetLocker() - " + cause), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot find id"), std::string::npos);
+}
+
 TEST_F(Tarsa21Test, SecurityStateFollowsFusesAndScratch)
 {
     struct Case {

@@ -1,4 +1,6 @@
 // Test main of the shell tests: Qt on the offscreen platform and a private HOME for workspace files.
+#include "support/LockNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,6 +29,8 @@ int main(int argc, char** argv)
     setenv("HOME", home.c_str(), 1);
     int result = 0;
     {
+        // Named locks of anything the shell tests start in this process get names of their own.
+        hvx::test::LockNamespace locks("hvxapp");
         QApplication application(argc, argv);
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
