@@ -125,7 +125,7 @@ void WalkArguments(const QStringList& arguments, std::vector<bool>& consumed, En
         } else if (contains("-version")) {
             Print(QStringLiteral("Halvex Version %1\n").arg(QString::fromLatin1(VersionText())));
         } else if (contains("-finishlooping")) {
-            SendStopSignal();
+            SendStopSignal(options.stopPort);
             options.finishLooping = true;
             return;
         } else if (contains("-log=")) {

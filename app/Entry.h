@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "RemoteChannels.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,8 @@ struct EntryOptions {
     bool instanceList = false;
     bool instanceGiven = false;
     bool redirected = false;
-    bool finishLooping = false; // -finishlooping ended the walk
+    bool finishLooping = false;   // -finishlooping ended the walk
+    quint16 stopPort = kStopPort; // where -finishlooping sends the stop signal
 };
 
 // Walks arguments 1..n once, applying the entry's options in their fixed order and marking the ones it

@@ -571,11 +571,16 @@ QString Halvex::ChooseWorkspaceFile(bool forSaving)
 
 // ---- remote commands -----------------------------------------------------------------------------------
 
-bool Halvex::StartRemoteReceiver(int messageWaitMs)
+bool Halvex::StartRemoteReceiver()
+{
+    return StartRemoteReceiver(hvx::app::kChannelTimeoutMs, hvx::app::kRemoteCommandPort);
+}
+
+bool Halvex::StartRemoteReceiver(int messageWaitMs, quint16 port)
 {
     if (m_receiver)
         return true;
-    m_receiver = new RemoteReceiverThread(this, messageWaitMs);
+    m_receiver = new RemoteReceiverThread(this, messageWaitMs, port);
     m_receiver->start(QThread::InheritPriority);
     return true;
 }

@@ -71,8 +71,10 @@ public:
     bool SaveOnExit() const;
 
     // Remote commands.
-    // messageWaitMs: how long the receiver waits for a connection's whole message.
-    bool StartRemoteReceiver(int messageWaitMs = hvx::app::kChannelTimeoutMs);
+    // The program's receiver: 127.0.0.1 port 8998, 3000 ms for a connection's whole message.
+    bool StartRemoteReceiver();
+    // A receiver on another port (0: the system chooses; the receiver's Port() tells) and message wait.
+    bool StartRemoteReceiver(int messageWaitMs, quint16 port);
     void StopRemoteReceiver();
     RemoteReceiverThread* Receiver() const { return m_receiver; }
     bool DispatchRemoteCommand(const QByteArray& message);

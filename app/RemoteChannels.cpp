@@ -102,11 +102,11 @@ bool PeerIsSameUser(QTcpSocket& socket, const char* channel)
     return false;
 }
 
-bool SendRemoteMessage(const QByteArray& message)
+bool SendRemoteMessage(const QByteArray& message, quint16 port)
 {
     QTcpSocket socket;
     socket.abort();
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), kRemoteCommandPort, QIODevice::ReadWrite);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
     bool sent = false;
     if (socket.waitForConnected(kChannelTimeoutMs)) {
         socket.write(message);
@@ -123,11 +123,11 @@ bool SendRemoteMessage(const QByteArray& message)
     return sent;
 }
 
-bool SendStopSignal()
+bool SendStopSignal(quint16 port)
 {
     QTcpSocket socket;
     socket.abort();
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), kStopPort, QIODevice::ReadWrite);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
     const bool connected = socket.waitForConnected(kChannelTimeoutMs);
     // Wait for the listener to take the connection and hang up, so that it can see who is calling.
     if (connected)
@@ -137,7 +137,7 @@ bool SendStopSignal()
     return connected;
 }
 
-StopListener::StopListener() : m_server(new QTcpServer) {}
+StopListener::StopListener(quint16 port) : m_server(new QTcpServer), m_port(port) {}
 
 StopListener::~StopListener()
 {
@@ -148,11 +148,16 @@ bool StopListener::Listen()
 {
     if (m_server->isListening())
         return true;
-    if (m_server->listen(QHostAddress(QHostAddress::LocalHost), kStopPort))
+    if (m_server->listen(QHostAddress(QHostAddress::LocalHost), m_port))
         return true;
-    CToolLog::Instance().Warning << "StopListener::Listen() - cannot listen on 127.0.0.1 port " << kStopPort << ": "
+    CToolLog::Instance().Warning << "StopListener::Listen() - cannot listen on 127.0.0.1 port " << m_port << ": "
                                  << m_server->errorString().toStdString() << std::endl;
     return false;
+}
+
+quint16 StopListener::Port() const
+{
+    return m_server->isListening() ? m_server->serverPort() : m_port;
 }
 
 bool StopListener::StopRequested()
@@ -173,8 +178,8 @@ bool StopListener::StopRequested()
 
 } // namespace hvx::app
 
-RemoteReceiverThread::RemoteReceiverThread(Halvex* window, int messageWaitMs)
-    : QThread(window), m_window(window), m_messageWaitMs(messageWaitMs)
+RemoteReceiverThread::RemoteReceiverThread(Halvex* window, int messageWaitMs, quint16 port)
+    : QThread(window), m_window(window), m_messageWaitMs(messageWaitMs), m_port(port)
 {
 }
 
@@ -189,12 +194,12 @@ bool RemoteReceiverThread::WaitUntilListening(int timeoutMs)
 void RemoteReceiverThread::run()
 {
     QTcpServer server;
-    if (server.listen(QHostAddress(QHostAddress::LocalHost), hvx::app::kRemoteCommandPort)) {
+    if (server.listen(QHostAddress(QHostAddress::LocalHost), m_port)) {
+        m_port = server.serverPort();
         m_listening = true;
     } else {
-        CToolLog::Instance().Warning << "RemoteReceiverThread::run() - cannot listen on 127.0.0.1 port "
-                                     << hvx::app::kRemoteCommandPort << ": " << server.errorString().toStdString()
-                                     << std::endl;
+        CToolLog::Instance().Warning << "RemoteReceiverThread::run() - cannot listen on 127.0.0.1 port " << m_port
+                                     << ": " << server.errorString().toStdString() << std::endl;
     }
     connect(
         &server, &QTcpServer::newConnection, &server, [this, &server] { ReadRemoteCommand(server); },

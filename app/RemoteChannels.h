@@ -21,11 +21,13 @@ constexpr quint16 kStopPort = 7997;
 constexpr int kChannelTimeoutMs = 3000;
 constexpr int kRemoteBufferSize = 1024;
 
-// Sends one message to the receiver on 127.0.0.1:8998; true when every byte was written within 3000 ms.
-bool SendRemoteMessage(const QByteArray& message);
+// Sends one message to the receiver on 127.0.0.1:port (the program's 8998 unless given); true when every
+// byte was written within 3000 ms.
+bool SendRemoteMessage(const QByteArray& message, quint16 port = kRemoteCommandPort);
 
-// Connects to the stop listener on 127.0.0.1:7997 and hangs up; true when the connection was made.
-bool SendStopSignal();
+// Connects to the stop listener on 127.0.0.1:port (the program's 7997 unless given) and hangs up; true
+// when the connection was made.
+bool SendStopSignal(quint16 port = kStopPort);
 
 // The owner (user id) of the TCP socket whose local end is local:localPort and whose remote end is
 // remote:remotePort, looked up in the kernel's socket tables (/proc/net/tcp, /proc/net/tcp6); -1 when no
@@ -39,10 +41,11 @@ long SocketOwnerInTable(const std::string& table, const QHostAddress& local, qui
 // otherwise writes a Warning line naming the channel and returns false.
 bool PeerIsSameUser(QTcpSocket& socket, const char* channel);
 
-// A console loop's stop listener: listens on 127.0.0.1:7997 while the loop runs.
+// A console loop's stop listener: listens on 127.0.0.1:port (the program's 7997 unless given; 0 lets the
+// system choose) while the loop runs.
 class StopListener {
 public:
-    StopListener();
+    explicit StopListener(quint16 port = kStopPort);
     ~StopListener();
     StopListener(const StopListener&) = delete;
     StopListener& operator=(const StopListener&) = delete;
@@ -51,23 +54,29 @@ public:
     bool Listen();
     // Checks for a connection without waiting; true when a peer of this user asked the loop to stop.
     bool StopRequested();
+    // The port listened on once listening, else the port asked for.
+    quint16 Port() const;
 
 private:
     QTcpServer* m_server;
+    quint16 m_port;
 };
 
 } // namespace hvx::app
 
-// Receives remote-command messages on 127.0.0.1:8998 and hands them to the window's pages.
+// Receives remote-command messages on 127.0.0.1:port (the program's 8998) and hands them to the window's
+// pages.
 class RemoteReceiverThread : public QThread {
     Q_OBJECT
 
 public:
     // messageWaitMs: how long a connection may take, from its acceptance, to deliver its whole message
-    // before it is dropped.
-    explicit RemoteReceiverThread(Halvex* window, int messageWaitMs = hvx::app::kChannelTimeoutMs);
+    // before it is dropped. port 0 lets the system choose (see Port()).
+    RemoteReceiverThread(Halvex* window, int messageWaitMs, quint16 port);
 
     int MessageWaitMs() const { return m_messageWaitMs; }
+    // The port listened on once listening, else the port asked for.
+    quint16 Port() const { return m_port; }
 
     // True once the thread's server listens (or has given up); for callers that must not race it.
     bool WaitUntilListening(int timeoutMs);
@@ -81,6 +90,7 @@ private:
 
     Halvex* m_window;
     const int m_messageWaitMs;
+    std::atomic<quint16> m_port;
     std::atomic<bool> m_listening{false};
     QSemaphore m_started;
 };
