@@ -2,6 +2,8 @@
 // every input must end in an answer, never in a crash, a hang or a leak (the sanitizers watch).
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -171,6 +173,141 @@ std::size_t walk(const cCHIP& chip)
     return n;
 }
 
+// A description cut into tokens, each kept with the text around it, so that one token can be changed and
+// the rest put back exactly as it was.
+struct Token {
+    enum Kind { Space, Comment, Text, Number, Name, Mark } kind;
+    std::string text;
+};
+
+std::vector<Token> tokenize(const std::string& text)
+{
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    auto isNameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    while (i < text.size()) {
+        const std::size_t start = i;
+        Token::Kind kind;
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            kind = Token::Space;
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = std::min(text.find('\n', i), text.size());
+            kind = Token::Comment;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            const std::size_t close = text.find("*/", i + 2);
+            i = close == std::string::npos ? text.size() : close + 2;
+            kind = Token::Comment;
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            i = std::min(i + 1, text.size());
+            kind = Token::Text;
+        } else if (c == '#') {
+            i = std::min(text.find('\n', i), text.size()); // a directive stays whole
+            kind = Token::Comment;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            while (i < text.size() && isNameChar(text[i]))
+                ++i;
+            kind = Token::Number;
+        } else if (isNameChar(c)) {
+            while (i < text.size() && isNameChar(text[i]))
+                ++i;
+            kind = Token::Name;
+        } else {
+            ++i;
+            kind = Token::Mark;
+        }
+        tokens.push_back({kind, text.substr(start, i - start)});
+    }
+    return tokens;
+}
+
+// A valid description with one member changed: one number, text, name or mark replaced by another of
+// its kind (or an edge value), or one statement (up to and with its ";") dropped or doubled. Most results
+// still parse, so the reader's accepting paths see the changed values.
+std::string mutateMember(const std::string& seed, std::mt19937& rng)
+{
+    auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    std::vector<Token> tokens = tokenize(seed);
+    // Values (numbers and texts) are what a description mostly varies in; any member at all is changed
+    // now and then, which mostly tests the refusals.
+    std::vector<std::size_t> members, values;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != Token::Space && tokens[i].kind != Token::Comment)
+            members.push_back(i);
+        if (tokens[i].kind == Token::Number || tokens[i].kind == Token::Text)
+            values.push_back(i);
+    }
+    if (members.empty())
+        return seed;
+    if (values.empty())
+        values = members;
+    auto sameKind = [&](Token::Kind kind) {
+        std::vector<std::string> texts;
+        for (const Token& t : tokens)
+            if (t.kind == kind)
+                texts.push_back(t.text);
+        return texts;
+    };
+    static const char* const kNumbers[] = {"0",      "1",      "2",       "7",          "8",          "15",   "16",
+                                           "31",     "32",     "33",      "63",         "64",         "0x0",  "0xFF",
+                                           "0x1000", "0xFFFF", "0x10000", "0xFFFFFFFF", "4294967296", "65537"};
+    static const char* const kTexts[] = {"\"\"", "\"x\"", "\"  \"", "\"NB\"", "\"GFX\"", "\"a \\\"q\\\" b\""};
+    Token& target = pick(4) ? tokens[values[pick(values.size())]] : tokens[members[pick(members.size())]];
+    switch (pick(5)) {
+    case 0:
+    case 1: // one member replaced by another of its kind
+        switch (target.kind) {
+        case Token::Number:
+            target.text = pick(2) ? kNumbers[pick(sizeof kNumbers / sizeof *kNumbers)]
+                                  : sameKind(Token::Number)[pick(sameKind(Token::Number).size())];
+            break;
+        case Token::Text:
+            target.text = pick(2) ? kTexts[pick(sizeof kTexts / sizeof *kTexts)]
+                                  : sameKind(Token::Text)[pick(sameKind(Token::Text).size())];
+            break;
+        case Token::Name:
+            target.text = pick(2) ? kDictionary[pick(sizeof kDictionary / sizeof *kDictionary)]
+                                  : sameKind(Token::Name)[pick(sameKind(Token::Name).size())];
+            break;
+        default:
+            target.text = sameKind(Token::Mark)[pick(sameKind(Token::Mark).size())];
+            break;
+        }
+        break;
+    case 2: // a number moved by one
+        if (target.kind == Token::Number) {
+            const unsigned long long value = std::strtoull(target.text.c_str(), nullptr, 0);
+            target.text = std::to_string(pick(2) ? value + 1 : value - 1);
+        } else {
+            target.text.clear();
+        }
+        break;
+    default: { // a statement dropped or doubled
+        const std::size_t first = members[pick(members.size())];
+        std::size_t last = first;
+        while (last + 1 < tokens.size() && tokens[last].text != ";")
+            ++last;
+        std::string statement;
+        for (std::size_t i = first; i <= last; ++i)
+            statement += tokens[i].text;
+        const bool drop = pick(2) == 0;
+        for (std::size_t i = first; i <= last; ++i)
+            tokens[i].text.clear();
+        tokens[first].text = drop ? std::string() : statement + " " + statement;
+        break;
+    }
+    }
+    std::string text;
+    for (const Token& t : tokens)
+        text += t.text;
+    return text;
+}
+
 } // namespace
 
 class FuzzTest : public RegdbTest {};
@@ -192,11 +329,27 @@ TEST_F(FuzzTest, MutatedDescriptionsNeverCrashTheReader)
     hvx::test::writeFile(dir.file("inc/spaces.rai"), hvx::test::readFile(hvx::test::fixturePath("rai/inc/spaces.rai")));
     const std::string path = dir.file("f.rai");
 
+    // The descriptions the reader accepts as they are: the starting points of the one-member changes.
+    std::vector<std::string> valid;
+    for (const std::string& seed : seeds) {
+        hvx::test::writeFile(path, seed);
+        hvx::regdb::test::resetErrorLatch();
+        CRAIWrapper wrapper;
+        StdoutCapture discard;
+        if (wrapper.OpenRAIFile(path))
+            valid.push_back(seed);
+    }
+    ASSERT_GE(valid.size(), 3u);
+
     std::mt19937 rng(20261217);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(budgetSeconds());
-    int runs = 0, accepted = 0;
+    // Even runs change bytes anywhere in any seed; odd runs change one member of a valid description.
+    int runs = 0, accepted = 0, memberRuns = 0, memberAccepted = 0;
     while (std::chrono::steady_clock::now() < end) {
-        std::string input = mutate(seeds[static_cast<std::size_t>(runs) % seeds.size()], seeds, rng);
+        const bool member = runs % 2 == 1;
+        std::string input = member ? mutateMember(valid[static_cast<std::size_t>(runs / 2) % valid.size()], rng)
+                                   : mutate(seeds[static_cast<std::size_t>(runs / 2) % seeds.size()], seeds, rng);
+        memberRuns += member;
         hvx::test::writeFile(path, input);
         hvx::regdb::test::resetErrorLatch();
         CRAIWrapper wrapper;
@@ -204,6 +357,7 @@ TEST_F(FuzzTest, MutatedDescriptionsNeverCrashTheReader)
             StdoutCapture discard;
             if (wrapper.OpenRAIFile(path)) {
                 ++accepted;
+                memberAccepted += member;
                 walk(*wrapper.GetChip());
                 std::vector<RegSpaceInfo> spaces;
                 wrapper.GetAddressSpaceList(spaces);
@@ -221,8 +375,12 @@ TEST_F(FuzzTest, MutatedDescriptionsNeverCrashTheReader)
         ++runs;
     }
     EXPECT_GT(runs, 50);
+    // The accepting paths must see real traffic: a good share of the one-member changes still parse.
+    EXPECT_GE(memberAccepted * 4, memberRuns) << memberAccepted << " of " << memberRuns << " accepted";
     RecordProperty("runs", runs);
     RecordProperty("accepted", accepted);
+    RecordProperty("member_runs", memberRuns);
+    RecordProperty("member_accepted", memberAccepted);
 }
 
 TEST_F(FuzzTest, RandomExpressionsNeverCrashTheEvaluator)
