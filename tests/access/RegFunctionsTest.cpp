@@ -221,6 +221,7 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
     m->smn(1).reg(0x100).value(0x1001);
     m->trace().enable();
     std::atomic<int> wrong{0}, refused{0};
+    std::atomic<int> read[2] = {0, 0};
     std::vector<std::thread> threads;
     for (std::uint8_t instance : {0, 1})
         threads.emplace_back([&, instance] {
@@ -230,11 +231,16 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
                     ++refused;
                 else if (v != 0x1000u + instance)
                     ++wrong;
+                else
+                    ++read[instance];
             }
         });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+    // Both instances really read through the pair: a run in which every read was refused shows nothing.
+    EXPECT_GT(read[0].load(), 0);
+    EXPECT_GT(read[1].load(), 0);
     // A refusal (0) stays possible: on virtual time the lock's attempts pass at once, and a loaded machine can
     // keep the holder off its CPU for all of them. A refused read touches nothing, which the count below checks.
     // Each sequence (two saves, target, index, data, two restores) runs whole before the other thread's.
