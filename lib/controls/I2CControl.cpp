@@ -49,6 +49,19 @@ CI2CControl::~CI2CControl()
     log.Debug << "~CI2CControl() : Generic I2C receive NAKs      = " << m_nReceiveNAKs << std::endl;
 }
 
+void CI2CControl::countTransfer(bool ok, std::uint32_t status, std::uint32_t& count, std::uint32_t& timeouts,
+                                std::uint32_t& naks)
+{
+    ++count;
+    if (ok)
+        return;
+    // A failure without the time-out flag is the slave not acknowledging.
+    if (status & I2C_STATUS_SW_TIMEOUT)
+        ++timeouts;
+    else
+        ++naks;
+}
+
 bool CI2CControl::HasValidLine() const
 {
     return std::find(m_vI2CLines.begin(), m_vI2CLines.end(), m_nCurrentLine) != m_vI2CLines.end();
@@ -76,9 +89,11 @@ bool CI2CControl::ReadI2CDataFromOffset(std::uint8_t address, std::uint8_t reg, 
     std::uint32_t result = I2C_STATUS_OK;
     const std::uint8_t header[2] = {address, reg};
     bool ok = WriteLineData(2, header, &result) && result == I2C_STATUS_OK;
+    countTransfer(ok, result, m_nTransmitCount, m_nTransmitTimeouts, m_nTransmitNAKs);
     if (ok) {
         result = I2C_STATUS_OK;
         ok = ReadLineData(static_cast<std::uint8_t>(address | 1u), count, buffer, &result) && result == I2C_STATUS_OK;
+        countTransfer(ok, result, m_nReceiveCount, m_nReceiveTimeouts, m_nReceiveNAKs);
     }
     // A failed line operation that left no flags still reports a failure.
     if (!ok && result == I2C_STATUS_OK)

@@ -28,7 +28,8 @@ public:
                       device ? device->GetDevFn() : 0, lines, allLines)
     {
     }
-    // Logs the six transfer statistics.
+    // Logs the six transfer statistics: the line transfers of the base read path (its write phase counts
+    // as a transmission, its read phase as a reception), with their time-outs and NAKs.
     virtual ~CI2CControl();
     CI2CControl(const CI2CControl&) = delete;
     CI2CControl& operator=(const CI2CControl&) = delete;
@@ -132,6 +133,10 @@ public:
 protected:
     // With no valid line: status 8, "Valid I2C line not found" on standard output, false.
     bool RequireValidLine(std::uint32_t* status);
+    // Adds one line transfer of the base read path to its statistics: the count always, and on failure
+    // the time-outs (status with the time-out flag) or else the NAKs.
+    static void countTransfer(bool ok, std::uint32_t status, std::uint32_t& count, std::uint32_t& timeouts,
+                              std::uint32_t& naks);
 
     CGraphicsDevice* m_pDevice;
     std::int32_t m_nCurrentLine = 3;

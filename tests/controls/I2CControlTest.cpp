@@ -97,12 +97,37 @@ TEST_F(I2CControlTest, DestructorLogsTheSixStatistics)
     {
         ScriptedI2CControl control(&m_device, nullptr, nullptr);
     }
-    const std::string text = log();
+    std::string text = log();
     for (const char* line :
          {"~CI2CControl() : Generic I2C transmit count    = 0", "~CI2CControl() : Generic I2C transmit timeouts = 0",
           "~CI2CControl() : Generic I2C transmit NAKs     = 0", "~CI2CControl() : Generic I2C receive count     = 0",
           "~CI2CControl() : Generic I2C receive timeouts  = 0", "~CI2CControl() : Generic I2C receive NAKs      = 0"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // Reads through the base path count their two phases: (write status, read status) per read.
+    struct Read {
+        std::uint32_t write, read;
+    };
+    const Read reads[] = {{0, 0}, {0, 0}, {0, 0x4}, {0x2, 0}, {0x4, 0}, {0, 0x2}, {0, 0}};
+    {
+        ScriptedI2CControl control(&m_device, nullptr, nullptr);
+        std::uint8_t buffer[2];
+        std::uint32_t status = 0;
+        for (const Read& r : reads) {
+            control.writeStatus = r.write;
+            control.readStatus = r.read;
+            control.ReadI2CDataFromOffset(0x90, 1, buffer, 2, 0, &status);
+        }
+    }
+    text = log();
+    // Seven transmissions (one a time-out, one a NAK); five receptions after a good write (one each).
+    for (const char* line : {"~CI2CControl() : Generic I2C transmit count    = 7\n",
+                             "~CI2CControl() : Generic I2C transmit timeouts = 1\n",
+                             "~CI2CControl() : Generic I2C transmit NAKs     = 1\n",
+                             "~CI2CControl() : Generic I2C receive count     = 5\n",
+                             "~CI2CControl() : Generic I2C receive timeouts  = 1\n",
+                             "~CI2CControl() : Generic I2C receive NAKs      = 1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 TEST_F(I2CControlTest, UnavailableLineKeepsThePreviousSelection)
