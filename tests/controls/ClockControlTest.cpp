@@ -1,6 +1,7 @@
 // The clock-control bases: defaults of the data interface, read options, and the fixed-point decoder.
 #include "controls/ClockControl.h"
 
+#include "BaseDefaultsTable.h"
 #include "ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,20 +41,17 @@ TEST_F(ClockControlTest, DecodeFixedPointQ)
 TEST_F(ClockControlTest, DataInterfaceDefaults)
 {
     CClockControl control;
-    char buffer[16];
-    std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_FALSE(control.GetVariableValueString(0, buffer));
-    EXPECT_EQ(buffer[0], 'x');
-    float value = 2.0f;
-    EXPECT_FALSE(control.GetVariableValue(0, &value));
-    EXPECT_EQ(value, 2.0f);
-    EXPECT_FALSE(control.IsDataInterfaceSupported());
-    EXPECT_FALSE(control.AllowsExternalParameters());
-    EXPECT_FALSE(control.GetConfigStructure(buffer));
-    EXPECT_EQ(control.GetConfigLayout(), nullptr);
-
-    EXPECT_FALSE(control.GetVariableValueText(0, buffer, sizeof buffer));
-    EXPECT_STREQ(buffer, "unknown");
+    checkDefaults({
+        {"GetVariableValueString", [&](Outputs& o) { return control.GetVariableValueString(0, o.text); }, false},
+        {"GetVariableValue", [&](Outputs& o) { return control.GetVariableValue(0, &o.f); }, false},
+        {"IsDataInterfaceSupported", [&](Outputs&) { return control.IsDataInterfaceSupported(); }, false},
+        {"AllowsExternalParameters", [&](Outputs&) { return control.AllowsExternalParameters(); }, false},
+        {"GetConfigStructure", [&](Outputs& o) { return control.GetConfigStructure(o.text); }, false},
+        {"GetConfigLayout", [&](Outputs&) { return control.GetConfigLayout() != nullptr; }, false},
+        // The text form always leaves a text behind.
+        {"GetVariableValueText", [&](Outputs& o) { return control.GetVariableValueText(0, o.text, sizeof o.text); },
+         false, [](Outputs& o) { std::strcpy(o.text, "unknown"); }},
+    });
     // A short buffer still gets its terminating NUL; a null buffer is left alone.
     char shortBuffer[4] = {'x', 'x', 'x', 'x'};
     control.GetVariableValueText(0, shortBuffer, sizeof shortBuffer);

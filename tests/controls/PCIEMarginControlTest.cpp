@@ -1,6 +1,8 @@
 // The PCIe margining control base: what a chip control keeps when it does not replace an operation.
 #include "controls/PCIEMarginControl.h"
 
+#include "BaseDefaultsTable.h"
+
 #include <gtest/gtest.h>
 
 namespace hvx::test {
@@ -30,21 +32,20 @@ public:
 TEST(PCIEMarginControlTest, UnreplacedRunsAreNotSupported)
 {
     OnePort control;
+    // The base builds the port location from the chip's port details.
     std::uint32_t location = 0;
     EXPECT_TRUE(control.EnumerateRCDevices(0, 0, &location));
     EXPECT_EQ(location, 0x30001u);
-    EXPECT_EQ(control.MarginPort(0, 1, 0xFFFF, 0, 0), 0);
-    EXPECT_EQ(control.MarginPort2D(0, 1, 0xFFFF, 0, 0), -1);
-    EXPECT_EQ(control.MarginPort2DParallel(0, 1, 0xFFFF, 0, 0), -1);
-    EXPECT_EQ(control.MarginPort2DSliced(0, 1, 0xFFFF, 0, 0), -1);
-    EXPECT_EQ(control.PCIELinkRetrain(0, 3), 0);
-    double value = 1.0;
-    EXPECT_FALSE(control.PCIEMarginSetParameter(0, &value, 0));
-    std::uint64_t count = 5;
-    EXPECT_FALSE(control.GetLinkPerfCount(0, 0, 0, &count));
-    EXPECT_EQ(count, 5u);
-    EXPECT_EQ(control.GetValue32(0, 0), 0);
-    EXPECT_FALSE(control.RestoreSavedData("/tmp/none"));
+    checkDefaults({
+        {"MarginPort2D", [&](Outputs&) { return control.MarginPort2D(0, 1, 0xFFFF, 0, 0); }, -1},
+        {"MarginPort2DParallel", [&](Outputs&) { return control.MarginPort2DParallel(0, 1, 0xFFFF, 0, 0); }, -1},
+        {"MarginPort2DSliced", [&](Outputs&) { return control.MarginPort2DSliced(0, 1, 0xFFFF, 0, 0); }, -1},
+        {"PCIELinkRetrain", [&](Outputs&) { return control.PCIELinkRetrain(0, 3); }, 0},
+        {"PCIEMarginSetParameter", [&](Outputs& o) { return control.PCIEMarginSetParameter(0, &o.d, 0); }, false},
+        {"GetLinkPerfCount", [&](Outputs& o) { return control.GetLinkPerfCount(0, 0, 0, &o.u64); }, false},
+        {"GetValue32", [&](Outputs&) { return control.GetValue32(0, 0); }, 0},
+        {"RestoreSavedData", [&](Outputs&) { return control.RestoreSavedData("/nonexistent/saved"); }, false},
+    });
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The power-management control base: default answers, the register list and register fields.
 #include "controls/PowerManagementControl.h"
 
+#include "BaseDefaultsTable.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -20,30 +22,30 @@ public:
 
 TEST(PowerManagementControlTest, BaseAnswersAsNotSupportedWithOneInstance)
 {
-    CPowerManagementControl control;
-    std::uint32_t count = 0;
-    EXPECT_TRUE(control.QueryClockGatingInstanceCount(CPowerManagementControl::CG_GFX_MGCG, &count));
-    EXPECT_EQ(count, 1u);
-    count = 0;
-    EXPECT_TRUE(control.QueryPowerGatingInstanceCount(CPowerManagementControl::PG_GFX, &count));
-    EXPECT_EQ(count, 1u);
-    EXPECT_FALSE(control.IsClockGatingStatusSupported(1));
-    EXPECT_FALSE(control.IsPowerGatingStateSupported(1));
-    EXPECT_FALSE(control.GetPowerGatingState(1));
-    EXPECT_STREQ(CPowerManagementControl::PowerGatingStateText(control.GetPowerGatingState(1)), "OFF");
-    EXPECT_EQ(control.GetPowerGatingCount(1), 0u);
-    EXPECT_EQ(control.GetPowerGatingType(1), -1);
-    EXPECT_EQ(control.GetPowerGatingInstanceType(1, 0), -1);
-    char tiles[16] = "untouched";
-    EXPECT_EQ(control.GetPowerGatingPoweredOnTiles(1, tiles, sizeof tiles), -1);
-    EXPECT_EQ(control.GetPowerGatingInstancePoweredOnTiles(1, tiles, sizeof tiles, 0), -1);
-    EXPECT_STREQ(tiles, "untouched");
-    std::uint32_t value = 7;
-    EXPECT_FALSE(control.PCCGetStatus(3, &value));
-    EXPECT_FALSE(control.GetPowerLevel(&value));
-    EXPECT_FALSE(control.GetPowerLevel1(&value));
-    EXPECT_EQ(value, 7u);
-    EXPECT_FALSE(control.SetPowerLimit(100));
+    using C = CPowerManagementControl;
+    C control;
+    auto one = [](Outputs& o) { o.u32 = 1; };
+    checkDefaults({
+        {"QueryClockGatingInstanceCount",
+         [&](Outputs& o) { return control.QueryClockGatingInstanceCount(C::CG_GFX_MGCG, &o.u32); }, true, one},
+        {"QueryPowerGatingInstanceCount",
+         [&](Outputs& o) { return control.QueryPowerGatingInstanceCount(C::PG_GFX, &o.u32); }, true, one},
+        {"IsClockGatingStatusSupported", [&](Outputs&) { return control.IsClockGatingStatusSupported(1); }, false},
+        {"IsPowerGatingStateSupported", [&](Outputs&) { return control.IsPowerGatingStateSupported(1); }, false},
+        {"GetPowerGatingState", [&](Outputs&) { return control.GetPowerGatingState(1); }, false},
+        {"GetPowerGatingCount", [&](Outputs&) { return control.GetPowerGatingCount(1); }, 0},
+        {"GetPowerGatingType", [&](Outputs&) { return control.GetPowerGatingType(1); }, -1},
+        {"GetPowerGatingInstanceType", [&](Outputs&) { return control.GetPowerGatingInstanceType(1, 0); }, -1},
+        {"GetPowerGatingPoweredOnTiles",
+         [&](Outputs& o) { return control.GetPowerGatingPoweredOnTiles(1, o.text, sizeof o.text); }, -1},
+        {"GetPowerGatingInstancePoweredOnTiles",
+         [&](Outputs& o) { return control.GetPowerGatingInstancePoweredOnTiles(1, o.text, sizeof o.text, 0); }, -1},
+        {"PCCGetStatus", [&](Outputs& o) { return control.PCCGetStatus(3, &o.u32); }, false},
+        {"GetPowerLevel", [&](Outputs& o) { return control.GetPowerLevel(&o.u32); }, false},
+        {"GetPowerLevel1", [&](Outputs& o) { return control.GetPowerLevel1(&o.u32); }, false},
+        {"SetPowerLimit", [&](Outputs&) { return control.SetPowerLimit(100); }, false},
+    });
+    EXPECT_STREQ(C::PowerGatingStateText(false), "OFF");
 }
 
 TEST(PowerManagementControlTest, RegisterListRefusesIndexesOutsideIt)

@@ -1,6 +1,7 @@
 // The ASIC-initialisation control base: the initialisation status from the device's scratch register.
 #include "controls/PrysControl.h"
 
+#include "BaseDefaultsTable.h"
 #include "ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,15 @@ TEST_F(PrysControlTest, ScratchIndexIsTakenWhenAskedAndZeroMeansNone)
 TEST_F(PrysControlTest, DefaultOperations)
 {
     CPrysControl control(&m_device, 0);
-    EXPECT_EQ(control.InitializePrys(1), 0u);
-    EXPECT_TRUE(control.IsPrysSupported());
-    EXPECT_TRUE(control.IsPrysReady());
-    EXPECT_EQ(control.ControlClockGating(1), 0u);
-    EXPECT_FALSE(control.ControlPowerFeature(1));
+    checkDefaults({
+        {"InitializePrys", [&](Outputs&) { return control.InitializePrys(1); }, 0},
+        {"IsPrysSupported", [&](Outputs&) { return control.IsPrysSupported(); }, true},
+        {"IsPrysReady", [&](Outputs&) { return control.IsPrysReady(); }, true},
+        {"ControlClockGating", [&](Outputs&) { return control.ControlClockGating(1); }, 0},
+        {"ControlPowerFeature", [&](Outputs&) { return control.ControlPowerFeature(1); }, false},
+    });
+    // The defaults touch no register of the device.
+    EXPECT_TRUE(m_regs.empty());
 }
 
 } // namespace

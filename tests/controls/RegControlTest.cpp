@@ -1,6 +1,7 @@
 // The register control base: default answers, the other names of its operations.
 #include "controls/RegControl.h"
 
+#include "BaseDefaultsTable.h"
 #include "access/DevicePorts.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,28 @@ public:
 TEST(RegControlTest, BaseGivesNoSequenceAndNoSMN)
 {
     CRegControl control;
-    auto* stale = reinterpret_cast<CRegAccessSeq*>(0x1000);
-    CRegAccessSeq* sequence = stale;
-    EXPECT_FALSE(control.GetRegAccessSeq(CRegControl::ACCESS_SMN, sequence, 0));
-    EXPECT_EQ(sequence, nullptr);
-    sequence = stale;
-    EXPECT_FALSE(control.GetAccessSequence(CRegControl::ACCESS_DF, sequence));
-    EXPECT_EQ(sequence, nullptr);
-    EXPECT_EQ(control.ReadSMNReg32(0x1000), 0u);
-    EXPECT_FALSE(control.IsSMNAvailable());
+    // A refused sequence is cleared, so that a caller never uses what the slot held before.
+    auto cleared = [](Outputs& o) { o.pointer = nullptr; };
+    checkDefaults({
+        {"GetRegAccessSeq",
+         [&](Outputs& o) {
+             auto* sequence = static_cast<CRegAccessSeq*>(const_cast<void*>(o.pointer));
+             const bool got = control.GetRegAccessSeq(CRegControl::ACCESS_SMN, sequence, 0);
+             o.pointer = sequence;
+             return got;
+         },
+         false, cleared},
+        {"GetAccessSequence",
+         [&](Outputs& o) {
+             auto* sequence = static_cast<CRegAccessSeq*>(const_cast<void*>(o.pointer));
+             const bool got = control.GetAccessSequence(CRegControl::ACCESS_DF, sequence);
+             o.pointer = sequence;
+             return got;
+         },
+         false, cleared},
+        {"ReadSMNReg32", [&](Outputs&) { return control.ReadSMNReg32(0x1000); }, 0},
+        {"IsSMNAvailable", [&](Outputs&) { return control.IsSMNAvailable(); }, false},
+    });
     EXPECT_EQ(CRegControl::SequenceKey(3, 2), 0x30002u);
 }
 

@@ -1,6 +1,8 @@
 // The serial-id control base: read-once refresh and the answers of a device without serial-id fuses.
 #include "controls/SIDControl.h"
 
+#include "BaseDefaultsTable.h"
+
 #include <gtest/gtest.h>
 
 namespace hvx::test {
@@ -35,18 +37,24 @@ TEST(SIDControlTest, FusesAreReadOnceUnlessForced)
 TEST(SIDControlTest, BaseAnswersNotSupported)
 {
     CSIDControl control;
-    EXPECT_FALSE(control.RefreshSerialID(false));
-    EXPECT_TRUE(control.IsFieldSupported(0));
-    std::string slt = "stale";
-    EXPECT_FALSE(control.GetSLTValue(slt));
-    EXPECT_TRUE(slt.empty());
-    EXPECT_EQ(control.GetAIDCount() + control.GetGraphicsDieCount() + control.GetXCDCount() + control.GetCCDCount() +
-                  control.GetMCDCount(),
-              0);
-    for (const std::string& text :
-         {control.GetAIDSerialNumber(0), control.GetGraphicsSerialNumber(0), control.GetXCDSerialNumber(0),
-          control.GetCCDSerialNumber(0), control.GetMCDSerialNumber(0)})
-        EXPECT_EQ(text, "Not supported");
+    auto notSupported = [](Outputs& o) { o.s = "Not supported"; };
+    checkDefaults({
+        {"RefreshSerialID", [&](Outputs&) { return control.RefreshSerialID(false); }, false},
+        {"IsFieldSupported", [&](Outputs&) { return control.IsFieldSupported(0); }, true},
+        // The only default that writes: a stale text is cleared.
+        {"GetSLTValue", [&](Outputs& o) { return control.GetSLTValue(o.s); }, false, [](Outputs& o) { o.s.clear(); }},
+        {"GetAIDCount", [&](Outputs&) { return control.GetAIDCount(); }, 0},
+        {"GetGraphicsDieCount", [&](Outputs&) { return control.GetGraphicsDieCount(); }, 0},
+        {"GetXCDCount", [&](Outputs&) { return control.GetXCDCount(); }, 0},
+        {"GetCCDCount", [&](Outputs&) { return control.GetCCDCount(); }, 0},
+        {"GetMCDCount", [&](Outputs&) { return control.GetMCDCount(); }, 0},
+        {"GetAIDSerialNumber", [&](Outputs& o) { return (o.s = control.GetAIDSerialNumber(0)), 0; }, 0, notSupported},
+        {"GetGraphicsSerialNumber", [&](Outputs& o) { return (o.s = control.GetGraphicsSerialNumber(0)), 0; }, 0,
+         notSupported},
+        {"GetXCDSerialNumber", [&](Outputs& o) { return (o.s = control.GetXCDSerialNumber(0)), 0; }, 0, notSupported},
+        {"GetCCDSerialNumber", [&](Outputs& o) { return (o.s = control.GetCCDSerialNumber(0)), 0; }, 0, notSupported},
+        {"GetMCDSerialNumber", [&](Outputs& o) { return (o.s = control.GetMCDSerialNumber(0)), 0; }, 0, notSupported},
+    });
 }
 
 } // namespace
