@@ -118,7 +118,16 @@ void WalkArguments(const QStringList& arguments, std::vector<bool>& consumed, En
         } else if (contains("-boardid=")) {
             library.SetBoardID(afterFirstEquals(argument).toStdString());
         } else if (contains("-busend=")) {
-            library.SetEndOfBusNo(toNumber(withoutOption(argument, QStringLiteral("-busend="))));
+            // A value that is not a bus number would silently end the scan early (garbage read as 0):
+            // it is refused and the default last bus kept.
+            const QString text = withoutOption(argument, QStringLiteral("-busend="));
+            bool ok = false;
+            const int bus = text.toInt(&ok, 10);
+            if (ok && bus >= 0 && bus <= 255)
+                library.SetEndOfBusNo(bus);
+            else
+                std::fprintf(stderr, "Halvex: -busend=%s ignored: the last bus must be a number from 0 to 255.\n",
+                             text.toLocal8Bit().constData());
         } else if (contains("-help")) {
             printEntryUsage();
             options.help = true;

@@ -53,6 +53,39 @@ struct WalkCase {
 
 } // namespace
 
+// A last bus that is not a number from 0 to 255 never reaches the library (which would keep scanning
+// nothing past bus 0 for garbage); one line on standard error says so. The option is still consumed.
+TEST(EntryWalk, BusEndOutsideZeroTo255IsRefusedWithOneLine)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"0", true},    {"1", true},    {"255", true}, {"007", true}, {"garbage", false}, {"99999999999", false},
+        {"256", false}, {"300", false}, {"-1", false}, {"", false},   {"1x", false},      {"0x10", false},
+    };
+    for (const Case& c : cases) {
+        const std::string option = std::string("-busend=") + c.text;
+        SCOPED_TRACE(option);
+        RecordingLibrary library;
+        EntryOptions options;
+        std::vector<bool> consumed;
+        testing::internal::CaptureStderr();
+        WalkArguments({QStringLiteral("halvex"), QString::fromStdString(option)}, consumed, options, library);
+        const std::string error = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(consumed.size(), 2u);
+        EXPECT_TRUE(consumed[1]);
+        if (c.accepted) {
+            EXPECT_EQ(library.calls, std::vector<std::string>{"busend " + std::to_string(std::stoi(c.text))});
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_TRUE(library.calls.empty());
+            EXPECT_EQ(error, "Halvex: " + option + " ignored: the last bus must be a number from 0 to 255.\n");
+        }
+    }
+}
+
 TEST(EntryWalk, OptionsMatchInTheirOrderIgnoringCase)
 {
     const std::vector<WalkCase> cases = {
@@ -79,9 +112,9 @@ TEST(EntryWalk, OptionsMatchInTheirOrderIgnoringCase)
              EXPECT_EQ(o.startPage, "GPUClock");
          }},
         {{"-ignorewarnings"}, {true}, {}, "", [](const EntryOptions& o) { EXPECT_TRUE(o.ignoreWarnings); }},
-        {{"-debug=abc", "-debug=9", "-busend=300"},
+        {{"-debug=abc", "-debug=9", "-busend=200"},
          {true, true, true},
-         {"debug 0", "debug 9", "busend 300"},
+         {"debug 0", "debug 9", "busend 200"},
          "",
          nullptr},
         {{"-boardid=A=B"}, {true}, {"board A=B"}, "", nullptr},
