@@ -6,6 +6,7 @@
 #include "access/PciAccess.h"
 #include "access/PciMmio.h"
 #include "access/PortIO.h"
+#include "access/RegFunctions.h"
 #include "access/ResourceManager.h"
 #include "access/VFOverrides.h"
 
@@ -123,10 +124,28 @@ CHWServiceQuenbyLinux::CHWServiceQuenbyLinux()
         } catch (...) {
             // Without the memory-mapped windows the sysfs access stays.
         }
+        learnSmnTopology(devices);
     } catch (...) {
         release();
         throw;
     }
+}
+
+void CHWServiceQuenbyLinux::learnSmnTopology(const std::set<std::uint32_t>& devices)
+{
+    // The host bridges of segment 0, read once here: SMN paths later find their pair's node (and lock)
+    // without touching a register before they hold the lock.
+    std::set<std::uint8_t> hostBridges;
+    for (std::uint32_t key : devices) {
+        if ((key >> 16) != 0 || (key & 0xFF) != 0)
+            continue;
+        const auto bus = static_cast<std::uint8_t>(key >> 8);
+        std::uint32_t id = 0, classWord = 0;
+        if (m_pPCI->readDWordEx(0, bus, 0, 0, 0x00, &id) && (id & 0xFFFF) != 0xFFFF &&
+            m_pPCI->readDWordEx(0, bus, 0, 0, 0x08, &classWord) && (classWord >> 16) == 0x0600)
+            hostBridges.insert(bus);
+    }
+    hvx::access::LearnSmnTopology(hostBridges);
 }
 
 CHWServiceQuenbyLinux::~CHWServiceQuenbyLinux()

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 class MemoryAccess;
@@ -79,6 +80,8 @@ public:
 
 private:
     void release();
+    // Learns the host bridges of segment 0 for the SMN paths (see hvx::access::LearnSmnTopology).
+    void learnSmnTopology(const std::set<std::uint32_t>& devices);
 
     std::map<std::int32_t, MSR*> m_mapMSR;
     // First requests for a CPU may come from several threads.

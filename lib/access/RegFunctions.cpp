@@ -811,12 +811,21 @@ std::uint8_t SmnPairNode(std::uint8_t bus)
     }
     unsigned below = 0;
     for (unsigned b = 0; b < bus; ++b)
-        if (isHostBridge(static_cast<std::uint8_t>(b)))
+        if (isHostBridgeCached(static_cast<std::uint8_t>(b)))
             ++below;
     const auto node = static_cast<std::uint8_t>(below);
     std::lock_guard<std::mutex> guard(g_pairNodeMutex);
     g_pairNodes[bus] = node;
     return node;
+}
+
+void LearnSmnTopology(const std::set<std::uint8_t>& hostBridgeBuses)
+{
+    std::lock_guard<std::mutex> guard(g_pairNodeMutex);
+    g_pairNodes.clear();
+    g_hostBridges.clear();
+    for (unsigned bus = 0; bus < 256; ++bus)
+        g_hostBridges[static_cast<std::uint8_t>(bus)] = hostBridgeBuses.count(static_cast<std::uint8_t>(bus)) != 0;
 }
 
 bool LockSmnPairAndName(std::uint8_t node, std::uint8_t name)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 // ---- Configuration space, 8-bit offset. 1 on success; 0 after a failure, with a read's output all ones.
 int PCI_readbyte(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset,
@@ -146,8 +147,12 @@ namespace hvx::access {
 bool LockSmnPair(std::uint8_t node);
 void UnlockSmnPair(std::uint8_t node);
 // The node that owns the SMN pair of a bus's host bridge: the number of host bridges (function 0 of a
-// bus, class 06/00) on lower buses; bus 0 is node 0. Found once per bus and kept.
+// bus, class 06/00) on lower buses; bus 0 is node 0. Found from the topology the service learned at
+// start-up, so it touches no register; without one (state reset since), the buses below are read once.
 std::uint8_t SmnPairNode(std::uint8_t bus);
+// Records, at the service's start-up, the buses of segment 0 whose function 0 is a host bridge; every
+// other bus has none.
+void LearnSmnTopology(const std::set<std::uint8_t>& hostBridgeBuses);
 // The pair lock of node together with the name 1280 + name that peers meet on, the lower id taken first
 // (one lock when both are the same). False when either is refused; nothing is held then.
 bool LockSmnPairAndName(std::uint8_t node, std::uint8_t name);

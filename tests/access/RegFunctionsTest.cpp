@@ -287,6 +287,33 @@ TEST_F(RegFunctions, EachBusPairHasTheLockOfItsNode)
     EXPECT_EQ(SMN_read(0, 2, 0x10), 0u); // instance 2's own name is the same lock
 }
 
+// The first SMN access through a bus's pair finds its node from the topology the service learned at
+// start-up: when the node's lock is refused, not one configuration register has been touched.
+TEST_F(RegFunctions, ARefusedSmnLockTouchesNoRegisterEvenOnTheBussFirstUse)
+{
+    MachineBuilder b;
+    PciFunction& nb = host(b);
+    PciFunction& second = b.pci(0, 0x40, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    PciFunction& third = b.pci(0, 0x80, 0, 0).ids(0x1022, 0x1480).classCode(0x060000).writable(0x40, 0xC0);
+    auto m = install(b);
+    HostBridgeSmn smn0(*m, nb), smn1(*m, second, 1), smn2(*m, third, 2);
+    m->smn(2).reg(0x10).value(0x22);
+    auto& locks = *CHWService::GetInstance().m_pResourceManager; // the service starts here
+    std::thread holder([&] { locks.Lock(RESOURCE_LOCK_SMN + 2); });
+    holder.join();
+    m->trace().clear();
+    m->trace().enable();
+    EXPECT_EQ(SMN_read(0x80, 0, 0x10), 0u);
+    SMN_write(0x80, 0, 0x10, 0x99);
+    EXPECT_EQ(m->trace().all().size(), 0u) << m->trace().dump();
+    EXPECT_EQ(m->smn(2).peek(0x10), 0x22u);
+    // The learned topology gives the same nodes a scan would.
+    EXPECT_EQ(hvx::access::SmnPairNode(0x40), 1u);
+    EXPECT_EQ(hvx::access::SmnPairNode(0x80), 2u);
+    EXPECT_EQ(hvx::access::SmnPairNode(0x81), 3u);
+    EXPECT_EQ(m->trace().all().size(), 0u);
+}
+
 TEST_F(RegFunctions, PortPairOfAHostBridgeTakesTheLockOfItsNode)
 {
     enum class Call { Read, Write, ReadUnhidden, WriteUnhidden };
