@@ -290,7 +290,8 @@ std::uint64_t CPCIDeviceType0::GetBarSize(std::uint32_t n)
             WritePCIReg32(offset, 0xFFFFFFFCu);
             probed = ReadPCIReg32(offset) & 0xFFFFFFFCu;
             WritePCIReg32(offset, value);
-        } else if (((value >> 1) & 3) == 2 && i < 5) {
+        } else if (((value >> 1) & 3) == 2) {
+            // As in the scan: a 64-bit register in the last slot has its upper half at 28h.
             const std::uint16_t upperOffset = static_cast<std::uint16_t>(offset + 4);
             const std::uint32_t upper = ReadPCIReg32(upperOffset);
             WritePCIReg32(offset, 0xFFFFFF80u);

@@ -81,6 +81,29 @@ TEST_F(PciDeviceTest, BarScanListsImplementedRegistersOnce)
     EXPECT_EQ(device.m_BarOffset[2], 0x24u);
 }
 
+// A 64-bit register in the last slot counts as one register with its upper half at 28h, for the scan
+// and for sizing alike, so register n of the scan is register n of the size query.
+TEST_F(PciDeviceTest, A64BitRegisterInTheLastSlotIsSizedAsTheScanListsIt)
+{
+    // 16 GiB, above 4 GiB: no address bit of the lower half is writable, bits 34-63 of the upper are.
+    Fn(0, 6, 0)
+        .ids(0x1234, 0x0003)
+        .bar(0, 0xE0000000, 0x100000, BarKind::Mem32)
+        .set32(0x24, 0x0000000C)
+        .set32(0x28, 0x4)
+        .writable(0x28, 4)
+        .writable(0x28, 1, 0xFC);
+    Install();
+    CPCIDeviceType0 device(0, 0, 6, 0);
+    ASSERT_EQ(device.m_nBarCount, 2u);
+    EXPECT_EQ(device.m_BarOffset[1], 0x24u);
+    EXPECT_EQ(device.m_BarValue[1], 0x40000000Cull);
+    EXPECT_EQ(device.GetBarSize(0), 0x100000u);
+    EXPECT_EQ(device.GetBarSize(1), 0x400000000ull);
+    EXPECT_EQ(device.ReadPCIReg32(0x24), 0xCu);
+    EXPECT_EQ(device.ReadPCIReg32(0x28), 0x4u);
+}
+
 TEST_F(PciDeviceTest, BarSizingTurnsDecodeOffAndRestoresEverything)
 {
     auto& f = Fn(0, 5, 0)
