@@ -118,8 +118,9 @@ CHWServiceQuenbyLinux::CHWServiceQuenbyLinux()
             segments.insert(0);
         scanner.GetDevices(devices);
         try {
-            PCI* mapped = new pci_mmio(segments, devices, m_pMMIO, m_pMemory);
-            delete m_pPCI;
+            auto* mapped = new pci_mmio(segments, devices, m_pMMIO, m_pMemory);
+            // The sysfs access stays for the segments the MCFG table does not describe.
+            mapped->SetSysfsAccess(std::unique_ptr<PCI>(m_pPCI));
             m_pPCI = mapped;
         } catch (...) {
             // Without the memory-mapped windows the sysfs access stays.

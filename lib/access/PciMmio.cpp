@@ -226,6 +226,18 @@ pci_mmio::pci_mmio(const std::set<std::int32_t>& segments, const std::set<std::u
     m_Filter.Clear();
     if (!SetMCFGBaseAddress())
         throw std::runtime_error("PCI_MMIO() - cannot determine memory mapped space for PCIE ext config space");
+    // A segment the system lists but the MCFG table does not describe has no window: it stays on sysfs
+    // rather than reading all ones as if its buses were empty.
+    for (std::int32_t segment : m_setSegments) {
+        const bool described = std::any_of(m_allocations.begin(), m_allocations.end(),
+                                           [segment](const Allocation& a) { return a.segment == segment; });
+        if (described)
+            continue;
+        m_setSysfsSegments.insert(segment);
+        CToolLog::Instance().Warning << "pci_mmio() - segment " << segment
+                                     << " has no MCFG entry, its configuration space is accessed through sysfs."
+                                     << std::endl;
+    }
     MapWindows();
     FindHiddenBuses();
     BuildVFOverrides(devices);
@@ -514,6 +526,40 @@ void pci_mmio::FindHiddenBuses()
 
 // ---- pci_mmio: access ------------------------------------------------------------------------------------
 
+namespace {
+// The sysfs access of a segment without a window, by width.
+bool sysfsRead(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+               std::uint8_t* v)
+{
+    return pci.readByteEx(s, b, d, f, o, v);
+}
+bool sysfsRead(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+               std::uint16_t* v)
+{
+    return pci.readWordEx(s, b, d, f, o, v);
+}
+bool sysfsRead(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+               std::uint32_t* v)
+{
+    return pci.readDWordEx(s, b, d, f, o, v);
+}
+bool sysfsWrite(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+                std::uint8_t v)
+{
+    return pci.writeByteEx(s, b, d, f, o, v);
+}
+bool sysfsWrite(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+                std::uint16_t v)
+{
+    return pci.writeWordEx(s, b, d, f, o, v);
+}
+bool sysfsWrite(PCI& pci, std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
+                std::uint32_t v)
+{
+    return pci.writeDWordEx(s, b, d, f, o, v);
+}
+} // namespace
+
 bool pci_mmio::checkAlignment(const char* name, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                               std::uint16_t offset, std::size_t width)
 {
@@ -531,6 +577,12 @@ pci_mmio::Access pci_mmio::rawRead(std::uint16_t segment, std::uint8_t bus, std:
                                    std::uint16_t offset, T* value, const char* name)
 {
     if (!checkAlignment(name, bus, device, function, offset, sizeof(T))) {
+        *value = static_cast<T>(~T(0));
+        return Access::Failed;
+    }
+    if (m_setSysfsSegments.count(segment) != 0) {
+        if (m_pSysfs && sysfsRead(*m_pSysfs, segment, bus, device, function, offset, value))
+            return Access::Sysfs;
         *value = static_cast<T>(~T(0));
         return Access::Failed;
     }
@@ -569,6 +621,8 @@ bool pci_mmio::rawWrite(std::uint16_t segment, std::uint8_t bus, std::uint8_t de
 {
     if (!checkAlignment(name, bus, device, function, offset, sizeof(T)))
         return false;
+    if (m_setSysfsSegments.count(segment) != 0)
+        return m_pSysfs && sysfsWrite(*m_pSysfs, segment, bus, device, function, offset, value);
     if (m_setSegments.count(segment) == 0)
         return false;
     std::uint8_t start = static_cast<std::uint8_t>(m_vStartBus[segment]);
@@ -607,21 +661,21 @@ bool pci_mmio::readByteEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::
                           std::uint8_t* v)
 {
     Access a = rawRead(s, b, d, f, o, v, "readByteEx");
-    return a == Access::Hidden || (a == Access::Done && filtered(b, d, f, o, v));
+    return a == Access::Hidden || a == Access::Sysfs || (a == Access::Done && filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::readWordEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
                           std::uint16_t* v)
 {
     Access a = rawRead(s, b, d, f, o, v, "readWordEx");
-    return a == Access::Hidden || (a == Access::Done && filtered(b, d, f, o, v));
+    return a == Access::Hidden || a == Access::Sysfs || (a == Access::Done && filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::readDWordEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
                            std::uint32_t* v)
 {
     Access a = rawRead(s, b, d, f, o, v, "readDWordEx");
-    return a == Access::Hidden || (a == Access::Done && filtered(b, d, f, o, v));
+    return a == Access::Hidden || a == Access::Sysfs || (a == Access::Done && filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::writeByteEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t o,
@@ -645,7 +699,7 @@ bool pci_mmio::writeDWordEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std
 bool pci_mmio::readByte(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint8_t o, std::uint8_t* v)
 {
     Access a = rawRead<std::uint8_t>(0, b, d, f, o, v, "readByteEx");
-    return a != Access::Failed && filtered(b, d, f, o, v);
+    return a != Access::Failed && (a == Access::Sysfs || filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::readWord(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint8_t o, std::uint16_t* v)
@@ -655,7 +709,7 @@ bool pci_mmio::readWord(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uin
         return false;
     }
     Access a = rawRead<std::uint16_t>(0, b, d, f, o, v, "readWordEx");
-    return a != Access::Failed && filtered(b, d, f, o, v);
+    return a != Access::Failed && (a == Access::Sysfs || filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::readDWord(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint8_t o, std::uint32_t* v)
@@ -665,7 +719,7 @@ bool pci_mmio::readDWord(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::ui
         return false;
     }
     Access a = rawRead<std::uint32_t>(0, b, d, f, o, v, "readDWordEx");
-    return a != Access::Failed && filtered(b, d, f, o, v);
+    return a != Access::Failed && (a == Access::Sysfs || filtered(b, d, f, o, v));
 }
 
 bool pci_mmio::readConfig(std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint8_t o, std::uint32_t* v)

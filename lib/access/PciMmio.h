@@ -79,6 +79,12 @@ public:
     bool deviceExists(std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
     bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
 
+    // Takes the sysfs access that serves the segments of the set without an MCFG entry (see
+    // SysfsSegments); without it their accesses fail.
+    void SetSysfsAccess(std::unique_ptr<PCI> sysfs) { m_pSysfs = std::move(sysfs); }
+    // The segments of the set that have no MCFG entry: they keep sysfs access.
+    const std::set<std::int32_t>& SysfsSegments() const { return m_setSysfsSegments; }
+
     // Offset of the function's SR-IOV extended capability, or 0 when it has none.
     std::uint16_t FindSRIOVBase(std::uint8_t bus, std::uint8_t device, std::uint8_t function,
                                 std::uint16_t segment = 0);
@@ -108,7 +114,9 @@ private:
         std::uint8_t startBus = 0;
         std::uint8_t endBus = 0;
     };
-    enum class Access { Done, Hidden, Failed };
+    // Done through a window (the access filter applies next), Hidden, Failed, or done by the sysfs access
+    // of a segment without a window (which filters its own reads).
+    enum class Access { Done, Hidden, Failed, Sysfs };
 
     // Takes the windows of the set's segments from an MCFG table held in memory; false when the table is
     // not a valid MCFG table.
@@ -146,4 +154,6 @@ private:
     CPCIAccessFilter m_Filter;
     bool m_bFilterEnabled = false;
     std::set<std::int32_t> m_setSegments;
+    std::set<std::int32_t> m_setSysfsSegments;
+    std::unique_ptr<PCI> m_pSysfs;
 };

@@ -65,6 +65,42 @@ TEST_F(HardwareService, WithoutMcfgKeepsSysfsAccess)
     EXPECT_EQ(id, 0x73BF1002u);
 }
 
+// A segment the system lists without an MCFG entry keeps sysfs access, for reads and writes on every bus,
+// while the segment that has an entry uses its window; the service says so once.
+TEST_F(HardwareService, ASegmentWithoutMcfgEntryKeepsSysfsAccess)
+{
+    MachineBuilder b;
+    smallMachine(b); // segment 0, with its entry
+    b.pci(1, 0, 0, 0).ids(0x1022, 0x14A4).classCode(0x060000);
+    auto& far = b.pci(1, 1, 0, 0).ids(0x1002, 0x7410).classCode(0x038000);
+    far.writable(0x40, 4);
+    auto machine = install(b);
+    CHWService& service = CHWService::GetInstance();
+    auto* mapped = dynamic_cast<pci_mmio*>(service.m_pPCI);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->SysfsSegments(), (std::set<std::int32_t>{1}));
+
+    std::uint32_t id = 0;
+    ASSERT_TRUE(service.m_pPCI->readDWordEx(1, 0, 0, 0, 0, &id));
+    EXPECT_EQ(id, 0x14A41022u);
+    ASSERT_TRUE(service.m_pPCI->readDWordEx(1, 1, 0, 0, 0, &id));
+    EXPECT_EQ(id, 0x74101002u);
+    std::uint16_t vendor = 0;
+    ASSERT_TRUE(service.m_pPCI->readWordEx(1, 1, 0, 0, 0, &vendor));
+    EXPECT_EQ(vendor, 0x1002u);
+    EXPECT_TRUE(service.m_pPCI->deviceExistsEx(1, 1, 0, 0));
+    EXPECT_FALSE(service.m_pPCI->deviceExistsEx(1, 2, 0, 0));
+    EXPECT_TRUE(service.m_pPCI->writeDWordEx(1, 1, 0, 0, 0x40, 0x12345678));
+    EXPECT_EQ(far.raw32(0x40), 0x12345678u);
+    // Segment 0 still goes through its window.
+    ASSERT_TRUE(service.m_pPCI->readDWordEx(0, 3, 0, 0, 0, &id));
+    EXPECT_EQ(id, 0x73BF1002u);
+    const std::string text = log();
+    const std::string line = "segment 1 has no MCFG entry, its configuration space is accessed through sysfs.";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line));
+}
+
 TEST_F(HardwareService, FailedConstructionIsRetriedByTheNextCall)
 {
     MachineBuilder b;
