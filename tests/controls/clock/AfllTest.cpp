@@ -1,6 +1,7 @@
 // The AFLL against the clock block model: settings, decoder bus, calibration, voltage steps, and the
 // PLL's hooks around it.
 #include "ClockTestSupport.h"
+#include "controls/clock/AfllVoltage.h"
 
 #include <cmath>
 
@@ -216,6 +217,45 @@ TEST_F(AfllTest, SwitchingBetweenPllAndAfll)
     ClockRig<Clock11Pll> none(m_port.get(), 1);
     EXPECT_FALSE(none.pll->SwitchAfll(true));
     EXPECT_TRUE(none.pll->UpdateAfllLdr(0, 1.0f));
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A voltage control that reads a fixed VDDGfx.
+class FixedVoltage : public CVoltageControl {
+public:
+    explicit FixedVoltage(double volts) : m_volts(volts) {}
+    double GetVoltage(std::uint32_t rail) override { return rail == hvx::clock::kVDDGfxRail ? m_volts : 0.0; }
+
+private:
+    double m_volts;
+};
+
+struct DeviceWithVoltage {
+    CVoltageControl* control = nullptr;
+    int asked = 0;
+    CVoltageControl* GetVoltageControl()
+    {
+        ++asked;
+        return control;
+    }
+};
+
+TEST(AfllVoltageTest, ReaderAsksTheDevicesVoltageControlOnEveryCall)
+{
+    DeviceWithVoltage device;
+    VddGfxReader reader = hvx::clock::VddGfxFrom(&device);
+    EXPECT_FALSE(reader().has_value());
+    FixedVoltage volts(1.125);
+    device.control = &volts;
+    ASSERT_TRUE(reader().has_value());
+    EXPECT_EQ(*reader(), 1.125);
+    EXPECT_EQ(device.asked, 3);
+    EXPECT_FALSE(hvx::clock::VddGfxFrom<DeviceWithVoltage>(nullptr)().has_value());
 }
 
 } // namespace

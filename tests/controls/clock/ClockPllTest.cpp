@@ -304,3 +304,48 @@ TEST_F(ClockPllTest, Ip14WithoutDfsBypassRequestsSlicePowerInstead)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A CPU device reaches the block by byte address (ten registers 4 bytes apart) with access flag 1.
+TEST_F(ClockPllTest, CpuDevicesUseByteAddressesWithAccessFlagOne)
+{
+    ClockPllSpec spec;
+    spec.version = ClockIpVersion::V11;
+    spec.scale = 1;
+    spec.req = 0x20;
+    for (unsigned i = 0; i < 15; ++i) {
+        spec.regs[i] = 0x5000 + 4 * i;
+        spec.present[i] = true;
+    }
+    ClockSliceSpec s;
+    s.code = 12;
+    for (unsigned r = 0; r < 10; ++r) {
+        s.regs[r] = 0x6000 + 4 * r;
+        s.present[r] = true;
+    }
+    s.counter = 0x6100;
+    s.hasCounter = true;
+    spec.slices.push_back(s);
+    auto model = attach(spec, true);
+    ClockCpuPort cpu(*m_smn);
+    Clock11Pll::Registers regs{};
+    for (unsigned i = 0; i < 14; ++i)
+        regs[i] = 0x5000 + 4 * i;
+    Clock11Pll pll(&cpu, 1, regs, 10000, true);
+    EXPECT_NE(pll.GetAfll(), nullptr) << "made, with no graphics device behind it";
+    CClock11Control slice(&cpu, &pll, {0x6000, 0x6100}, 0, "CPUCLK", false);
+    pll.AddDFS(&slice);
+    std::uint32_t f = 0;
+    ASSERT_TRUE(slice.GetOutputClk(f));
+    EXPECT_EQ(f, model->sliceOutput(0));
+    ASSERT_TRUE(slice.SetClk(80000, false, true));
+    EXPECT_EQ(model->sliceOutput(0), 80000u);
+    ASSERT_FALSE(cpu.flags.empty());
+    EXPECT_EQ(std::count(cpu.flags.begin(), cpu.flags.end(), 1), std::ptrdiff_t(cpu.flags.size()));
+    EXPECT_FALSE(pll.IsAfllMode()) << "the AFLL of a CPU device has no registers to reach";
+}
+
+} // namespace
+} // namespace hvx::test
