@@ -279,6 +279,9 @@ bool AFLL::ApplyFllSettings()
 
 bool AFLL::switchPLL(bool toAfll)
 {
+    // The settings the switch ends with need the supply reading: without one nothing is switched.
+    if (toAfll && !ReadVddGfx("switchPLL()"))
+        return false;
     const std::uint32_t r10 = Read(10);
     std::uint32_t bins[4];
     for (std::uint32_t i = 0; i < 4; ++i)

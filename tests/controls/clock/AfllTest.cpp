@@ -108,9 +108,8 @@ TEST_F(AfllTest, WithoutAVoltageReadingNothingIsWritten)
         EXPECT_FALSE(afll->RunBTC());
         EXPECT_FALSE(afll->ApplyFllSettings());
         EXPECT_FALSE(afll->switchPLL(true)) << "the switch passes the settings' failure on";
-        // switchPLL writes the mode and fuse bins before the settings; RunBTC and ApplyFllSettings write nothing.
-        EXPECT_EQ(trace().count(TraceFilter().space("clk").range(at(kAfllBase + 11), at(kAfllBase + 16)).writes()),
-                  0u);
+        EXPECT_EQ(trace().count(TraceFilter().space("clk").writes()), 0u);
+        EXPECT_FALSE(afll->IsAfllMode());
         EXPECT_TRUE(logHas(volts ? "AFLL::RunBTC() - no VDDGfx reading" : "AFLL::RunBTC() - no voltage control"));
     }
 }
