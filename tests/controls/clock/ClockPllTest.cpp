@@ -349,3 +349,72 @@ TEST_F(ClockPllTest, CpuDevicesUseByteAddressesWithAccessFlagOne)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(ClockPllTest, PllOffReadsOffAndPowersUpWhereTheVersionDoesSo)
+{
+    everyVersion([&]<class P>() {
+        auto b = block<P>(specFor<P>({8}));
+        b.model->powerOff();
+        std::uint32_t status = 0;
+        ASSERT_TRUE(b.pll().ReadStatus(status));
+        EXPECT_EQ(status, 0x4u) << P::kTraits.pll << ": off";
+        ASSERT_TRUE(b.pll().PowerUpPLL());
+        EXPECT_TRUE(b.model->poweredUp()) << P::kTraits.pll;
+        ASSERT_TRUE(b.pll().ReadStatus(status));
+        EXPECT_EQ(status & 0x6, 0x2u);
+    });
+    // IP 13 powers its PLL up before a divider change when it finds it off.
+    auto b = block<Clock13Pll>(specFor<Clock13Pll>({8}, 0x20));
+    b.model->powerOff();
+    ASSERT_TRUE(b.slice(0).SetClkDivider(true, 4.0));
+    EXPECT_TRUE(b.model->poweredUp());
+    EXPECT_EQ(b.model->sliceOutput(0), 80000u);
+    // 12.5 reads a PLL that is neither locked nor powered down as neither on nor off.
+    auto c = block<Clock12_5_Pll>(specFor<Clock12_5_Pll>({8}));
+    c.model->lockNeverComes();
+    m_mmio->write32(at(kPllBase + 3), 0x10);
+    m_mmio->write32(at(kPllBase + 1), 0x20); // a feedback change drops the lock
+    std::uint32_t status = 9;
+    ASSERT_TRUE(c.pll().ReadStatus(status));
+    EXPECT_EQ(status, 0u);
+}
+
+TEST_F(ClockPllTest, DescriptionFormBuildsBlocksOfEveryLayout)
+{
+    build();
+    hvx::platform::sim::MachineBuilder b;
+    hvx::platform::sim::SpaceOptions mm;
+    mm.name = "gpu";
+    RegisterSpace& gpu = b.space(mm);
+    hvx::platform::sim::loadClockBlocks(R"([
+      {"name": "S", "smn": 0, "version": "13.1", "registers": [256,257,258,259,260,261,262,263,264,265,266,267,268,269,270],
+       "req": "0x20", "refDivider": 1,
+       "slices": [{"a": "0x400", "b": "0x200", "counter": "0x2F0", "code": 12},
+                  {"dfs": false, "c": "0x500", "bypassSelect": 2, "bypassTable": [11000, 22000, 33000, 44000]}]},
+      {"name": "G", "space": "gpu", "version": "12", "registers": [256,257,258,259,260,261,null,263,264,265,266,267,268,269],
+       "req": "0x28", "slices": [{"base": "0x200", "counter": "0x2F0", "code": 16}],
+       "afll": {"registers": [384,385,386,387,388,389,390,391,392,393,394,395,396,397,398,399,400], "threshold": 7}}
+    ])",
+                                        b);
+    auto machine = b.build();
+    hvx::platform::Platform::install(machine);
+    auto smnModel = ClockBlockModel::find(machine->smn(0), "S");
+    auto gpuModel = ClockBlockModel::find(gpu, "G");
+    ASSERT_NE(smnModel, nullptr);
+    ASSERT_NE(gpuModel, nullptr);
+    EXPECT_EQ(ClockBlockModel::find(gpu, "S"), nullptr);
+    EXPECT_EQ(smnModel->vco(), 160000u);
+    EXPECT_EQ(smnModel->sliceOutput(0), 160000u / 3);
+    EXPECT_EQ(smnModel->sliceOutput(1), 22000u);
+    EXPECT_EQ(gpuModel->vco(), 400000u);
+    EXPECT_EQ(gpuModel->sliceOutput(0), 100000u);
+    ASSERT_TRUE(gpuModel->spec().afll.has_value());
+    EXPECT_EQ(gpuModel->spec().afll->regs[16], 400u);
+    EXPECT_THROW(hvx::platform::sim::parseClockIpVersion("15"), std::runtime_error);
+}
+
+} // namespace
+} // namespace hvx::test
