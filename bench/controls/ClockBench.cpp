@@ -143,8 +143,8 @@ void SetPllDfsClk11(benchmark::State& state)
     Clock11Pll pll(bench.port.get(), 1, regs, 10000, false);
     std::vector<std::unique_ptr<CClock11Control>> slices;
     for (std::uint32_t n = 0; n < 4; ++n) {
-        slices.push_back(std::make_unique<CClock11Control>(bench.port.get(), &pll,
-                                                           ClockSliceRegisters{0x200 + 0x20 * n, 0x2F0 + n}, n, "", false));
+        slices.push_back(std::make_unique<CClock11Control>(
+            bench.port.get(), &pll, ClockSliceRegisters{0x200 + 0x20 * n, 0x2F0 + n}, n, "", false));
         pll.AddDFS(slices.back().get());
     }
     const std::uint32_t targets[2] = {100000, 80000};

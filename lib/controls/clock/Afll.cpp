@@ -12,10 +12,11 @@ using hvx::clock::DebugLine;
 
 namespace {
 const char* const kNames[17] = {"CLK2_spll_fsm_cntl_2", "CLK2_SPLL_FUSE1_BIN1", "CLK2_SPLL_FUSE1_BIN2",
-                                "CLK2_SPLL_FUSE1_BIN3", "CLK2_SPLL_FUSE1_BIN4", "scale factor", "CLK2_spll_field_2",
-                                "CLK2_spll_field_4",    "CLK2_spll_field_7",    "gate control", "CLK2_spll_field_9",
-                                "CLK2_spll_field_10",   "CLK2_spll_field_11",   "CLK2_spll_field_12",
-                                "CLK2_spll_field_13",   "CLK2_spll_field_14",   "CLK2_spll_fll_ro"};
+                                "CLK2_SPLL_FUSE1_BIN3", "CLK2_SPLL_FUSE1_BIN4", "scale factor",
+                                "CLK2_spll_field_2",    "CLK2_spll_field_4",    "CLK2_spll_field_7",
+                                "gate control",         "CLK2_spll_field_9",    "CLK2_spll_field_10",
+                                "CLK2_spll_field_11",   "CLK2_spll_field_12",   "CLK2_spll_field_13",
+                                "CLK2_spll_field_14",   "CLK2_spll_fll_ro"};
 } // namespace
 
 AFLL::AFLL(hvx::access::GpuDevicePort* device, const std::uint32_t* registers, VddGfxReader vddGfx)
@@ -96,7 +97,8 @@ void AFLL::AppyTuningSettings()
     }
     const std::uint32_t r12 = (Read(12) & 0xFFC7FF1F) | 0x00380060;
     Write(12, r12);
-    DebugLine() << "AFLL::AppyTuningSettings() Write CLK2_spll_field_11 = 0x" << std::hex << r12 << std::dec << std::endl;
+    DebugLine() << "AFLL::AppyTuningSettings() Write CLK2_spll_field_11 = 0x" << std::hex << r12 << std::dec
+                << std::endl;
     const std::uint32_t r15 = (Read(15) & ~0xE000u) | 0x6000u;
     Write(15, r15);
     DebugLine() << "AFLL::AppyTuningSettings() Write CLK2_spll_field_14 = 0x" << std::hex << (r15 & 0xFFFF) << std::dec

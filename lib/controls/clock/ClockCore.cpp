@@ -58,8 +58,9 @@ bool FindDividerCode(const ClockTraits& t, std::uint32_t& code, bool round, doub
     DebugLine() << t.slice << "FindDivider() - requested divisor = " << x << ", round to nearest flag = " << round
                 << std::endl;
     if (!(x >= 1.0)) {
-        CToolLog::Instance().Warning << t.slice << "FindDivider() - requested divisor too small, must be > 1 - divisor = "
-                                     << x << std::endl;
+        CToolLog::Instance().Warning << t.slice
+                                     << "FindDivider() - requested divisor too small, must be > 1 - divisor = " << x
+                                     << std::endl;
         return false;
     }
     auto hex4 = [](std::uint32_t c) {
@@ -72,7 +73,8 @@ bool FindDividerCode(const ClockTraits& t, std::uint32_t& code, bool round, doub
         const double d = DividerOf(c, t.firstCode);
         if (d < x) {
             if (DebugOn())
-                DebugLine() << t.slice << "FindDivider() - div = 0x" << hex4(c) << ", current_divisor = " << d << std::endl;
+                DebugLine() << t.slice << "FindDivider() - div = 0x" << hex4(c) << ", current_divisor = " << d
+                            << std::endl;
             previous = d;
             continue;
         }

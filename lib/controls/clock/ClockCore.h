@@ -42,7 +42,7 @@ struct SliceState {
     std::uint32_t reg[10] = {kNoRegister, kNoRegister, kNoRegister, kNoRegister, kNoRegister,
                              kNoRegister, kNoRegister, kNoRegister, kNoRegister, kNoRegister};
     std::uint32_t counter = kNoRegister;
-    std::uint32_t gate = kNoRegister;      // slice gate register and its bit
+    std::uint32_t gate = kNoRegister; // slice gate register and its bit
     std::uint32_t gateBit = 1u << 4;
     std::uint32_t divStatus = kNoRegister; // divider change done (bit 16) and code in use (bits 20-26)
     std::uint32_t clockId = 0;
@@ -97,10 +97,7 @@ template <class Slice> struct PllState {
         if (i < regs.size())
             device.Write(regs[i], value, smnA || smnB);
     }
-    void Modify(std::uint32_t i, std::uint32_t clear, std::uint32_t set) const
-    {
-        Write(i, (Read(i) & ~clear) | set);
-    }
+    void Modify(std::uint32_t i, std::uint32_t clear, std::uint32_t set) const { Write(i, (Read(i) & ~clear) | set); }
     std::uint32_t RefShift() const { return (Read(5) >> 24) & 3; }
     std::uint32_t DividedRef() const { return refClk >> RefShift(); }
 };
@@ -276,8 +273,8 @@ template <class P> struct PllCore {
     static bool ProgramFeedback(P& p, std::uint32_t whole, std::uint32_t frac, std::uint32_t lock)
     {
         if (whole > 0x1FF) {
-            CToolLog::Instance().Error << T().pll << "ProgramFeedback() - feedback integer part 0x" << std::hex
-                                       << whole << std::dec << " out of range" << std::endl;
+            CToolLog::Instance().Error << T().pll << "ProgramFeedback() - feedback integer part 0x" << std::hex << whole
+                                       << std::dec << " out of range" << std::endl;
             return false;
         }
         const std::uint32_t current = p.m.Read(1);
@@ -432,7 +429,8 @@ template <class P> struct PllCore {
         if (d < T().minDivisor)
             return tooHigh();
         const std::uint32_t lock = IsAfllMode(p) ? 0x8000u : 0x1000u;
-        const float reference = T().dividedRef ? float(p.m.DividedRef()) : float(p.m.refClk) / float(1u << p.m.RefShift());
+        const float reference =
+            T().dividedRef ? float(p.m.DividedRef()) : float(p.m.refClk) / float(1u << p.m.RefShift());
         if (!bypassed) {
             Bypass(p, true);
             bypassed = true;

@@ -64,8 +64,8 @@ template <class S> struct SliceCore {
             return s.SetDFSDivider(code);
         if constexpr (requires { s.UngateSlice(); }) {
             if (!s.UngateSlice()) {
-                CToolLog::Instance().Error << T().slice
-                                           << "SetClkDivider() - Couldn't enable DFS as the slice is gated." << std::endl;
+                CToolLog::Instance().Error
+                    << T().slice << "SetClkDivider() - Couldn't enable DFS as the slice is gated." << std::endl;
                 return false;
             }
         }
@@ -224,8 +224,8 @@ template <class S> struct SliceCore {
         const std::uint32_t r1 = s.m.Read(s.m.reg[1]);
         const std::uint32_t r5 = s.m.Read(s.m.reg[5]);
         const std::uint32_t ds = s.m.divStatus == s.m.reg[9] ? st : s.m.Read(s.m.divStatus);
-        const bool bypassed = (s.m_pPll && s.m_pPll->IsBypassed()) || (s.m.bypassFromPll && (st & (1u << 18))) ||
-                              (ctl & 7) != 0;
+        const bool bypassed =
+            (s.m_pPll && s.m_pPll->IsBypassed()) || (s.m.bypassFromPll && (st & (1u << 18))) || (ctl & 7) != 0;
         if (T().ip == ClockIp::V13_1 && !s.m.hasDfs)
             return bypassed ? 0x10 : 0;
         std::uint32_t flags = bypassed ? 0x10 : (((ds >> 20) & 0x7F) == 0 ? 0x08 : 0);

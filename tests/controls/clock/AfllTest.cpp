@@ -50,8 +50,8 @@ TEST_F(AfllTest, CurveTuningPutsTheEightGainBytesOnTheDecoderBusInOrder)
     auto model = afllBlock(0);
     auto afll = make(1.0);
     afll->ApplyCurveTuning();
-    const std::vector<std::pair<std::uint32_t, std::uint8_t>> want = {
-        {0, 0xAA}, {1, 0xAA}, {2, 0xAA}, {3, 0xAB}, {4, 0xAB}, {5, 0xBB}, {6, 0xBB}, {7, 0xCC}};
+    const std::vector<std::pair<std::uint32_t, std::uint8_t>> want = {{0, 0xAA}, {1, 0xAA}, {2, 0xAA}, {3, 0xAB},
+                                                                      {4, 0xAB}, {5, 0xBB}, {6, 0xBB}, {7, 0xCC}};
     EXPECT_EQ(model->decoderStrobes(), want);
     EXPECT_TRUE(logHas("AFLL::ApplyCurveTuning() Calculated shunt #15gain: 4"));
     EXPECT_TRUE(logHas("AFLL::ApplyCurveTuning() Writing 0xcc to dec_addr 7"));

@@ -14,8 +14,8 @@ struct DecodeRow {
 
 TEST_F(ClockDividerTest, DecodeDividerFollowsTheCodeTableOfEachVersion)
 {
-    const DecodeRow rows[] = {{0, 0, 0},       {3, 0, 0},        {4, 1.0, 0},      {5, 1.25, 1.25},
-                              {63, 15.75, 15.75}, {64, 16.0, 16.0}, {95, 31.5, 31.5}, {96, 32.0, 32.0},
+    const DecodeRow rows[] = {{0, 0, 0},          {3, 0, 0},           {4, 1.0, 0},      {5, 1.25, 1.25},
+                              {63, 15.75, 15.75}, {64, 16.0, 16.0},    {95, 31.5, 31.5}, {96, 32.0, 32.0},
                               {126, 62.0, 62.0},  {127, 128.0, 128.0}, {128, 0, 0}};
     for (const DecodeRow& row : rows) {
         double d11 = -1, d12 = -1, d125 = -1, d13 = -1, d131 = -1;
@@ -50,9 +50,9 @@ struct FindRow {
 TEST_F(ClockDividerTest, FindDividerChoosesTheSmallestReachingCodeOrTheNearest)
 {
     const FindRow rows[] = {
-        {1.0, false, 4, 5},     {0.99, false, -1, -1},  {62.5, false, 127, 127}, {62.5, true, 126, 126},
-        {200.0, true, -1, -1},  {1.1, false, 5, 5},     {1.1, true, 4, 5},       {1.125, true, 5, 5},
-        {1.4, true, 6, 6},      {16.2, false, 65, 65},  {16.2, true, 64, 64},    {1.0, true, 4, 5},
+        {1.0, false, 4, 5},    {0.99, false, -1, -1}, {62.5, false, 127, 127}, {62.5, true, 126, 126},
+        {200.0, true, -1, -1}, {1.1, false, 5, 5},    {1.1, true, 4, 5},       {1.125, true, 5, 5},
+        {1.4, true, 6, 6},     {16.2, false, 65, 65}, {16.2, true, 64, 64},    {1.0, true, 4, 5},
     };
     for (const FindRow& row : rows) {
         std::uint32_t c11 = 999, c12 = 999, c131 = 999;

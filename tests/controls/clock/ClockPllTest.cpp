@@ -53,18 +53,20 @@ TEST_F(ClockPllTest, SetPLLDFSClkReprogramsThePllAndEverySliceInOrder)
             const std::size_t bypass0 = indexOf(all, TraceFilter().space("clk").at(at(bypassReg(0))).writes());
             const std::size_t feedback = indexOf(all, TraceFilter().space("clk").at(at(kPllBase + 1)).writes());
             const std::size_t code0 =
-                indexOf(all, TraceFilter().space("clk").at(at(P::kTraits.ip == hvx::clock::ClockIp::V13_1
-                                                                   ? sliceA(0)
-                                                                   : sliceBase(0))).writes());
+                indexOf(all, TraceFilter()
+                                 .space("clk")
+                                 .at(at(P::kTraits.ip == hvx::clock::ClockIp::V13_1 ? sliceA(0) : sliceBase(0)))
+                                 .writes());
             ASSERT_NE(bypass0, std::string::npos) << P::kTraits.pll << count << trace().dump(TraceFilter().writes());
             EXPECT_EQ(all[bypass0].value & 7, 1u);
             EXPECT_LT(bypass0, feedback);
             EXPECT_LT(feedback, code0);
             if (count == 2) {
-                const std::size_t code1 = indexOf(
-                    all,
-                    TraceFilter().space("clk").at(at(P::kTraits.ip == hvx::clock::ClockIp::V13_1 ? sliceA(1)
-                                                                                                 : sliceBase(1))).writes());
+                const std::size_t code1 =
+                    indexOf(all, TraceFilter()
+                                     .space("clk")
+                                     .at(at(P::kTraits.ip == hvx::clock::ClockIp::V13_1 ? sliceA(1) : sliceBase(1)))
+                                     .writes());
                 EXPECT_LT(code0, code1);
                 // The last bypass write of each slice releases it.
                 for (std::size_t i = 0; i < 2; ++i) {
@@ -160,7 +162,8 @@ TEST_F(ClockPllTest, FeedbackUsesTheDividedReferenceAndRefusesOversizedMultiplie
         EXPECT_FALSE(b.pll().WriteFeedback(5000 * 0x200));
         EXPECT_FALSE(b.pll().ProgramFeedback(0x200, 0, 0x1000));
         EXPECT_EQ(writesTo(kPllBase + 1), 0u);
-        EXPECT_TRUE(logHas(std::string(P::kTraits.pll) + "ProgramFeedback() - feedback integer part 0x200 out of range"));
+        EXPECT_TRUE(
+            logHas(std::string(P::kTraits.pll) + "ProgramFeedback() - feedback integer part 0x200 out of range"));
     });
 }
 

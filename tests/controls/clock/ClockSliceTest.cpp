@@ -210,8 +210,9 @@ TEST_F(ClockSliceTest, SlicesWithoutDfsRunFromTheirBypassSource)
     build();
     spec.version = ClockIpVersion::V12_5;
     auto model = attach(spec);
-    Clock12_5_Pll pll(m_port.get(), 1, Clock12_5_Pll::Registers{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107,
-                                                               0x108, 0x109, 0x10A, 0x10B, 0x10C, 0x10D, 0x10E},
+    Clock12_5_Pll pll(m_port.get(), 1,
+                      Clock12_5_Pll::Registers{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x108, 0x109,
+                                               0x10A, 0x10B, 0x10C, 0x10D, 0x10E},
                       10000);
     CClock12_5_Control slice(m_port.get(), &pll, {sliceBase(0), counterOf(0)}, 0, "NODFS", false, false);
     pll.AddDFS(&slice);
@@ -238,10 +239,10 @@ TEST_F(ClockSliceTest, SlicesWithoutDfsRunFromTheirBypassSource)
     s131.slices[0].postDividerOff = true;
     build();
     auto m131 = attach(s131);
-    CLOCK_13_1::Clock13_1_Pll p131(m_port.get(), 2, CLOCK_13_1::Clock13_1_Pll::Registers{0x100, 0x101, 0x102, 0x103,
-                                                                                         0x104, 0x105, 0x106, 0x107,
-                                                                                         0x108, 0x109, 0x10A, 0x10B,
-                                                                                         0x10C, 0x10D, 0x10E},
+    CLOCK_13_1::Clock13_1_Pll p131(m_port.get(), 2,
+                                   CLOCK_13_1::Clock13_1_Pll::Registers{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106,
+                                                                        0x107, 0x108, 0x109, 0x10A, 0x10B, 0x10C, 0x10D,
+                                                                        0x10E},
                                    10000, false, false);
     CLOCK_13_1::CClock13_1_Control empty(m_port.get(), &p131, {sliceA(0), sliceBase(0), sliceC(0), counterOf(0)}, 0,
                                          "E", false, false, {});
@@ -270,8 +271,8 @@ TEST_F(ClockSliceTest, AdjustBypassClockFindsTheFirstExactSourceAndDivider)
         bool found;
         std::uint32_t select, divider;
     };
-    const Row rows[] = {{40000, true, 2, 2}, {53333, true, 2, 1}, {7000, false, 0, 0}, {10000, true, 1, 0},
-                        {5000, true, 1, 2}};
+    const Row rows[] = {
+        {40000, true, 2, 2}, {53333, true, 2, 1}, {7000, false, 0, 0}, {10000, true, 1, 0}, {5000, true, 1, 2}};
     for (const Row& row : rows) {
         auto b = block<Clock12_5_Pll>(blockSpec(ClockIpVersion::V12_5, {8}));
         trace().enable();
@@ -296,12 +297,12 @@ TEST_F(ClockSliceTest, ClockStatusFlagsFromTheSliceRegisters)
         std::uint32_t flags;
     };
     const Row rows[] = {
-        {8, 0, 0, 0, 0, 0, false, 0x2},            // running, change done
-        {8, 1, 0, 0, 0, 0, false, 0x12},           // slice bypass
-        {0, 0, 0, 0, 0, 0, false, 0x8 | 0x2},      // code 0
-        {8, 0, 0, 0, 0, 1, false, 0x100 | 0x2},    // gated
-        {8, 0, 0, 0, 0, 0, true, 0x1},             // change not done
-        {8, 0, 3, 1, 0, 0, false, 0x40 | 0x2},     // aux divider enabled (post divider off)
+        {8, 0, 0, 0, 0, 0, false, 0x2},         // running, change done
+        {8, 1, 0, 0, 0, 0, false, 0x12},        // slice bypass
+        {0, 0, 0, 0, 0, 0, false, 0x8 | 0x2},   // code 0
+        {8, 0, 0, 0, 0, 1, false, 0x100 | 0x2}, // gated
+        {8, 0, 0, 0, 0, 0, true, 0x1},          // change not done
+        {8, 0, 3, 1, 0, 0, false, 0x40 | 0x2},  // aux divider enabled (post divider off)
         {8, 0, 3, 1, 2, 0, false, 0x40 | 0x200 | 0x2},
     };
     for (const Row& row : rows) {
@@ -347,7 +348,7 @@ TEST_F(ClockSliceTest, IsPLLChangeNeededByVcoRangeSliceCountAndLimits)
         {2, 0x00000014, false, 150000, false, true, false},  // above v / 2
         {2, 0x00000014, false, 1000, true, true, false},     // below v / 128
         {2, 0x00000014, false, 0, false, false, false},
-        {2, 0x00000064, true, 100000, true, true, true},     // VCO 1000000: out of range
+        {2, 0x00000064, true, 100000, true, true, true}, // VCO 1000000: out of range
     };
     for (const Row& row : rows) {
         everyVersion([&]<class P>() {

@@ -79,10 +79,22 @@ private:
 // counters at 0x2F0 + i.
 constexpr std::uint32_t kPllBase = 0x100;
 constexpr std::uint32_t kAfllBase = 0x180;
-inline std::uint32_t sliceBase(std::size_t i) { return 0x200 + 0x20 * std::uint32_t(i); }
-inline std::uint32_t sliceA(std::size_t i) { return 0x400 + 0x20 * std::uint32_t(i); }
-inline std::uint32_t sliceC(std::size_t i) { return 0x500 + 0x20 * std::uint32_t(i); }
-inline std::uint32_t counterOf(std::size_t i) { return 0x2F0 + std::uint32_t(i); }
+inline std::uint32_t sliceBase(std::size_t i)
+{
+    return 0x200 + 0x20 * std::uint32_t(i);
+}
+inline std::uint32_t sliceA(std::size_t i)
+{
+    return 0x400 + 0x20 * std::uint32_t(i);
+}
+inline std::uint32_t sliceC(std::size_t i)
+{
+    return 0x500 + 0x20 * std::uint32_t(i);
+}
+inline std::uint32_t counterOf(std::size_t i)
+{
+    return 0x2F0 + std::uint32_t(i);
+}
 
 // The model's description of a block of `slices` DFS slices with the given codes.
 inline ClockPllSpec blockSpec(ClockIpVersion version, std::vector<std::uint32_t> codes, std::uint32_t req = 0x00001020)
@@ -172,11 +184,11 @@ template <class P> struct ClockRig {
                     device, pll.get(), CLOCK_13_1::SliceRegisters{sliceA(i), sliceBase(i), sliceC(i), counterOf(i)}, id,
                     name, true, bypassFromPll, std::vector<std::uint32_t>{}));
             else if constexpr (std::is_same_v<P, Clock12_5_Pll>)
-                slices.push_back(std::make_unique<Slice>(device, pll.get(), ClockSliceRegisters{sliceBase(i), counterOf(i)},
-                                                         id, name, bypassFromPll, true));
+                slices.push_back(std::make_unique<Slice>(
+                    device, pll.get(), ClockSliceRegisters{sliceBase(i), counterOf(i)}, id, name, bypassFromPll, true));
             else
-                slices.push_back(std::make_unique<Slice>(device, pll.get(), ClockSliceRegisters{sliceBase(i), counterOf(i)},
-                                                         id, name, bypassFromPll));
+                slices.push_back(std::make_unique<Slice>(
+                    device, pll.get(), ClockSliceRegisters{sliceBase(i), counterOf(i)}, id, name, bypassFromPll));
             pll->AddDFS(slices.back().get());
         }
     }
@@ -251,8 +263,8 @@ protected:
         const std::size_t count = spec.slices.size();
         Block<P> out;
         out.model = attach(std::move(spec), smnA || smnB);
-        out.rig = std::make_unique<ClockRig<P>>(hvx::clock::ClockDevice(m_port.get()), count, bypassFromPll, smnA,
-                                                smnB, withAfll, std::move(vdd));
+        out.rig = std::make_unique<ClockRig<P>>(hvx::clock::ClockDevice(m_port.get()), count, bypassFromPll, smnA, smnB,
+                                                withAfll, std::move(vdd));
         return out;
     }
     // Calls f.template operator()<P>() for the PLL class of every version.

@@ -228,19 +228,18 @@ void ClockBlockModel::hookPll()
             }
         });
     if (m_spec.present[8])
-        m_space.hook(
-            addr(m_spec.regs[8]),
-            [self](std::uint64_t a, unsigned) -> std::uint64_t {
-                self->checkRelock();
-                std::uint32_t v = static_cast<std::uint32_t>(self->m_space.peek(a)) & ~0x1111u;
-                v |= self->m_pllBypass ? 0x10u : 0x11u;
-                if (self->m_locked && self->m_powered)
-                    v |= 0x100;
-                if (!self->m_powered)
-                    v |= 0x1000;
-                return v;
-            },
-            {});
+        m_space.hook(addr(m_spec.regs[8]),
+                     [self](std::uint64_t a, unsigned) -> std::uint64_t {
+                         self->checkRelock();
+                         std::uint32_t v = static_cast<std::uint32_t>(self->m_space.peek(a)) & ~0x1111u;
+                         v |= self->m_pllBypass ? 0x10u : 0x11u;
+                         if (self->m_locked && self->m_powered)
+                             v |= 0x100;
+                         if (!self->m_powered)
+                             v |= 0x1000;
+                         return v;
+                     },
+                     {});
     if (m_spec.present[12])
         m_space.hook(addr(m_spec.regs[12]), {}, [self](std::uint64_t a, unsigned, std::uint64_t value) {
             self->m_space.poke(a, value & ~0x1001ull);
@@ -324,8 +323,9 @@ void ClockBlockModel::hookSlice(std::size_t i)
     }
     if (s.separateDivStatus) {
         m_space.reg(addr(s.divStatus)).value(0);
-        m_space.hook(addr(s.divStatus), [self, i](std::uint64_t, unsigned) -> std::uint64_t { return self->divStatus(i); },
-                     [](std::uint64_t, unsigned, std::uint64_t) {});
+        m_space.hook(
+            addr(s.divStatus), [self, i](std::uint64_t, unsigned) -> std::uint64_t { return self->divStatus(i); },
+            [](std::uint64_t, unsigned, std::uint64_t) {});
     }
     if (s.present[9])
         m_space.hook(
@@ -339,25 +339,24 @@ void ClockBlockModel::hookSlice(std::size_t i)
             [](std::uint64_t, unsigned, std::uint64_t) {});
     if (s.hasCounter) {
         m_space.reg(addr(s.counter)).value(0);
-        m_space.hook(
-            addr(s.counter),
-            [self, i](std::uint64_t, unsigned) -> std::uint64_t {
-                const std::uint32_t r0 = self->pllReg(0);
-                if (!(r0 & (1u << 24)))
-                    return 0;
-                const std::uint64_t window = r0 & 0xFFFFFF;
-                const Slice& slice = self->m_slices[i];
-                // IP 11 and 13 count ahead of the slice's bypass divider; their readers apply it.
-                std::uint64_t f = self->sliceFrequency(i);
-                const std::uint32_t ctl = self->sliceBypassCtl(i);
-                const bool early = self->m_spec.version == ClockIpVersion::V11 ||
-                                   self->m_spec.version == ClockIpVersion::V13;
-                if (early && (ctl & 7) && !self->fromPll(slice, ctl & 7))
-                    f = self->bypassSource(slice, ctl & 7);
-                const std::uint64_t ref = self->reference(self->m_spec.version == ClockIpVersion::V13);
-                return ref ? f * window / ref : 0;
-            },
-            {});
+        m_space.hook(addr(s.counter),
+                     [self, i](std::uint64_t, unsigned) -> std::uint64_t {
+                         const std::uint32_t r0 = self->pllReg(0);
+                         if (!(r0 & (1u << 24)))
+                             return 0;
+                         const std::uint64_t window = r0 & 0xFFFFFF;
+                         const Slice& slice = self->m_slices[i];
+                         // IP 11 and 13 count ahead of the slice's bypass divider; their readers apply it.
+                         std::uint64_t f = self->sliceFrequency(i);
+                         const std::uint32_t ctl = self->sliceBypassCtl(i);
+                         const bool early =
+                             self->m_spec.version == ClockIpVersion::V11 || self->m_spec.version == ClockIpVersion::V13;
+                         if (early && (ctl & 7) && !self->fromPll(slice, ctl & 7))
+                             f = self->bypassSource(slice, ctl & 7);
+                         const std::uint64_t ref = self->reference(self->m_spec.version == ClockIpVersion::V13);
+                         return ref ? f * window / ref : 0;
+                     },
+                     {});
     }
 }
 
@@ -394,8 +393,9 @@ void ClockBlockModel::hookAfll()
             self->m_strobes.emplace_back(address, data);
         }
     });
-    m_space.hook(addr(a.regs[16]), [self](std::uint64_t, unsigned) -> std::uint64_t { return self->droop(); },
-                 [](std::uint64_t, unsigned, std::uint64_t) {});
+    m_space.hook(
+        addr(a.regs[16]), [self](std::uint64_t, unsigned) -> std::uint64_t { return self->droop(); },
+        [](std::uint64_t, unsigned, std::uint64_t) {});
 }
 
 ClockBlockModel& ClockBlockModel::changeDoneStuck(bool on)

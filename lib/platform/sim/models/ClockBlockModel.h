@@ -30,11 +30,11 @@ struct ClockSliceSpec {
     bool separateDivStatus = false;
     bool separateGate = false;
     bool hasDfs = true;
-    bool bypassFromPll = false;  // an active bypass runs from the PLL's bypass source register (12.5: for
-                                 // selects without a source of the slice's own, whatever this says)
-    std::uint32_t code = 8;      // divider code in use at start
+    bool bypassFromPll = false; // an active bypass runs from the PLL's bypass source register (12.5: for
+                                // selects without a source of the slice's own, whatever this says)
+    std::uint32_t code = 8;     // divider code in use at start
     std::uint32_t postDivider = 0;
-    bool postDividerOff = true;  // status bit 0
+    bool postDividerOff = true; // status bit 0
     std::uint32_t bypassSelect = 0;
     std::uint32_t bypassDivider = 0;
     std::vector<std::uint32_t> bypassTable; // 13.1: the board's bypass frequencies of selects 1-4
@@ -42,9 +42,9 @@ struct ClockSliceSpec {
 
 struct ClockAfllSpec {
     std::uint64_t regs[17] = {};
-    std::int32_t threshold = 0;   // RLADR codes at or above read droop
-    std::int32_t noiseBand = 0;   // codes in [threshold - band, threshold + band) read a noisy pattern
-    bool stuck = false;           // the detector never changes
+    std::int32_t threshold = 0; // RLADR codes at or above read droop
+    std::int32_t noiseBand = 0; // codes in [threshold - band, threshold + band) read a noisy pattern
+    bool stuck = false;         // the detector never changes
     std::uint32_t stuckValue = 0;
 };
 
@@ -55,13 +55,13 @@ struct ClockPllSpec {
     std::uint64_t scale = 4;         // byte address = program address * scale (4: dword indexes, 1: bytes)
     std::uint64_t regs[15] = {};
     bool present[15] = {};
-    std::uint32_t req = 0x00001020;  // reg_clk_pll_req at start
-    std::uint32_t refDivider = 0;    // register 5 bits 24-25
-    std::uint32_t window = 0x1000;   // counter reference count (register 0 bits 0-23)
-    unsigned relockReads = 0;        // status reads that still show unlocked after a feedback change
+    std::uint32_t req = 0x00001020;       // reg_clk_pll_req at start
+    std::uint32_t refDivider = 0;         // register 5 bits 24-25
+    std::uint32_t window = 0x1000;        // counter reference count (register 0 bits 0-23)
+    unsigned relockReads = 0;             // status reads that still show unlocked after a feedback change
     std::uint64_t relockMicroseconds = 0; // or virtual time (whichever comes first; 0: reads only)
-    unsigned handshakeReads = 0;     // register 13 reads that still show a handshake bit set
-    unsigned changeReads = 1;        // divider-status reads that still show a code change running
+    unsigned handshakeReads = 0;          // register 13 reads that still show a handshake bit set
+    unsigned changeReads = 1;             // divider-status reads that still show a code change running
     std::vector<ClockSliceSpec> slices;
     std::optional<ClockAfllSpec> afll;
 };
@@ -77,7 +77,7 @@ public:
     ClockBlockModel& operator=(const ClockBlockModel&) = delete;
 
     // The model's state.
-    std::uint32_t vco() const;                     // the PLL output (0 while off or unlocked)
+    std::uint32_t vco() const;                         // the PLL output (0 while off or unlocked)
     std::uint32_t sliceFrequency(std::size_t i) const; // before the post divider
     std::uint32_t sliceOutput(std::size_t i) const;    // after it
     std::uint32_t sliceCode(std::size_t i) const { return m_slices.at(i).code; }
@@ -91,12 +91,12 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint8_t>> decoderStrobes() const { return m_strobes; }
 
     // Faults.
-    ClockBlockModel& changeDoneStuck(bool on = true);     // status bit 16 always reads 0
-    ClockBlockModel& changeNeverCompletes(bool on = true);// bit 16 never comes back after a code write
+    ClockBlockModel& changeDoneStuck(bool on = true);      // status bit 16 always reads 0
+    ClockBlockModel& changeNeverCompletes(bool on = true); // bit 16 never comes back after a code write
     ClockBlockModel& lockNeverComes(bool on = true);
     ClockBlockModel& handshakeNeverClears(bool on = true);
-    ClockBlockModel& powerOff();                          // the PLL reads off (powered down)
-    ClockBlockModel& bypassPll(bool on = true);           // status bits 4 set, 0 clear: output = reference
+    ClockBlockModel& powerOff();                // the PLL reads off (powered down)
+    ClockBlockModel& bypassPll(bool on = true); // status bits 4 set, 0 clear: output = reference
 
 private:
     struct Slice {
@@ -128,7 +128,7 @@ private:
     bool m_relocking = false;
     unsigned m_relockReads = 0;
     std::uint64_t m_relockStart = 0;
-    std::uint32_t m_handshake = 0;  // bits of register 13 still pending
+    std::uint32_t m_handshake = 0; // bits of register 13 still pending
     unsigned m_handshakeReads = 0;
     std::uint32_t m_codeWrites = 0;
     bool m_changeStuck = false;
