@@ -3,6 +3,7 @@
 // (Clock11.h ... Clock13_1.h) hold this state and forward their operations here.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>

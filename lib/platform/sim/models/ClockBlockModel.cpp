@@ -369,7 +369,7 @@ std::uint32_t ClockBlockModel::droop() const
     const std::int32_t code = field >= 256 ? std::int32_t(field) - 512 : std::int32_t(field);
     if (a.noiseBand > 0 && code >= a.threshold - a.noiseBand && code < a.threshold + a.noiseBand) {
         // Mostly the true answer, with one sample in three flipped.
-        const bool flip = (const_cast<ClockBlockModel*>(this)->m_noise++ % 3) == 0;
+        const bool flip = (m_noise++ % 3) == 0;
         const bool truth = code >= a.threshold;
         return (truth != flip) ? 1 : 0;
     }

@@ -136,7 +136,7 @@ private:
     bool m_neverLock = false;
     bool m_handshakeStuck = false;
     bool m_pllBypass = false;
-    unsigned m_noise = 0;
+    mutable unsigned m_noise = 0;
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_decoder;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> m_strobes;
 };
