@@ -30,6 +30,8 @@ public:
     virtual std::uint32_t GetGraphicsIndex() const = 0;
     // The device's SOC-clock source, or null when it has no clock control.
     virtual SocClockSource* GetSocClockSource() = 0;
+    // Blocks for at least that long through the platform clock (virtual time on the simulated machine).
+    virtual void MicroSecondDelay(std::uint32_t microseconds);
 };
 
 // A CPU-side device (package, die, core, thread ...) as the MSR sequence sees it.
@@ -40,6 +42,12 @@ public:
     virtual std::int32_t GetDeviceKind() const = 0;
     // For a core or thread device: the logical CPU whose MSR device file serves it.
     virtual std::uint32_t GetDeviceIndex() const = 0;
+    // The device's 32-bit register (SMN) access; flag 1 takes the cross-process lock around the one
+    // access. The defaults serve a device without register access: reads give 0, writes do nothing.
+    virtual std::uint32_t ReadSMNReg32(std::uint32_t address, std::uint8_t flag);
+    virtual void WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag);
+    // Blocks for at least that long through the platform clock (virtual time on the simulated machine).
+    virtual void MicroSecondDelay(std::uint32_t microseconds);
 };
 
 constexpr std::int32_t kDeviceKindCore = 2048;

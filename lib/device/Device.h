@@ -534,9 +534,11 @@ public:
 
     // SMN register through the register control when it is there and ready: 0 without one. With flag 1
     // the control takes the cross-process lock around this one access.
-    virtual std::uint32_t ReadSMNReg32(std::uint32_t address, std::uint8_t flag);
+    std::uint32_t ReadSMNReg32(std::uint32_t address, std::uint8_t flag) override;
     // Does nothing without a ready register control; failures are only logged by the control.
-    virtual void WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag);
+    void WriteSMNReg32(std::uint32_t address, std::uint32_t value, std::uint8_t flag) override;
+    // The device's environment delay (one final overrider for both bases).
+    void MicroSecondDelay(std::uint32_t microseconds) override { CDevice::MicroSecondDelay(microseconds); }
     std::uint32_t SMNRegRead32(std::uint32_t address, std::uint8_t flag) { return ReadSMNReg32(address, flag); }
     void SMNRegWrite32(std::uint32_t address, std::uint32_t value, std::uint8_t flag)
     {

@@ -92,6 +92,11 @@ private:
 //            sriov: {capability, totalVfs, firstVfOffset, vfStride, vfDeviceId, vfBars: [...], vfConfig}}]
 //   "ram": [{name, base, size, backed}]        "mmio": [{name, base, size, registers: {addr: value}}]
 //   "smn": [{die, registers: {...}}]           "ioPorts": {port: value}
+//   "clockBlocks": [{name, space | smn: die, version: "11".."14", addressing: index|byte, reference, registers:
+//                    [PLL registers 0-14, null for none], req, refDivider, window, relockReads, relockMicroseconds,
+//                    handshakeReads, changeReads, slices: [{base, stride | a, b, c, dfs, counter, code,
+//                    postDivider, bypassSelect, bypassDivider, bypassFromPll, bypassTable}],
+//                    afll: {registers: [17], threshold, noiseBand}}]  (models/ClockBlockModel.h)
 //   "acpi": {mcfg: [{segment, base, startBus, endBus}], rsdp, efiSystab: true | text}
 //   "windows": [{site: {pci|io|smn|space}, target: {...}, index, data, indexMask, indexShift, targetBase}]
 //   "mailboxes": [{name, space, message, response, argument, arguments, output, readyAfterPolls,

@@ -1,5 +1,6 @@
 // Reads JSON machine descriptions (sim/machines/*.json) into a MachineBuilder.
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/ClockBlockModel.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -224,6 +225,8 @@ void loadDescription(const std::string& path, MachineBuilder& b)
         }
         for (const json& entry : root.value("smn", json::array()))
             registers(b.smn(unsigned(number(entry.at("die"), "smn"))), entry.value("registers", json::object()), "smn");
+        if (root.contains("clockBlocks"))
+            loadClockBlocks(root["clockBlocks"].dump(), b);
         if (root.contains("ioPorts"))
             registers(b.ioPorts(), root["ioPorts"], "ioPorts");
         if (root.contains("acpi")) {
