@@ -81,14 +81,20 @@ bool runByte(BranoxDevice* device, std::uint32_t index, std::uint8_t byte)
 
 bool BRANOXBIOS_ExecCMD(BranoxDevice* device, BranoxExecParams* exec, std::uint32_t index)
 {
+    return BranoxExecOnDevice(device, exec, index, "BRANOXBIOS_ExecCMD()", "");
+}
+
+bool BranoxExecOnDevice(BranoxDevice* device, BranoxExecParams* exec, std::uint32_t index, const char* prefix,
+                        const char* startSuffix)
+{
     auto& log = CToolLog::Instance();
     if (index > 255) {
-        log.Error << "BRANOXBIOS_ExecCMD(), tblIndex = " << index << " is not a command table index (0-255)."
+        log.Error << prefix << ", tblIndex = " << index << " is not a command table index (0-255)."
                   << std::endl;
         return false;
     }
     if (device == nullptr || exec == nullptr) {
-        log.Error << "BRANOXBIOS_ExecCMD(), tblIndex = " << index << ", no device." << std::endl;
+        log.Error << prefix << ", tblIndex = " << index << ", no device." << std::endl;
         return false;
     }
     exec->device = device;
@@ -106,13 +112,13 @@ bool BRANOXBIOS_ExecCMD(BranoxDevice* device, BranoxExecParams* exec, std::uint3
     }
     exec->image = image;
     exec->imageSize = size;
-    log.Debug << "BRANOXBIOS_ExecCMD(), tblIndex = " << index << std::endl;
+    log.Debug << prefix << ", tblIndex = " << index << startSuffix << std::endl;
     std::uint16_t entry = 0;
     if (BranoxImage{image, size}.masterCommandEntry(index, entry) && entry == 0)
-        log.Warning << "BRANOXBIOS_ExecCMD(), command table " << index << " is not in the image; nothing run."
+        log.Warning << prefix << ", command table " << index << " is not in the image; nothing run."
                     << std::endl;
     const std::int32_t result = RunCommandTable(exec, static_cast<std::uint8_t>(index));
-    log.Debug << "BRANOXBIOS_ExecCMD(), tblIndex = " << index << ", result = 0x" << std::hex << result << std::dec
+    log.Debug << prefix << ", tblIndex = " << index << ", result = 0x" << std::hex << result << std::dec
               << std::endl;
     return result == 0;
 }

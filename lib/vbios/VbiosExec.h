@@ -14,6 +14,10 @@ using BranoxDevice = hvx::access::VbiosDevicePort;
 // Runs the table of the index on the device under the device's "SMC indirect space" lock; true when the
 // run ended with 0 (an absent table counts as success). An index above 255 is refused.
 bool BRANOXBIOS_ExecCMD(BranoxDevice* device, BranoxExecParams* exec, std::uint32_t index);
+// The same run with the caller's name in its Debug lines: "<prefix>, tblIndex = N<startSuffix>" before and
+// "<prefix>, tblIndex = N, result = 0x<code>" after.
+bool BranoxExecOnDevice(BranoxDevice* device, BranoxExecParams* exec, std::uint32_t index, const char* prefix,
+                        const char* startSuffix);
 
 bool BRANOXBIOS_ASIC_Init(BranoxDevice* device, std::uint32_t engineClock, std::uint32_t memoryClock,
                           std::uint8_t engineFlags, std::uint8_t memoryFlags);
