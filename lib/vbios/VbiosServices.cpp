@@ -20,6 +20,11 @@ void SetBranoxDeviceCheck(BranoxDeviceCheck check)
     g_deviceCheck.store(check);
 }
 
+BranoxDeviceCheck GetBranoxDeviceCheck()
+{
+    return g_deviceCheck.load();
+}
+
 // ---- Service object ----
 
 void CBranoxVbiosService::Delay(std::uint32_t microseconds)

@@ -41,6 +41,7 @@ private:
 // Answers whether a device pointer is one the device registry lists; installed by the device layer.
 using BranoxDeviceCheck = bool (*)(hvx::access::VbiosDevicePort* device);
 void SetBranoxDeviceCheck(BranoxDeviceCheck check);
+BranoxDeviceCheck GetBranoxDeviceCheck();
 
 // The process-wide map from a block's device field to its service object.
 class CBranoxVbiosServFactory {

@@ -2,7 +2,8 @@
 // simulated machine (virtual time) and tool log per test.
 #pragma once
 
-#include "access/PciTestFixture.h"
+#include "access/ChipsetTestFixture.h"
+#include "access/DevicePorts.h"
 #include "platform/Platform.h"
 #include "support/VbiosImageBuilder.h"
 #include "vbios/BranoxTypes.h"
@@ -103,11 +104,11 @@ struct RecordingProvider {
 };
 
 // A fresh machine, hardware service and tool log per test; the run limits are put back afterwards.
-class VbiosTest : public SimulatedPciTest {
+class VbiosTest : public ChipsetTest {
 protected:
     void SetUp() override
     {
-        SimulatedPciTest::SetUp();
+        ChipsetTest::SetUp();
         hvx::platform::sim::MachineBuilder builder;
         install(builder);
         m_limits = GetBranoxRunLimits();
@@ -115,7 +116,7 @@ protected:
     void TearDown() override
     {
         SetBranoxRunLimits(m_limits);
-        SimulatedPciTest::TearDown();
+        ChipsetTest::TearDown();
     }
     std::size_t count(const std::string& text)
     {
@@ -127,5 +128,76 @@ protected:
     }
     BranoxRunLimits m_limits;
 };
+
+// A graphics device as the interpreter sees it: an image, a register map that records writes, and the
+// lock count of its "SMC indirect space" lock at every register access.
+class FakeVbiosGpu : public hvx::access::VbiosDevicePort {
+public:
+    explicit FakeVbiosGpu(std::vector<std::uint8_t> image, std::uint32_t index = 0)
+        : image(std::move(image)), m_index(index)
+    {
+    }
+    ~FakeVbiosGpu() override { CBranoxVbiosServFactory::Instance().Forget(static_cast<VbiosDevicePort*>(this)); }
+    const std::uint8_t* GetVBIOSImage() override { return image.empty() ? nullptr : image.data(); }
+    std::uint32_t GetVBIOSImageSize() const override { return static_cast<std::uint32_t>(image.size()); }
+    std::uint32_t GetGraphicsIndex() const override { return m_index; }
+    std::uint32_t MMRegRead32(std::uint32_t index) override
+    {
+        noteLock();
+        auto found = regs.find(index);
+        return found == regs.end() ? 0 : found->second;
+    }
+    bool MMRegWrite32(std::uint32_t index, std::uint32_t value) override
+    {
+        noteLock();
+        regs[index] = value;
+        writes.push_back(index);
+        return true;
+    }
+    std::uint32_t ReadIOReg32(std::uint16_t) override { return 0; }
+    bool WriteIOReg32(std::uint16_t, std::uint32_t) override { return true; }
+    void MicroSecondDelay(std::uint32_t us) override { delays.push_back(us); }
+    bool MemRead(std::uint64_t, void*, std::uint32_t, std::uint32_t) override { return false; }
+    bool MemWrite(std::uint64_t, const void*, std::uint32_t, std::uint32_t) override { return false; }
+
+    std::vector<std::uint8_t> image;
+    std::map<std::uint32_t, std::uint32_t> regs;
+    std::vector<std::uint32_t> writes;
+    std::vector<std::uint32_t> delays;
+    bool lockHeldAtEveryAccess = true;
+
+private:
+    void noteLock()
+    {
+        CResourceManager* manager = CHWService::GetInstance().m_pResourceManager;
+        if (manager && manager->GetLockCount(RESOURCE_LOCK_SMU_INDEX + static_cast<std::int32_t>(m_index)) <= 0)
+            lockHeldAtEveryAccess = false;
+    }
+    std::uint32_t m_index;
+};
+
+// Lets the interpreter's services accept fake devices for the life of the object.
+class AcceptAnyDevice {
+public:
+    AcceptAnyDevice() : m_old(GetBranoxDeviceCheck())
+    {
+        SetBranoxDeviceCheck([](hvx::access::VbiosDevicePort* d) { return d != nullptr; });
+    }
+    ~AcceptAnyDevice() { SetBranoxDeviceCheck(m_old); }
+
+private:
+    BranoxDeviceCheck m_old;
+};
+
+// A table that copies its first `words` parameter words to registers 0x100 + i, so a test sees the bytes
+// the table was given.
+inline VbiosAsm copyParamsToRegisters(std::uint8_t words)
+{
+    VbiosAsm a;
+    for (std::uint8_t i = 0; i < words; ++i)
+        a.ins(VbiosAsm::MOVE, kReg, vbiosAttribute(kParam, 0), static_cast<std::uint16_t>(0x100 + i),
+              VbiosAsm::src(kParam, i));
+    return a;
+}
 
 } // namespace hvx::test
