@@ -559,8 +559,10 @@ CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
         // seven NUL-terminated texts one after the other.
         const std::uint8_t* board = BRANOXBIOS_GetBoardIdText(image, size);
         const std::uint8_t* messages = BRANOXBIOS_GetBootMessages(image, size);
+        // An offset of 0 names no text.
         if (board != nullptr && messages != nullptr) {
-            control->SetBoardName(imageText(image, size, static_cast<std::uint32_t>(board - image), 12));
+            if (board != image)
+                control->SetBoardName(imageText(image, size, static_cast<std::uint32_t>(board - image), 12));
             std::uint32_t message = static_cast<std::uint32_t>(messages - image);
             for (std::uint32_t line = 0; message != 0 && line < CBoardIDControl::kBootupMessageLines; ++line) {
                 const std::string text = imageText(image, size, message, 0x400);

@@ -74,7 +74,8 @@ void CBranoxCmdDataControl::Initialize()
     }
     if (m_nMasterDataEntries) {
         std::uint16_t entry = 0;
-        if (image.masterDataEntry(4, entry) && image.contains(entry, 4))
+        // An absent table is no firmware information: the image's first bytes are no clocks.
+        if (image.masterDataEntry(4, entry) && entry != 0 && image.contains(entry, 4))
             m_pFirmwareInfo = image.data + entry;
     }
     m_pVoltageDataControl.reset(CreateVoltageDataControl(this, m_pDevice));
