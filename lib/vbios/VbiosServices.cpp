@@ -155,6 +155,12 @@ void CBranoxVbiosServFactory::Forget(const void* key)
     m_services.erase(found);
 }
 
+bool CBranoxVbiosServFactory::Has(const void* key)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_services.count(key) != 0;
+}
+
 // ---- HWServDiag ----
 
 namespace {

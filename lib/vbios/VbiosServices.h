@@ -52,6 +52,8 @@ public:
     CBranoxVbiosService* GetService(const BranoxExecParams* exec);
     // Deletes the service of a device or provider that goes away.
     void Forget(const void* key);
+    // Whether a service is kept for the device or provider.
+    bool Has(const void* key);
 
 private:
     CBranoxVbiosServFactory() = default;
