@@ -177,6 +177,14 @@ VbiosImageBuilder& VbiosImageBuilder::dataEntry(std::uint8_t index, std::uint16_
     return *this;
 }
 
+VbiosImageBuilder& VbiosImageBuilder::raw(std::uint32_t offset, const std::vector<std::uint8_t>& bytes)
+{
+    if (offset + bytes.size() > m_size - 1)
+        throw std::length_error("raw bytes past the image");
+    std::memcpy(&m_image[offset], bytes.data(), bytes.size());
+    return *this;
+}
+
 VbiosImageBuilder& VbiosImageBuilder::firmwareInfoBootClocks(std::uint32_t engine, std::uint32_t memory)
 {
     Bytes body;

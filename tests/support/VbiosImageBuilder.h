@@ -95,6 +95,8 @@ public:
     // Raw master entries (for entries that point past the end or into the wrong place).
     VbiosImageBuilder& commandEntry(std::uint8_t index, std::uint16_t offset);
     VbiosImageBuilder& dataEntry(std::uint8_t index, std::uint16_t offset);
+    // Bytes at a fixed image offset (records the system finds by scanning, markers of a test).
+    VbiosImageBuilder& raw(std::uint32_t offset, const std::vector<std::uint8_t>& bytes);
 
     // Common tables.
     // Firmware information as the command and data-table control reads it (format 2): boot-up engine and
