@@ -179,9 +179,10 @@ void ExecCmd50(benchmark::State& state)
     ::setenv("HALVEX_LOCK_PREFIX", ("hvxvbiosbench" + std::to_string(::getpid()) + "_").c_str(), 1);
     CResourceManager::m_bDisableBoostResourceLocker = true;
     {
-        SimGpu gpu;
+        CToolLog::ResetForTests();
         CToolLog::SetTargetPath(dir + "/");
         CToolLog::Instance().SetLevel(1);
+        SimGpu gpu;
         const BranoxDeviceCheck registryCheck = GetBranoxDeviceCheck();
         SetBranoxDeviceCheck([](hvx::access::VbiosDevicePort* d) { return d != nullptr; });
         std::vector<std::uint8_t> code;

@@ -148,6 +148,27 @@ TEST_F(DataControlsTest, HeaderOnlyTableIsReadAgainAndDividers)
     EXPECT_FLOAT_EQ(divider, 0.0f);
 }
 
+TEST_F(DataControlsTest, DividerFromFirmwareInformationInThousandths)
+{
+    struct Case {
+        std::uint8_t format, content;
+        std::uint32_t raw;
+        bool result;
+        float divider;
+    } cases[] = {{3, 3, 1250, true, 1.25f}, {3, 4, 0, false, 0.0f}, {3, 2, 1250, false, 1.0f}, {2, 3, 1250, false, 1.0f}};
+    for (const Case& c : cases) {
+        VbiosImageBuilder b(kDevice);
+        Bytes firmware(80);
+        firmware.put32(64 - 4, c.raw);
+        b.dataTable(4, c.format, c.content, firmware);
+        b.dataTable(32, 4, 1, Bytes());
+        auto control = voltage(b);
+        float divider = -1;
+        EXPECT_EQ(control->GetDivider(BRANOX_RAIL_MVDDQ, &divider), c.result);
+        EXPECT_FLOAT_EQ(divider, c.divider);
+    }
+}
+
 TEST_F(DataControlsTest, FactoriesByRevision)
 {
     VbiosImageBuilder none(kDevice);

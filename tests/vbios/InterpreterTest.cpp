@@ -255,6 +255,24 @@ TEST_F(VbiosTest, CalledTableSharesRegistersAndShiftsParameters)
     EXPECT_EQ(p.ops, std::vector<std::string>{"W 0x301=0x5"});
 }
 
+TEST_F(VbiosTest, UnimplementedServicesReportEachCall)
+{
+    VbiosImageBuilder b(kDevice);
+    A a;
+    a.op(57);
+    a.ins(A::MOVE, kReg, vbiosAttribute(kImm, 4), 0x10, A::src(kImm, 1, 4));
+    a.op(55).u16(0);
+    a.ins(A::MOVE, 5, vbiosAttribute(kImm, 0), 2, A::src(kImm, 1)).end(); // destination kind 5: MC
+    b.commandTable(1, 0, 0, a);
+    RecordingProvider p;
+    p.image = b.build();
+    EXPECT_EQ(p.run(1), 0);
+    EXPECT_TRUE(p.ops.empty());
+    EXPECT_EQ(count("Call to unimplemented function ReadSysIOReg8() in hwserv_diag"), 1u);
+    EXPECT_EQ(count("Call to unimplemented function WriteSysIOReg8() in hwserv_diag"), 1u);
+    EXPECT_EQ(count("Call to unimplemented function WriteMC32() in hwserv_diag"), 1u);
+}
+
 TEST_F(VbiosTest, AbsentTableReturnsZeroWithoutTouchingAnything)
 {
     VbiosImageBuilder b(kDevice);
