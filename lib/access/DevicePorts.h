@@ -34,6 +34,25 @@ public:
     virtual void MicroSecondDelay(std::uint32_t microseconds);
 };
 
+// A graphics device as the video BIOS interpreter sees it: its image, its registers, its frame buffer and
+// the platform clock.
+class VbiosDevicePort {
+public:
+    virtual ~VbiosDevicePort() = default;
+    // The video BIOS image and its size in bytes; null and 0 when the device has no valid image.
+    virtual const std::uint8_t* GetVBIOSImage() = 0;
+    virtual std::uint32_t GetVBIOSImageSize() const = 0;
+    virtual std::uint32_t GetGraphicsIndex() const = 0;
+    virtual std::uint32_t MMRegRead32(std::uint32_t index) = 0;
+    virtual bool MMRegWrite32(std::uint32_t index, std::uint32_t value) = 0;
+    virtual std::uint32_t ReadIOReg32(std::uint16_t offset) = 0;
+    virtual bool WriteIOReg32(std::uint16_t offset, std::uint32_t value) = 0;
+    virtual void MicroSecondDelay(std::uint32_t microseconds) = 0;
+    // Frame-buffer bytes at a byte offset, in units of 1, 2 or 4 bytes; false on failure.
+    virtual bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit) = 0;
+    virtual bool MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit) = 0;
+};
+
 // A CPU-side device (package, die, core, thread ...) as the MSR sequence sees it.
 class CpuDevicePort {
 public:

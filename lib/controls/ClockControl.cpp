@@ -17,7 +17,13 @@ std::uint32_t CClockControl::GetSocClock(std::uint32_t& /*frequency*/)
     return 0;
 }
 
-bool CClockControl::SetClocks(std::uint32_t, std::uint32_t, std::uint32_t)
+std::ostream& operator<<(std::ostream& out, const ClockOptions& options)
+{
+    return out << "RestoreClocks = " << unsigned(options.RestoreClocks != 0)
+               << ", UseNearest = " << unsigned(options.UseNearest != 0);
+}
+
+bool CClockControl::SetClocks(std::uint32_t, std::uint32_t*, std::uint32_t, std::uint32_t*, std::uint32_t, ClockOptions)
 {
     return false;
 }

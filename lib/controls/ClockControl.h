@@ -18,6 +18,31 @@ struct ClockReadFlags {
 // Writes "Nothing here..".
 std::ostream& operator<<(std::ostream& out, const ClockReadFlags& flags);
 
+// The options of a clock-set request: 21 one-byte flags, all 0 by default. Bytes 0-7 are read by the
+// video BIOS clock control; the named later bytes by the chip clock controls; the rest are reserved.
+struct ClockOptions {
+    std::uint8_t UseNearest = 0;           // 0
+    std::uint8_t RestoreClocks = 0;        // 1: set the firmware defaults instead of the requested clocks
+    std::uint8_t Reserved2 = 0;            // 2
+    std::uint8_t KeepPCIEGen = 0;          // 3
+    std::uint8_t UseVBIOS = 0;             // 4
+    std::uint8_t MemoryClockFlag04 = 0;    // 5: adds change flag 0x04 to the memory clock
+    std::uint8_t MemoryClockFlag10 = 0;    // 6: adds change flag 0x10 to the memory clock
+    std::uint8_t SkipMemoryClockHooks = 0; // 7: no device hooks around a memory clock change
+    std::uint8_t OverrideViaGavrelTable = 0; // 8
+    std::uint8_t ZeroDivider = 0;            // 9
+    std::uint8_t Reserved10[5] = {};         // 10-14
+    std::uint8_t AllInstances = 0;           // 15
+    std::uint8_t Reserved16 = 0;             // 16
+    std::uint8_t UseDFLL = 0;                // 17
+    std::uint8_t Reserved18[3] = {};         // 18-20
+};
+static_assert(sizeof(ClockOptions) == 21, "ClockOptions is 21 one-byte flags");
+// The second-generation interface's name of the same record.
+using ClockSetOptions = ClockOptions;
+// Writes "RestoreClocks = <0|1>, UseNearest = <0|1>".
+std::ostream& operator<<(std::ostream& out, const ClockOptions& options);
+
 // Every operation a subclass does not replace answers 0, false or "not supported", or does nothing.
 class CClockControl : public hvx::access::SocClockSource {
 public:
@@ -54,7 +79,9 @@ public:
     std::uint32_t GetSocClock(std::uint32_t& frequency) override;
 
     // Engine and memory clocks in units of 10 kHz.
-    virtual bool SetClocks(std::uint32_t engine, std::uint32_t memory, std::uint32_t options);
+    // memory: the clock in bits 0-23, change flags in bits 24-31; the new clocks are read back.
+    virtual bool SetClocks(std::uint32_t engine, std::uint32_t* newEngine, std::uint32_t memory,
+                           std::uint32_t* newMemory, std::uint32_t reserved, ClockOptions options);
     virtual bool GetClocks(std::uint32_t* engine, std::uint32_t* memory, ClockReadFlags flags, bool refresh);
     virtual bool GetDefaultClocks(std::uint32_t* engine, std::uint32_t* memory);
     virtual std::uint32_t GetPLLDFSCount();

@@ -15,12 +15,24 @@
 #include "controls/ClockControl.h"
 #include "controls/RegControl.h"
 #include "device/DeviceRecords.h"
+#include "device/BRANOXBIOSClockControl.h"
 #include "device/Tool.h"
 #include "device/ToolException.h"
 #include "pci/PCIDevice.h"
 #include "platform/Platform.h"
+#include "vbios/BranoxCmdDataControl.h"
+#include "vbios/VbiosExec.h"
+#include "vbios/VbiosImage.h"
+#include "vbios/VbiosServices.h"
 
 namespace {
+// The interpreter's services accept only devices the registry lists.
+const bool g_vbiosDeviceCheck = (SetBranoxDeviceCheck([](hvx::access::VbiosDevicePort* port) {
+                                     auto* device = dynamic_cast<CGraphicsDevice*>(port);
+                                     return device != nullptr && CTool::Instance().ContainsGraphicsDevice(device);
+                                 }),
+                                 true);
+
 constexpr std::uint32_t kMMIndex = 0; // dword index of MM_INDEX
 constexpr std::uint32_t kMMData = 1;  // dword index of MM_DATA
 constexpr std::uint32_t kRomImageSize = 0x100000;
@@ -166,6 +178,8 @@ CGraphicsDevice::CGraphicsDevice(vestrel::CPCIDevice* function, std::uint64_t re
 
 CGraphicsDevice::~CGraphicsDevice()
 {
+    // A later run must never find this device's service object.
+    CBranoxVbiosServFactory::Instance().Forget(static_cast<hvx::access::VbiosDevicePort*>(this));
     // The base's own release, not a family's override: the controls go before the device does.
     CGraphicsDevice::ReleaseControls();
     RetireDeviceRecord(m_pDeviceData);
@@ -396,9 +410,26 @@ bool CGraphicsDevice::DetectRegisterAperture()
     return false;
 }
 
+// Posts the GPU through its video BIOS: ASIC initialisation with the firmware information's default
+// clocks, then the fan-control table.
 bool CGraphicsDevice::PostVBIOS(bool, bool)
 {
-    return false;
+    auto& log = CToolLog::Instance();
+    const BranoxImage image{GetVBIOSImage(), GetVBIOSImageSize()};
+    std::uint64_t engine = 0, memory = 0;
+    if (const std::uint32_t firmware = image.data ? image.dataTable(4) : 0) {
+        image.read64(firmware + 12u, engine);
+        image.read64(firmware + 20u, memory);
+    }
+    if (!BRANOXBIOS_ASIC_Init(this, static_cast<std::uint32_t>(engine), static_cast<std::uint32_t>(memory), 0, 0)) {
+        log.Error << "BRANOXBIOS_ASIC_Init() failed." << std::endl;
+        return false;
+    }
+    if (!BRANOXBIOS_SpeedFanControlTable(this)) {
+        log.Error << "BRANOXBIOS_SpeedFanControlTable() failed." << std::endl;
+        return false;
+    }
+    return true;
 }
 
 bool CGraphicsDevice::InitDevice(std::uint32_t flags)
@@ -480,13 +511,24 @@ void CGraphicsDevice::ReleaseControls()
         slot->Release();
 }
 
-// The base makes these from the video BIOS image; the classes that read the image's tables come with
-// the video BIOS interpreter, so until then the base logs its line once and answers null.
+// The base makes these from the video BIOS image.
 CClockControl* CGraphicsDevice::GetClockControl()
 {
-    return NoControl<CClockControl>(m_ClockControl, "Clock Control");
+    return KeepControl<CClockControl>(m_ClockControl, "Clock Control", [this]() -> CClockControl* {
+        // Only a device that has read a valid image gets one; a device that cannot read its ROM has none.
+        bool imageRead = false;
+        try {
+            imageRead = ReadROMImage();
+        } catch (const std::exception& e) {
+            CToolLog::Instance().Debug << "CGraphicsDevice::GetClockControl() - no video BIOS image: " << e.what()
+                                       << std::endl;
+        }
+        return imageRead ? new CBRANOXBIOSClockControl(this) : nullptr;
+    });
 }
 
+// The video BIOS voltage control needs the per-rail slots of the voltage-control base, which that base does
+// not offer yet: the getter logs its line once and answers null until then.
 CVoltageControl* CGraphicsDevice::GetVoltageControl()
 {
     return NoControl<CVoltageControl>(m_VoltageControl, "Voltage Control");
@@ -494,7 +536,12 @@ CVoltageControl* CGraphicsDevice::GetVoltageControl()
 
 CBranoxCmdDataControl* CGraphicsDevice::GetBranoxCmdDataControl()
 {
-    return NoControl<CBranoxCmdDataControl>(m_BranoxCmdDataControl, "Branox CMD Data Control");
+    return KeepControl<CBranoxCmdDataControl>(m_BranoxCmdDataControl, "Branox CMD Data Control",
+                                              [this]() -> CBranoxCmdDataControl* {
+                                                  auto control = std::make_unique<CBranoxCmdDataControl>(this);
+                                                  control->Initialize();
+                                                  return control.release();
+                                              });
 }
 
 CDataAgentControl* CGraphicsDevice::GetDataAgentControl()
@@ -521,13 +568,15 @@ CBoardIDControl* CGraphicsDevice::GetBoardIDControl()
             return nullptr;
         auto control = std::make_unique<CBoardIDControl>();
         const std::uint32_t size = m_nRomImageSize;
-        // The ROM header (offset at 0x48) holds the offsets of the board identification text and of the
-        // boot-up messages, seven NUL-terminated texts one after the other.
-        const std::uint32_t header = size >= 0x4A ? (image[0x48] | image[0x49] << 8) : 0;
-        if (header != 0 && header + 0x12 <= size) {
-            const std::uint32_t board = image[header + 0x0C] | image[header + 0x0D] << 8;
-            control->SetBoardName(imageText(image, size, board, 12));
-            std::uint32_t message = image[header + 0x10] | image[header + 0x11] << 8;
+        // The ROM header holds the offsets of the board identification text and of the boot-up messages,
+        // seven NUL-terminated texts one after the other.
+        const std::uint8_t* board = BRANOXBIOS_GetBoardIdText(image, size);
+        const std::uint8_t* messages = BRANOXBIOS_GetBootMessages(image, size);
+        // An offset of 0 names no text.
+        if (board != nullptr && messages != nullptr) {
+            if (board != image)
+                control->SetBoardName(imageText(image, size, static_cast<std::uint32_t>(board - image), 12));
+            std::uint32_t message = static_cast<std::uint32_t>(messages - image);
             for (std::uint32_t line = 0; message != 0 && line < CBoardIDControl::kBootupMessageLines; ++line) {
                 const std::string text = imageText(image, size, message, 0x400);
                 control->SetBootupMessage(line, text);

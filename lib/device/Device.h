@@ -215,7 +215,7 @@ private:
 };
 
 // A GPU: registers through its aperture (by dword index), SMN through its family's overrides.
-class CGraphicsDevice : public CDevice, public hvx::access::GpuDevicePort {
+class CGraphicsDevice : public CDevice, public hvx::access::GpuDevicePort, public hvx::access::VbiosDevicePort {
 public:
     // Process-wide switches set by the configuration flags (0 from program start).
     static bool m_bUseVbiosImage;
@@ -272,22 +272,22 @@ public:
     virtual void WritePCIEReg32(std::uint32_t index, std::uint32_t value);
     virtual std::uint32_t ReadPCIEPortReg32(std::uint32_t index);
     virtual void WritePCIEPortReg32(std::uint32_t index, std::uint32_t value);
-    std::uint32_t ReadIOReg32(std::uint16_t offset);
-    bool WriteIOReg32(std::uint16_t offset, std::uint32_t value);
+    std::uint32_t ReadIOReg32(std::uint16_t offset) override;
+    bool WriteIOReg32(std::uint16_t offset, std::uint32_t value) override;
 
     // Frame-buffer access at a byte offset under the device's "Fb" lock, in units of 1, 2 or 4 bytes; units
     // 2 and 4 need an offset aligned to the unit. False on a lock, alignment, unit or mapping failure.
-    virtual bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit);
-    virtual bool MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit);
+    bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit) override;
+    bool MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit) override;
 
     void MicroSecondDelay(std::uint32_t microseconds) override;
     vestrel::CPCIDevice* GetPCIDevice() const override { return m_pPCIDevice; }
 
     // Video BIOS. The image is read once, on the first request, and kept while the device lives; null when
     // no valid image could be read (or the search is switched off).
-    virtual const std::uint8_t* GetVBIOSImage();
+    const std::uint8_t* GetVBIOSImage() override;
     // Size in bytes of the kept image (0 without one); the buffer behind it is 1 MB.
-    std::uint32_t GetVBIOSImageSize() const { return m_nRomImageSize; }
+    std::uint32_t GetVBIOSImageSize() const override { return m_nRomImageSize; }
     // Reads the image once and answers whether it is available.
     bool ReadROMImage();
     // Tries the sources of the mask in this order and keeps the first valid image: the configured file

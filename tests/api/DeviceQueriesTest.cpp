@@ -107,7 +107,7 @@ TEST_F(DeviceQueriesTest, VideoBiosTextsNeedABoardControlAndAKnownItem)
 
 TEST_F(DeviceQueriesTest, ForcedBoardIdSetBeforeTheStartIsTheBoardName)
 {
-    addRomWindow(m_gpu0, makeVbiosImage(kTarsa21Id, 0x20, " 761295520"));
+    addRomWindow(m_gpu0, VbiosImageBuilder(kTarsa21Id, 0x20 * 512).build());
     ASSERT_EQ(VESTREL_SetBoardID("D999"), 0);
     start();
     char board[16] = "keep";

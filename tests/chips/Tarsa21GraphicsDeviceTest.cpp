@@ -333,7 +333,7 @@ TEST_F(Tarsa21Test, ReferenceClockWithoutAnySourceIsOneAndNotSoughtAgain)
 TEST_F(Tarsa21Test, RomWindowIsReadFromIndexZeroWithDecodingOnAndTheCommandWordRestored)
 {
     auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
-    auto image = makeVbiosImage(kTarsa21Id, 0x40, " 761295520"); // 32 KB of the 64 KB window
+    auto image = VbiosImageBuilder(kTarsa21Id, 0x40 * 512).build(); // 32 KB of the 64 KB window
     auto rom = addRomWindow(gpu, image);
     install();
     CTarsa21GraphicsDevice* device = onlyDevice(enumerate());
@@ -366,7 +366,7 @@ TEST_F(Tarsa21Test, RomWindowIsReadFromIndexZeroWithDecodingOnAndTheCommandWordR
 TEST_F(Tarsa21Test, VideoBiosImageComesThroughTheRomWindow)
 {
     auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
-    auto image = makeVbiosImage(kTarsa21Id, 0x20, " 761295520");
+    auto image = VbiosImageBuilder(kTarsa21Id, 0x20 * 512).build();
     addRomWindow(gpu, image);
     install();
     CTarsa21GraphicsDevice* device = onlyDevice(enumerate());

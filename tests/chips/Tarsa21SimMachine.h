@@ -10,6 +10,8 @@
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/RomWindow.h"
+#include "support/VbiosImageBuilder.h"
 
 #include <cstring>
 #include <memory>
@@ -95,51 +97,11 @@ inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regB
 
 // The chip's ROM behind ROM_INDEX (takes a byte address) and ROM_DATA (reads the dword there and
 // advances). Counts the index writes; reads past the image give 0.
-struct SimRomWindow {
-    std::vector<std::uint8_t> image;
-    std::uint64_t position = 0;
-    unsigned indexWrites = 0;
-};
+using SimRomWindow = hvx::platform::sim::RomWindow;
 
 inline std::shared_ptr<SimRomWindow> addRomWindow(SimTarsa21& gpu, std::vector<std::uint8_t> image)
 {
-    auto rom = std::make_shared<SimRomWindow>();
-    rom->image = std::move(image);
-    gpu.regs->reg(kRomIndex).onWrite([rom](std::uint64_t, unsigned, std::uint64_t value) {
-        rom->position = value;
-        ++rom->indexWrites;
-    });
-    gpu.regs->reg(kRomData).onRead([rom](std::uint64_t, unsigned) -> std::uint64_t {
-        std::uint32_t value = 0;
-        if (rom->position + 4 <= rom->image.size())
-            std::memcpy(&value, rom->image.data() + rom->position, 4);
-        rom->position += 4;
-        return value;
-    });
-    return rom;
-}
-
-// A video BIOS image of `blocks` 512-byte blocks that passes every check: signature, text, checksum
-// and the PCI data structure naming the device id.
-inline std::vector<std::uint8_t> makeVbiosImage(std::uint16_t deviceId, std::uint8_t blocks, const char* text)
-{
-    std::vector<std::uint8_t> image(blocks * 512u, 0);
-    image[0] = 0x55;
-    image[1] = 0xAA;
-    image[2] = blocks;
-    std::memcpy(image.data() + 0x30, text, std::strlen(text));
-    image[0x18] = 0x80; // PCI data structure at 0x80
-    std::memcpy(image.data() + 0x80, "PCIR", 4);
-    image[0x84] = 0x02;
-    image[0x85] = 0x10;
-    image[0x86] = static_cast<std::uint8_t>(deviceId & 0xFF);
-    image[0x87] = static_cast<std::uint8_t>(deviceId >> 8);
-    image[0x100] = 0x12; // some content
-    std::uint8_t sum = 0;
-    for (std::uint8_t byte : image)
-        sum = static_cast<std::uint8_t>(sum + byte);
-    image[image.size() - 1] = static_cast<std::uint8_t>(0x100 - sum);
-    return image;
+    return hvx::platform::sim::addRomWindow(*gpu.regs, kRomIndex, kRomData, std::move(image));
 }
 
 // The chipset fixture (private home, lock names, hardware service, tool log at level 4 in a scratch

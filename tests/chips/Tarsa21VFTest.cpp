@@ -66,7 +66,7 @@ TEST_F(Tarsa21VFTest, VirtualFunctionsArePairedWithTheirPhysicalFunction)
 
 TEST_F(Tarsa21VFTest, VirtualFunctionsKeepACopyOfThePhysicalFunctionsImage)
 {
-    const auto image = makeVbiosImage(kTarsa21Id, 0x30, " 761295520");
+    const auto image = VbiosImageBuilder(kTarsa21Id, 0x30 * 512).build();
     buildWithVFs(0, image);
     CTool& tool = enumerate();
     ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
@@ -86,7 +86,7 @@ TEST_F(Tarsa21VFTest, VirtualFunctionsKeepACopyOfThePhysicalFunctionsImage)
 
 TEST_F(Tarsa21VFTest, VFWithoutPFFailsWithoutReadingARom)
 {
-    buildWithVFs(0, makeVbiosImage(kTarsa21Id, 0x30, " 761295520"));
+    buildWithVFs(0, VbiosImageBuilder(kTarsa21Id, 0x30 * 512).build());
     CTool& tool = enumerate();
     ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
     const unsigned reads = m_rom->indexWrites;

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
 #include "support/TestSupport.h"
+#include "support/VbiosImageBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,36 +34,18 @@ constexpr std::uint64_t kRomBase = 0xD0000000;
 constexpr std::uint16_t kDeviceId = 0x1234;
 constexpr std::uint32_t kImageSize = 0x800;
 
-// A video BIOS image of kImageSize bytes: signature, signature text, PCI data structure, ROM header with
-// board name and boot-up messages, an ISR record at the end and a zero checksum.
+// A video BIOS image of kImageSize bytes: ROM header with board name and boot-up messages, a tag byte
+// telling the sources apart, and an ISR record at the end.
+constexpr std::uint32_t kTagOffset = 0x3F0;
 std::vector<std::uint8_t> makeImage(std::uint16_t deviceId, std::uint8_t tag = 0)
 {
-    std::vector<std::uint8_t> image(kImageSize, 0);
-    image[0] = 0x55;
-    image[1] = 0xAA;
-    image[2] = kImageSize / 512;
-    std::memcpy(&image[0x30], " 761295520", 10);
-    image[0x18] = 0x80;
-    std::memcpy(&image[0x80], "PCIR", 4);
-    image[0x86] = static_cast<std::uint8_t>(deviceId);
-    image[0x87] = static_cast<std::uint8_t>(deviceId >> 8);
-    image[0x48] = 0x00;
-    image[0x49] = 0x01; // ROM header at 0x100
-    image[0x10C] = 0x40;
-    image[0x10D] = 0x01; // board text at 0x140
-    image[0x110] = 0x80;
-    image[0x111] = 0x01; // boot-up messages at 0x180
-    std::memcpy(&image[0x140], "SIMBOARD-A01", 12);
-    const char messages[] = "first line\r\n\0second line\0two\0three\0four\0five\0SIX-FIRST-LINE-IS-LONG\r\nnext";
-    std::memcpy(&image[0x180], messages, sizeof messages);
-    image[0x200] = tag;
-    const std::uint8_t isr[] = {'I', 'S', 'R', 0x78, 0x56, 0x34, 0x12, 0x21, 0x43, 0x65, 0x07};
-    std::memcpy(&image[kImageSize - 1 - sizeof isr], isr, sizeof isr);
-    std::uint8_t sum = 0;
-    for (std::uint8_t byte : image)
-        sum = static_cast<std::uint8_t>(sum + byte);
-    image[kImageSize - 1] = static_cast<std::uint8_t>(0x100 - sum);
-    return image;
+    VbiosImageBuilder builder(deviceId, kImageSize);
+    builder.boardId("SIMBOARD-A01");
+    builder.bootMessages(
+        {"first line\r\n", "second line", "two", "three", "four", "five", "SIX-FIRST-LINE-IS-LONG\r\nnext"});
+    builder.raw(kTagOffset, {tag});
+    builder.raw(kImageSize - 12, {'I', 'S', 'R', 0x78, 0x56, 0x34, 0x12, 0x21, 0x43, 0x65, 0x07});
+    return builder.build();
 }
 
 // The table the platform firmware hands over: identifier, offset of the first record, one record per image.
@@ -279,15 +262,15 @@ TEST_F(GraphicsDeviceTest, ImageFromThePciRomIsReadOnceAndTheRomBarRestored)
     const std::uint32_t romBar = m_function->raw32(0x30);
     const std::uint8_t* image = device.GetVBIOSImage();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image[0x200], 7);
+    EXPECT_EQ(image[kTagOffset], 7);
     EXPECT_EQ(device.GetVBIOSImageSize(), kImageSize);
     EXPECT_EQ(m_function->raw32(0x30), romBar);
     EXPECT_FALSE(device.IsVBIOSImageFromFile());
 
     // A later change of the ROM is not seen: the image is read once and kept.
-    m_rom[0x200] = 9;
+    m_rom[kTagOffset] = 9;
     EXPECT_EQ(device.GetVBIOSImage(), image);
-    EXPECT_EQ(image[0x200], 7);
+    EXPECT_EQ(image[kTagOffset], 7);
 
     std::uint32_t first = 0, second = 0;
     EXPECT_TRUE(device.GetISRNumber(first, second));
@@ -310,7 +293,7 @@ TEST_F(GraphicsDeviceTest, SourcesInOrderFileVfctRomLegacy)
 
     // Without the switch the file is not tried; the firmware's copy wins over the ROMs.
     EXPECT_TRUE(device.ReadROM(0x1F, 0xF));
-    EXPECT_EQ(device.GetVBIOSImage()[0x200], 2);
+    EXPECT_EQ(device.GetVBIOSImage()[kTagOffset], 2);
     CGraphicsDevice::m_bUseVbiosImage = true;
     struct Case {
         std::uint32_t mask;
@@ -319,7 +302,7 @@ TEST_F(GraphicsDeviceTest, SourcesInOrderFileVfctRomLegacy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
         ASSERT_TRUE(device.ReadROM(c.mask, 0xF));
-        EXPECT_EQ(device.GetVBIOSImage()[0x200], c.tag);
+        EXPECT_EQ(device.GetVBIOSImage()[kTagOffset], c.tag);
     }
     EXPECT_TRUE(device.ReadVBIOSFromFile(0xF));
     EXPECT_TRUE(device.IsVBIOSImageFromFile());

@@ -2,6 +2,7 @@
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <ostream>
@@ -15,6 +16,8 @@
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
 #include "pci/PCIDevice.h"
+#include "platform/Platform.h"
+#include "vbios/BranoxCmdDataControl.h"
 
 namespace {
 // Pushes the log settings with time stamps, flushing and a prefix; pops them when it goes.
@@ -32,6 +35,19 @@ public:
     LogSettingsScope(const LogSettingsScope&) = delete;
     LogSettingsScope& operator=(const LogSettingsScope&) = delete;
 };
+
+// The local time as ctime() prints it (with its line end), from the platform clock.
+std::string localTimeText()
+{
+    std::uint64_t seconds = 0, microseconds = 0;
+    hvx::platform::Platform::current().clock().timeOfDay(seconds, microseconds);
+    const std::time_t now = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &parts);
+    return text;
+}
 
 // Holds one named lock of the device for a scope.
 class DeviceLock {
@@ -229,18 +245,48 @@ bool CTarsa21GraphicsDevice::TestRegAperture()
     return true;
 }
 
-bool CTarsa21GraphicsDevice::PostVBIOS(bool, bool loadSriovUcode)
+bool CTarsa21GraphicsDevice::PostVBIOS(bool alreadyInitialized, bool loadSriovUcode)
 {
     auto& log = CToolLog::Instance();
     if (m_bSkipVBIOSPost && !loadSriovUcode) {
         log.Debug << "CTarsa21GraphicsDevice::PostVBIOS() - m_bSkipVBIOSPost set. Skipping VBIOS POST." << std::endl;
         return false;
     }
-    // The video BIOS interpreter is not part of this build: no control, so no post.
-    if (GetBranoxCmdDataControl() == nullptr) {
+    CBranoxCmdDataControl* vbios = GetBranoxCmdDataControl();
+    if (vbios == nullptr) {
         log.Debug << "CTarsa21GraphicsDevice::PostVBIOS() - Failed to get BranoxBIOS Control." << std::endl;
         return false;
     }
+    std::uint32_t engine = 0, memory = 0;
+    if (!vbios->GetEngineClock(&engine, false) || !vbios->GetMemoryClock(&memory, false)) {
+        log.Error << "CGraphicsDevice::PostVBIOS() - Unable to get boot up clocks from ROM image. Failed to initialize "
+                     "ASIC."
+                  << std::endl;
+        return false;
+    }
+    log.Debug << localTimeText() << "CTarsa21GraphicsDevice::PostVBIOS()" << std::endl;
+    log.Debug << "Default ENG = " << engine << std::endl;
+    log.Debug << "Default MEM = " << memory << std::endl;
+    std::uint32_t engineFlags = (m_bSkipVBIOSPost || alreadyInitialized) ? 2u : 0u;
+    if (loadSriovUcode)
+        engineFlags += 0x40;
+    log.Debug << "SCLK_FLAG = 0x" << std::hex << engineFlags << std::dec << std::endl;
+    log.Debug << "MCLK_FLAG = 0x" << std::hex << 0 << std::dec << std::endl;
+    const bool initialized = vbios->ASICInitialize(engine, memory, engineFlags, 0);
+    log.Debug << "ASIC init ret = " << initialized << std::endl;
+    if (!initialized) {
+        log.Error << "CTarsa21GraphicsDevice::PostVBIOS() - ASICInitialize() failed." << std::endl;
+        return false;
+    }
+    log.Debug << localTimeText() << "CTarsa21GraphicsDevice::PostVBIOS() - done" << std::endl;
+    m_bPosted = true;
+    if (!loadSriovUcode)
+        return true;
+    // The SR-IOV microcode load waits for the micro-engine control.
+    log.Debug << "CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes PF Entry." << std::endl;
+    if (GetMicroEngineControl() == nullptr)
+        return false;
+    log.Error << "CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes failed." << std::endl;
     return false;
 }
 
@@ -551,9 +597,16 @@ std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
     if (m_bReferenceClockRead)
         return m_nReferenceClock;
     auto& log = CToolLog::Instance();
-    // The video BIOS control reads the reference clock from the image's firmware info; its interpreter
-    // comes with the video BIOS subsystem, so no answer comes from there yet.
-    GetBranoxCmdDataControl();
+    std::uint32_t fromImage = 0;
+    CBranoxCmdDataControl* vbios = GetBranoxCmdDataControl();
+    if (vbios != nullptr && vbios->GetReferenceClock(&fromImage, 0)) {
+        log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Reference Clock from VBIOS = " << fromImage
+                  << std::endl;
+        m_nReferenceClock = fromImage;
+        log.Debug << "Reference Clock = " << m_nReferenceClock << std::endl;
+        m_bReferenceClockRead = true;
+        return m_nReferenceClock;
+    }
     if (g_referenceClockReentry == 0) {
         g_referenceClockReentry = 1;
         log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Reference clock from VBIOS not found." << std::endl;

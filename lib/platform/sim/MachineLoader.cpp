@@ -1,6 +1,7 @@
 // Reads JSON machine descriptions (sim/machines/*.json) into a MachineBuilder.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
+#include "platform/sim/models/RomWindow.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -279,6 +280,13 @@ void loadDescription(const std::string& path, MachineBuilder& b)
                                              : std::uint32_t(get(it.value(), "response", mailbox::kDone, "mailbox"));
                 responder.reply(std::uint32_t(number(json(it.key()), "mailbox id")), response, outputs);
             }
+        }
+        for (const json& w : root.value("romWindows", json::array())) {
+            RegisterSpace* space = b.machine().space(w.at("space").get<std::string>());
+            if (space == nullptr)
+                throw std::runtime_error("romWindow: no register space \"" + w["space"].get<std::string>() + "\"");
+            addRomWindow(*space, number(w.at("index"), "romWindow"), number(w.at("data"), "romWindow"),
+                         readRomImageFile(directory + "/" + w.at("file").get<std::string>()));
         }
         if (root.contains("msrs"))
             for (auto it = root["msrs"].begin(); it != root["msrs"].end(); ++it)

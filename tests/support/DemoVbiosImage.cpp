@@ -1,0 +1,59 @@
+// The demo machine's Tarsa21 video BIOS: posting, fan, clock and voltage tables over a few registers.
+#include "support/DemoVbiosImage.h"
+
+#include "support/VbiosImageBuilder.h"
+
+namespace hvx::test {
+
+namespace {
+using A = VbiosAsm;
+
+// Keeps bits 0-23 of parameter word 0 in a register.
+A storeClock(std::uint32_t reg)
+{
+    A a;
+    a.ins(A::MOVE, kWork, vbiosAttribute(kParam, 0), 0, A::src(kParam, 0));
+    a.ins(A::AND, kWork, vbiosAttribute(kImm, 0), 0, A::src(kImm, 0x00FFFFFF));
+    a.ins(A::MOVE, kReg, vbiosAttribute(kWork, 0), static_cast<std::uint16_t>(reg), A::src(kWork, 0));
+    return a.end();
+}
+
+A loadClock(std::uint32_t reg)
+{
+    A a;
+    a.ins(A::MOVE, kParam, vbiosAttribute(kReg, 0), 0, A::src(kReg, reg));
+    return a.end();
+}
+} // namespace
+
+std::vector<std::uint8_t> demoTarsa21VbiosImage()
+{
+    VbiosImageBuilder b(0x73AF, 0x10000);
+    b.boardId("HVX-T21-DEMO");
+    b.bootMessages({"Halvex demo Tarsa21 video BIOS\r\n", "synthetic image, 64 KiB", "", "", "", "", ""});
+    b.firmwareInfoBootClocks(kDemoBootEngineClock, kDemoBootMemoryClock);
+    b.smuInfo(kDemoReferenceClock);
+    b.vramUsage(0x3FF000);
+    b.indirectPrograms({0});
+    // Table 0, ASIC initialisation: stamps the engine clock, keeps both clocks, marks the GPU initialised.
+    A post;
+    post.ins(A::MOVE, kReg, vbiosAttribute(kParam, 0), kDemoPostStampReg, A::src(kParam, 0));
+    post.ins(A::MOVE, kWork, vbiosAttribute(kParam, 0), 0, A::src(kParam, 0));
+    post.ins(A::AND, kWork, vbiosAttribute(kImm, 0), 0, A::src(kImm, 0x00FFFFFF));
+    post.ins(A::MOVE, kReg, vbiosAttribute(kWork, 0), kDemoEngineClockReg, A::src(kWork, 0));
+    post.ins(A::MOVE, kWork, vbiosAttribute(kParam, 0), 0, A::src(kParam, 1));
+    post.ins(A::AND, kWork, vbiosAttribute(kImm, 0), 0, A::src(kImm, 0x00FFFFFF));
+    post.ins(A::MOVE, kReg, vbiosAttribute(kWork, 0), kDemoMemoryClockReg, A::src(kWork, 0));
+    post.ins(A::OR, kReg, vbiosAttribute(kImm, 1, 0), kDemoGpuStatusReg, A::src(kImm, 0x200, 1));
+    post.delayUs(50).end();
+    b.commandTable(0, 4, 72, post);
+    b.commandTable(57, 0, 24, A().end());
+    b.commandTable(10, 4, 64, storeClock(kDemoEngineClockReg));
+    b.commandTable(11, 4, 40, storeClock(kDemoMemoryClockReg), 2, 1);
+    b.commandTable(48, 0, 16, loadClock(kDemoEngineClockReg));
+    b.commandTable(47, 0, 16, loadClock(kDemoMemoryClockReg));
+    b.commandTable(67, 0, 24, A().end());
+    return b.build();
+}
+
+} // namespace hvx::test

@@ -1,0 +1,24 @@
+// The synthetic video BIOS image of the demo machine's Tarsa21 (sim/machines/demo-tarsa21-vbios.bin).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace hvx::test {
+
+// Register dword indexes the demo image's clock tables keep the engine and memory clocks in.
+constexpr std::uint32_t kDemoEngineClockReg = 0x3F00;
+constexpr std::uint32_t kDemoMemoryClockReg = 0x3F01;
+// Register dword index table 0 stamps with the engine clock it was given, and the GPU status register
+// whose bit 9 it sets (the GPU reads as initialised afterwards).
+constexpr std::uint32_t kDemoPostStampReg = 0x3F02;
+constexpr std::uint32_t kDemoGpuStatusReg = 0x53;
+// Boot-up clocks and the reference clock the image carries (10 kHz units).
+constexpr std::uint32_t kDemoBootEngineClock = 150000;
+constexpr std::uint32_t kDemoBootMemoryClock = 100000;
+constexpr std::uint32_t kDemoReferenceClock = 10000;
+
+// 64 KiB image for device 0x73AF.
+std::vector<std::uint8_t> demoTarsa21VbiosImage();
+
+} // namespace hvx::test
