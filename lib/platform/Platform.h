@@ -171,6 +171,9 @@ public:
     virtual bool simulated() const = 0;
     // A line naming the machine, for the program to tell the user.
     virtual std::string description() const = 0;
+    // Faults in how the machine was set up that did not stop it (a simulated machine's description that
+    // lists a function the scan cannot reach), one line each, for the program to tell the user.
+    virtual std::vector<std::string> warnings() const { return {}; }
 };
 
 // The real machine; never null.
