@@ -403,16 +403,44 @@ public:
         return true;
     }
     std::uint64_t monotonicNanoseconds() override { return m_clock.now(); }
-    // Virtual time moves on at once; the thread still gives way, so that a thread waiting for another
-    // one (a contended lock) lets that one run, as a real sleep would.
-    void sleepNanoseconds(std::uint64_t nanoseconds) override
-    {
-        m_clock.advance(nanoseconds);
-        std::this_thread::yield();
-    }
+    // A discrete-event sleep (see VirtualClock.h): alone it returns at once, without giving up the CPU;
+    // beside other threads of the simulation it wakes when virtual time reaches its deadline.
+    void sleepNanoseconds(std::uint64_t nanoseconds) override { m_clock.sleep(nanoseconds); }
 
 private:
     VirtualClock& m_clock;
+};
+
+// Threads started here take part in the machine's virtual time from start() until their body returns.
+class SimThreads : public Threads {
+public:
+    explicit SimThreads(Machine& machine) : m_machine(machine) {}
+    Thread start(std::function<void()> body) override
+    {
+        // The thread and its Thread keep the machine alive: its clock counts the thread until it ends.
+        std::shared_ptr<Machine> machine = m_machine.shared_from_this();
+        VirtualClock& clock = machine->virtualClock();
+        clock.addParticipant();
+        try {
+            std::thread thread([machine, &clock, body = std::move(body)] {
+                clock.adopt();
+                struct Leave {
+                    VirtualClock& clock;
+                    ~Leave() { clock.removeParticipant(); }
+                } leave{clock};
+                body();
+            });
+            return Thread(std::move(thread), std::shared_ptr<Threads>(machine, this));
+        } catch (...) {
+            clock.withdrawParticipant();
+            throw;
+        }
+    }
+    void beginBlocked() override { m_machine.virtualClock().beginBlocked(); }
+    void endBlocked() override { m_machine.virtualClock().endBlocked(); }
+
+private:
+    Machine& m_machine;
 };
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
@@ -461,7 +489,7 @@ std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vec
 struct Machine::Impl {
     explicit Impl(Machine& machine)
         : fileSystem(machine), ports(machine), processor(machine), programs(machine, machine.m_programs),
-          clock(machine.m_core.clock)
+          clock(machine.m_core.clock), threads(machine)
     {
     }
     SimFileSystem fileSystem;
@@ -469,6 +497,7 @@ struct Machine::Impl {
     SimProcessor processor;
     SimPrograms programs;
     SimClock clock;
+    SimThreads threads;
 };
 
 Machine::Machine() : m_pci(std::make_unique<PciModel>(m_core))
@@ -522,6 +551,11 @@ Programs& Machine::programs()
 Clock& Machine::clock()
 {
     return m_impl->clock;
+}
+
+Threads& Machine::threads()
+{
+    return m_impl->threads;
 }
 
 int Machine::openPhysical(const std::string& path, int, std::unique_ptr<PhysicalDevice>& device)

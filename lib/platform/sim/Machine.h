@@ -56,6 +56,7 @@ public:
     Processor& processor() override;
     Programs& programs() override;
     Clock& clock() override;
+    Threads& threads() override;
     bool simulated() const override { return true; }
     std::string description() const override { return m_description; }
     std::vector<std::string> warnings() const override { return m_warnings; }
