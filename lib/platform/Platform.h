@@ -180,8 +180,11 @@ private:
 // it (see sim/VirtualClock.h for the rules). On the real machine start() is a plain std::thread.
 //
 // Waiting for another thread: join through Thread::join, and mark any other wait for a thread (a
-// condition variable, a lock another thread holds for long) with a Threads::Blocked guard:
+// condition variable, a lock another thread holds for long) with a Threads::Blocked guard. A thread that
+// starts several threads which must see time from one instant takes part itself while it starts them
+// (Threads::TakingPart), or else the first may sleep through time before the next exists:
 //
+//   Threads::TakingPart starting(Platform::current().threads());
 //   Thread worker = Platform::current().threads().start([&] { ... clock.sleepMilliseconds(1); ... });
 //   { Threads::Blocked waiting(Platform::current().threads()); condition.wait(lock, [&] { return done; }); }
 //   worker.join();
@@ -193,6 +196,12 @@ public:
     // The calling thread waits for another thread from beginBlocked() until endBlocked(); pairs nest.
     virtual void beginBlocked() {}
     virtual void endBlocked() {}
+    // A thread not started here (the program's main thread, a test's) takes part in the timing of the
+    // threads started here from beginTakingPart() until endTakingPart(); pairs nest. While it takes part,
+    // a simulated machine's time waits for it as for the others, so the threads it starts one after the
+    // other all see time from the same instant.
+    virtual void beginTakingPart() {}
+    virtual void endTakingPart() {}
 
     class Blocked {
     public:
@@ -200,6 +209,17 @@ public:
         ~Blocked() { m_threads.endBlocked(); }
         Blocked(const Blocked&) = delete;
         Blocked& operator=(const Blocked&) = delete;
+
+    private:
+        Threads& m_threads;
+    };
+
+    class TakingPart {
+    public:
+        explicit TakingPart(Threads& threads) : m_threads(threads) { m_threads.beginTakingPart(); }
+        ~TakingPart() { m_threads.endTakingPart(); }
+        TakingPart(const TakingPart&) = delete;
+        TakingPart& operator=(const TakingPart&) = delete;
 
     private:
         Threads& m_threads;

@@ -438,6 +438,8 @@ public:
     }
     void beginBlocked() override { m_machine.virtualClock().beginBlocked(); }
     void endBlocked() override { m_machine.virtualClock().endBlocked(); }
+    void beginTakingPart() override { m_machine.virtualClock().enter(); }
+    void endTakingPart() override { m_machine.virtualClock().exit(); }
 
 private:
     Machine& m_machine;

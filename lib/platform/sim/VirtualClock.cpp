@@ -9,6 +9,7 @@ namespace {
 struct Participation {
     const VirtualClock* clock = nullptr;
     unsigned blocked = 0;
+    unsigned entered = 0; // the thread's own start counts as one
 };
 thread_local Participation t_participation;
 
@@ -113,6 +114,27 @@ void VirtualClock::adopt()
 {
     t_participation.clock = this;
     t_participation.blocked = 0;
+    t_participation.entered = 1;
+}
+
+void VirtualClock::enter()
+{
+    if (isParticipant()) {
+        ++t_participation.entered;
+        return;
+    }
+    if (t_participation.clock != nullptr)
+        return; // takes part in another machine's time
+    addParticipant();
+    adopt();
+}
+
+void VirtualClock::exit()
+{
+    if (!isParticipant() || t_participation.entered == 0)
+        return;
+    if (--t_participation.entered == 0)
+        removeParticipant();
 }
 
 void VirtualClock::removeParticipant()

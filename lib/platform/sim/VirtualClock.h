@@ -9,7 +9,7 @@
 //   without the thread giving up the real CPU, so polling loops cost no real waiting.
 //
 // Participants are the threads started through the platform's Threads (counted from the moment they are
-// started until their body returns). Any other thread (the program's main thread, Qt's threads, a plain
+// started until their body returns), and threads inside a Threads::TakingPart scope. Any other thread (the program's main thread, Qt's threads, a plain
 // std::thread) takes part only while it sleeps: its deadline is an event like any other, but time does
 // not wait for it while it runs.
 //
@@ -54,6 +54,9 @@ public:
     void removeParticipant();
     // Undoes addParticipant() for a thread that could not be started.
     void withdrawParticipant();
+    // Any other thread takes part from enter() until the matching exit(); pairs nest.
+    void enter();
+    void exit();
     // The calling participant waits for another thread; pairs nest. Does nothing for other threads.
     void beginBlocked();
     void endBlocked();

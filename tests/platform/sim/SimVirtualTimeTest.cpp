@@ -69,6 +69,31 @@ TEST_F(VirtualTime, SleepersSideBySideWakeAtTheirOwnDeadline)
     EXPECT_EQ(m_machine->virtualClock().participants(), 0u);
 }
 
+// The test's own thread takes part while it starts the sleepers one after the other: none sleeps through
+// time before the last one exists, and its join lets them run.
+TEST_F(VirtualTime, AThreadTakingPartHoldsTimeWhileItStartsOthers)
+{
+    std::uint64_t woke[8] = {};
+    {
+        Threads::TakingPart starting(threads());
+        std::vector<Thread> sleepers;
+        for (int i = 0; i < 8; ++i)
+            sleepers.push_back(threads().start([&, i] {
+                clock().sleepMilliseconds(1);
+                woke[i] = now();
+            }));
+        EXPECT_EQ(m_machine->virtualClock().participants(), 9u);
+        for (Thread& t : sleepers)
+            t.join();
+        clock().sleepMilliseconds(1); // alone again: at once
+    }
+    for (std::uint64_t at : woke)
+        EXPECT_EQ(at, 1 * kMs);
+    EXPECT_EQ(now(), 2 * kMs);
+    EXPECT_EQ(m_machine->virtualClock().participants(), 0u);
+    EXPECT_EQ(m_machine->virtualClock().running(), 0u);
+}
+
 // A 1 ms periodic timer over one virtual second fires 1,000 times, each exactly on its tick, however
 // the other threads of the simulation sleep meanwhile.
 TEST_F(VirtualTime, PeriodicTimerKeepsItsTicksBesideOtherSleepers)
