@@ -83,7 +83,8 @@ BENCHMARK(SimMmioRead32Traced);
 } // namespace
 
 // Virtual sleeps per second: a lone polling thread (returns at once), and eight threads of the
-// simulation sleeping side by side (each sleep waits for the others, then time jumps).
+// simulation sleeping side by side (each sleep waits for the others, then time jumps): with one period
+// all eight wake together (argument 0); with eight periods they wake one by one (argument 1).
 void SimVirtualSleepsOneThread(benchmark::State& state)
 {
     std::shared_ptr<Machine> machine = MachineBuilder().build();
@@ -103,9 +104,10 @@ void SimVirtualSleepsEightThreads(benchmark::State& state)
         Thread parent = machine->threads().start([&] {
             std::vector<Thread> workers;
             for (int t = 0; t < kThreads; ++t)
-                workers.push_back(machine->threads().start([&clock, t] {
+                workers.push_back(machine->threads().start([&clock, t, &state] {
+                    const std::uint64_t period = 100 + (state.range(0) ? t : 0);
                     for (int i = 0; i < kSleeps; ++i)
-                        clock.sleepMicroseconds(100 + t);
+                        clock.sleepMicroseconds(period);
                 }));
             for (Thread& worker : workers)
                 worker.join();
@@ -114,4 +116,4 @@ void SimVirtualSleepsEightThreads(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kThreads * kSleeps);
 }
-BENCHMARK(SimVirtualSleepsEightThreads)->UseRealTime();
+BENCHMARK(SimVirtualSleepsEightThreads)->Arg(0)->Arg(1)->UseRealTime();

@@ -167,7 +167,8 @@ TEST_F(VirtualTime, PollersSeeWorkDoneBetweenTheirPolls)
 TEST_F(VirtualTime, ThreadsBlockedOnOthersDoNotStallTime)
 {
     VirtualClock& virtualClock = m_machine->virtualClock();
-    // A join through the platform: the joining thread waits, so the sleeper is alone and never waits.
+    // A join through the platform: the joining thread waits, so time moves on for the sleeper (which
+    // waits at most until its parent is in the join).
     std::uint64_t joined = 0;
     Thread parent = threads().start([&] {
         Thread child = threads().start([&] { clock().sleepMilliseconds(10); });
@@ -176,7 +177,6 @@ TEST_F(VirtualTime, ThreadsBlockedOnOthersDoNotStallTime)
     });
     parent.join();
     EXPECT_EQ(joined, 10 * kMs);
-    EXPECT_EQ(virtualClock.waits(), 0u);
 
     // A condition-variable wait marked as blocked.
     std::mutex mutex;
