@@ -2,8 +2,8 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 namespace hvx::platform {
 

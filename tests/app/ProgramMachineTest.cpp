@@ -54,7 +54,8 @@ TEST(ProgramMachine, BadOrMissingDescriptionsEndTheProgramWithOneLine)
         const char* machine;
         std::string line;
     } cases[] = {
-        {"sub/bad.json", "Halvex: machine description " + where + "/sub/bad.json: top level: expected an object, not null\n"},
+        {"sub/bad.json",
+         "Halvex: machine description " + where + "/sub/bad.json: top level: expected an object, not null\n"},
         {"none.json", "Halvex: machine description " + where + "/none.json: cannot read " + where +
                           "/none.json: No such file or directory\n"},
     };

@@ -292,8 +292,9 @@ TEST_F(PciDeviceManagerTest, ShippedMachinesGiveEveryFunctionItsParent)
             const auto& a = f->address();
             if (f->raw16(0) == 0xFFFF)
                 continue;
-            CPCIDevice* d = manager.GetDevice(static_cast<std::uint16_t>(a.segment), static_cast<std::uint8_t>(a.bus),
-                                              static_cast<std::uint8_t>(a.device), static_cast<std::uint8_t>(a.function));
+            CPCIDevice* d =
+                manager.GetDevice(static_cast<std::uint16_t>(a.segment), static_cast<std::uint8_t>(a.bus),
+                                  static_cast<std::uint8_t>(a.device), static_cast<std::uint8_t>(a.function));
             ASSERT_NE(d, nullptr) << a.name() << " is not found by the scan";
             // The bridge whose secondary bus this is; none for a root bus (a second host bridge's bus).
             std::string bridge = "none";

@@ -35,8 +35,8 @@ struct Region {
     std::map<std::uint64_t, std::vector<std::uint8_t>> pages;
     std::uint8_t sparseByte(std::uint64_t offset) const;
     void setSparseByte(std::uint64_t offset, std::uint8_t value);
-    RegisterSpace* space = nullptr;  // Registers: address in the space = physical - base
-    unsigned segment = 0;            // Ecam: base is bus 0's window of this segment
+    RegisterSpace* space = nullptr; // Registers: address in the space = physical - base
+    unsigned segment = 0;           // Ecam: base is bus 0's window of this segment
     unsigned startBus = 0, endBus = 255;
     bool contains(std::uint64_t address) const { return address >= base && address - base < size; }
 };

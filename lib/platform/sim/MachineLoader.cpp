@@ -122,13 +122,23 @@ const json& required(const json& parent, const char* key, const std::string& whe
     return *it;
 }
 
+// A value as the message shows it: one line, cut short when long.
+std::string shown(const json& value)
+{
+    constexpr std::size_t kLongest = 60;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kLongest)
+        text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
 std::uint64_t number(const json& value, const std::string& where)
 {
     if (value.is_number_unsigned())
         return value.get<std::uint64_t>();
     if (value.is_number_integer()) {
         if (value.get<std::int64_t>() < 0)
-            throw DescriptionError(where, "negative: " + value.dump());
+            throw DescriptionError(where, "negative: " + shown(value));
         return value.get<std::uint64_t>();
     }
     if (value.is_boolean())
@@ -145,7 +155,7 @@ std::uint64_t number(const json& value, const std::string& where)
             }
         }
     }
-    throw DescriptionError(where, "not a number: " + value.dump());
+    throw DescriptionError(where, "not a number: " + shown(value));
 }
 
 // A number no larger than `most`.
@@ -266,9 +276,8 @@ void loadPci(const json& entry, MachineBuilder& b, const std::string& directory,
 {
     const PciAddress a = [&] {
         PciAddress parsed;
-        within(member(where, "address"), [&] {
-            parsed = parseAddress(string(required(entry, "address", where), member(where, "address")));
-        });
+        within(member(where, "address"),
+               [&] { parsed = parseAddress(string(required(entry, "address", where), member(where, "address"))); });
         return parsed;
     }();
     if (!seen.insert(a.key()).second)
@@ -409,8 +418,10 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
             ++bits;
         return bits;
     };
-    const std::pair<int, unsigned> fields[] = {{l.smtBits, l.threadsPerCore}, {l.coreBits, l.coresPerCcx},
-                                               {l.ccxBits, l.ccxsPerCcd},     {l.ccdBits, l.ccdsPerDie},
+    const std::pair<int, unsigned> fields[] = {{l.smtBits, l.threadsPerCore},
+                                               {l.coreBits, l.coresPerCcx},
+                                               {l.ccxBits, l.ccxsPerCcd},
+                                               {l.ccdBits, l.ccdsPerDie},
                                                {l.dieBits, l.diesPerSocket}};
     unsigned total = length(l.sockets);
     for (const auto& [given, count] : fields)
@@ -436,15 +447,21 @@ void loadCpus(const json& c, MachineBuilder& b)
         const std::string at = member(where, "layout");
         const json& l = objectAt(c, "layout", where);
         CpuLayout& out = spec.layout;
-        for (auto [key, field] : {std::pair{"sockets", &out.sockets}, {"diesPerSocket", &out.diesPerSocket},
-                                  {"ccdsPerDie", &out.ccdsPerDie}, {"ccxsPerCcd", &out.ccxsPerCcd},
-                                  {"coresPerCcx", &out.coresPerCcx}, {"threadsPerCore", &out.threadsPerCore}}) {
+        for (auto [key, field] : {std::pair{"sockets", &out.sockets},
+                                  {"diesPerSocket", &out.diesPerSocket},
+                                  {"ccdsPerDie", &out.ccdsPerDie},
+                                  {"ccxsPerCcd", &out.ccxsPerCcd},
+                                  {"coresPerCcx", &out.coresPerCcx},
+                                  {"threadsPerCore", &out.threadsPerCore}}) {
             *field = unsigned(get(l, key, *field, at, kMaxCpus));
             if (*field == 0)
                 throw DescriptionError(member(at, key), "0: at least 1");
         }
-        for (auto [key, field] : {std::pair{"smtBits", &out.smtBits}, {"coreBits", &out.coreBits},
-                                  {"ccxBits", &out.ccxBits}, {"ccdBits", &out.ccdBits}, {"dieBits", &out.dieBits}}) {
+        for (auto [key, field] : {std::pair{"smtBits", &out.smtBits},
+                                  {"coreBits", &out.coreBits},
+                                  {"ccxBits", &out.ccxBits},
+                                  {"ccdBits", &out.ccdBits},
+                                  {"dieBits", &out.dieBits}}) {
             if (auto it = l.find(key); it != l.end()) {
                 std::uint64_t bits = number(*it, member(at, key));
                 if (bits > 31)
@@ -473,8 +490,7 @@ void loadRam(const json& entry, MachineBuilder& b, const std::string& where)
     if (auto it = entry.find("backed"); it != entry.end()) {
         std::uint64_t backed = number(*it, member(where, "backed"));
         if (std::min(backed, size) > kMaxBacked)
-            throw DescriptionError(member(where, "backed"), hex(backed) + " bytes is more than the " +
-                                                                hex(kMaxBacked) +
+            throw DescriptionError(member(where, "backed"), hex(backed) + " bytes is more than the " + hex(kMaxBacked) +
                                                                 " a description may store (leave it out: large RAM "
                                                                 "is stored sparsely)");
         b.ram(base, size, backed, name);

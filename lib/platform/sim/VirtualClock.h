@@ -9,9 +9,9 @@
 //   without the thread giving up the real CPU, so polling loops cost no real waiting.
 //
 // Participants are the threads started through the platform's Threads (counted from the moment they are
-// started until their body returns), and threads inside a Threads::TakingPart scope. Any other thread (the program's main thread, Qt's threads, a plain
-// std::thread) takes part only while it sleeps: its deadline is an event like any other, but time does
-// not wait for it while it runs.
+// started until their body returns), and threads inside a Threads::TakingPart scope. Any other thread (the program's
+// main thread, Qt's threads, a plain std::thread) takes part only while it sleeps: its deadline is an event like any
+// other, but time does not wait for it while it runs.
 //
 // A participant that waits for another thread is not running either: Thread::join and the waits marked
 // with Threads::Blocked are not counted, so time moves on for the others meanwhile. A participant

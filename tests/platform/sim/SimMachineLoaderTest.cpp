@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace hvx::platform;
@@ -80,8 +80,14 @@ TEST(MachineLoader, EachBadInputGetsItsOwnLine)
          "pci[0].address: bad PCI address \"00:40.0\""},
         {"text for a number", function(R"("class": "bridge")"), "pci[0].class: not a number: \"bridge\""},
         {"negative", function(R"("class": 6, "revision": -1)"), "pci[0].revision: negative: -1"},
+        {"list for a number", function(R"("class": ["a long list that the message cuts short", 1, 2, 3, 4, 5])"),
+         "pci[0].class: not a number: [\"a long list that the message cuts short\",1,2,3,4,5]"},
+        {"long list for a number",
+         function(R"("class": ["a long list that the message cuts short", 10, 20, 30, 40, 50, 60])"),
+         "pci[0].class: not a number: [\"a long list that the message cuts short\",10,20,30,40,50,60..."},
         {"list for an object", R"({"acpi": []})", "acpi: expected an object, not array"},
-        {"window shift", R"({"windows": [{"index": 0, "data": 4, "indexShift": 64, "site": {"io": 1}, "target": {"io": 1}}]})",
+        {"window shift",
+         R"({"windows": [{"index": 0, "data": 4, "indexShift": 64, "site": {"io": 1}, "target": {"io": 1}}]})",
          "windows[0].indexShift: 0x40 is more than 0x3f"},
     };
     hvx::test::TempDir dir;
@@ -100,9 +106,8 @@ TEST(MachineLoader, MissingFilesAreNamedWithThePathTried)
     hvx::test::writeFile(path, R"({"pci": [{"address": "00:00.0", "configFile": "absent.txt"}]})");
     EXPECT_EQ(load(path).error, "machine description " + path + ": pci[0].configFile: cannot read " + dir.path() +
                                     "/absent.txt: No such file or directory");
-    EXPECT_EQ(load(dir.file("none.json")).error,
-              "machine description " + dir.file("none.json") + ": cannot read " + dir.file("none.json") +
-                  ": No such file or directory");
+    EXPECT_EQ(load(dir.file("none.json")).error, "machine description " + dir.file("none.json") + ": cannot read " +
+                                                     dir.file("none.json") + ": No such file or directory");
 
     // A relative name is taken from the current directory, and the message names the whole path.
     const auto before = std::filesystem::current_path();
@@ -232,8 +237,22 @@ private:
                 base = std::stoull(value.get<std::string>(), nullptr, 0);
             } catch (const std::exception&) {
             }
-        static const std::uint64_t edges[] = {0, 1, 7, 31, 32, 63, 64, 255, 256, 4095, 4096, 65535, 0xFFFFFFFFull,
-                                              0x100000000ull, 0x7FFFFFFFFFFFFFFFull, ~0ull};
+        static const std::uint64_t edges[] = {0,
+                                              1,
+                                              7,
+                                              31,
+                                              32,
+                                              63,
+                                              64,
+                                              255,
+                                              256,
+                                              4095,
+                                              4096,
+                                              65535,
+                                              0xFFFFFFFFull,
+                                              0x100000000ull,
+                                              0x7FFFFFFFFFFFFFFFull,
+                                              ~0ull};
         switch (pick(4)) {
         case 0:
             return edges[pick(std::size(edges))];
