@@ -306,8 +306,11 @@ int RunHalvex(int argc, char** argv)
         auto& platform = hvx::platform::Platform::current();
         if (platform.simulated())
             std::fprintf(stderr, "Halvex runs on a simulated machine: %s\n", platform.description().c_str());
+        for (const std::string& warning : platform.warnings())
+            std::fprintf(stderr, "Halvex: warning: %s\n", warning.c_str());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Halvex: cannot load the machine description: %s\n", error.what());
+        // The reason names the description file, the member and the fault.
+        std::fprintf(stderr, "Halvex: %s\n", error.what());
         return 1;
     }
 

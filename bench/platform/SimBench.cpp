@@ -81,3 +81,39 @@ void SimMmioRead32Traced(benchmark::State& state)
 BENCHMARK(SimMmioRead32Traced);
 
 } // namespace
+
+// Virtual sleeps per second: a lone polling thread (returns at once), and eight threads of the
+// simulation sleeping side by side (each sleep waits for the others, then time jumps): with one period
+// all eight wake together (argument 0); with eight periods they wake one by one (argument 1).
+void SimVirtualSleepsOneThread(benchmark::State& state)
+{
+    std::shared_ptr<Machine> machine = MachineBuilder().build();
+    Clock& clock = machine->clock();
+    for (auto _ : state)
+        clock.sleepMicroseconds(100);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SimVirtualSleepsOneThread);
+
+void SimVirtualSleepsEightThreads(benchmark::State& state)
+{
+    constexpr int kThreads = 8, kSleeps = 1000;
+    std::shared_ptr<Machine> machine = MachineBuilder().build();
+    Clock& clock = machine->clock();
+    for (auto _ : state) {
+        Thread parent = machine->threads().start([&] {
+            std::vector<Thread> workers;
+            for (int t = 0; t < kThreads; ++t)
+                workers.push_back(machine->threads().start([&clock, t, &state] {
+                    const std::uint64_t period = 100 + (state.range(0) ? t : 0);
+                    for (int i = 0; i < kSleeps; ++i)
+                        clock.sleepMicroseconds(period);
+                }));
+            for (Thread& worker : workers)
+                worker.join();
+        });
+        parent.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kThreads * kSleeps);
+}
+BENCHMARK(SimVirtualSleepsEightThreads)->Arg(0)->Arg(1)->UseRealTime();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace hvx::platform {
 
@@ -37,6 +38,56 @@ void Platform::install(std::shared_ptr<Platform> platform)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_installed = std::move(platform);
+}
+
+Threads& Platform::threads()
+{
+    static const std::shared_ptr<Threads> plain = std::make_shared<Threads>();
+    return *plain;
+}
+
+Thread Threads::start(std::function<void()> body)
+{
+    return make(std::thread(std::move(body)));
+}
+
+Thread::Thread(std::thread thread, std::shared_ptr<Threads> owner)
+    : m_thread(std::move(thread)), m_owner(std::move(owner))
+{
+}
+
+Thread& Thread::operator=(Thread&& other) noexcept
+{
+    if (this != &other) {
+        if (m_thread.joinable())
+            join();
+        m_thread = std::move(other.m_thread);
+        m_owner = std::move(other.m_owner);
+    }
+    return *this;
+}
+
+Thread::~Thread()
+{
+    if (m_thread.joinable())
+        join();
+}
+
+void Thread::join()
+{
+    if (m_owner) {
+        Threads::Blocked waiting(*m_owner);
+        m_thread.join();
+    } else {
+        m_thread.join();
+    }
+    m_owner.reset();
+}
+
+void Thread::detach()
+{
+    m_thread.detach();
+    m_owner.reset();
 }
 
 bool Platform::isSimulated()

@@ -4,9 +4,11 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace hvx::platform {
@@ -149,6 +151,84 @@ public:
     void sleepMilliseconds(std::uint64_t ms) { sleepNanoseconds(ms * 1000000); }
 };
 
+class Threads;
+
+// A thread started through Threads::start. Movable, not copyable. Joining it through here tells the
+// platform that the joining thread waits for another one, so a simulated machine's time moves on for the
+// others meanwhile. A thread still joinable when its Thread goes away (or is assigned over) is joined.
+class Thread {
+public:
+    Thread() = default;
+    Thread(std::thread thread, std::shared_ptr<Threads> owner);
+    Thread(Thread&& other) noexcept = default;
+    Thread& operator=(Thread&& other) noexcept;
+    ~Thread();
+
+    bool joinable() const noexcept { return m_thread.joinable(); }
+    std::thread::id id() const noexcept { return m_thread.get_id(); }
+    void join();
+    void detach();
+
+private:
+    std::thread m_thread;
+    std::shared_ptr<Threads> m_owner; // keeps the platform that started it alive until it is joined
+};
+
+// The thread seam. Code that starts worker threads (timers, waiters, workers per unit) starts them here,
+// so that a simulated machine knows which threads take part in its virtual time: on the simulated machine
+// a thread started here counts as running from start() until its body returns, and virtual time waits for
+// it (see sim/VirtualClock.h for the rules). On the real machine start() is a plain std::thread.
+//
+// Waiting for another thread: join through Thread::join, and mark any other wait for a thread (a
+// condition variable, a lock another thread holds for long) with a Threads::Blocked guard. A thread that
+// starts several threads which must see time from one instant takes part itself while it starts them
+// (Threads::TakingPart), or else the first may sleep through time before the next exists:
+//
+//   Threads::TakingPart starting(Platform::current().threads());
+//   Thread worker = Platform::current().threads().start([&] { ... clock.sleepMilliseconds(1); ... });
+//   { Threads::Blocked waiting(Platform::current().threads()); condition.wait(lock, [&] { return done; }); }
+//   worker.join();
+class Threads : public std::enable_shared_from_this<Threads> {
+public:
+    virtual ~Threads() = default;
+    // Runs body on a new thread. Throws std::system_error when no thread can be started.
+    virtual Thread start(std::function<void()> body);
+    // The calling thread waits for another thread from beginBlocked() until endBlocked(); pairs nest.
+    virtual void beginBlocked() {}
+    virtual void endBlocked() {}
+    // A thread not started here (the program's main thread, a test's) takes part in the timing of the
+    // threads started here from beginTakingPart() until endTakingPart(); pairs nest. While it takes part,
+    // a simulated machine's time waits for it as for the others, so the threads it starts one after the
+    // other all see time from the same instant.
+    virtual void beginTakingPart() {}
+    virtual void endTakingPart() {}
+
+    class Blocked {
+    public:
+        explicit Blocked(Threads& threads) : m_threads(threads) { m_threads.beginBlocked(); }
+        ~Blocked() { m_threads.endBlocked(); }
+        Blocked(const Blocked&) = delete;
+        Blocked& operator=(const Blocked&) = delete;
+
+    private:
+        Threads& m_threads;
+    };
+
+    class TakingPart {
+    public:
+        explicit TakingPart(Threads& threads) : m_threads(threads) { m_threads.beginTakingPart(); }
+        ~TakingPart() { m_threads.endTakingPart(); }
+        TakingPart(const TakingPart&) = delete;
+        TakingPart& operator=(const TakingPart&) = delete;
+
+    private:
+        Threads& m_threads;
+    };
+
+protected:
+    Thread make(std::thread thread) { return Thread(std::move(thread), shared_from_this()); }
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -168,9 +248,14 @@ public:
     virtual Processor& processor() = 0;
     virtual Programs& programs() = 0;
     virtual Clock& clock() = 0;
+    // Where threads are started; plain threads unless the platform takes part in their timing.
+    virtual Threads& threads();
     virtual bool simulated() const = 0;
     // A line naming the machine, for the program to tell the user.
     virtual std::string description() const = 0;
+    // Faults in how the machine was set up that did not stop it (a simulated machine's description that
+    // lists a function the scan cannot reach), one line each, for the program to tell the user.
+    virtual std::vector<std::string> warnings() const { return {}; }
 };
 
 // The real machine; never null.

@@ -88,7 +88,10 @@ TEST_F(RegAccessSeqTest, TwoThreadsOnOneSmnPairNeverInterleave)
     m->smn(0).reg(0x200).value(0x2222);
     m->trace().enable();
     std::atomic<int> wrong{0};
-    std::thread sequenceThread([&] {
+    // Threads of the simulation: a thread refused the lock sleeps until the holder is done with it, on
+    // virtual time, however busy the real machine is.
+    hvx::platform::Threads& threads = hvx::platform::Platform::current().threads();
+    hvx::platform::Thread sequenceThread = threads.start([&] {
         ServicePciFunction function(0, 0, 0, 0);
         CPCIESMNRegAccess seq(&function, 0xE0, 0xFF, 0xE4, 0, 0);
         for (int i = 0; i < 200; ++i) {
@@ -100,7 +103,7 @@ TEST_F(RegAccessSeqTest, TwoThreadsOnOneSmnPairNeverInterleave)
             }
         }
     });
-    std::thread functionThread([&] {
+    hvx::platform::Thread functionThread = threads.start([&] {
         for (int i = 0; i < 200; ++i) {
             const auto v = SMN_read(0, 0, 0x200);
             if (v != 0x2222 && v != 0) { // 0: the lock was refused

@@ -5,6 +5,7 @@
 #include "pci/PCIDevice.h"
 #include "pci/PCIEECaps.h"
 
+#include <filesystem>
 #include <set>
 
 namespace hvx::test::pci {
@@ -267,6 +268,48 @@ TEST_F(PciDeviceManagerTest, EmptyMachineIsTriedAgain)
     EXPECT_NE(Log().find("CPCIDeviceManager::DetectDevices - failed to detect a valid PCI device instance. Perhaps PCI "
                          "subsystem does not exist?"),
               std::string::npos);
+}
+
+// Every shipped machine, scanned as the program scans it: each listed function is found once, and each
+// function behind a bridge hangs under the bridge whose bus range holds it.
+TEST_F(PciDeviceManagerTest, ShippedMachinesGiveEveryFunctionItsParent)
+{
+    unsigned checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(hvx::test::sourceDir() + "/sim/machines")) {
+        if (entry.path().extension() != ".json")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        MachineBuilder builder;
+        hvx::platform::sim::loadDescription(entry.path().string(), builder);
+        m_machine = builder.build();
+        hvx::platform::Platform::install(m_machine);
+        ResetProcessObjects();
+        CToolLog::ResetForTests();
+        CToolLog::SetTargetPath(m_dir.path() + "/");
+        std::filesystem::remove(m_dir.file("TOOL.LOG"));
+        auto& manager = CPCIDeviceManager::Instance();
+        for (PciFunction* f : m_machine->pci().functions()) {
+            const auto& a = f->address();
+            if (f->raw16(0) == 0xFFFF)
+                continue;
+            CPCIDevice* d =
+                manager.GetDevice(static_cast<std::uint16_t>(a.segment), static_cast<std::uint8_t>(a.bus),
+                                  static_cast<std::uint8_t>(a.device), static_cast<std::uint8_t>(a.function));
+            ASSERT_NE(d, nullptr) << a.name() << " is not found by the scan";
+            // The bridge whose secondary bus this is; none for a root bus (a second host bridge's bus).
+            std::string bridge = "none";
+            for (PciFunction* b : m_machine->pci().functions())
+                if (b->address().segment == a.segment && (b->raw16(0x0E) & 0x7F) == 1 &&
+                    (b->raw32(0x18) >> 8 & 0xFF) == a.bus && b->raw16(0) != 0xFFFF)
+                    bridge = b->address().name();
+            if (bridge == "none")
+                continue;
+            EXPECT_EQ(Parent(d), bridge) << a.name();
+        }
+        EXPECT_EQ(Log().find("missing parent"), std::string::npos);
+        ++checked;
+    }
+    EXPECT_GE(checked, 10u);
 }
 
 } // namespace

@@ -77,13 +77,18 @@ void CpuModel::configure(const CpuSpec& spec)
                             cpu.core = core;
                             cpu.thread = thread;
                             cpu.coreInSocket = ((die * l.ccdsPerDie + ccd) * l.ccxsPerCcd + ccx) * l.coresPerCcx + core;
-                            std::uint32_t apic = socket;
-                            apic = (apic << m_bits[4]) | die;
-                            apic = (apic << m_bits[3]) | ccd;
-                            apic = (apic << m_bits[2]) | ccx;
-                            apic = (apic << m_bits[1]) | core;
-                            apic = (apic << m_bits[0]) | thread;
-                            cpu.apicId = apic;
+                            // Fields wider than the id (a layout the builder refuses) shift out, never past
+                            // the width of the type.
+                            auto field = [](std::uint64_t id, unsigned bits, unsigned value) {
+                                return (bits >= 64 ? 0 : id << bits) | value;
+                            };
+                            std::uint64_t apic = socket;
+                            apic = field(apic, m_bits[4], die);
+                            apic = field(apic, m_bits[3], ccd);
+                            apic = field(apic, m_bits[2], ccx);
+                            apic = field(apic, m_bits[1], core);
+                            apic = field(apic, m_bits[0], thread);
+                            cpu.apicId = static_cast<std::uint32_t>(apic);
                             cpu.online = spec.offline.count(cpu.number) == 0;
                             m_cpus.push_back(cpu);
                         }

@@ -34,6 +34,24 @@ EcamTarget ecamTarget(const Region& region, std::uint64_t offset)
             static_cast<unsigned>(offset >> 12) & 7, static_cast<unsigned>(offset & 0xFFF)};
 }
 
+} // namespace
+
+std::uint8_t Region::sparseByte(std::uint64_t offset) const
+{
+    auto it = pages.find(offset / kPage);
+    return it == pages.end() ? 0 : it->second[offset % kPage];
+}
+
+void Region::setSparseByte(std::uint64_t offset, std::uint8_t value)
+{
+    auto [it, added] = pages.try_emplace(offset / kPage);
+    if (added)
+        it->second.assign(kPage, 0);
+    it->second[offset % kPage] = value;
+}
+
+namespace {
+
 // The parts every mapping shares: the fixed-width accesses and byte-wise blocks, each through the
 // derived class's load(offset, width) and store(offset, width, value).
 template <class Derived> class WidthMapping : public Mapping {
@@ -93,14 +111,30 @@ public:
             return;
         const auto* in = static_cast<const std::uint8_t*>(source);
         std::lock_guard<std::recursive_mutex> lock(m_machine->core().mutex);
-        for (std::size_t i = 0; i < length && offset + i < m_backed; ++i)
-            m_data[offset + i] = in[i];
+        for (std::size_t i = 0; i < length && offset + i < m_length; ++i)
+            storeByte(offset + i, in[i]);
     }
     std::uint8_t* raw() override { return m_backed == m_length ? m_data : nullptr; }
 
 private:
     friend class WidthMapping<MemoryMapping>;
-    std::uint8_t byteAt(std::size_t offset) const { return offset < m_backed ? m_data[offset] : 0; }
+    std::uint8_t byteAt(std::size_t offset) const
+    {
+        if (offset < m_backed)
+            return m_data[offset];
+        if (!m_region.sparse)
+            return 0;
+        std::lock_guard<std::recursive_mutex> lock(m_machine->core().mutex);
+        return m_region.sparseByte(m_offset + offset);
+    }
+    // Caller holds the core's lock.
+    void storeByte(std::size_t offset, std::uint8_t value)
+    {
+        if (offset < m_backed)
+            m_data[offset] = value;
+        else if (m_region.sparse)
+            m_region.setSparseByte(m_offset + offset, value);
+    }
     std::uint64_t load(std::size_t offset, unsigned width)
     {
         std::uint64_t value = 0;
@@ -123,9 +157,15 @@ private:
         if (trace.enabled())
             trace.record(AccessKind::Memory, m_address + offset, width, value & widthMask(width), true, -1,
                          m_region.name);
-        if (m_region.kind == RegionKind::Rom || offset + width > m_backed)
+        if (m_region.kind == RegionKind::Rom || offset + width > m_length)
             return;
-        std::memcpy(m_data + offset, &value, width);
+        if (offset + width <= m_backed) {
+            std::memcpy(m_data + offset, &value, width);
+        } else if (m_region.sparse) {
+            std::lock_guard<std::recursive_mutex> lock(m_machine->core().mutex);
+            for (unsigned i = 0; i < width; ++i)
+                storeByte(offset + i, std::uint8_t(value >> (8 * i)));
+        }
     }
 
     std::shared_ptr<Machine> m_machine;
@@ -363,16 +403,46 @@ public:
         return true;
     }
     std::uint64_t monotonicNanoseconds() override { return m_clock.now(); }
-    // Virtual time moves on at once; the thread still gives way, so that a thread waiting for another
-    // one (a contended lock) lets that one run, as a real sleep would.
-    void sleepNanoseconds(std::uint64_t nanoseconds) override
-    {
-        m_clock.advance(nanoseconds);
-        std::this_thread::yield();
-    }
+    // A discrete-event sleep (see VirtualClock.h): alone it returns at once, without giving up the CPU;
+    // beside other threads of the simulation it wakes when virtual time reaches its deadline.
+    void sleepNanoseconds(std::uint64_t nanoseconds) override { m_clock.sleep(nanoseconds); }
 
 private:
     VirtualClock& m_clock;
+};
+
+// Threads started here take part in the machine's virtual time from start() until their body returns.
+class SimThreads : public Threads {
+public:
+    explicit SimThreads(Machine& machine) : m_machine(machine) {}
+    Thread start(std::function<void()> body) override
+    {
+        // The thread and its Thread keep the machine alive: its clock counts the thread until it ends.
+        std::shared_ptr<Machine> machine = m_machine.shared_from_this();
+        VirtualClock& clock = machine->virtualClock();
+        clock.addParticipant();
+        try {
+            std::thread thread([machine, &clock, body = std::move(body)] {
+                clock.adopt();
+                struct Leave {
+                    VirtualClock& clock;
+                    ~Leave() { clock.removeParticipant(); }
+                } leave{clock};
+                body();
+            });
+            return Thread(std::move(thread), std::shared_ptr<Threads>(machine, this));
+        } catch (...) {
+            clock.withdrawParticipant();
+            throw;
+        }
+    }
+    void beginBlocked() override { m_machine.virtualClock().beginBlocked(); }
+    void endBlocked() override { m_machine.virtualClock().endBlocked(); }
+    void beginTakingPart() override { m_machine.virtualClock().enter(); }
+    void endTakingPart() override { m_machine.virtualClock().exit(); }
+
+private:
+    Machine& m_machine;
 };
 
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
@@ -421,7 +491,7 @@ std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vec
 struct Machine::Impl {
     explicit Impl(Machine& machine)
         : fileSystem(machine), ports(machine), processor(machine), programs(machine, machine.m_programs),
-          clock(machine.m_core.clock)
+          clock(machine.m_core.clock), threads(machine)
     {
     }
     SimFileSystem fileSystem;
@@ -429,6 +499,7 @@ struct Machine::Impl {
     SimProcessor processor;
     SimPrograms programs;
     SimClock clock;
+    SimThreads threads;
 };
 
 Machine::Machine() : m_pci(std::make_unique<PciModel>(m_core))
@@ -482,6 +553,11 @@ Programs& Machine::programs()
 Clock& Machine::clock()
 {
     return m_impl->clock;
+}
+
+Threads& Machine::threads()
+{
+    return m_impl->threads;
 }
 
 int Machine::openPhysical(const std::string& path, int, std::unique_ptr<PhysicalDevice>& device)
@@ -587,9 +663,12 @@ std::uint64_t Machine::physicalRead(std::uint64_t address, unsigned width)
     case RegionKind::Ram:
     case RegionKind::Rom:
         value = 0;
-        for (unsigned i = 0; i < width; ++i)
+        for (unsigned i = 0; i < width; ++i) {
             if (offset + i < region->bytes.size())
                 value |= std::uint64_t(region->bytes[offset + i]) << (8 * i);
+            else if (region->sparse)
+                value |= std::uint64_t(region->sparseByte(offset + i)) << (8 * i);
+        }
         if (m_core.trace.enabled())
             m_core.trace.record(AccessKind::Memory, address, width, value, false, -1, region->name);
         break;
@@ -621,10 +700,14 @@ void Machine::physicalWrite(std::uint64_t address, unsigned width, std::uint64_t
     case RegionKind::Rom:
         if (m_core.trace.enabled())
             m_core.trace.record(AccessKind::Memory, address, width, value, true, -1, region->name);
-        if (region->kind == RegionKind::Ram)
-            for (unsigned i = 0; i < width; ++i)
+        if (region->kind == RegionKind::Ram) {
+            for (unsigned i = 0; i < width; ++i) {
                 if (offset + i < region->bytes.size())
                     region->bytes[offset + i] = std::uint8_t(value >> (8 * i));
+                else if (region->sparse)
+                    region->setSparseByte(offset + i, std::uint8_t(value >> (8 * i)));
+            }
+        }
         break;
     case RegionKind::Registers:
         region->space->write(offset, width, value);
@@ -771,9 +854,12 @@ void Machine::finish()
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
     buildAcpi();
+    for (const Region& region : m_regions)
+        if (region.size == 0 || region.size - 1 > ~0ull - region.base)
+            throw std::runtime_error("physical region \"" + region.name + "\" is empty or wraps past 2^64");
     std::sort(m_regions.begin(), m_regions.end(), [](const Region& a, const Region& b) { return a.base < b.base; });
     for (std::size_t i = 1; i < m_regions.size(); ++i)
-        if (m_regions[i].base < m_regions[i - 1].base + m_regions[i - 1].size)
+        if (m_regions[i].base - m_regions[i - 1].base < m_regions[i - 1].size)
             throw std::runtime_error("physical regions \"" + m_regions[i - 1].name + "\" and \"" + m_regions[i].name +
                                      "\" overlap");
     m_pci->finish();

@@ -29,8 +29,14 @@ struct Region {
     std::uint64_t base = 0;
     std::uint64_t size = 0;
     std::vector<std::uint8_t> bytes; // Ram / Rom: the backed first bytes (may be shorter than size)
-    RegisterSpace* space = nullptr;  // Registers: address in the space = physical - base
-    unsigned segment = 0;            // Ecam: base is bus 0's window of this segment
+    // Sparse RAM: the bytes past `bytes` are stored per 4 KiB page once written (unwritten pages read 0),
+    // so that RAM of a real machine's size costs only what is written. Guarded by the core's lock.
+    bool sparse = false;
+    std::map<std::uint64_t, std::vector<std::uint8_t>> pages;
+    std::uint8_t sparseByte(std::uint64_t offset) const;
+    void setSparseByte(std::uint64_t offset, std::uint8_t value);
+    RegisterSpace* space = nullptr; // Registers: address in the space = physical - base
+    unsigned segment = 0;           // Ecam: base is bus 0's window of this segment
     unsigned startBus = 0, endBus = 255;
     bool contains(std::uint64_t address) const { return address >= base && address - base < size; }
 };
@@ -50,8 +56,10 @@ public:
     Processor& processor() override;
     Programs& programs() override;
     Clock& clock() override;
+    Threads& threads() override;
     bool simulated() const override { return true; }
     std::string description() const override { return m_description; }
+    std::vector<std::string> warnings() const override { return m_warnings; }
 
     // Models, for tests and behaviour models.
     Core& core() { return m_core; }
@@ -100,6 +108,7 @@ private:
 
     Core m_core;
     std::string m_description = "Simulated machine";
+    std::vector<std::string> m_warnings;
     std::unique_ptr<PciModel> m_pci;
     std::vector<Region> m_regions; // sorted by base after finish()
     std::vector<std::unique_ptr<RegisterSpace>> m_spaces;

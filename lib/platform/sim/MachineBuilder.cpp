@@ -22,6 +22,12 @@ MachineBuilder& MachineBuilder::description(const std::string& text)
     return *this;
 }
 
+MachineBuilder& MachineBuilder::warning(const std::string& text)
+{
+    live().m_warnings.push_back(text);
+    return *this;
+}
+
 PciFunction& MachineBuilder::pci(unsigned segment, unsigned bus, unsigned device, unsigned function)
 {
     if (bus > 255 || device > 31 || function > 7 || segment > 0xFFFF)
@@ -65,6 +71,18 @@ std::uint8_t* MachineBuilder::ram(std::uint64_t base, std::uint64_t size, std::u
     region.bytes.assign(std::min(size, backed), 0);
     live().m_regions.push_back(std::move(region));
     return live().m_regions.back().bytes.data();
+}
+
+MachineBuilder& MachineBuilder::sparseRam(std::uint64_t base, std::uint64_t size, const std::string& name)
+{
+    Region region;
+    region.kind = RegionKind::Ram;
+    region.name = name.empty() ? "ram" : name;
+    region.base = base;
+    region.size = size;
+    region.sparse = true;
+    live().m_regions.push_back(std::move(region));
+    return *this;
 }
 
 std::uint8_t* MachineBuilder::rom(std::uint64_t base, std::uint64_t size, const std::string& name)
@@ -154,6 +172,16 @@ MachineBuilder& MachineBuilder::cpus(const CpuSpec& spec)
     if (std::uint64_t(l.sockets) * l.diesPerSocket * l.ccdsPerDie * l.ccxsPerCcd * l.coresPerCcx * l.threadsPerCore >
         kMaxCpus)
         throw std::invalid_argument("more logical CPUs than the platform supports");
+    unsigned bits = 0;
+    for (unsigned count = 1; count < l.sockets; count <<= 1)
+        ++bits;
+    for (int given : {l.smtBits, l.coreBits, l.ccxBits, l.ccdBits, l.dieBits}) {
+        if (given > 31)
+            throw std::invalid_argument("an APIC id field is at most 31 bits");
+        bits += given > 0 ? unsigned(given) : 0;
+    }
+    if (bits > 32)
+        throw std::invalid_argument("the APIC id fields take more than 32 bits");
     live().m_cpus.configure(spec);
     return *this;
 }

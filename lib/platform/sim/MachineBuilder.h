@@ -27,6 +27,8 @@ public:
     MachineBuilder();
 
     MachineBuilder& description(const std::string& text);
+    // A line the machine reports through Platform::warnings().
+    MachineBuilder& warning(const std::string& text);
 
     // PCI. The function is created on first use; an ECAM region and MCFG entry come from acpiMcfg().
     PciFunction& pci(unsigned segment, unsigned bus, unsigned device, unsigned function);
@@ -39,6 +41,8 @@ public:
     // RAM of `size` bytes of which the first `backed` are stored (the rest reads 0, writes dropped).
     std::uint8_t* ram(std::uint64_t base, std::uint64_t size, std::uint64_t backed = ~0ull,
                       const std::string& name = std::string());
+    // RAM of `size` bytes stored sparsely: every byte reads 0 until written, and only written pages are kept.
+    MachineBuilder& sparseRam(std::uint64_t base, std::uint64_t size, const std::string& name = std::string());
     std::uint8_t* rom(std::uint64_t base, std::uint64_t size, const std::string& name = std::string());
 
     // ACPI: an MCFG entry (and the ECAM region at base + startBus << 20) per call.
@@ -90,7 +94,8 @@ private:
 //            bars: [{index, address, size, kind: mem32|mem32pref|mem64|mem64pref|io}], rom: {address, size},
 //            configLength: 256|4096, writable|w1c|readOnly: [{offset, length, mask}],
 //            sriov: {capability, totalVfs, firstVfOffset, vfStride, vfDeviceId, vfBars: [...], vfConfig}}]
-//   "ram": [{name, base, size, backed}]        "mmio": [{name, base, size, registers: {addr: value}}]
+//   "ram": [{name, base, size, backed}] (without backed, RAM over 64 MiB is stored sparsely)
+//         "mmio": [{name, base, size, registers: {addr: value}}]
 //   "smn": [{die, registers: {...}}]           "ioPorts": {port: value}
 //   "clockBlocks": [{name, space | smn: die, version: "11".."14", addressing: index|byte, reference, registers:
 //                    [PLL registers 0-14, null for none], req, refDivider, window, relockReads, relockMicroseconds,

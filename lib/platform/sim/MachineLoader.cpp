@@ -1,10 +1,21 @@
 // Reads JSON machine descriptions (sim/machines/*.json) into a MachineBuilder.
+//
+// A description is outside input: whatever it holds, loading ends in a machine or in one line
+// "machine description <file>: <member>: <what is wrong>", never in a crash, a hang or a huge allocation.
+// Nesting is bounded while parsing (the tree is never deeper than kMaxDepth, so nothing recursive over
+// it can exhaust the stack), members are read by reference, and every number that sizes something is
+// checked before it is used.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,49 +25,198 @@ namespace {
 
 using nlohmann::json;
 
-std::uint64_t number(const json& value, const std::string& what)
+// Deeper than any description needs (they use five or six levels), far below what the stack bears.
+constexpr int kMaxDepth = 32;
+// RAM a description may ask to store contiguously; larger RAM without "backed" is stored sparsely.
+constexpr std::uint64_t kMaxBacked = 64ull << 20;
+
+// A fault in the description: the member it is in and what is wrong.
+struct DescriptionError : std::runtime_error {
+    DescriptionError(const std::string& member, const std::string& what)
+        : std::runtime_error(member.empty() ? what : member + ": " + what)
+    {
+    }
+};
+
+struct TooDeep {};
+
+// The JSON library's text without its "[json.exception.type_error.302] " tag.
+std::string plain(const char* what)
 {
-    if (value.is_number_unsigned() || value.is_number_integer())
+    const char* text = what;
+    if (text[0] == '[')
+        if (const char* end = std::strstr(text, "] "))
+            text = end + 2;
+    return text;
+}
+
+// Runs f; a fault not yet placed in a member is placed in `member`.
+template <class F> void within(const std::string& member, F&& f)
+{
+    try {
+        f();
+    } catch (const DescriptionError&) {
+        throw;
+    } catch (const json::exception& e) {
+        throw DescriptionError(member, plain(e.what()));
+    } catch (const std::exception& e) {
+        throw DescriptionError(member, e.what());
+    }
+}
+
+std::string hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string member(const std::string& parent, const char* key)
+{
+    return parent.empty() ? key : parent + "." + key;
+}
+
+std::string item(const std::string& list, std::size_t index)
+{
+    return list + "[" + std::to_string(index) + "]";
+}
+
+const json& emptyList()
+{
+    static const json list = json::array();
+    return list;
+}
+
+const json& emptyObject()
+{
+    static const json object = json::object();
+    return object;
+}
+
+// A member that must be an object when given; the object itself when `key` is absent from nothing.
+const json& objectAt(const json& parent, const char* key, const std::string& where)
+{
+    auto it = parent.find(key);
+    if (it == parent.end())
+        return emptyObject();
+    if (!it->is_object())
+        throw DescriptionError(member(where, key), std::string("expected an object, not ") + it->type_name());
+    return *it;
+}
+
+const json& listAt(const json& parent, const char* key, const std::string& where)
+{
+    auto it = parent.find(key);
+    if (it == parent.end())
+        return emptyList();
+    if (!it->is_array())
+        throw DescriptionError(member(where, key), std::string("expected a list, not ") + it->type_name());
+    return *it;
+}
+
+const json& required(const json& parent, const char* key, const std::string& where)
+{
+    if (!parent.is_object())
+        throw DescriptionError(where, std::string("expected an object, not ") + parent.type_name());
+    auto it = parent.find(key);
+    if (it == parent.end())
+        throw DescriptionError(member(where, key), "missing");
+    return *it;
+}
+
+// A value as the message shows it: one line, cut short when long.
+std::string shown(const json& value)
+{
+    constexpr std::size_t kLongest = 60;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kLongest)
+        text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
+std::uint64_t number(const json& value, const std::string& where)
+{
+    if (value.is_number_unsigned())
         return value.get<std::uint64_t>();
+    if (value.is_number_integer()) {
+        if (value.get<std::int64_t>() < 0)
+            throw DescriptionError(where, "negative: " + shown(value));
+        return value.get<std::uint64_t>();
+    }
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
     if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        try {
-            std::size_t used = 0;
-            std::uint64_t v = std::stoull(text, &used, 0);
-            if (used == text.size())
-                return v;
-        } catch (const std::exception&) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (!text.empty() && text[0] != '-' && text[0] != '+' && !std::isspace(static_cast<unsigned char>(text[0]))) {
+            try {
+                std::size_t used = 0;
+                std::uint64_t v = std::stoull(text, &used, 0);
+                if (used == text.size())
+                    return v;
+            } catch (const std::exception&) {
+            }
         }
     }
-    throw std::runtime_error(what + ": not a number: " + value.dump());
+    throw DescriptionError(where, "not a number: " + shown(value));
 }
 
-std::uint64_t get(const json& object, const char* key, std::uint64_t fallback, const std::string& where)
+// A number no larger than `most`.
+std::uint64_t bounded(const json& value, std::uint64_t most, const std::string& where)
+{
+    std::uint64_t v = number(value, where);
+    if (v > most)
+        throw DescriptionError(where, hex(v) + " is more than " + hex(most));
+    return v;
+}
+
+std::uint64_t get(const json& object, const char* key, std::uint64_t fallback, const std::string& where,
+                  std::uint64_t most = ~0ull)
 {
     auto it = object.find(key);
-    return it == object.end() ? fallback : number(*it, where + "." + key);
+    return it == object.end() ? fallback : bounded(*it, most, member(where, key));
 }
 
-std::string text(const json& value)
+std::string string(const json& value, const std::string& where)
+{
+    if (!value.is_string())
+        throw DescriptionError(where, std::string("expected a text, not ") + value.type_name());
+    return value.get<std::string>();
+}
+
+std::string stringAt(const json& object, const char* key, const std::string& fallback, const std::string& where)
+{
+    auto it = object.find(key);
+    return it == object.end() ? fallback : string(*it, member(where, key));
+}
+
+bool flag(const json& object, const char* key, bool fallback, const std::string& where)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    if (!it->is_boolean())
+        throw DescriptionError(member(where, key), std::string("expected true or false, not ") + it->type_name());
+    return it->get<bool>();
+}
+
+std::string text(const json& value, const std::string& where)
 {
     if (value.is_string())
         return value.get<std::string>();
     if (value.is_array()) {
         std::string joined;
-        for (const json& line : value)
-            joined += line.get<std::string>() + "\n";
+        for (std::size_t i = 0; i < value.size(); ++i)
+            joined += string(value[i], item(where, i)) + "\n";
         return joined;
     }
-    throw std::runtime_error("expected a text or a list of lines: " + value.dump());
+    throw DescriptionError(where, std::string("expected a text or a list of lines, not ") + value.type_name());
 }
 
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path);
     if (!in)
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
@@ -66,16 +226,19 @@ PciAddress parseAddress(const std::string& name)
 {
     PciAddress a;
     char tail = 0;
-    if (std::sscanf(name.c_str(), "%x:%x:%x.%u%c", &a.segment, &a.bus, &a.device, &a.function, &tail) == 4)
+    if (std::sscanf(name.c_str(), "%x:%x:%x.%u%c", &a.segment, &a.bus, &a.device, &a.function, &tail) == 4 &&
+        a.segment <= 0xFFFF && a.bus <= 255 && a.device <= 31 && a.function <= 7)
         return a;
-    a.segment = 0;
-    if (std::sscanf(name.c_str(), "%x:%x.%u%c", &a.bus, &a.device, &a.function, &tail) == 3)
+    a = PciAddress();
+    if (std::sscanf(name.c_str(), "%x:%x.%u%c", &a.bus, &a.device, &a.function, &tail) == 3 && a.bus <= 255 &&
+        a.device <= 31 && a.function <= 7)
         return a;
     throw std::runtime_error("bad PCI address \"" + name + "\"");
 }
 
-BarKind barKind(const std::string& name)
+BarKind barKind(const json& value, const std::string& where)
 {
+    const std::string name = string(value, where);
     if (name == "mem32")
         return BarKind::Mem32;
     if (name == "mem32pref")
@@ -86,226 +249,459 @@ BarKind barKind(const std::string& name)
         return BarKind::Mem64Prefetch;
     if (name == "io")
         return BarKind::Io;
-    throw std::runtime_error("bad BAR kind \"" + name + "\"");
+    throw DescriptionError(where, "bad BAR kind \"" + name + "\"");
 }
 
 void registers(RegisterSpace& space, const json& values, const std::string& where)
 {
-    for (auto it = values.begin(); it != values.end(); ++it)
-        space.reg(number(json(it.key()), where)).value(number(it.value(), where + "." + it.key()));
+    if (!values.is_object())
+        throw DescriptionError(where, std::string("expected an object, not ") + values.type_name());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const std::string at = where + "." + it.key();
+        std::uint64_t address = number(json(it.key()), at);
+        std::uint64_t value = number(it.value(), at);
+        within(at, [&] { space.reg(address).value(value); });
+    }
 }
 
-void loadPci(const json& entry, MachineBuilder& b, const std::string& directory)
+// A configuration image must hold at least the standard header and name a vendor, or the function
+// would silently read as absent.
+void checkImage(const PciFunction& f, const std::string& where)
 {
-    PciAddress a = parseAddress(entry.at("address").get<std::string>());
-    std::string where = "pci " + a.name();
+    const std::uint16_t vendor = f.raw16(0);
+    if (vendor == 0xFFFF || vendor == 0)
+        throw DescriptionError(where, "vendor id " + hex(vendor) + ": the function would read as absent");
+}
+
+void loadPci(const json& entry, MachineBuilder& b, const std::string& directory, const std::string& where,
+             std::set<std::uint32_t>& seen)
+{
+    const PciAddress a = [&] {
+        PciAddress parsed;
+        within(member(where, "address"),
+               [&] { parsed = parseAddress(string(required(entry, "address", where), member(where, "address"))); });
+        return parsed;
+    }();
+    if (!seen.insert(a.key()).second)
+        throw DescriptionError(member(where, "address"), "a second function at " + a.name());
     PciFunction& f = b.pci(a.segment, a.bus, a.device, a.function);
-    if (entry.contains("configFile"))
-        f.config(readFile(directory + "/" + entry["configFile"].get<std::string>()));
-    if (entry.contains("config"))
-        f.config(text(entry["config"]));
-    if (entry.contains("ids"))
-        f.ids(std::uint16_t(number(entry["ids"].at(0), where)), std::uint16_t(number(entry["ids"].at(1), where)));
-    if (entry.contains("class"))
-        f.classCode(std::uint32_t(number(entry["class"], where)), std::uint8_t(get(entry, "revision", 0, where)));
+    auto image = [&](const std::string& dump, const std::string& at) {
+        unsigned highest = 0;
+        within(at, [&] { parseConfigDump(dump, &highest); });
+        if (highest < 0x40)
+            throw DescriptionError(at, "no configuration bytes (an lspci -xxxx dump of at least the 64-byte header)");
+        within(at, [&] { f.config(dump); });
+    };
+    if (auto it = entry.find("configFile"); it != entry.end()) {
+        const std::string at = member(where, "configFile");
+        const std::string file = directory + "/" + string(*it, at);
+        std::string dump;
+        within(at, [&] { dump = readFile(file); });
+        image(dump, at);
+    }
+    if (auto it = entry.find("config"); it != entry.end())
+        image(text(*it, member(where, "config")), member(where, "config"));
+    if (auto it = entry.find("ids"); it != entry.end()) {
+        const std::string at = member(where, "ids");
+        if (!it->is_array() || it->size() != 2)
+            throw DescriptionError(at, "expected [vendor, device]");
+        f.ids(std::uint16_t(bounded((*it)[0], 0xFFFF, item(at, 0))),
+              std::uint16_t(bounded((*it)[1], 0xFFFF, item(at, 1))));
+    }
+    if (auto it = entry.find("class"); it != entry.end())
+        f.classCode(std::uint32_t(bounded(*it, 0xFFFFFF, member(where, "class"))),
+                    std::uint8_t(get(entry, "revision", 0, where, 0xFF)));
     if (entry.contains("bridge")) {
-        const json& br = entry["bridge"];
-        f.bridge(unsigned(get(br, "primary", 0, where)), unsigned(get(br, "secondary", 0, where)),
-                 unsigned(get(br, "subordinate", 0, where)));
+        const json& br = objectAt(entry, "bridge", where);
+        const std::string at = member(where, "bridge");
+        f.bridge(unsigned(get(br, "primary", 0, at, 255)), unsigned(get(br, "secondary", 0, at, 255)),
+                 unsigned(get(br, "subordinate", 0, at, 255)));
     }
-    for (const json& bar : entry.value("bars", json::array()))
-        f.bar(unsigned(number(bar.at("index"), where)), number(bar.at("address"), where), number(bar.at("size"), where),
-              barKind(bar.at("kind").get<std::string>()));
-    if (entry.contains("rom"))
-        f.rom(number(entry["rom"].at("address"), where), number(entry["rom"].at("size"), where));
-    if (entry.contains("configLength"))
-        f.configLength(unsigned(number(entry["configLength"], where)));
-    for (const json& m : entry.value("writable", json::array()))
-        f.writable(unsigned(number(m.at("offset"), where)), unsigned(number(m.at("length"), where)),
-                   std::uint8_t(get(m, "mask", 0xFF, where)));
-    for (const json& m : entry.value("w1c", json::array()))
-        f.w1c(unsigned(number(m.at("offset"), where)), unsigned(number(m.at("length"), where)),
-              std::uint8_t(get(m, "mask", 0xFF, where)));
-    for (const json& m : entry.value("readOnly", json::array()))
-        f.readOnly(unsigned(number(m.at("offset"), where)), unsigned(number(m.at("length"), where)));
-    if (entry.contains("sriov")) {
-        const json& s = entry["sriov"];
-        SriovSpec spec;
-        spec.capability = unsigned(get(s, "capability", spec.capability, where));
-        spec.totalVfs = unsigned(get(s, "totalVfs", spec.totalVfs, where));
-        spec.firstVfOffset = unsigned(get(s, "firstVfOffset", spec.firstVfOffset, where));
-        spec.vfStride = unsigned(get(s, "vfStride", spec.vfStride, where));
-        spec.vfDeviceId = std::uint16_t(get(s, "vfDeviceId", 0, where));
-        for (const json& bar : s.value("vfBars", json::array())) {
-            unsigned index = unsigned(number(bar.at("index"), where));
-            if (index > 5)
-                throw std::runtime_error(where + ": VF BAR index");
-            spec.vfBars[index] = Bar{barKind(bar.at("kind").get<std::string>()), number(bar.at("address"), where),
-                                     number(bar.at("size"), where)};
+    const json& bars = listAt(entry, "bars", where);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const std::string at = item(member(where, "bars"), i);
+        const json& bar = bars[i];
+        unsigned index = unsigned(bounded(required(bar, "index", at), 5, member(at, "index")));
+        std::uint64_t address = number(required(bar, "address", at), member(at, "address"));
+        std::uint64_t size = number(required(bar, "size", at), member(at, "size"));
+        BarKind kind = barKind(required(bar, "kind", at), member(at, "kind"));
+        within(at, [&] { f.bar(index, address, size, kind); });
+    }
+    if (entry.contains("rom")) {
+        const json& rom = objectAt(entry, "rom", where);
+        const std::string at = member(where, "rom");
+        std::uint64_t address = number(required(rom, "address", at), member(at, "address"));
+        std::uint64_t size = number(required(rom, "size", at), member(at, "size"));
+        within(at, [&] { f.rom(address, size); });
+    }
+    if (auto it = entry.find("configLength"); it != entry.end()) {
+        const std::string at = member(where, "configLength");
+        unsigned length = unsigned(bounded(*it, 4096, at));
+        within(at, [&] { f.configLength(length); });
+    }
+    for (const char* kind : {"writable", "w1c", "readOnly"}) {
+        const json& masks = listAt(entry, kind, where);
+        for (std::size_t i = 0; i < masks.size(); ++i) {
+            const std::string at = item(member(where, kind), i);
+            const json& m = masks[i];
+            std::uint64_t offset = number(required(m, "offset", at), member(at, "offset"));
+            std::uint64_t length = number(required(m, "length", at), member(at, "length"));
+            if (offset > 4096 || length > 4096 - offset)
+                throw DescriptionError(at, hex(length) + " bytes at " + hex(offset) +
+                                               " go past the 4096-byte configuration space");
+            auto mask = std::uint8_t(get(m, "mask", 0xFF, at, 0xFF));
+            if (kind[0] == 'w' && kind[1] == 'r')
+                f.writable(unsigned(offset), unsigned(length), mask);
+            else if (kind[0] == 'w')
+                f.w1c(unsigned(offset), unsigned(length), mask);
+            else
+                f.readOnly(unsigned(offset), unsigned(length));
         }
-        if (s.contains("vfConfig"))
-            spec.vfConfig = text(s["vfConfig"]);
-        f.sriov(spec);
     }
+    if (entry.contains("sriov")) {
+        const json& s = objectAt(entry, "sriov", where);
+        const std::string at = member(where, "sriov");
+        SriovSpec spec;
+        spec.capability = unsigned(get(s, "capability", spec.capability, at, 4092));
+        spec.totalVfs = unsigned(get(s, "totalVfs", spec.totalVfs, at, 0xFFFF));
+        spec.firstVfOffset = unsigned(get(s, "firstVfOffset", spec.firstVfOffset, at, 0xFFFF));
+        spec.vfStride = unsigned(get(s, "vfStride", spec.vfStride, at, 0xFFFF));
+        spec.vfDeviceId = std::uint16_t(get(s, "vfDeviceId", 0, at, 0xFFFF));
+        const json& vfBars = listAt(s, "vfBars", at);
+        for (std::size_t i = 0; i < vfBars.size(); ++i) {
+            const std::string barAt = item(member(at, "vfBars"), i);
+            const json& bar = vfBars[i];
+            unsigned index = unsigned(bounded(required(bar, "index", barAt), 5, member(barAt, "index")));
+            spec.vfBars[index] = Bar{barKind(required(bar, "kind", barAt), member(barAt, "kind")),
+                                     number(required(bar, "address", barAt), member(barAt, "address")),
+                                     number(required(bar, "size", barAt), member(barAt, "size"))};
+        }
+        if (auto it = s.find("vfConfig"); it != s.end()) {
+            spec.vfConfig = text(*it, member(at, "vfConfig"));
+            within(member(at, "vfConfig"), [&] { parseConfigDump(spec.vfConfig); });
+        }
+        within(at, [&] { f.sriov(spec); });
+    }
+    checkImage(f, where + " (" + a.name() + ")");
 }
 
-Space& site(const json& description, MachineBuilder& b)
+Space& site(const json& description, MachineBuilder& b, const std::string& where)
 {
-    if (description.contains("pci")) {
-        PciAddress a = parseAddress(description["pci"].get<std::string>());
+    if (!description.is_object())
+        throw DescriptionError(where, std::string("expected an object, not ") + description.type_name());
+    if (auto it = description.find("pci"); it != description.end()) {
+        PciAddress a;
+        within(member(where, "pci"), [&] { a = parseAddress(string(*it, member(where, "pci"))); });
         PciFunction* f = b.machine().pciFunction(a.segment, a.bus, a.device, a.function);
         if (f == nullptr)
-            throw std::runtime_error("window site: no function " + a.name());
+            throw DescriptionError(member(where, "pci"), "no function " + a.name());
         return *f;
     }
     if (description.contains("io"))
         return b.ioPorts();
-    if (description.contains("smn"))
-        return b.smn(unsigned(number(description["smn"], "smn")));
-    if (description.contains("space")) {
-        RegisterSpace* space = b.machine().space(description["space"].get<std::string>());
+    if (auto it = description.find("smn"); it != description.end())
+        return b.smn(unsigned(bounded(*it, 0xFFFF, member(where, "smn"))));
+    if (auto it = description.find("space"); it != description.end()) {
+        const std::string name = string(*it, member(where, "space"));
+        RegisterSpace* space = b.machine().space(name);
         if (space == nullptr)
-            throw std::runtime_error("no register space \"" + description["space"].get<std::string>() + "\"");
+            throw DescriptionError(member(where, "space"), "no register space \"" + name + "\"");
         return *space;
     }
-    throw std::runtime_error("a window end names pci, io, smn or space: " + description.dump());
+    throw DescriptionError(where, "names none of pci, io, smn or space");
+}
+
+// The APIC id fields a layout asks for must fit the 32-bit id, or the ids would be shifted out of range.
+void checkLayoutBits(const CpuLayout& l, const std::string& where)
+{
+    auto length = [](unsigned count) {
+        unsigned bits = 0;
+        while (bits < 32 && (1ull << bits) < count)
+            ++bits;
+        return bits;
+    };
+    const std::pair<int, unsigned> fields[] = {{l.smtBits, l.threadsPerCore},
+                                               {l.coreBits, l.coresPerCcx},
+                                               {l.ccxBits, l.ccxsPerCcd},
+                                               {l.ccdBits, l.ccdsPerDie},
+                                               {l.dieBits, l.diesPerSocket}};
+    unsigned total = length(l.sockets);
+    for (const auto& [given, count] : fields)
+        total += given >= 0 ? unsigned(given) : length(count);
+    if (total > 32)
+        throw DescriptionError(where, "the APIC id fields take " + std::to_string(total) + " bits, more than 32");
+}
+
+void loadCpus(const json& c, MachineBuilder& b)
+{
+    const std::string where = "cpus";
+    if (!c.is_object())
+        throw DescriptionError(where, std::string("expected an object, not ") + c.type_name());
+    CpuSpec spec;
+    spec.vendor = stringAt(c, "vendor", spec.vendor, where);
+    spec.family = unsigned(get(c, "family", spec.family, where, 0xFFFF));
+    spec.model = unsigned(get(c, "model", spec.model, where, 0xFF));
+    spec.stepping = unsigned(get(c, "stepping", spec.stepping, where, 0xF));
+    spec.packageType = unsigned(get(c, "packageType", spec.packageType, where, 0xF));
+    spec.brand = stringAt(c, "brand", spec.brand, where);
+    spec.frequencyMHz = unsigned(get(c, "frequencyMHz", spec.frequencyMHz, where, 1000000));
+    if (c.contains("layout")) {
+        const std::string at = member(where, "layout");
+        const json& l = objectAt(c, "layout", where);
+        CpuLayout& out = spec.layout;
+        for (auto [key, field] : {std::pair{"sockets", &out.sockets},
+                                  {"diesPerSocket", &out.diesPerSocket},
+                                  {"ccdsPerDie", &out.ccdsPerDie},
+                                  {"ccxsPerCcd", &out.ccxsPerCcd},
+                                  {"coresPerCcx", &out.coresPerCcx},
+                                  {"threadsPerCore", &out.threadsPerCore}}) {
+            *field = unsigned(get(l, key, *field, at, kMaxCpus));
+            if (*field == 0)
+                throw DescriptionError(member(at, key), "0: at least 1");
+        }
+        for (auto [key, field] : {std::pair{"smtBits", &out.smtBits},
+                                  {"coreBits", &out.coreBits},
+                                  {"ccxBits", &out.ccxBits},
+                                  {"ccdBits", &out.ccdBits},
+                                  {"dieBits", &out.dieBits}}) {
+            if (auto it = l.find(key); it != l.end()) {
+                std::uint64_t bits = number(*it, member(at, key));
+                if (bits > 31)
+                    throw DescriptionError(member(at, key),
+                                           std::to_string(bits) + " bits: an APIC id field is at most 31 bits");
+                *field = int(bits);
+            }
+        }
+        checkLayoutBits(out, at);
+    }
+    const json& offline = listAt(c, "offline", where);
+    for (std::size_t i = 0; i < offline.size(); ++i)
+        spec.offline.insert(unsigned(bounded(offline[i], kMaxCpus, item(member(where, "offline"), i))));
+    within(where, [&] { b.cpus(spec); });
+}
+
+void loadRam(const json& entry, MachineBuilder& b, const std::string& where)
+{
+    const std::uint64_t base = number(required(entry, "base", where), member(where, "base"));
+    const std::uint64_t size = number(required(entry, "size", where), member(where, "size"));
+    if (size == 0)
+        throw DescriptionError(member(where, "size"), "0 bytes");
+    if (size - 1 > ~0ull - base)
+        throw DescriptionError(where, "base " + hex(base) + " and size " + hex(size) + " wrap past 2^64");
+    const std::string name = stringAt(entry, "name", std::string(), where);
+    if (auto it = entry.find("backed"); it != entry.end()) {
+        std::uint64_t backed = number(*it, member(where, "backed"));
+        if (std::min(backed, size) > kMaxBacked)
+            throw DescriptionError(member(where, "backed"), hex(backed) + " bytes is more than the " + hex(kMaxBacked) +
+                                                                " a description may store (leave it out: large RAM "
+                                                                "is stored sparsely)");
+        b.ram(base, size, backed, name);
+    } else if (size > kMaxBacked) {
+        b.sparseRam(base, size, name);
+    } else {
+        b.ram(base, size, size, name);
+    }
+}
+
+void loadMmio(const json& entry, MachineBuilder& b, const std::string& where)
+{
+    const std::uint64_t base = number(required(entry, "base", where), member(where, "base"));
+    const std::uint64_t size = number(required(entry, "size", where), member(where, "size"));
+    if (size == 0)
+        throw DescriptionError(member(where, "size"), "0 bytes");
+    if (size - 1 > ~0ull - base)
+        throw DescriptionError(where, "base " + hex(base) + " and size " + hex(size) + " wrap past 2^64");
+    RegisterSpace& space = b.mmio(base, size, stringAt(entry, "name", std::string(), where));
+    registers(space, objectAt(entry, "registers", where), member(where, "registers"));
+}
+
+void loadMailbox(const json& m, MachineBuilder& b, const std::string& where)
+{
+    MailboxSpec spec;
+    spec.name = stringAt(m, "name", std::string(), where);
+    spec.messageAddress = number(required(m, "message", where), member(where, "message"));
+    spec.responseAddress = number(required(m, "response", where), member(where, "response"));
+    spec.argumentAddress = number(required(m, "argument", where), member(where, "argument"));
+    spec.argumentCount = unsigned(get(m, "arguments", 1, where, 64));
+    spec.outputAddress = get(m, "output", ~0ull, where);
+    spec.readyAfterPolls = unsigned(get(m, "readyAfterPolls", 0, where, 0xFFFFFFFF));
+    spec.readyAfterNs = get(m, "readyAfterNs", 0, where);
+    spec.defaultResponse = std::uint32_t(get(m, "defaultResponse", mailbox::kUnknown, where, 0xFFFFFFFF));
+    const std::string spaceName = string(required(m, "space", where), member(where, "space"));
+    RegisterSpace* space = b.machine().space(spaceName);
+    if (space == nullptr)
+        throw DescriptionError(member(where, "space"), "no register space \"" + spaceName + "\"");
+    MailboxResponder& responder = b.mailbox(*space, spec);
+    const json& replies = objectAt(m, "replies", where);
+    for (auto it = replies.begin(); it != replies.end(); ++it) {
+        const std::string at = member(member(where, "replies"), it.key().c_str());
+        const json& reply = it.value();
+        if (!reply.is_object())
+            throw DescriptionError(at, std::string("expected an object, not ") + reply.type_name());
+        std::vector<std::uint32_t> outputs;
+        const json& list = listAt(reply, "outputs", at);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            outputs.push_back(std::uint32_t(bounded(list[i], 0xFFFFFFFF, item(member(at, "outputs"), i))));
+        std::uint32_t response = flag(reply, "never", false, at)
+                                     ? mailbox::kNever
+                                     : std::uint32_t(get(reply, "response", mailbox::kDone, at, 0xFFFFFFFF));
+        responder.reply(std::uint32_t(bounded(json(it.key()), 0xFFFFFFFF, at)), response, outputs);
+    }
+}
+
+// Functions above 0 whose function 0 is absent: the scan, like a real one, never reaches them.
+void warnUnreachableFunctions(const std::set<std::uint32_t>& seen, MachineBuilder& b, const std::string& prefix)
+{
+    for (std::uint32_t key : seen) {
+        if ((key & 7) == 0 || seen.count(key & ~7u))
+            continue;
+        PciAddress a{key >> 16, (key >> 8) & 0xFF, (key >> 3) & 0x1F, key & 7};
+        PciAddress zero = a;
+        zero.function = 0;
+        b.warning(prefix + "pci " + a.name() + ": no function 0 at " + zero.name() +
+                  ", so a scan never finds this function");
+    }
+}
+
+void load(const json& root, MachineBuilder& b, const std::string& directory, const std::string& prefix)
+{
+    if (!root.is_object())
+        throw DescriptionError("top level", std::string("expected an object, not ") + root.type_name());
+    if (root.contains("description"))
+        b.description(string(root["description"], "description"));
+    if (root.contains("cpus"))
+        loadCpus(root["cpus"], b);
+    std::set<std::uint32_t> seen;
+    const json& pci = listAt(root, "pci", "");
+    for (std::size_t i = 0; i < pci.size(); ++i)
+        within(item("pci", i), [&] { loadPci(pci[i], b, directory, item("pci", i), seen); });
+    warnUnreachableFunctions(seen, b, prefix);
+    const json& ram = listAt(root, "ram", "");
+    for (std::size_t i = 0; i < ram.size(); ++i)
+        within(item("ram", i), [&] { loadRam(ram[i], b, item("ram", i)); });
+    const json& mmio = listAt(root, "mmio", "");
+    for (std::size_t i = 0; i < mmio.size(); ++i)
+        within(item("mmio", i), [&] { loadMmio(mmio[i], b, item("mmio", i)); });
+    const json& smn = listAt(root, "smn", "");
+    for (std::size_t i = 0; i < smn.size(); ++i) {
+        const std::string at = item("smn", i);
+        RegisterSpace& space = b.smn(unsigned(bounded(required(smn[i], "die", at), 0xFFFF, member(at, "die"))));
+        registers(space, objectAt(smn[i], "registers", at), member(at, "registers"));
+    }
+    if (root.contains("clockBlocks"))
+        within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
+    if (root.contains("ioPorts"))
+        registers(b.ioPorts(), root["ioPorts"], "ioPorts");
+    if (root.contains("acpi")) {
+        const json& a = objectAt(root, "acpi", "");
+        const json& mcfg = listAt(a, "mcfg", "acpi");
+        for (std::size_t i = 0; i < mcfg.size(); ++i) {
+            const std::string at = item("acpi.mcfg", i);
+            const json& m = mcfg[i];
+            unsigned segment = unsigned(get(m, "segment", 0, at, 0xFFFF));
+            std::uint64_t base = number(required(m, "base", at), member(at, "base"));
+            unsigned startBus = unsigned(get(m, "startBus", 0, at, 255));
+            unsigned endBus = unsigned(get(m, "endBus", 255, at, 255));
+            if (base + (std::uint64_t(endBus + 1) << 20) < base)
+                throw DescriptionError(member(at, "base"), hex(base) + ": the buses' windows wrap past 2^64");
+            within(at, [&] { b.acpiMcfg(segment, base, startBus, endBus); });
+        }
+        if (a.contains("rsdp"))
+            within("acpi.rsdp", [&] { b.rsdpAt(number(a["rsdp"], "acpi.rsdp")); });
+        if (auto it = a.find("efiSystab"); it != a.end()) {
+            if (it->is_boolean()) {
+                if (it->get<bool>())
+                    b.efiSystab();
+            } else {
+                b.efiSystab(text(*it, "acpi.efiSystab"));
+            }
+        }
+    }
+    const json& windows = listAt(root, "windows", "");
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const std::string at = item("windows", i);
+        const json& w = windows[i];
+        WindowSpec spec;
+        spec.indexAddress = number(required(w, "index", at), member(at, "index"));
+        spec.dataAddress = number(required(w, "data", at), member(at, "data"));
+        spec.indexMask = get(w, "indexMask", spec.indexMask, at);
+        spec.indexShift = unsigned(get(w, "indexShift", 0, at, 63));
+        spec.targetBase = get(w, "targetBase", 0, at);
+        Space& from = site(required(w, "site", at), b, member(at, "site"));
+        Space& to = site(required(w, "target", at), b, member(at, "target"));
+        b.window(from, to, spec);
+    }
+    const json& mailboxes = listAt(root, "mailboxes", "");
+    for (std::size_t i = 0; i < mailboxes.size(); ++i)
+        within(item("mailboxes", i), [&] { loadMailbox(mailboxes[i], b, item("mailboxes", i)); });
+    const json& romWindows = listAt(root, "romWindows", "");
+    for (std::size_t i = 0; i < romWindows.size(); ++i) {
+        const std::string at = item("romWindows", i);
+        const json& w = romWindows[i];
+        const std::string spaceName = string(required(w, "space", at), member(at, "space"));
+        RegisterSpace* space = b.machine().space(spaceName);
+        if (space == nullptr)
+            throw DescriptionError(member(at, "space"), "no register space \"" + spaceName + "\"");
+        const std::string file = directory + "/" + string(required(w, "file", at), member(at, "file"));
+        within(at, [&] {
+            addRomWindow(*space, number(required(w, "index", at), member(at, "index")),
+                         number(required(w, "data", at), member(at, "data")), readRomImageFile(file));
+        });
+    }
+    if (root.contains("msrs")) {
+        const json& msrs = objectAt(root, "msrs", "");
+        for (auto it = msrs.begin(); it != msrs.end(); ++it) {
+            const std::string at = "msrs." + it.key();
+            b.msr(std::uint32_t(bounded(json(it.key()), 0xFFFFFFFF, at)), number(it.value(), at));
+        }
+    }
+    if (root.contains("msrDevice")) {
+        const json& device = objectAt(root, "msrDevice", "");
+        b.msrDevice(flag(device, "present", true, "msrDevice"), flag(device, "modprobe", true, "msrDevice"));
+    }
+    if (root.contains("platformDevice"))
+        b.platformDevice(flag(root, "platformDevice", false, ""));
+    if (root.contains("files")) {
+        const json& files = objectAt(root, "files", "");
+        for (auto it = files.begin(); it != files.end(); ++it)
+            b.file(it.key(), text(it.value(), "files." + it.key()));
+    }
+    const json& remove = listAt(root, "remove", "");
+    for (std::size_t i = 0; i < remove.size(); ++i)
+        b.removePath(string(remove[i], item("remove", i)));
 }
 
 } // namespace
 
 void loadDescription(const std::string& path, MachineBuilder& b)
 {
+    const std::string prefix = "machine description " + path + ": ";
+    std::string content;
+    try {
+        content = readFile(path);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(prefix + e.what());
+    }
     json root;
     try {
-        root = json::parse(readFile(path));
+        json::parser_callback_t refuseDeep = [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth)
+                throw TooDeep();
+            return true;
+        };
+        root = json::parse(content, refuseDeep);
+    } catch (const TooDeep&) {
+        throw std::runtime_error(prefix + "nested deeper than " + std::to_string(kMaxDepth));
     } catch (const json::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw std::runtime_error(prefix + plain(e.what()));
     }
-    std::string directory = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    const std::string directory = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     try {
-        if (root.contains("description"))
-            b.description(root["description"].get<std::string>());
-        if (root.contains("cpus")) {
-            const json& c = root["cpus"];
-            CpuSpec spec;
-            spec.vendor = c.value("vendor", spec.vendor);
-            spec.family = unsigned(get(c, "family", spec.family, "cpus"));
-            spec.model = unsigned(get(c, "model", spec.model, "cpus"));
-            spec.stepping = unsigned(get(c, "stepping", spec.stepping, "cpus"));
-            spec.packageType = unsigned(get(c, "packageType", spec.packageType, "cpus"));
-            spec.brand = c.value("brand", spec.brand);
-            spec.frequencyMHz = unsigned(get(c, "frequencyMHz", spec.frequencyMHz, "cpus"));
-            if (c.contains("layout")) {
-                const json& l = c["layout"];
-                CpuLayout& out = spec.layout;
-                out.sockets = unsigned(get(l, "sockets", out.sockets, "layout"));
-                out.diesPerSocket = unsigned(get(l, "diesPerSocket", out.diesPerSocket, "layout"));
-                out.ccdsPerDie = unsigned(get(l, "ccdsPerDie", out.ccdsPerDie, "layout"));
-                out.ccxsPerCcd = unsigned(get(l, "ccxsPerCcd", out.ccxsPerCcd, "layout"));
-                out.coresPerCcx = unsigned(get(l, "coresPerCcx", out.coresPerCcx, "layout"));
-                out.threadsPerCore = unsigned(get(l, "threadsPerCore", out.threadsPerCore, "layout"));
-                out.smtBits = l.contains("smtBits") ? int(number(l["smtBits"], "layout")) : -1;
-                out.coreBits = l.contains("coreBits") ? int(number(l["coreBits"], "layout")) : -1;
-                out.ccxBits = l.contains("ccxBits") ? int(number(l["ccxBits"], "layout")) : -1;
-                out.ccdBits = l.contains("ccdBits") ? int(number(l["ccdBits"], "layout")) : -1;
-                out.dieBits = l.contains("dieBits") ? int(number(l["dieBits"], "layout")) : -1;
-            }
-            for (const json& n : c.value("offline", json::array()))
-                spec.offline.insert(unsigned(number(n, "offline")));
-            b.cpus(spec);
-        }
-        for (const json& entry : root.value("pci", json::array()))
-            loadPci(entry, b, directory);
-        for (const json& entry : root.value("ram", json::array()))
-            b.ram(number(entry.at("base"), "ram"), number(entry.at("size"), "ram"), get(entry, "backed", ~0ull, "ram"),
-                  entry.value("name", std::string()));
-        for (const json& entry : root.value("mmio", json::array())) {
-            RegisterSpace& space = b.mmio(number(entry.at("base"), "mmio"), number(entry.at("size"), "mmio"),
-                                          entry.value("name", std::string()));
-            registers(space, entry.value("registers", json::object()), "mmio " + space.name());
-        }
-        for (const json& entry : root.value("smn", json::array()))
-            registers(b.smn(unsigned(number(entry.at("die"), "smn"))), entry.value("registers", json::object()), "smn");
-        if (root.contains("clockBlocks"))
-            loadClockBlocks(root["clockBlocks"].dump(), b);
-        if (root.contains("ioPorts"))
-            registers(b.ioPorts(), root["ioPorts"], "ioPorts");
-        if (root.contains("acpi")) {
-            const json& a = root["acpi"];
-            for (const json& m : a.value("mcfg", json::array()))
-                b.acpiMcfg(unsigned(get(m, "segment", 0, "mcfg")), number(m.at("base"), "mcfg"),
-                           unsigned(get(m, "startBus", 0, "mcfg")), unsigned(get(m, "endBus", 255, "mcfg")));
-            if (a.contains("rsdp"))
-                b.rsdpAt(number(a["rsdp"], "rsdp"));
-            if (a.contains("efiSystab")) {
-                if (a["efiSystab"].is_boolean()) {
-                    if (a["efiSystab"].get<bool>())
-                        b.efiSystab();
-                } else {
-                    b.efiSystab(text(a["efiSystab"]));
-                }
-            }
-        }
-        for (const json& w : root.value("windows", json::array())) {
-            WindowSpec spec;
-            spec.indexAddress = number(w.at("index"), "window");
-            spec.dataAddress = number(w.at("data"), "window");
-            spec.indexMask = get(w, "indexMask", spec.indexMask, "window");
-            spec.indexShift = unsigned(get(w, "indexShift", 0, "window"));
-            spec.targetBase = get(w, "targetBase", 0, "window");
-            b.window(site(w.at("site"), b), site(w.at("target"), b), spec);
-        }
-        for (const json& m : root.value("mailboxes", json::array())) {
-            MailboxSpec spec;
-            spec.name = m.value("name", std::string());
-            spec.messageAddress = number(m.at("message"), "mailbox");
-            spec.responseAddress = number(m.at("response"), "mailbox");
-            spec.argumentAddress = number(m.at("argument"), "mailbox");
-            spec.argumentCount = unsigned(get(m, "arguments", 1, "mailbox"));
-            spec.outputAddress = get(m, "output", ~0ull, "mailbox");
-            spec.readyAfterPolls = unsigned(get(m, "readyAfterPolls", 0, "mailbox"));
-            spec.readyAfterNs = get(m, "readyAfterNs", 0, "mailbox");
-            spec.defaultResponse = std::uint32_t(get(m, "defaultResponse", mailbox::kUnknown, "mailbox"));
-            RegisterSpace* space = b.machine().space(m.at("space").get<std::string>());
-            if (space == nullptr)
-                throw std::runtime_error("mailbox: no register space \"" + m["space"].get<std::string>() + "\"");
-            MailboxResponder& responder = b.mailbox(*space, spec);
-            const json replies = m.value("replies", json::object());
-            for (auto it = replies.begin(); it != replies.end(); ++it) {
-                std::vector<std::uint32_t> outputs;
-                for (const json& o : it.value().value("outputs", json::array()))
-                    outputs.push_back(std::uint32_t(number(o, "mailbox output")));
-                std::uint32_t response = it.value().value("never", false)
-                                             ? mailbox::kNever
-                                             : std::uint32_t(get(it.value(), "response", mailbox::kDone, "mailbox"));
-                responder.reply(std::uint32_t(number(json(it.key()), "mailbox id")), response, outputs);
-            }
-        }
-        for (const json& w : root.value("romWindows", json::array())) {
-            RegisterSpace* space = b.machine().space(w.at("space").get<std::string>());
-            if (space == nullptr)
-                throw std::runtime_error("romWindow: no register space \"" + w["space"].get<std::string>() + "\"");
-            addRomWindow(*space, number(w.at("index"), "romWindow"), number(w.at("data"), "romWindow"),
-                         readRomImageFile(directory + "/" + w.at("file").get<std::string>()));
-        }
-        if (root.contains("msrs"))
-            for (auto it = root["msrs"].begin(); it != root["msrs"].end(); ++it)
-                b.msr(std::uint32_t(number(json(it.key()), "msr")), number(it.value(), "msr " + it.key()));
-        if (root.contains("msrDevice"))
-            b.msrDevice(root["msrDevice"].value("present", true), root["msrDevice"].value("modprobe", true));
-        if (root.contains("platformDevice"))
-            b.platformDevice(root["platformDevice"].get<bool>());
-        if (root.contains("files"))
-            for (auto it = root["files"].begin(); it != root["files"].end(); ++it)
-                b.file(it.key(), text(it.value()));
-        for (const json& path : root.value("remove", json::array()))
-            b.removePath(path.get<std::string>());
+        load(root, b, directory, prefix);
     } catch (const json::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
-    } catch (const std::runtime_error& e) {
-        throw std::runtime_error(path + ": " + e.what());
-    } catch (const std::logic_error& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw std::runtime_error(prefix + plain(e.what()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(prefix + e.what());
     }
 }
 
@@ -315,12 +711,20 @@ namespace hvx::platform {
 
 std::shared_ptr<Platform> loadSimulatedMachine(const std::string& path)
 {
+    // A relative path names a file below the user's current directory, whatever the program does later.
+    std::string absolute = path;
+    std::error_code error;
+    if (!path.empty() && path[0] != '/') {
+        std::filesystem::path resolved = std::filesystem::absolute(path, error);
+        if (!error)
+            absolute = resolved.lexically_normal().string();
+    }
     sim::MachineBuilder builder;
-    sim::loadDescription(path, builder);
+    sim::loadDescription(absolute, builder);
     try {
         return builder.build();
     } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw std::runtime_error("machine description " + absolute + ": " + e.what());
     }
 }
 

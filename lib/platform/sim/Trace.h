@@ -1,6 +1,8 @@
 // Access trace, virtual clock and fault injection shared by every model of a simulated machine.
 #pragma once
 
+#include "platform/sim/VirtualClock.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -112,19 +114,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Access> m_accesses;
     std::uint64_t m_next = 0;
-};
-
-// Time of the simulated machine: sleeping advances it at once. Thread-safe.
-class VirtualClock {
-public:
-    static constexpr std::uint64_t kEpochSeconds = 1700000000; // timeOfDay at virtual time 0
-
-    std::uint64_t now() const { return m_nanoseconds.load(); }
-    void advance(std::uint64_t nanoseconds) { m_nanoseconds.fetch_add(nanoseconds); }
-    void set(std::uint64_t nanoseconds) { m_nanoseconds.store(nanoseconds); }
-
-private:
-    std::atomic<std::uint64_t> m_nanoseconds{0};
 };
 
 // Failures a test asks for. Every check is cheap when nothing is armed.

@@ -42,7 +42,6 @@ TEST_F(SimModels, SleepsAdvanceVirtualTimeAtOnce)
         }
         return false;
     };
-    auto wallStart = std::chrono::steady_clock::now();
     int polls = 0;
     EXPECT_FALSE(poll(5000000000ull, polls)) << "a 5-second poll loop times out";
     EXPECT_EQ(polls, 50000);
@@ -50,23 +49,28 @@ TEST_F(SimModels, SleepsAdvanceVirtualTimeAtOnce)
     polls = 0;
     EXPECT_TRUE(poll(5000000000ull, polls));
     EXPECT_EQ(polls, 20001);
-    auto wall = std::chrono::steady_clock::now() - wallStart;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count(), 1000);
+    // 70,001 sleeps of a lone thread: none waited for anything (their real cost is a benchmark's).
+    EXPECT_EQ(machine->virtualClock().waits(), 0u);
     std::uint64_t s1 = 0, us1 = 0;
     ASSERT_TRUE(clock.timeOfDay(s1, us1));
     EXPECT_EQ(s1 - s0, 7u);
 
-    // Sleeps from several threads all count.
+    // Threads of the simulation sleeping side by side share the time: four threads of 1,000 sleeps of
+    // 10 ns each move the clock 10 us, not 40.
     std::uint64_t before = clock.monotonicNanoseconds();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&clock] {
-            for (int i = 0; i < 1000; ++i)
-                clock.sleepNanoseconds(10);
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ(clock.monotonicNanoseconds() - before, 40000u);
+    // They are started from a thread of the simulation, so that time waits until all four run.
+    Thread parent = Platform::current().threads().start([&clock] {
+        std::vector<Thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.push_back(Platform::current().threads().start([&clock] {
+                for (int i = 0; i < 1000; ++i)
+                    clock.sleepNanoseconds(10);
+            }));
+        for (auto& t : threads)
+            t.join();
+    });
+    parent.join();
+    EXPECT_EQ(clock.monotonicNanoseconds() - before, 10000u);
 }
 
 TEST_F(SimModels, TraceRecordsAndAnswersQueries)
