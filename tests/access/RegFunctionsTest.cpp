@@ -222,9 +222,11 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
     m->trace().enable();
     std::atomic<int> wrong{0}, refused{0};
     std::atomic<int> read[2] = {0, 0};
-    std::vector<std::thread> threads;
+    // Threads of the simulation: a thread refused the lock sleeps until the holder is done with it, on
+    // virtual time, however busy the real machine is.
+    std::vector<hvx::platform::Thread> threads;
     for (std::uint8_t instance : {0, 1})
-        threads.emplace_back([&, instance] {
+        threads.push_back(hvx::platform::Platform::current().threads().start([&, instance] {
             for (int i = 0; i < 200; ++i) {
                 const auto v = SMN_read(0, instance, 0x100);
                 if (v == 0)
@@ -234,7 +236,7 @@ TEST_F(RegFunctions, InstancesSharingOneSmnPairNeverInterleave)
                 else
                     ++read[instance];
             }
-        });
+        }));
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);

@@ -80,6 +80,10 @@ TEST(ProgramMachine, DescriptionWarningsAreShown)
             break;
         }
     hvx::test::writeFile(dir.file("demo.json"), demo.dump(1));
+    // The description names its image files relative to itself: they travel with the copy.
+    for (const auto& w : demo.value("romWindows", nlohmann::json::array()))
+        std::filesystem::copy_file(hvx::test::sourceDir() + "/sim/machines/" + w["file"].get<std::string>(),
+                                   dir.file(w["file"].get<std::string>()));
     const ProgramRun run = runIn(dir.path(), dir.file("demo.json"), {"-version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Halvex: warning: machine description " + dir.file("demo.json") +
