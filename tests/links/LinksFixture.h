@@ -5,6 +5,8 @@
 #include "api/ApiFixture.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
+#include "platform/sim/models/ChipsetModels.h"
+#include "platform/sim/models/LinkControllerModel.h"
 #include "platform/sim/models/PcieLinkModel.h"
 
 #include <memory>
@@ -60,5 +62,74 @@ protected:
     }
     PciFunction& fn(unsigned bus, unsigned dev, unsigned f) { return *m_machine->pciFunction(0, bus, dev, f); }
 };
+
+} // namespace hvx::test
+
+namespace hvx::test {
+
+// The demo machine's topology inline: root port 00:01.1 (0x1483, buses 1-3) -> switch upstream port
+// 01:00.0 (0x1478 rev 0xC1, L1 PM Substates) -> switch downstream port 02:00.0 (0x1479) -> Tarsa21 at
+// 03:00.0; Gen4 x16 between root port and switch, the root port's block in SMN through NBIO entry 0.
+struct SwitchTopology {
+    SimTarsa21 gpu;
+    std::unique_ptr<hvx::platform::sim::HostBridgeSmn> smnPair;
+    std::unique_ptr<hvx::platform::sim::PcieLinkModel> link;
+    std::unique_ptr<hvx::platform::sim::LinkControllerModel> rootController;
+    std::unique_ptr<hvx::platform::sim::LinkControllerModel> switchController;
+};
+
+inline void buildSwitchTopology(MachineBuilder& b, SwitchTopology& t)
+{
+    b.pci(0, 0, 0, 0).writable(0x40, 0xC0);
+    PcieFunctionSpec root;
+    root.header = 1;
+    root.secondary = 1;
+    root.subordinate = 3;
+    root.linkStatus = 0x2000 | 0x4 | (16u << 4);
+    addPcieFunction(b, 0, 1, 1, root);
+    PcieFunctionSpec up;
+    up.vendor = 0x1002;
+    up.device = 0x1478;
+    up.revision = 0xC1;
+    up.header = 1;
+    up.portType = 5;
+    up.secondary = 2;
+    up.subordinate = 3;
+    up.l1pm = true;
+    addPcieFunction(b, 1, 0, 0, up);
+    PcieFunctionSpec down = up;
+    down.device = 0x1479;
+    down.portType = 6;
+    down.secondary = 3;
+    down.l1pm = false;
+    addPcieFunction(b, 2, 0, 0, down);
+    t.gpu = addTarsa21(b, 3, 0xF0000000);
+    auto& smn = b.smn(0);
+    smn.reg(0x5A86C).value(0x00870F00); // family 17h, extended model 7: one NBIO
+    smn.reg(0x13B10044).value(0);       // NBIO 0 starts at bus 0
+    smn.reg(0x13B100B8).value(0x09);    // port 0 is 00:01.1
+}
+
+inline void modelSwitchTopology(hvx::platform::sim::Machine& m, SwitchTopology& t)
+{
+    using namespace hvx::platform::sim;
+    t.smnPair = std::make_unique<HostBridgeSmn>(m, *m.pciFunction(0, 0, 0, 0));
+    PcieLinkSpec spec;
+    spec.portCapability = 0x58;
+    spec.belowCapability = 0x58;
+    spec.trainNs = 2000000;
+    t.link = std::make_unique<PcieLinkModel>(m.virtualClock(), *m.pciFunction(0, 0, 1, 1), *m.pciFunction(0, 1, 0, 0),
+                                             spec);
+    LinkControllerSpec s; // layout S at the port block 0x11140000
+    s.widthRegister = 0x11140288;
+    s.speedRegister = s.initiateRegister = 0x11140290;
+    s.stateRegister = 0x11140294;
+    t.rootController = std::make_unique<LinkControllerModel>(m.smn(0), *t.link, s);
+    LinkControllerSpec p = s; // the Pelm20 block in the GPU's SMN
+    p.enableBit = 3;
+    p.targetShift = 4;
+    p.initiateBit = 10;
+    t.switchController = std::make_unique<LinkControllerModel>(*t.gpu.smn, *t.link, p);
+}
 
 } // namespace hvx::test

@@ -113,7 +113,6 @@ PcieLinkModel::PcieLinkModel(VirtualClock& clock, PciFunction& port, PciFunction
     s.below = &below;
     s.spec = spec;
     s.finishTraining();
-    std::weak_ptr<State> weak = m_state;
     const unsigned control = spec.portCapability + 0x10;
     auto state = m_state; // the hooks keep the state alive for the machine's life
     port.hook(
@@ -146,6 +145,14 @@ PcieLinkModel::PcieLinkModel(VirtualClock& clock, PciFunction& port, PciFunction
 void PcieLinkModel::startTraining()
 {
     m_state->update();
+    m_state->start();
+}
+
+void PcieLinkModel::trainTo(unsigned encoding)
+{
+    m_state->update();
+    std::uint8_t& lc2 = m_state->port->image()[m_state->spec.portCapability + 0x30];
+    lc2 = std::uint8_t((lc2 & 0xF0) | (encoding & 0xF));
     m_state->start();
 }
 

@@ -28,6 +28,8 @@ public:
 
     // Starts training: Link Status bit 11 set for the configured time, then the new speed and width.
     void startTraining();
+    // Writes Target Link Speed (PCI Express encoding) into the port's Link Control 2, then trains.
+    void trainTo(unsigned encoding);
     // The width the link controller asks for, in lanes (0: the lower maximum of both ends).
     void setControllerWidth(unsigned lanes);
     void setFault(LinkFault fault, unsigned lowerSpeed = 1);
