@@ -41,7 +41,7 @@ void CASPMBase::FillTables(InactivitySet set)
 
 bool CASPMBase::GetASPML1InactivityEntry(int index, std::int32_t* value)
 {
-    CToolLog::Instance().Debug << "CASPMBase::GetASPML1InactivityEntry, this = " << static_cast<const void*>(this)
+    CToolLog::Instance().Debug << std::dec << "CASPMBase::GetASPML1InactivityEntry, this = " << static_cast<const void*>(this)
                                << ", index = " << index << std::endl;
     for (const ASPMInactivityEntry& row : m_L1InactivityTable) {
         if (row.index == index) {
@@ -56,10 +56,10 @@ bool CASPMBase::GetASPML1InactivityEntry(int index, std::int32_t* value)
 bool CASPMBase::GetASPML0sInactivityEntry(int index, std::int32_t* value)
 {
     CToolLog& log = CToolLog::Instance();
-    log.Debug << "CASPMBase::GetASPML0sInactivityEntry, this = " << static_cast<const void*>(this)
+    log.Debug << std::dec << "CASPMBase::GetASPML0sInactivityEntry, this = " << static_cast<const void*>(this)
               << ", index = " << index << std::endl;
     for (const ASPMInactivityEntry& row : m_L0sInactivityTable) {
-        log.Debug << "setting = " << row.index << ", value = " << row.value << std::endl;
+        log.Debug << std::dec << "setting = " << row.index << ", value = " << row.value << std::endl;
         if (row.index == index) {
             if (value)
                 *value = row.value;

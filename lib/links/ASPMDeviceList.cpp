@@ -59,7 +59,7 @@ CASPMBase* CASPMRCFactory::CreateASPMRC(vestrel::CPCIDevice* device)
             try {
                 return new CASPM_ELN_SW_GFX(device);
             } catch (const std::runtime_error&) {
-                CToolLog::Instance().Debug << "Fatal error, exception occurred in ELN RC device constructor"
+                CToolLog::Instance().Debug << std::dec << "Fatal error, exception occurred in ELN RC device constructor"
                                            << std::endl;
                 return nullptr;
             }
@@ -79,7 +79,7 @@ CASPMBase* CASPMRCFactory::CreateASPMRC(vestrel::CPCIDevice* device)
             return new CASPM_ELN_RC_XALVOR(device);
         return new CASPM_ELN_RC(device);
     } catch (...) {
-        CToolLog::Instance().Error << "CASPMRCFactory::CreateASPMRC(), Error (BN=" << std::hex
+        CToolLog::Instance().Error << std::dec << "CASPMRCFactory::CreateASPMRC(), Error (BN=" << std::hex
                                    << unsigned(device->m_nBus) << ", DN=" << unsigned(device->m_nDevice) << std::dec
                                    << std::endl;
         return nullptr;
@@ -99,7 +99,7 @@ bool CASPMDeviceList::AddGfxDevice(CELNDG_ResourceAccess* access)
     if (!access)
         return false;
     const DeviceRecord& r = access->GetRecord();
-    CToolLog::Instance().Debug << "AddGfxDevice(), bn = " << unsigned(r.bus) << ", dn = " << unsigned(r.devFn)
+    CToolLog::Instance().Debug << std::dec << "AddGfxDevice(), bn = " << unsigned(r.bus) << ", dn = " << unsigned(r.devFn)
                                << ", vendor ID = 0x" << std::hex << r.vendorId << ", device ID = 0x" << r.deviceId
                                << std::dec << std::endl;
     m_GfxDevices.push_back(access);
@@ -130,25 +130,25 @@ void CASPMDeviceList::DetectASPMDevices()
             continue;
         const unsigned bus = device->m_nBus, dn = device->m_nDevice;
         const std::uint16_t vendor = device->GetVendorID(), id = device->GetDeviceID();
-        log.Debug << "PCIEDevice, BN = (" << std::hex << bus << ",DN=" << dn << "), VEN_ID = 0x" << vendor
+        log.Debug << std::dec << "PCIEDevice, BN = (" << std::hex << bus << ",DN=" << dn << "), VEN_ID = 0x" << vendor
                   << ", DEV_ID = 0x" << id << std::dec << std::endl;
         const std::uint8_t header = device->GetHeaderType();
         CASPMBase* candidate = nullptr;
         if (header == 1) {
             candidate = rcFactory->CreateASPMRC(device);
         } else if (header != 0) {
-            log.Warning << "Device header type not recognized (BN=" << std::hex << bus << ",DN=" << dn
+            log.Warning << std::dec << "Device header type not recognized (BN=" << std::hex << bus << ",DN=" << dn
                         << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x" << id << ", Header Type = "
                         << unsigned(header) << std::dec << std::endl;
         } else if (device->m_nFunction == 0 && caps.GetDevicePortType() != 9) {
-            log.Debug << "igfx size = " << m_GfxDevices.size() << std::endl;
+            log.Debug << std::dec << "igfx size = " << m_GfxDevices.size() << std::endl;
             bool matched = false;
             for (CELNDG_ResourceAccess* gfx : m_GfxDevices) {
                 const DeviceRecord& r = gfx->GetRecord();
-                log.Debug << "igfx bn,dn = " << unsigned(r.bus) << "," << unsigned(r.devFn) << " : bn,dn = " << bus
+                log.Debug << std::dec << "igfx bn,dn = " << unsigned(r.bus) << "," << unsigned(r.devFn) << " : bn,dn = " << bus
                           << "," << (dn << 3) << std::endl;
                 if (r.bus == bus && r.devFn == (dn << 3)) {
-                    log.Debug << "ELNGFX device detectted." << std::endl;
+                    log.Debug << std::dec << "ELNGFX device detectted." << std::endl;
                     candidate = gfxFactory->CreateASPMGfx(device, gfx);
                     matched = true;
                     break;
@@ -158,7 +158,7 @@ void CASPMDeviceList::DetectASPMDevices()
                 try {
                     candidate = new CASPMGeneric(device);
                 } catch (...) {
-                    log.Error << "Exception occurred in GENERIC ASPM EP device contstructor (BN=" << std::hex << bus
+                    log.Error << std::dec << "Exception occurred in GENERIC ASPM EP device contstructor (BN=" << std::hex << bus
                               << ",DN=" << dn << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x" << id << std::dec
                               << std::endl;
                 }
@@ -171,25 +171,25 @@ void CASPMDeviceList::DetectASPMDevices()
                 delete candidate;
         }
     }
-    log.Debug << "ASPM supported device (port) detection complete" << std::endl;
+    log.Debug << std::dec << "ASPM supported device (port) detection complete" << std::endl;
     if (IsASICTableHostBridge() && !IsKnownSocHostBridge() && !IsVessarHost()) {
         try {
-            log.Debug << "NB SB link.." << std::endl;
+            log.Debug << std::dec << "NB SB link.." << std::endl;
             if (IsWistmarHost())
                 m_pNBSBDevice = std::make_unique<vestrel::CPCIDeviceType1>(0, 0, 2, 1);
             else if (IsGrelmontHost())
                 m_pNBSBDevice = std::make_unique<vestrel::CPCIDeviceType1>(0, 0, 4, 1);
             else
                 m_pNBSBDevice = std::make_unique<vestrel::CPCIDeviceType1>(0, 0, 8, 0);
-            log.Debug << "m_pNBSBDevice = " << static_cast<const void*>(m_pNBSBDevice.get()) << std::endl;
+            log.Debug << std::dec << "m_pNBSBDevice = " << static_cast<const void*>(m_pNBSBDevice.get()) << std::endl;
             std::unique_ptr<CASPMBase> north;
             if (IsWistmarHost() || IsGrelmontHost())
                 north = std::make_unique<CASPM_ELN_RC_NBSB1>(m_pNBSBDevice.get());
             else
                 north = std::make_unique<CASPM_ELN_RC_NBSB>(m_pNBSBDevice.get());
-            log.Debug << "Adding NB/SB link.." << std::endl;
+            log.Debug << std::dec << "Adding NB/SB link.." << std::endl;
             m_ASPMDevices.push_back(north.release());
-            log.Debug << "SB link.." << std::endl;
+            log.Debug << std::dec << "SB link.." << std::endl;
             std::unique_ptr<CASPMBase> south;
             if (IsJH800Chipset())
                 south = std::make_unique<CASPM_ELN_JH800>();
@@ -199,7 +199,7 @@ void CASPMDeviceList::DetectASPMDevices()
                 south = std::make_unique<CASPM_ELN_SB>();
             m_ASPMDevices.push_back(south.release());
         } catch (...) {
-            log.Debug << "NB/SB link error" << std::endl;
+            log.Debug << std::dec << "NB/SB link error" << std::endl;
         }
     }
 }

@@ -191,8 +191,8 @@ void CASPM_ELN_RC_NBSB1::RestoreVisibility()
 CASPM_ELN_RC_KT790::CASPM_ELN_RC_KT790(vestrel::CPCIDevice* device) : CASPM_ELN_RC(device)
 {
     UseTableSetA();
-    CToolLog::Instance().Debug << "L0s size = " << m_L0sInactivityTable.size() << std::endl;
-    CToolLog::Instance().Debug << "L1 size = " << m_L1InactivityTable.size() << std::endl;
+    CToolLog::Instance().Debug << std::dec << "L0s size = " << m_L0sInactivityTable.size() << std::endl;
+    CToolLog::Instance().Debug << std::dec << "L1 size = " << m_L1InactivityTable.size() << std::endl;
 }
 
 void CASPM_ELN_RC_KT790::SetASPML0sEnable(bool enable)
@@ -415,7 +415,7 @@ CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL(vestrel::CPCIDevice* device) : CASPMG
 {
     m_pPortAccess = CVendralFactory::Instance().FindPort(m_nBus, m_nDevFn);
     if (!m_pPortAccess)
-        CToolLog::Instance().Error << "CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL() : no port access for the port"
+        CToolLog::Instance().Error << std::dec << "CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL() : no port access for the port"
                                    << std::endl;
     FillTables(InactivitySet::A);
     SaveL0sCompanionBit();

@@ -232,7 +232,7 @@ bool CEPGFXTorvik3Gen2::GetPCIELinkSpeed(int* speed)
     const std::uint32_t v = ReadPortRegister(0xA4);
     if (v == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << "CEPGFXTorvik3Gen2::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
+    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen2::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
                                << std::dec << std::endl;
     if (speed)
         *speed = (v >> 11) & 1 ? 1 : 0;
@@ -264,14 +264,14 @@ bool CEPGFXTorvik3Gen2::SetPCIELinkSpeed(int speed, LinkOptions* options)
     for (int i = 0; i < 1000 && !cleared; ++i)
         cleared = !(ReadPortRegister(0xA4) & 0x80);
     if (!cleared)
-        log.Error << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
+        log.Error << std::dec << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
                      "return 0"
                   << std::endl;
     WritePortRegister(0xA4, ReadPortRegister(0xA4) & ~0x2u);
     const bool gen2 = (ReadPortRegister(0xA4) >> 11) & 1;
     if (speed == 1 ? gen2 : !gen2)
         return true;
-    log.Error << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
+    log.Error << std::dec << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
               << " failed" << std::endl;
     return false;
 }
@@ -307,7 +307,7 @@ void CEPGFXTorvik3Gen2::SetLinkWidth(int width, LinkOptions* options)
 {
     if (!options)
         return;
-    CToolLog::Instance().Debug << "CEPGFXTorvik3Gen2::SetLinkWidth() : link = " << width << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen2::SetLinkWidth() : link = " << width << std::endl;
     WaitIdle();
     std::uint32_t saved[64] = {};
     SaveConfig(*options, saved);
@@ -378,7 +378,7 @@ bool CEPGFXUlrow09::SetPCIELinkSpeed(int speed, LinkOptions* options)
         cleared = !(a.WXF_PCIEregpr32(0xA4) & 0x80);
     CToolLog& log = CToolLog::Instance();
     if (!cleared) {
-        log.Error << "CEPGFXUlrow09::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
+        log.Error << std::dec << "CEPGFXUlrow09::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
                      "return 0"
                   << std::endl;
         return false;
@@ -387,7 +387,7 @@ bool CEPGFXUlrow09::SetPCIELinkSpeed(int speed, LinkOptions* options)
     const bool gen2 = (a.WXF_PCIEregpr32(0xA4) >> 11) & 1;
     if (speed == 1 ? gen2 : !gen2)
         return true;
-    log.Error << "CEPGFXUlrow09::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
+    log.Error << std::dec << "CEPGFXUlrow09::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
               << " failed" << std::endl;
     return false;
 }
@@ -408,7 +408,7 @@ bool CEPGFXTorvik3Gen3::GetPCIELinkSpeed(int* speed)
     const std::uint32_t v = ReadPortRegister(0xA4);
     if (v == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << "CEPGFXTorvik3Gen3::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
+    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen3::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
                                << std::dec << std::endl;
     const unsigned field = (v >> 13) & 3;
     if (field == 3)
@@ -455,7 +455,7 @@ bool CEPGFXTorvik3Gen3::SetPCIELinkSpeed(int speed, LinkOptions* options)
         if (!l1)
             r &= ~0x4u;
         WritePortRegister(0xA4, r);
-        log.Error << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
         return false;
     }
     WritePortRegister(0xA4, l1 ? r : (r & ~0x4u));
@@ -463,7 +463,7 @@ bool CEPGFXTorvik3Gen3::SetPCIELinkSpeed(int speed, LinkOptions* options)
     const bool ok = speed == 2 ? (s & 0x4000) != 0 : speed == 1 ? (s & 0x2000) != 0 : (s & 0x6000) == 0;
     if (ok)
         return true;
-    log.Error << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : Link speed switch to "
+    log.Error << std::dec << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : Link speed switch to "
               << (speed == 2 ? "GEN3" : speed == 1 ? "GEN2" : "GEN1") << " failed" << std::endl;
     return false;
 }

@@ -138,7 +138,7 @@ bool CJH800RCLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* optio
     CToolLog& log = CToolLog::Instance();
     const char* name = GetClassName();
     if (m_pDevice)
-        log.Debug << name << "::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex
+        log.Debug << std::dec << name << "::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex
                   << unsigned(m_pDevice->m_nBus) << ", m_Dn = 0x" << unsigned(m_pDevice->m_nDevice) << ", FN = 0x"
                   << unsigned(m_pDevice->m_nFunction) << std::dec << std::endl;
     if (!options || !options->bUsePrivateRegister || !m_pDevice || speed < 0 || speed > 4)
@@ -150,14 +150,14 @@ bool CJH800RCLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* optio
     if (static_cast<int>(caps.GetLinkStatus() & 0xF) - 1 != speed) {
         const std::uint32_t v = Read(0xA4) | 0x80;
         Write(0xA4, v);
-        log.Debug << name << "::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << v << std::dec
+        log.Debug << std::dec << name << "::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << v << std::dec
                   << std::endl;
         BoundedWait((std::string(name) + "::SetPCIELinkSpeedPrivateRegister()").c_str(), "Link Training",
                     [&] { return !(caps.GetLinkStatus() & 0x800); });
         SetBits(0xA4, 0x80, false);
     }
     const unsigned now = caps.GetLinkStatus() & 0xF;
-    log.Debug << name << "::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = " << now
+    log.Debug << std::dec << name << "::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = " << now
               << ", target link speed = " << speed << std::endl;
     return static_cast<int>(now) - 1 == speed;
 }

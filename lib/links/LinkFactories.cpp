@@ -27,7 +27,7 @@ bool In(std::uint32_t v, std::initializer_list<std::uint32_t> list)
 CPCIELink* CEPGFXFactory::CreatePCIELink(vestrel::CPCIDevice* device, const DeviceRecord* record,
                                          CELNDG_ResourceAccess* access)
 {
-    CToolLog::Instance().Debug << "CEPGFXFactory::CreatePCIELink()" << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CEPGFXFactory::CreatePCIELink()" << std::endl;
     std::uint32_t type = 0;
     if (record)
         type = CDVASICDetect(record->vendorId, record->deviceId, record->revisionId).GetType();
@@ -69,7 +69,7 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
         try {
             return new CRCGeneric(device);
         } catch (...) {
-            log.Debug << "Fatal Error, exception occurred in GENERIC RC device contstructor (BN=" << std::hex
+            log.Debug << std::dec << "Fatal Error, exception occurred in GENERIC RC device contstructor (BN=" << std::hex
                       << unsigned(device->m_nBus) << ",DN=" << dn << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x"
                       << device->GetDeviceID() << std::dec << std::endl;
             return nullptr;
@@ -79,7 +79,7 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
         try {
             return new CRCGFXLink(device);
         } catch (...) {
-            log.Debug << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
+            log.Debug << std::dec << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
             return nullptr;
         }
     }
@@ -89,12 +89,12 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
                 return new CJH900RCLink(device);
             return new CJH800RCLink(device);
         } catch (...) {
-            log.Debug << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
+            log.Debug << std::dec << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
             return nullptr;
         }
     }
     if (dn >= 22 || fn != 0) {
-        log.Debug << "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=" << std::hex
+        log.Debug << std::dec << "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=" << std::hex
                   << unsigned(device->m_nBus) << ",DN=" << dn << ")" << std::dec << std::endl;
         return nullptr;
     }
@@ -103,13 +103,13 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
         if (link->m_bRP1483 || link->m_bRP43F4)
             return link.release();
     } catch (...) {
-        log.Debug << "Fatal error, exception occurred in ELN RC device constructor." << std::endl;
+        log.Debug << std::dec << "Fatal error, exception occurred in ELN RC device constructor." << std::endl;
     }
     try {
         CSWGFXLink factory;
         return factory.CreatePCIELink(device);
     } catch (...) {
-        log.Debug << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
+        log.Debug << std::dec << "Fatal error, exception occurred in ELN RC device constructor" << std::endl;
         return nullptr;
     }
 }

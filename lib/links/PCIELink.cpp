@@ -129,7 +129,7 @@ void CPCIELink::SetTargetLinkSpeed(int speed)
         return;
     if (speed < 0 || speed > 4) {
         // Writing the reserved encoding 0 would make the next retrain train to an undefined speed.
-        CToolLog::Instance().Warning << "CPCIELink::SetTargetLinkSpeed() : speed code " << speed
+        CToolLog::Instance().Warning << std::dec << "CPCIELink::SetTargetLinkSpeed() : speed code " << speed
                                      << " outside 0..4, Link Control 2 left unchanged" << std::endl;
         return;
     }

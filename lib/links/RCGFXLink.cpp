@@ -199,7 +199,7 @@ bool CRCGFXLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options
         return false;
     vestrel::CPCIECaps caps(m_pDevice);
     CToolLog& log = CToolLog::Instance();
-    log.Debug << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex << unsigned(m_pDevice->m_nBus)
+    log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex << unsigned(m_pDevice->m_nBus)
               << ", m_Dn = 0x" << unsigned(m_pDevice->m_nDevice) << ", FN = 0x" << unsigned(m_pDevice->m_nFunction)
               << std::dec << std::endl;
     if (!options || !options->bUsePrivateRegister || !caps.m_bFound || speed < 0 || speed > 4)
@@ -212,7 +212,7 @@ bool CRCGFXLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options
         const unsigned initiate = BitsOf(layout).initiate;
         const std::uint32_t value = ReadPortReg(trigger) | (1u << initiate);
         WritePortReg(trigger, value);
-        log.Debug << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << value
+        log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << value
                   << std::dec << std::endl;
         for (int poll = 0; poll < 30; ++poll) {
             if (!(caps.GetLinkStatus() & 0x800))
@@ -221,7 +221,7 @@ bool CRCGFXLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options
         }
         WritePortReg(trigger, ReadPortReg(trigger) & ~(1u << initiate));
     }
-    log.Debug << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = "
+    log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = "
               << (caps.GetLinkStatus() & 0xF) << ", target link speed = " << speed << std::endl;
     SleepMs(10);
     current = -1;
@@ -235,7 +235,7 @@ bool CRCGFXLink::GetPCIELinkSpeed(int* speed)
     const std::uint32_t value = ReadPortReg(kSpeed);
     if (value == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << " CRCGFXLink::GetPCIELinkSpeed : PCIE_LC_SPEED_CNTL : 0x" << std::hex << value
+    CToolLog::Instance().Debug << std::dec << " CRCGFXLink::GetPCIELinkSpeed : PCIE_LC_SPEED_CNTL : 0x" << std::hex << value
                                << std::dec << std::endl;
     int code = 0;
     if (!IsLinkActive()) {
@@ -271,17 +271,17 @@ bool CRCGFXLink::GetESMSpeed(int* speed)
     int current = -1;
     GetPCIELinkSpeed(&current);
     if (!(IsVendralHostPort() && current == 3)) {
-        log.Debug << "CRCGFXLink::GetESMSpeed() - Not in Gen4 speed." << std::endl;
+        log.Debug << std::dec << "CRCGFXLink::GetESMSpeed() - Not in Gen4 speed." << std::endl;
         return false;
     }
     const std::uint32_t value = m_pDevice ? m_pDevice->ReadPCIReg32(0x3D0) : 0xFFFFFFFF;
-    log.Debug << "CRCGFXLink::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
+    log.Debug << std::dec << "CRCGFXLink::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
     if (value != 0xFFFFFFFF && (value & 0x8000)) {
         if (speed)
             *speed = (static_cast<int>((value >> 8) & 0x7F) - 32) / 10 + 16;
         return true;
     }
-    log.Debug << "CRCGFXLink::GetESMSpeed() - Esm Not enabled." << std::endl;
+    log.Debug << std::dec << "CRCGFXLink::GetESMSpeed() - Esm Not enabled." << std::endl;
     return false;
 }
 

@@ -86,7 +86,7 @@ void CRCGFXLink::SetLinkWidth(int width, LinkOptions* options)
     if (!options)
         return;
     const std::uint32_t w = static_cast<std::uint32_t>(width) & 7;
-    CToolLog::Instance().Debug << "CRCGFXLink::SetLinkWidth() - link = " << width << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CRCGFXLink::SetLinkWidth() - link = " << width << std::endl;
     CELNDG_ResourceAccess* gfx = options->bGfxDeviceBelow ? options->pGfxAccess : nullptr;
     if (gfx)
         gfx->WaitWhileGfxBusy();
@@ -119,7 +119,7 @@ void CRCGFXLink::SetShortLinkWidth(int width, LinkOptions* options)
     if (!options || IsGenericPathPort())
         return;
     const std::uint32_t w = static_cast<std::uint32_t>(width) & 7;
-    CToolLog::Instance().Debug << "CRCGFXLink::SetShortLinkWidth() - link = " << width << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CRCGFXLink::SetShortLinkWidth() - link = " << width << std::endl;
     CELNDG_ResourceAccess* gfx = options->bGfxDeviceBelow ? options->pGfxAccess : nullptr;
     if (gfx)
         gfx->WaitWhileGfxBusy();
@@ -170,7 +170,7 @@ void CRCGFXLink::SetUpDownLinkWidth(int width, LinkOptions* options)
 
 bool CRCGFXLink::SecondaryBusReset(int speed)
 {
-    CToolLog::Instance().Debug << "\n\nPerforming a secondary bus reset with target link speed = Gen #" << speed
+    CToolLog::Instance().Debug << std::dec << "\n\nPerforming a secondary bus reset with target link speed = Gen #" << speed
                                << "\n\n"
                                << std::endl;
     if (!m_pDevice)
@@ -252,14 +252,14 @@ bool CRCGFXLink::CheckEqualizationComplete(int speed)
     PCI_readword(m_nSegment, m_Bn, m_nDevFn, 0x6A, &status);
     const unsigned current = status & 0xF;
     if (state != 0x10) {
-        log.Debug << "Link is not in state 0x10" << std::endl;
+        log.Debug << std::dec << "Link is not in state 0x10" << std::endl;
         return false;
     }
     if (current < 3 || current > 5) {
-        log.Debug << "Link is in gen " << current << std::endl;
+        log.Debug << std::dec << "Link is in gen " << current << std::endl;
         return false;
     }
-    log.Debug << "Link is in gen" << current << std::endl;
+    log.Debug << std::dec << "Link is in gen" << current << std::endl;
     if (!m_pDevice)
         return false;
     switch (speed) {
@@ -282,15 +282,15 @@ bool CRCGFXLink::GetEqualizationPhaseStatus(int, int rate, int phase, std::uint3
     const std::uint16_t word = m_pDevice->ReadPCIReg16(offsets[rate - 3]);
     if (rate >= 4 && status)
         *status = word;
-    log.Debug << "---- GEN" << rate << " EQ ----" << std::endl;
+    log.Debug << std::dec << "---- GEN" << rate << " EQ ----" << std::endl;
     const unsigned base = rate == 3 ? 1 : 0;
     bool& result = m_bPhaseResult[rate - 3];
     if (phase >= 1 && phase <= 3) {
         result = (word >> (base + static_cast<unsigned>(phase))) & 1;
-        log.Debug << "Phase " << phase << " " << (result ? "Successful" : "Failed") << std::endl;
+        log.Debug << std::dec << "Phase " << phase << " " << (result ? "Successful" : "Failed") << std::endl;
     } else if (phase == 4) {
         result = (word >> base) & 1;
-        log.Debug << "EQ " << (result ? "Complete!" : "Incomplete!") << std::endl;
+        log.Debug << std::dec << "EQ " << (result ? "Complete!" : "Incomplete!") << std::endl;
     }
     if (!result && status)
         *status = 0;
@@ -304,7 +304,7 @@ void CRCGFXLink::SetInitialTxPresets(int lane, int rate, int up, bool setUp, int
     CToolLog& log = CToolLog::Instance();
     const std::uint32_t u = static_cast<std::uint32_t>(up), d = static_cast<std::uint32_t>(down);
     if (rate == 3) {
-        log.Debug << " port " << m_nPortIndex << ", Gen " << 3 << ", set initial usp tx preset #" << up
+        log.Debug << std::dec << " port " << m_nPortIndex << ", Gen " << 3 << ", set initial usp tx preset #" << up
                   << ", dsp tx_preset #" << down << std::endl;
         const std::uint16_t offset = static_cast<std::uint16_t>(0x27C + 2 * lane);
         std::uint16_t value = m_pDevice->ReadPCIReg16(offset);
@@ -314,7 +314,7 @@ void CRCGFXLink::SetInitialTxPresets(int lane, int rate, int up, bool setUp, int
             value = static_cast<std::uint16_t>((value & ~0x7F00u) | ((u & 0xF) << 8) | ((u & 7) << 12));
         m_pDevice->WritePCIReg16(offset, value);
     } else if (rate == 4 || rate == 5) {
-        log.Debug << "\tport #" << m_nPortIndex << ", Gen#" << rate << ", set initial usp tx preset #" << up
+        log.Debug << std::dec << "\tport #" << m_nPortIndex << ", Gen#" << rate << ", set initial usp tx preset #" << up
                   << ", set initial dsp tx preset #" << down << std::endl;
         const std::uint16_t offset = static_cast<std::uint16_t>((rate == 4 ? 0x430 : 0x520) + lane);
         std::uint8_t value = m_pDevice->ReadPCIReg8(offset);

@@ -21,7 +21,7 @@ CRCGeneric::CRCGeneric(vestrel::CPCIDevice* device) : CPCIELinkGeneric(device)
 
 bool CRCGeneric::SetPCIELinkSpeed(int speed, LinkOptions* options)
 {
-    CToolLog::Instance().Debug << "CRCGeneric::SetPCIELinkSpeed(), linkspeed = " << speed
+    CToolLog::Instance().Debug << std::dec << "CRCGeneric::SetPCIELinkSpeed(), linkspeed = " << speed
                                << ", bUseRetrain = " << (options && options->bUseRetrain ? 1 : 0) << std::endl;
     if (!m_pDevice || speed < 0 || speed > 4)
         return false;

@@ -139,13 +139,13 @@ bool CSWGFXPelm10::SetPCIELinkSpeed(int speed, LinkOptions* options)
     if (s & (1u << tr.initiateBit)) {
         s = (l1 ? (s | enable) : (s & ~enable)) & ~(1u << tr.initiateBit);
         Write(kSpeed, s);
-        log.Error << tr.name << "::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
         return false;
     }
     Write(kSpeed, l1 ? (s | enable) : (s & ~enable));
     if (DecodeSpeed(Read(kSpeed)) == code)
         return true;
-    log.Error << tr.name << "::SetPCIELinkSpeed() : Link speed switch to " << kGen[code] << " failed" << std::endl;
+    log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : Link speed switch to " << kGen[code] << " failed" << std::endl;
     return false;
 }
 
@@ -172,17 +172,17 @@ bool CSWGFXPelm10::GetESMSpeedOf(const char* className, int* speed)
     CToolLog& log = CToolLog::Instance();
     int current = -1;
     if (!GetPCIELinkSpeed(&current) || current != 3) {
-        log.Debug << className << "::GetESMSpeed() - Not in Gen4 speed." << std::endl;
+        log.Debug << std::dec << className << "::GetESMSpeed() - Not in Gen4 speed." << std::endl;
         return false;
     }
     const std::uint32_t value = m_pDevice ? m_pDevice->ReadPCIReg32(0x3D0) : 0xFFFFFFFF;
-    log.Debug << className << "::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
+    log.Debug << std::dec << className << "::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
     if (value != 0xFFFFFFFF && (value & 0x8000)) {
         if (speed)
             *speed = 16 + (static_cast<int>((value >> 8) & 0x7F) - 32) / 10;
         return true;
     }
-    log.Debug << className << "::GetESMSpeed() - Esm Not enabled." << std::endl;
+    log.Debug << std::dec << className << "::GetESMSpeed() - Esm Not enabled." << std::endl;
     return false;
 }
 
@@ -396,13 +396,13 @@ bool CSWGFXKZ200::SetPCIELinkSpeed(int speed, LinkOptions* options)
     if (c2 & 0x40) {
         Write(kSpeed, s2 & ~0x800u);
         Write(kTrigger, c2 & ~0x40u);
-        log.Error << "CSWGFXKZ200::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
         return false;
     }
     Write(kSpeed, s2 & ~0x800u);
     if (DecodeSpeed(Read(kSpeed)) == code)
         return true;
-    log.Error << "CSWGFXKZ200::SetPCIELinkSpeed() : Link speed switch to GEN" << code + 1 << " failed" << std::endl;
+    log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : Link speed switch to GEN" << code + 1 << " failed" << std::endl;
     return false;
 }
 
@@ -451,7 +451,7 @@ bool CSWGFXTarsa3x::SetPCIELinkSpeed(int speed, LinkOptions*)
     }
     if (DecodeSpeed(Read(kSpeed)) == code)
         return true;
-    CToolLog::Instance().Error << "CSWGFXTarsa3x::SetPCIELinkSpeed() : Link speed switch to " << kGen[code]
+    CToolLog::Instance().Error << std::dec << "CSWGFXTarsa3x::SetPCIELinkSpeed() : Link speed switch to " << kGen[code]
                                << " failed" << std::endl;
     return false;
 }
