@@ -22,70 +22,102 @@ unsigned codeOfLanes(unsigned lanes)
 }
 } // namespace
 
-LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel& link, LinkControllerSpec spec)
-    : m_space(space), m_link(link), m_spec(spec)
+struct LinkControllerModel::State {
+    State(RegisterSpace& s, PcieLinkModel l, LinkControllerSpec sp) : space(s), link(std::move(l)), spec(std::move(sp)) {}
+    RegisterSpace& space;
+    PcieLinkModel link;
+    LinkControllerSpec spec;
+    bool initiateStuck = false;
+    bool reconfigureStuck = false;
+    bool initiatePending = false;
+    bool reconfigurePending = false;
+    unsigned speedChanges = 0;
+
+    std::uint32_t currentField()
+    {
+        const unsigned speed = link.speed();
+        const unsigned code = speed ? speed - 1 : 0;
+        return code < spec.currentCodes.size() ? spec.currentCodes[code] : code;
+    }
+};
+
+LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel link, LinkControllerSpec spec)
+    : m_state(std::make_shared<State>(space, std::move(link), std::move(spec)))
 {
-    m_space.reg(spec.stateRegister).onRead([this](std::uint64_t, unsigned) -> std::uint64_t {
-        return m_link.training() ? 0x07 : 0x10;
+    auto st = m_state;
+    const LinkControllerSpec& sp = st->spec;
+    space.reg(sp.stateRegister).onRead([st](std::uint64_t, unsigned) -> std::uint64_t {
+        return st->link.training() ? 0x07 : 0x10;
     });
-    m_space.reg(spec.widthRegister)
-        .value(spec.renegotiation ? 0x200 : 0)
-        .onRead([this](std::uint64_t address, unsigned) -> std::uint64_t {
-            std::uint32_t v = static_cast<std::uint32_t>(m_space.peek(address));
-            if (m_reconfigurePending && !m_reconfigureStuck && !m_link.training())
-                m_reconfigurePending = false;
-            v = (v & ~0x170u) | (codeOfLanes(m_link.width()) << 4);
-            if (m_reconfigurePending)
+    space.reg(sp.widthRegister)
+        .value(sp.renegotiation ? 0x200 : 0)
+        .onRead([st](std::uint64_t address, unsigned) -> std::uint64_t {
+            std::uint32_t v = static_cast<std::uint32_t>(st->space.peek(address));
+            if (st->reconfigurePending && !st->reconfigureStuck && !st->link.training())
+                st->reconfigurePending = false;
+            v = (v & ~0x170u) | (codeOfLanes(st->link.width()) << 4);
+            if (st->reconfigurePending)
                 v |= 0x100;
-            if (m_spec.renegotiation)
+            if (st->spec.renegotiation)
                 v |= 0x200;
             return v;
         })
-        .onWrite([this](std::uint64_t address, unsigned, std::uint64_t value) {
-            std::uint32_t v = static_cast<std::uint32_t>(value);
+        .onWrite([st](std::uint64_t address, unsigned, std::uint64_t value) {
+            const std::uint32_t v = static_cast<std::uint32_t>(value);
             if (v & 0x100) {
-                m_reconfigurePending = true;
-                m_link.setControllerWidth(lanesOfCode(v & 7));
-                m_link.startTraining();
+                st->reconfigurePending = true;
+                st->link.setControllerWidth(lanesOfCode(v & 7));
+                st->link.startTraining();
             }
-            m_space.poke(address, v & ~0x100u);
+            st->space.poke(address, v & ~0x100u);
         });
-    auto speedRead = [this](std::uint64_t address, unsigned) -> std::uint64_t {
-        std::uint32_t v = static_cast<std::uint32_t>(m_space.peek(address));
-        if (address == m_spec.speedRegister) {
-            const std::uint32_t mask = fieldMask(m_spec.currentWidth) << m_spec.currentShift;
-            v = (v & ~mask) | ((currentField() << m_spec.currentShift) & mask);
+    auto speedRead = [st](std::uint64_t address, unsigned) -> std::uint64_t {
+        std::uint32_t v = static_cast<std::uint32_t>(st->space.peek(address));
+        const LinkControllerSpec& s = st->spec;
+        if (address == s.speedRegister) {
+            const std::uint32_t mask = fieldMask(s.currentWidth) << s.currentShift;
+            v = (v & ~mask) | ((st->currentField() << s.currentShift) & mask);
         }
-        if (address == m_spec.initiateRegister) {
-            if (m_initiatePending && !m_initiateStuck && !m_link.training())
-                m_initiatePending = false;
-            v = m_initiatePending ? (v | (1u << m_spec.initiateBit)) : (v & ~(1u << m_spec.initiateBit));
+        if (address == s.initiateRegister) {
+            if (st->initiatePending && !st->initiateStuck && !st->link.training())
+                st->initiatePending = false;
+            v = st->initiatePending ? (v | (1u << s.initiateBit)) : (v & ~(1u << s.initiateBit));
         }
         return v;
     };
-    auto speedWrite = [this](std::uint64_t address, unsigned, std::uint64_t value) {
+    auto speedWrite = [st](std::uint64_t address, unsigned, std::uint64_t value) {
         std::uint32_t v = static_cast<std::uint32_t>(value);
-        if (address == m_spec.initiateRegister && (v & (1u << m_spec.initiateBit))) {
-            ++m_speedChanges;
-            const std::uint32_t s = address == m_spec.speedRegister ? v : static_cast<std::uint32_t>(m_space.peek(m_spec.speedRegister));
-            unsigned field = (s >> m_spec.targetShift) & fieldMask(m_spec.targetWidth);
-            unsigned code = field < m_spec.targetCodes.size() ? m_spec.targetCodes[field] : field;
-            m_initiatePending = true;
-            m_link.trainTo(code + 1);
-            v &= ~(1u << m_spec.initiateBit);
+        const LinkControllerSpec& s = st->spec;
+        if (address == s.initiateRegister && (v & (1u << s.initiateBit))) {
+            ++st->speedChanges;
+            const std::uint32_t speed =
+                address == s.speedRegister ? v : static_cast<std::uint32_t>(st->space.peek(s.speedRegister));
+            const unsigned field = (speed >> s.targetShift) & fieldMask(s.targetWidth);
+            const unsigned code = field < s.targetCodes.size() ? s.targetCodes[field] : field;
+            st->initiatePending = true;
+            st->link.trainTo(code + 1);
+            v &= ~(1u << s.initiateBit);
         }
-        m_space.poke(address, v);
+        st->space.poke(address, v);
     };
-    m_space.reg(spec.speedRegister).value(spec.speedValue).onRead(speedRead).onWrite(speedWrite);
-    if (spec.initiateRegister != spec.speedRegister)
-        m_space.reg(spec.initiateRegister).onRead(speedRead).onWrite(speedWrite);
+    space.reg(sp.speedRegister).value(sp.speedValue).onRead(speedRead).onWrite(speedWrite);
+    if (sp.initiateRegister != sp.speedRegister)
+        space.reg(sp.initiateRegister).onRead(speedRead).onWrite(speedWrite);
 }
 
-std::uint32_t LinkControllerModel::currentField() const
+void LinkControllerModel::initiateStuck(bool on)
 {
-    const unsigned speed = m_link.speed();
-    const unsigned code = speed ? speed - 1 : 0;
-    return code < m_spec.currentCodes.size() ? m_spec.currentCodes[code] : code;
+    m_state->initiateStuck = on;
+}
+
+void LinkControllerModel::reconfigureStuck(bool on)
+{
+    m_state->reconfigureStuck = on;
+}
+
+unsigned LinkControllerModel::speedChanges() const
+{
+    return m_state->speedChanges;
 }
 
 } // namespace hvx::platform::sim

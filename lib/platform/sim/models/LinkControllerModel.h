@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/sim/RegisterSpace.h"
@@ -30,23 +31,19 @@ struct LinkControllerSpec {
 
 class LinkControllerModel {
 public:
-    LinkControllerModel(RegisterSpace& space, PcieLinkModel& link, LinkControllerSpec spec);
+    // The model lives as long as the register hooks it installs (the machine's life); this object is
+    // a handle on it.
+    LinkControllerModel(RegisterSpace& space, PcieLinkModel link, LinkControllerSpec spec);
     // Faults: the initiate or the reconfigure bit never clears.
-    void initiateStuck(bool on = true) { m_initiateStuck = on; }
-    void reconfigureStuck(bool on = true) { m_reconfigureStuck = on; }
-    // Writes seen at the speed register with the initiate bit set.
-    unsigned speedChanges() const { return m_speedChanges; }
+    void initiateStuck(bool on = true);
+    void reconfigureStuck(bool on = true);
+    // Writes seen at the initiate register with the initiate bit set.
+    unsigned speedChanges() const;
+
+    struct State;
 
 private:
-    std::uint32_t currentField() const;
-    RegisterSpace& m_space;
-    PcieLinkModel& m_link;
-    LinkControllerSpec m_spec;
-    bool m_initiateStuck = false;
-    bool m_reconfigureStuck = false;
-    bool m_initiatePending = false;
-    bool m_reconfigurePending = false;
-    unsigned m_speedChanges = 0;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace hvx::platform::sim
