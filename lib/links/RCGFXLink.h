@@ -2,7 +2,18 @@
 // secondary bus reset, retrain and equalisation status.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "links/RCLinks.h"
+
+// One element of the equalisation log array: the record of a lane and rate in its first 32 values.
+struct EqLogSlot {
+    std::int32_t value[50];
+};
+// Per rate (3, 4, 5) the summary lines of SummarizeEqualization.
+using EqSummary = std::map<int, std::vector<std::string>>;
 
 class CRCGFXLink : public CRCTorvik2 {
 public:
@@ -31,6 +42,27 @@ public:
     virtual void ReadLinkCapabilities(int* width, int* speed);
     virtual void ReadLinkStatus(int* width, int* speed);
     virtual void SetInitialTxPresets(int lane, int rate, int up, bool setUp, int down, bool setDown);
+    // Equalisation log. A TX equalisation record is five values: figure of merit, pre-cursor,
+    // cursor, post-cursor, preset. Lanes above 15 are refused (false).
+    virtual bool PCIeEqConfigLogControl(EqLogSlot (*records)[3], void* unused, const bool speeds[3],
+                                        EqSummary* results, bool reset, bool retrain, bool clearHits);
+    virtual bool SummarizeEqualization(const bool speeds[3], EqSummary* results, bool reset, bool retrain);
+    virtual bool GetPcieTXEQSettings(int lane, std::int32_t* record, int rate);
+    virtual bool GetPcieCPUTXEQSettings(int lane, std::int32_t* record, int rate);
+    virtual void GetEqLogColumnNames(std::map<std::uint32_t, std::string>* names);
+    // Equalisation register controls (mapped ports).
+    virtual void SelectPortLane(int lane, int flag);
+    virtual bool EqControl(int command, int rate, int* data, int count);
+    virtual bool SetEqMode(int rate, int mode);
+    virtual bool SetEqControlBit(int rate, int value, int kind);
+    virtual bool SetEqPresetValue(int rate, int preset);
+    virtual bool SetEqPresetMask(int rate, int mask);
+    virtual bool SetEqSearchField(int rate, int value);
+    virtual bool SetEqSearchEnable(int rate, int value);
+    virtual bool SetPresetCoefficientTable(int rate, const int* tableA, bool setA, const int* tableB, bool setB);
+    virtual std::uint16_t GetPresetTableField4(int rate, bool scaled, int index);
+    virtual std::uint16_t GetPresetTableField5(int rate, bool scaled, int index);
+    virtual int GetPresetCursor(int rate, bool scaled, int index);
     virtual bool SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options);
     bool CheckEqualizationComplete(int speed);
 
@@ -44,6 +76,11 @@ public:
     bool m_bCXL = false;
     bool m_bPhaseResult[3] = {};
     int m_nEqMode = 5;
+    std::int32_t m_BestEq[16][30] = {};
+    std::int32_t m_LocalEq[16][30] = {};
+    std::int32_t m_PresetHits[16][30] = {};
+    std::int32_t m_FomCopies[16][30] = {};
+    std::uint32_t m_Receiver[7] = {};
     std::uint32_t m_nEqStatus[3] = {};
     std::uint32_t m_nCurrentSpeed = 0;
     std::uint32_t m_nFirstLane = 0;
@@ -61,4 +98,10 @@ private:
     void RestoreGfxConfig(const LinkOptions& options, const std::uint32_t* saved);
     bool WaitWidthDone(const char* where);
     bool IsLinkActive();
+    std::uint32_t ReadCoreReg(std::uint32_t offset);
+    void WriteCoreReg(std::uint32_t offset, std::uint32_t value);
+    bool ReadTXEQ(int lane, std::int32_t* record, int rate, bool local);
+    std::uint32_t MapRead(std::uint32_t offset);
+    void MapWrite(std::uint32_t offset, std::uint32_t value);
+    int FullSwing(int rate);
 };

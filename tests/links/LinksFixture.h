@@ -86,7 +86,8 @@ inline void buildSwitchTopology(MachineBuilder& b, SwitchTopology& t)
     root.secondary = 1;
     root.subordinate = 3;
     root.linkStatus = 0x2000 | 0x4 | (16u << 4);
-    addPcieFunction(b, 0, 1, 1, root);
+    // Lane equalisation control registers of 8 and 16 GT/s.
+    addPcieFunction(b, 0, 1, 1, root).writable(0x27C, 0x40).writable(0x430, 0x20);
     PcieFunctionSpec up;
     up.vendor = 0x1002;
     up.device = 0x1478;
@@ -118,6 +119,7 @@ inline void modelSwitchTopology(hvx::platform::sim::Machine& m, SwitchTopology& 
     spec.portCapability = 0x58;
     spec.belowCapability = 0x58;
     spec.trainNs = 2000000;
+    spec.eq16Status = 0x41C;
     t.link = std::make_unique<PcieLinkModel>(m.virtualClock(), *m.pciFunction(0, 0, 1, 1), *m.pciFunction(0, 1, 0, 0),
                                              spec);
     LinkControllerSpec s; // layout S at the port block 0x11140000
