@@ -87,7 +87,7 @@ inline void buildSwitchTopology(MachineBuilder& b, SwitchTopology& t)
     root.subordinate = 3;
     root.linkStatus = 0x2000 | 0x4 | (16u << 4);
     // Lane equalisation control registers of 8 and 16 GT/s.
-    addPcieFunction(b, 0, 1, 1, root).writable(0x27C, 0x40).writable(0x430, 0x20);
+    addPcieFunction(b, 0, 1, 1, root).writable(0x27C, 0x40).writable(0x430, 0x20).writable(0x3E, 2);
     PcieFunctionSpec up;
     up.vendor = 0x1002;
     up.device = 0x1478;
