@@ -153,9 +153,11 @@ TEST_F(EndpointLinkTest, WidthChangeSavesAndRestoresConfiguration)
     options.bSaveRestoreConfig = true;
     link.SetLinkWidth(4, &options);
     EXPECT_EQ(m_link->width(), 8u);
-    for (unsigned i = 0; i < 64; ++i)
-        if (i != 0x60 / 4) // Link Status shows the new width
+    for (unsigned i = 0; i < 64; ++i) {
+        if (i != 0x60 / 4) { // Link Status shows the new width
             EXPECT_EQ(fn(1, 0, 0).raw32(i * 4), before[i]) << i;
+        }
+    }
     EXPECT_TRUE(logged("CEPGFXTorvik3Gen2::SetLinkWidth() : link = 4"));
     // A reconfigure bit that never clears ends within the bound.
     m_controller->reconfigureStuck();

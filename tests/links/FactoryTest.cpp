@@ -65,8 +65,9 @@ TEST_F(FactoryTest, RootComplexFactoryChoosesByVendorAndLocation)
         } else {
             EXPECT_EQ(link, nullptr);
         }
-        if (row.line)
+        if (row.line) {
             EXPECT_TRUE(logged(row.line));
+        }
     }
 }
 

@@ -77,11 +77,13 @@ TEST_F(RealMachineLinksTest, GenericLinksAgreeWithLspci)
         SCOPED_TRACE(address);
         CPCIELinkGeneric link(d);
         const int max = link.GetMaxLinkSpeed();
-        if (max <= 4)
+        if (max <= 4) {
             EXPECT_NE(field(text, "LnkCap:").find(std::string("Speed ") + speeds[max]), std::string::npos) << text;
+        }
         const int width = link.GetPCIELinkWidth();
-        if (width != 9)
+        if (width != 9) {
             EXPECT_NE(field(text, "LnkSta:").find("Width x" + std::to_string(lanes[width])), std::string::npos);
+        }
         CASPMGeneric aspm(d);
         const std::string control = field(text, "LnkCtl:");
         const bool l0s = aspm.IsASPML0sEnabled(), l1 = aspm.IsASPML1Enabled();
@@ -89,8 +91,9 @@ TEST_F(RealMachineLinksTest, GenericLinksAgreeWithLspci)
                                                                    : l1  ? "ASPM L1 Enabled"
                                                                          : "ASPM Disabled";
         EXPECT_NE(control.find(expected), std::string::npos) << control;
-        if (aspm.IsASPML11Supported())
+        if (aspm.IsASPML11Supported()) {
             EXPECT_NE(field(text, "L1SubCap:").find("ASPM_L1.1+"), std::string::npos);
+        }
         ++checked;
     }
     if (checked == 0)

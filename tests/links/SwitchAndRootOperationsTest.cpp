@@ -160,3 +160,22 @@ TEST_F(SwitchAndRootOperationsTest, RootWidthChangesOnTheBlock)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(SwitchAndRootOperationsTest, Pelm10WaitsForAnIdleGpuWithinTheBound)
+{
+    auto link = std::make_unique<CSWGFXPelm10>(m_up.get());
+    hvx::platform::sim::gpuBusy(*m_topology.gpu.regs, 3);
+    link->SetUpDownLinkWidth(4, &link->m_Options);
+    EXPECT_FALSE(logged("CSWGFXPelm10::WaitIdle() : 0x8010 wait timed out"));
+    hvx::platform::sim::gpuBusy(*m_topology.gpu.regs, ~0u);
+    const std::uint64_t start = m_machine->virtualClock().now();
+    link->SetUpDownLinkWidth(6, &link->m_Options);
+    EXPECT_TRUE(logged("CSWGFXPelm10::WaitIdle() : 0x8010 wait timed out"));
+    EXPECT_LT(m_machine->virtualClock().now() - start, 2000000000ull);
+}
+
+} // namespace
+} // namespace hvx::test

@@ -120,4 +120,16 @@ unsigned LinkControllerModel::speedChanges() const
     return m_state->speedChanges;
 }
 
+void gpuBusy(RegisterSpace& registers, unsigned reads, std::uint64_t address)
+{
+    auto left = std::make_shared<unsigned>(reads);
+    registers.reg(address).onRead([left](std::uint64_t, unsigned) -> std::uint64_t {
+        if (*left == 0)
+            return 0;
+        if (*left != ~0u)
+            --*left;
+        return 0x80000000u;
+    });
+}
+
 } // namespace hvx::platform::sim

@@ -46,4 +46,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// A GPU's busy register (bit 31 of MMIO 0x8010): set for the next `reads` reads, then clear; ~0u keeps
+// it set.
+void gpuBusy(RegisterSpace& registers, unsigned reads, std::uint64_t address = 0x8010);
+
 } // namespace hvx::platform::sim
