@@ -152,6 +152,6 @@ void CELNDG_ResourceAccess::WaitWhileGfxBusy()
             return;
         hvx::platform::Platform::current().clock().sleepMilliseconds(5);
     }
-    CToolLog::Instance().Error << "CELNDG_ResourceAccess::WaitWhileGfxBusy() : MQJ_DEVICE_STATUS_ID_GFX_BUSY wait timed out"
-                               << std::endl;
+    CToolLog::Instance().Error
+        << "CELNDG_ResourceAccess::WaitWhileGfxBusy() : MQJ_DEVICE_STATUS_ID_GFX_BUSY wait timed out" << std::endl;
 }

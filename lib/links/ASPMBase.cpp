@@ -16,12 +16,12 @@ std::vector<ASPMInactivityEntry> InactivityTable(InactivitySet set, bool l1)
 {
     static const std::int32_t bL0s[] = {25000000, 10,   20,    30,    50,     100,    250,    500,
                                         1000,     2500, 10000, 25000, 100000, 250000, 1000000};
-    static const std::int32_t bL1[] = {250000000, 250,     500,     1000,     2500,     5000,      10000,    25000,
-                                       100000,    250000,  1000000, 2500000,  10000000, 25000000,  100000000};
-    static const std::int32_t aL0s[] = {-1,    40,     80,     120,    200,     400,     1000,   2000,
-                                        4000,  10000,  40000,  100000, 400000,  1000000, 4000000};
-    static const std::int32_t aL1[] = {-1,      1000,    2000,     4000,     10000,    20000,     40000,    100000,
-                                       400000,  1000000, 4000000,  10000000, 40000000, 100000000, 400000000};
+    static const std::int32_t bL1[] = {250000000, 250,    500,     1000,    2500,     5000,     10000,    25000,
+                                       100000,    250000, 1000000, 2500000, 10000000, 25000000, 100000000};
+    static const std::int32_t aL0s[] = {-1,   40,    80,    120,    200,    400,     1000,   2000,
+                                        4000, 10000, 40000, 100000, 400000, 1000000, 4000000};
+    static const std::int32_t aL1[] = {-1,     1000,    2000,    4000,     10000,    20000,     40000,    100000,
+                                       400000, 1000000, 4000000, 10000000, 40000000, 100000000, 400000000};
     const std::int32_t* values = set == InactivitySet::A ? (l1 ? aL1 : aL0s) : (l1 ? bL1 : bL0s);
     std::vector<ASPMInactivityEntry> table;
     for (std::int32_t code = 0; code < 15; ++code)
@@ -41,7 +41,8 @@ void CASPMBase::FillTables(InactivitySet set)
 
 bool CASPMBase::GetASPML1InactivityEntry(int index, std::int32_t* value)
 {
-    CToolLog::Instance().Debug << std::dec << "CASPMBase::GetASPML1InactivityEntry, this = " << static_cast<const void*>(this)
+    CToolLog::Instance().Debug << std::dec
+                               << "CASPMBase::GetASPML1InactivityEntry, this = " << static_cast<const void*>(this)
                                << ", index = " << index << std::endl;
     for (const ASPMInactivityEntry& row : m_L1InactivityTable) {
         if (row.index == index) {
@@ -255,16 +256,36 @@ void CASPMGeneric::GetName(char* buffer, std::size_t capacity)
     std::string text = "PCIE PORT - GENERIC";
     if (m_bPresent && !m_PCIECaps.empty()) {
         switch (m_PCIECaps.front()->GetDevicePortType()) {
-        case 0: text = "EP - NATIVE"; break;
-        case 1: text = "EP - LEGACY"; break;
-        case 4: text = "RC - ROOT PORT"; break;
-        case 5: text = "SWITCH - UP"; break;
-        case 6: text = "SWITCH - DOWN"; break;
-        case 7: text = "BR - PCIE to PCI"; break;
-        case 8: text = "BR - PCI to PCIE"; break;
-        case 9: text = "EP - INTEGRATED"; break;
-        case 10: text = "EP - RC EVENT CTRL"; break;
-        default: text = "PCIE PORT - UNKNOWN"; break;
+        case 0:
+            text = "EP - NATIVE";
+            break;
+        case 1:
+            text = "EP - LEGACY";
+            break;
+        case 4:
+            text = "RC - ROOT PORT";
+            break;
+        case 5:
+            text = "SWITCH - UP";
+            break;
+        case 6:
+            text = "SWITCH - DOWN";
+            break;
+        case 7:
+            text = "BR - PCIE to PCI";
+            break;
+        case 8:
+            text = "BR - PCI to PCIE";
+            break;
+        case 9:
+            text = "EP - INTEGRATED";
+            break;
+        case 10:
+            text = "EP - RC EVENT CTRL";
+            break;
+        default:
+            text = "PCIE PORT - UNKNOWN";
+            break;
         }
     }
     text += " (" + (m_pDevice ? m_pDevice->m_sDescription : std::string()) + ")";

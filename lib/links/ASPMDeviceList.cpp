@@ -99,9 +99,9 @@ bool CASPMDeviceList::AddGfxDevice(CELNDG_ResourceAccess* access)
     if (!access)
         return false;
     const DeviceRecord& r = access->GetRecord();
-    CToolLog::Instance().Debug << std::dec << "AddGfxDevice(), bn = " << unsigned(r.bus) << ", dn = " << unsigned(r.devFn)
-                               << ", vendor ID = 0x" << std::hex << r.vendorId << ", device ID = 0x" << r.deviceId
-                               << std::dec << std::endl;
+    CToolLog::Instance().Debug << std::dec << "AddGfxDevice(), bn = " << unsigned(r.bus)
+                               << ", dn = " << unsigned(r.devFn) << ", vendor ID = 0x" << std::hex << r.vendorId
+                               << ", device ID = 0x" << r.deviceId << std::dec << std::endl;
     m_GfxDevices.push_back(access);
     return true;
 }
@@ -138,15 +138,15 @@ void CASPMDeviceList::DetectASPMDevices()
             candidate = rcFactory->CreateASPMRC(device);
         } else if (header != 0) {
             log.Warning << std::dec << "Device header type not recognized (BN=" << std::hex << bus << ",DN=" << dn
-                        << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x" << id << ", Header Type = "
-                        << unsigned(header) << std::dec << std::endl;
+                        << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x" << id << ", Header Type = " << unsigned(header)
+                        << std::dec << std::endl;
         } else if (device->m_nFunction == 0 && caps.GetDevicePortType() != 9) {
             log.Debug << std::dec << "igfx size = " << m_GfxDevices.size() << std::endl;
             bool matched = false;
             for (CELNDG_ResourceAccess* gfx : m_GfxDevices) {
                 const DeviceRecord& r = gfx->GetRecord();
-                log.Debug << std::dec << "igfx bn,dn = " << unsigned(r.bus) << "," << unsigned(r.devFn) << " : bn,dn = " << bus
-                          << "," << (dn << 3) << std::endl;
+                log.Debug << std::dec << "igfx bn,dn = " << unsigned(r.bus) << "," << unsigned(r.devFn)
+                          << " : bn,dn = " << bus << "," << (dn << 3) << std::endl;
                 if (r.bus == bus && r.devFn == (dn << 3)) {
                     log.Debug << std::dec << "ELNGFX device detectted." << std::endl;
                     candidate = gfxFactory->CreateASPMGfx(device, gfx);
@@ -158,7 +158,8 @@ void CASPMDeviceList::DetectASPMDevices()
                 try {
                     candidate = new CASPMGeneric(device);
                 } catch (...) {
-                    log.Error << std::dec << "Exception occurred in GENERIC ASPM EP device contstructor (BN=" << std::hex << bus
+                    log.Error << std::dec
+                              << "Exception occurred in GENERIC ASPM EP device contstructor (BN=" << std::hex << bus
                               << ",DN=" << dn << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x" << id << std::dec
                               << std::endl;
                 }

@@ -25,24 +25,28 @@ void CASPM_ELN_TORVIK1_EP::WriteTimerRegister(std::uint32_t value)
 
 bool CASPM_ELN_TORVIK1_EP::GetASPML1InactivityTimer(int* index, std::int32_t* value)
 {
-    return m_pGfxAccess && TimerGet(true, [this] { return ReadTimerRegister(); }, index, value);
+    return m_pGfxAccess && TimerGet(
+                               true, [this] { return ReadTimerRegister(); }, index, value);
 }
 
 bool CASPM_ELN_TORVIK1_EP::GetASPML0sInactivityTimer(int* index, std::int32_t* value)
 {
-    return m_pGfxAccess && TimerGet(false, [this] { return ReadTimerRegister(); }, index, value);
+    return m_pGfxAccess && TimerGet(
+                               false, [this] { return ReadTimerRegister(); }, index, value);
 }
 
 bool CASPM_ELN_TORVIK1_EP::SetASPML1InactivityTimer(unsigned index)
 {
-    return m_pGfxAccess && TimerSet(true, index, [this] { return ReadTimerRegister(); },
-                                    [this](std::uint32_t v) { WriteTimerRegister(v); });
+    return m_pGfxAccess &&
+           TimerSet(
+               true, index, [this] { return ReadTimerRegister(); }, [this](std::uint32_t v) { WriteTimerRegister(v); });
 }
 
 bool CASPM_ELN_TORVIK1_EP::SetASPML0sInactivityTimer(unsigned index)
 {
-    return m_pGfxAccess && TimerSet(false, index, [this] { return ReadTimerRegister(); },
-                                    [this](std::uint32_t v) { WriteTimerRegister(v); });
+    return m_pGfxAccess && TimerSet(
+                               false, index, [this] { return ReadTimerRegister(); },
+                               [this](std::uint32_t v) { WriteTimerRegister(v); });
 }
 
 void CASPM_ELN_TORVIK1_EP::GetName(char* buffer, std::size_t capacity)

@@ -41,24 +41,26 @@ void CASPM_ELN_RC::WriteTimerRegister(std::uint32_t value)
 
 bool CASPM_ELN_RC::GetASPML1InactivityTimer(int* index, std::int32_t* value)
 {
-    return TimerGet(true, [this] { return ReadTimerRegister(); }, index, value);
+    return TimerGet(
+        true, [this] { return ReadTimerRegister(); }, index, value);
 }
 
 bool CASPM_ELN_RC::GetASPML0sInactivityTimer(int* index, std::int32_t* value)
 {
-    return TimerGet(false, [this] { return ReadTimerRegister(); }, index, value);
+    return TimerGet(
+        false, [this] { return ReadTimerRegister(); }, index, value);
 }
 
 bool CASPM_ELN_RC::SetASPML1InactivityTimer(unsigned index)
 {
-    return TimerSet(true, index, [this] { return ReadTimerRegister(); },
-                    [this](std::uint32_t v) { WriteTimerRegister(v); });
+    return TimerSet(
+        true, index, [this] { return ReadTimerRegister(); }, [this](std::uint32_t v) { WriteTimerRegister(v); });
 }
 
 bool CASPM_ELN_RC::SetASPML0sInactivityTimer(unsigned index)
 {
-    return TimerSet(false, index, [this] { return ReadTimerRegister(); },
-                    [this](std::uint32_t v) { WriteTimerRegister(v); });
+    return TimerSet(
+        false, index, [this] { return ReadTimerRegister(); }, [this](std::uint32_t v) { WriteTimerRegister(v); });
 }
 
 void CASPM_ELN_RC::GetName(char* buffer, std::size_t capacity)
@@ -68,7 +70,7 @@ void CASPM_ELN_RC::GetName(char* buffer, std::size_t capacity)
 
 // ---- Visibility-wrapped north ends
 
-#define HVX_WRAP(Class, Type, Call)                                                                                   \
+#define HVX_WRAP(Class, Type, Call)                                                                                    \
     SaveVisibility();                                                                                                  \
     SetVisible(true);                                                                                                  \
     Type result = Call;                                                                                                \
@@ -81,29 +83,47 @@ void CASPM_ELN_RC::GetName(char* buffer, std::size_t capacity)
     RestoreVisibility();
 
 #define HVX_WRAPPED_OPERATIONS(Class)                                                                                  \
-    bool Class::IsASPML0sSupported() { HVX_WRAP(Class, bool, CASPMGeneric::IsASPML0sSupported()) }                    \
-    bool Class::IsASPML1Supported() { HVX_WRAP(Class, bool, CASPMGeneric::IsASPML1Supported()) }                      \
-    void Class::SetASPML0sEnable(bool enable) { HVX_WRAP_VOID(CASPMGeneric::SetASPML0sEnable(enable)) }                \
-    void Class::SetASPML1Enable(bool enable) { HVX_WRAP_VOID(CASPMGeneric::SetASPML1Enable(enable)) }                  \
-    bool Class::IsASPML1Enabled() { HVX_WRAP(Class, bool, CASPMGeneric::IsASPML1Enabled()) }                          \
-    bool Class::IsASPML0sEnabled() { HVX_WRAP(Class, bool, CASPMGeneric::IsASPML0sEnabled()) }                        \
-    bool Class::SetASPML1InactivityTimer(unsigned index)                                                              \
+    bool Class::IsASPML0sSupported()                                                                                   \
+    {                                                                                                                  \
+        HVX_WRAP(Class, bool, CASPMGeneric::IsASPML0sSupported())                                                      \
+    }                                                                                                                  \
+    bool Class::IsASPML1Supported()                                                                                    \
+    {                                                                                                                  \
+        HVX_WRAP(Class, bool, CASPMGeneric::IsASPML1Supported())                                                       \
+    }                                                                                                                  \
+    void Class::SetASPML0sEnable(bool enable)                                                                          \
+    {                                                                                                                  \
+        HVX_WRAP_VOID(CASPMGeneric::SetASPML0sEnable(enable))                                                          \
+    }                                                                                                                  \
+    void Class::SetASPML1Enable(bool enable)                                                                           \
+    {                                                                                                                  \
+        HVX_WRAP_VOID(CASPMGeneric::SetASPML1Enable(enable))                                                           \
+    }                                                                                                                  \
+    bool Class::IsASPML1Enabled()                                                                                      \
+    {                                                                                                                  \
+        HVX_WRAP(Class, bool, CASPMGeneric::IsASPML1Enabled())                                                         \
+    }                                                                                                                  \
+    bool Class::IsASPML0sEnabled()                                                                                     \
+    {                                                                                                                  \
+        HVX_WRAP(Class, bool, CASPMGeneric::IsASPML0sEnabled())                                                        \
+    }                                                                                                                  \
+    bool Class::SetASPML1InactivityTimer(unsigned index)                                                               \
     {                                                                                                                  \
         HVX_WRAP(Class, bool, CASPM_ELN_RC::SetASPML1InactivityTimer(index))                                           \
     }                                                                                                                  \
-    bool Class::SetASPML0sInactivityTimer(unsigned index)                                                             \
+    bool Class::SetASPML0sInactivityTimer(unsigned index)                                                              \
     {                                                                                                                  \
         HVX_WRAP(Class, bool, CASPM_ELN_RC::SetASPML0sInactivityTimer(index))                                          \
     }                                                                                                                  \
-    bool Class::GetASPML1InactivityTimer(int* index, std::int32_t* value)                                             \
+    bool Class::GetASPML1InactivityTimer(int* index, std::int32_t* value)                                              \
     {                                                                                                                  \
         HVX_WRAP(Class, bool, CASPM_ELN_RC::GetASPML1InactivityTimer(index, value))                                    \
     }                                                                                                                  \
-    bool Class::GetASPML0sInactivityTimer(int* index, std::int32_t* value)                                            \
+    bool Class::GetASPML0sInactivityTimer(int* index, std::int32_t* value)                                             \
     {                                                                                                                  \
         HVX_WRAP(Class, bool, CASPM_ELN_RC::GetASPML0sInactivityTimer(index, value))                                   \
     }                                                                                                                  \
-    void Class::GetName(char* buffer, std::size_t capacity)                                                           \
+    void Class::GetName(char* buffer, std::size_t capacity)                                                            \
     {                                                                                                                  \
         CopyName(buffer, capacity, "ELN RC SB");                                                                       \
     }
@@ -306,31 +326,41 @@ template <typename Port> void CompanionL0sEnable(Port& port, bool enable)
 } // namespace
 
 #define HVX_ASPM_CPU_PORT_BODY(Name, Format)                                                                           \
-    void Name::SetASPML0sEnable(bool enable) { CompanionL0sEnable(*this, enable); }                                    \
-    bool Name::GetASPML1InactivityTimer(int* index, std::int32_t* value)                                              \
+    void Name::SetASPML0sEnable(bool enable)                                                                           \
     {                                                                                                                  \
-        return HasPath() && TimerGet(true, [this] { return PortRead(0x280); }, index, value);                          \
+        CompanionL0sEnable(*this, enable);                                                                             \
     }                                                                                                                  \
-    bool Name::GetASPML0sInactivityTimer(int* index, std::int32_t* value)                                             \
+    bool Name::GetASPML1InactivityTimer(int* index, std::int32_t* value)                                               \
     {                                                                                                                  \
-        return HasPath() && TimerGet(false, [this] { return PortRead(0x280); }, index, value);                         \
+        return HasPath() && TimerGet(                                                                                  \
+                                true, [this] { return PortRead(0x280); }, index, value);                               \
     }                                                                                                                  \
-    bool Name::SetASPML1InactivityTimer(unsigned index)                                                               \
+    bool Name::GetASPML0sInactivityTimer(int* index, std::int32_t* value)                                              \
     {                                                                                                                  \
-        return HasPath() && TimerSet(true, index, [this] { return PortRead(0x280); },                                  \
-                                     [this](std::uint32_t v) { PortWrite(0x280, v); });                                \
+        return HasPath() && TimerGet(                                                                                  \
+                                false, [this] { return PortRead(0x280); }, index, value);                              \
     }                                                                                                                  \
-    bool Name::SetASPML0sInactivityTimer(unsigned index)                                                              \
+    bool Name::SetASPML1InactivityTimer(unsigned index)                                                                \
     {                                                                                                                  \
-        return HasPath() && TimerSet(false, index, [this] { return PortRead(0x280); },                                 \
-                                     [this](std::uint32_t v) { PortWrite(0x280, v); });                                \
+        return HasPath() &&                                                                                            \
+               TimerSet(                                                                                               \
+                   true, index, [this] { return PortRead(0x280); }, [this](std::uint32_t v) { PortWrite(0x280, v); }); \
+    }                                                                                                                  \
+    bool Name::SetASPML0sInactivityTimer(unsigned index)                                                               \
+    {                                                                                                                  \
+        return HasPath() && TimerSet(                                                                                  \
+                                false, index, [this] { return PortRead(0x280); },                                      \
+                                [this](std::uint32_t v) { PortWrite(0x280, v); });                                     \
     }                                                                                                                  \
     void Name::SaveL0sCompanionBit()                                                                                   \
     {                                                                                                                  \
         if (HasPath())                                                                                                 \
             m_bSavedCompanionBit = (PortRead(0x284) >> 11) & 1;                                                        \
     }                                                                                                                  \
-    void Name::RestoreL0sCompanionBit() { SetL0sCompanionBit(m_bSavedCompanionBit); }                                  \
+    void Name::RestoreL0sCompanionBit()                                                                                \
+    {                                                                                                                  \
+        SetL0sCompanionBit(m_bSavedCompanionBit);                                                                      \
+    }                                                                                                                  \
     void Name::SetL0sCompanionBit(bool on)                                                                             \
     {                                                                                                                  \
         if (!HasPath())                                                                                                \
@@ -415,7 +445,8 @@ CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL(vestrel::CPCIDevice* device) : CASPMG
 {
     m_pPortAccess = CVendralFactory::Instance().FindPort(m_nBus, m_nDevFn);
     if (!m_pPortAccess)
-        CToolLog::Instance().Error << std::dec << "CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL() : no port access for the port"
+        CToolLog::Instance().Error << std::dec
+                                   << "CASPM_ELN_RC_VENDRAL::CASPM_ELN_RC_VENDRAL() : no port access for the port"
                                    << std::endl;
     FillTables(InactivitySet::A);
     SaveL0sCompanionBit();

@@ -117,8 +117,8 @@ protected:
         bool m_bSavedCompanionBit = false;                                                                             \
         Extra                                                                                                          \
                                                                                                                        \
-    private:                                                                                                           \
-        bool HasPath() const;                                                                                          \
+            private : bool                                                                                             \
+                      HasPath() const;                                                                                 \
         std::uint32_t PortRead(std::uint32_t offset);                                                                  \
         void PortWrite(std::uint32_t offset, std::uint32_t value);                                                     \
     };

@@ -79,24 +79,28 @@ void CASPM_ELN_SW_GFX::SetASPML0sEnable(bool enable)
 
 bool CASPM_ELN_SW_GFX::GetASPML1InactivityTimer(int* index, std::int32_t* value)
 {
-    return TimerGet(true, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); }, index, value);
+    return TimerGet(
+        true, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); }, index, value);
 }
 
 bool CASPM_ELN_SW_GFX::GetASPML0sInactivityTimer(int* index, std::int32_t* value)
 {
-    return TimerGet(false, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); }, index, value);
+    return TimerGet(
+        false, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); }, index, value);
 }
 
 bool CASPM_ELN_SW_GFX::SetASPML1InactivityTimer(unsigned index)
 {
-    return TimerSet(true, index, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); },
-                    [this](std::uint32_t v) { m_pGfxAccess->SMNRegWrite32(kTimer, v); });
+    return TimerSet(
+        true, index, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); },
+        [this](std::uint32_t v) { m_pGfxAccess->SMNRegWrite32(kTimer, v); });
 }
 
 bool CASPM_ELN_SW_GFX::SetASPML0sInactivityTimer(unsigned index)
 {
-    return TimerSet(false, index, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); },
-                    [this](std::uint32_t v) { m_pGfxAccess->SMNRegWrite32(kTimer, v); });
+    return TimerSet(
+        false, index, [this] { return m_pGfxAccess->SMNRegRead32(kTimer); },
+        [this](std::uint32_t v) { m_pGfxAccess->SMNRegWrite32(kTimer, v); });
 }
 
 void CASPM_ELN_SW_GFX::GetName(char* buffer, std::size_t capacity)
@@ -160,24 +164,28 @@ bool CASPM_ELN_SB::IsASPML0sEnabled()
 
 bool CASPM_ELN_SB::GetASPML1InactivityTimer(int* index, std::int32_t* value)
 {
-    return m_bPresent && TimerGet(true, [] { return AXINDPregr32(0xA0); }, index, value);
+    return m_bPresent && TimerGet(
+                             true, [] { return AXINDPregr32(0xA0); }, index, value);
 }
 
 bool CASPM_ELN_SB::GetASPML0sInactivityTimer(int* index, std::int32_t* value)
 {
-    return m_bPresent && TimerGet(false, [] { return AXINDPregr32(0xA0); }, index, value);
+    return m_bPresent && TimerGet(
+                             false, [] { return AXINDPregr32(0xA0); }, index, value);
 }
 
 bool CASPM_ELN_SB::SetASPML1InactivityTimer(unsigned index)
 {
     return m_bPresent &&
-           TimerSet(true, index, [] { return AXINDPregr32(0xA0); }, [](std::uint32_t v) { AXINDPregw32(0xA0, v); });
+           TimerSet(
+               true, index, [] { return AXINDPregr32(0xA0); }, [](std::uint32_t v) { AXINDPregw32(0xA0, v); });
 }
 
 bool CASPM_ELN_SB::SetASPML0sInactivityTimer(unsigned index)
 {
     return m_bPresent &&
-           TimerSet(false, index, [] { return AXINDPregr32(0xA0); }, [](std::uint32_t v) { AXINDPregw32(0xA0, v); });
+           TimerSet(
+               false, index, [] { return AXINDPregr32(0xA0); }, [](std::uint32_t v) { AXINDPregw32(0xA0, v); });
 }
 
 void CASPM_ELN_SB::GetName(char* buffer, std::size_t capacity)

@@ -21,11 +21,20 @@ void CEPGeneric::GetLinkTypeName(char* buffer, std::size_t capacity)
         return CopyName(buffer, capacity, "EP - non-PCIE");
     const char* text = "EP - UNKNOWN";
     switch (caps.GetDevicePortType()) {
-    case 0: text = "EP - NATIVE"; break;
-    case 1: text = "EP - LEGACY"; break;
-    case 9: text = "EP - INTEGRATED"; break;
-    case 10: text = "EP - RC EVENT CTRL"; break;
-    default: break;
+    case 0:
+        text = "EP - NATIVE";
+        break;
+    case 1:
+        text = "EP - LEGACY";
+        break;
+    case 9:
+        text = "EP - INTEGRATED";
+        break;
+    case 10:
+        text = "EP - RC EVENT CTRL";
+        break;
+    default:
+        break;
     }
     CopyName(buffer, capacity, text);
 }
@@ -232,8 +241,8 @@ bool CEPGFXTorvik3Gen2::GetPCIELinkSpeed(int* speed)
     const std::uint32_t v = ReadPortRegister(0xA4);
     if (v == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen2::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
-                               << std::dec << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen2::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex
+                               << v << std::dec << std::endl;
     if (speed)
         *speed = (v >> 11) & 1 ? 1 : 0;
     return true;
@@ -264,15 +273,16 @@ bool CEPGFXTorvik3Gen2::SetPCIELinkSpeed(int speed, LinkOptions* options)
     for (int i = 0; i < 1000 && !cleared; ++i)
         cleared = !(ReadPortRegister(0xA4) & 0x80);
     if (!cleared)
-        log.Error << std::dec << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
+        log.Error << std::dec
+                  << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
                      "return 0"
                   << std::endl;
     WritePortRegister(0xA4, ReadPortRegister(0xA4) & ~0x2u);
     const bool gen2 = (ReadPortRegister(0xA4) >> 11) & 1;
     if (speed == 1 ? gen2 : !gen2)
         return true;
-    log.Error << std::dec << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
-              << " failed" << std::endl;
+    log.Error << std::dec << "CEPGFXTorvik3Gen2::SetPCIELinkSpeed() : Link speed switch to "
+              << (speed == 1 ? "GEN2" : "GEN1") << " failed" << std::endl;
     return false;
 }
 
@@ -378,7 +388,8 @@ bool CEPGFXUlrow09::SetPCIELinkSpeed(int speed, LinkOptions* options)
         cleared = !(a.WXF_PCIEregpr32(0xA4) & 0x80);
     CToolLog& log = CToolLog::Instance();
     if (!cleared) {
-        log.Error << std::dec << "CEPGFXUlrow09::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
+        log.Error << std::dec
+                  << "CEPGFXUlrow09::SetPCIELinkSpeed() : Time out while waiting for INIITATE SPEED CHANGE bit to "
                      "return 0"
                   << std::endl;
         return false;
@@ -387,8 +398,8 @@ bool CEPGFXUlrow09::SetPCIELinkSpeed(int speed, LinkOptions* options)
     const bool gen2 = (a.WXF_PCIEregpr32(0xA4) >> 11) & 1;
     if (speed == 1 ? gen2 : !gen2)
         return true;
-    log.Error << std::dec << "CEPGFXUlrow09::SetPCIELinkSpeed() : Link speed switch to " << (speed == 1 ? "GEN2" : "GEN1")
-              << " failed" << std::endl;
+    log.Error << std::dec << "CEPGFXUlrow09::SetPCIELinkSpeed() : Link speed switch to "
+              << (speed == 1 ? "GEN2" : "GEN1") << " failed" << std::endl;
     return false;
 }
 
@@ -408,8 +419,8 @@ bool CEPGFXTorvik3Gen3::GetPCIELinkSpeed(int* speed)
     const std::uint32_t v = ReadPortRegister(0xA4);
     if (v == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen3::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex << v
-                               << std::dec << std::endl;
+    CToolLog::Instance().Debug << std::dec << "CEPGFXTorvik3Gen3::GetPCIELinkSpeed() : pcieLcSpeedCntl = 0x" << std::hex
+                               << v << std::dec << std::endl;
     const unsigned field = (v >> 13) & 3;
     if (field == 3)
         return false;
@@ -455,7 +466,8 @@ bool CEPGFXTorvik3Gen3::SetPCIELinkSpeed(int speed, LinkOptions* options)
         if (!l1)
             r &= ~0x4u;
         WritePortRegister(0xA4, r);
-        log.Error << std::dec << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear"
+                  << std::endl;
         return false;
     }
     WritePortRegister(0xA4, l1 ? r : (r & ~0x4u));
@@ -464,7 +476,10 @@ bool CEPGFXTorvik3Gen3::SetPCIELinkSpeed(int speed, LinkOptions* options)
     if (ok)
         return true;
     log.Error << std::dec << "CEPGFXTorvik3Gen3::SetPCIELinkSpeed() : Link speed switch to "
-              << (speed == 2 ? "GEN3" : speed == 1 ? "GEN2" : "GEN1") << " failed" << std::endl;
+              << (speed == 2   ? "GEN3"
+                  : speed == 1 ? "GEN2"
+                               : "GEN1")
+              << " failed" << std::endl;
     return false;
 }
 

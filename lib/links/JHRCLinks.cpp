@@ -150,8 +150,8 @@ bool CJH800RCLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* optio
     if (static_cast<int>(caps.GetLinkStatus() & 0xF) - 1 != speed) {
         const std::uint32_t v = Read(0xA4) | 0x80;
         Write(0xA4, v);
-        log.Debug << std::dec << name << "::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << v << std::dec
-                  << std::endl;
+        log.Debug << std::dec << name << "::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << v
+                  << std::dec << std::endl;
         BoundedWait((std::string(name) + "::SetPCIELinkSpeedPrivateRegister()").c_str(), "Link Training",
                     [&] { return !(caps.GetLinkStatus() & 0x800); });
         SetBits(0xA4, 0x80, false);

@@ -69,7 +69,8 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
         try {
             return new CRCGeneric(device);
         } catch (...) {
-            log.Debug << std::dec << "Fatal Error, exception occurred in GENERIC RC device contstructor (BN=" << std::hex
+            log.Debug << std::dec
+                      << "Fatal Error, exception occurred in GENERIC RC device contstructor (BN=" << std::hex
                       << unsigned(device->m_nBus) << ",DN=" << dn << "), VEN_ID = 0x" << vendor << ", DEV_ID = 0x"
                       << device->GetDeviceID() << std::dec << std::endl;
             return nullptr;
@@ -94,7 +95,8 @@ CPCIELink* CRCFactory::CreatePCIELink(vestrel::CPCIDevice* device)
         }
     }
     if (dn >= 22 || fn != 0) {
-        log.Debug << std::dec << "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=" << std::hex
+        log.Debug << std::dec
+                  << "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=" << std::hex
                   << unsigned(device->m_nBus) << ",DN=" << dn << ")" << std::dec << std::endl;
         return nullptr;
     }

@@ -129,15 +129,32 @@ CRCNBSBLink::CRCNBSBLink(vestrel::CPCIDevice* device) : CRCTorvik2(device)
     const std::uint16_t id = PCI_readwordUnhidden(m_nSegment, m_Bn, m_nDevFn, 2);
     m_nDeviceId = id;
     switch (id) {
-    case 0x1426: m_bRP1425 = true; break;
-    case 0x1439: m_bNBSBPort = true; break;
-    case 0x1418: m_bRP1412 = true; break;
-    case 0x1516: m_bRP1512 = true; break;
-    case 0x170D: m_bRP1707 = true; break;
-    case 0x5A21: m_bRP5A16 = true; break;
-    case 0x5982: m_bRP5978 = true; break;
-    case 0x960A: m_bRP9603 = true; break;
-    default: break;
+    case 0x1426:
+        m_bRP1425 = true;
+        break;
+    case 0x1439:
+        m_bNBSBPort = true;
+        break;
+    case 0x1418:
+        m_bRP1412 = true;
+        break;
+    case 0x1516:
+        m_bRP1512 = true;
+        break;
+    case 0x170D:
+        m_bRP1707 = true;
+        break;
+    case 0x5A21:
+        m_bRP5A16 = true;
+        break;
+    case 0x5982:
+        m_bRP5978 = true;
+        break;
+    case 0x960A:
+        m_bRP9603 = true;
+        break;
+    default:
+        break;
     }
     if (IsGen2Supported()) {
         m_Options.bUseRetrain = true;
@@ -254,39 +271,48 @@ bool CRCNBSBLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* option
     if (static_cast<int>(caps.GetLinkStatus() & 0xF) - 1 != speed) {
         const std::uint32_t v = Reg(0xA4) | initiate;
         SetReg(0xA4, v);
-        log.Debug << std::dec << "CRCNBSBLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex
-                  << v << std::dec << std::endl;
+        log.Debug << std::dec << "CRCNBSBLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << v
+                  << std::dec << std::endl;
         BoundedWait("CRCNBSBLink::SetPCIELinkSpeedPrivateRegister()", "Link Training",
                     [&] { return !(caps.GetLinkStatus() & 0x800); });
         SetReg(0xA4, Reg(0xA4) & ~initiate);
     }
     const unsigned now = caps.GetLinkStatus() & 0xF;
-    log.Debug << std::dec << "CRCNBSBLink::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = "
-              << now << ", target link speed = " << speed << std::endl;
+    log.Debug << std::dec
+              << "CRCNBSBLink::SetPCIELinkSpeedPrivateRegister(), sequence complete, new link speed = " << now
+              << ", target link speed = " << speed << std::endl;
     return static_cast<int>(now) - 1 == speed;
 }
 
 std::uint32_t CRCNBSBLink::ReadHold()
 {
     switch (m_nDeviceId) {
-    case 0x1426: return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01420040);
-    case 0x1439: return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01400040);
+    case 0x1426:
+        return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01420040);
+    case 0x1439:
+        return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01400040);
     case 0x170D:
     case 0x1516:
-    case 0x1418: return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01010040);
-    default: return NB_ReadPCIECoreIndReg(0x40);
+    case 0x1418:
+        return PCIE_ReadPortIndReg2(m_nSegment, m_Bn, 0, 0x01010040);
+    default:
+        return NB_ReadPCIECoreIndReg(0x40);
     }
 }
 
 void CRCNBSBLink::WriteHold(std::uint32_t value)
 {
     switch (m_nDeviceId) {
-    case 0x1426: return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01420040, value);
-    case 0x1439: return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01400040, value);
+    case 0x1426:
+        return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01420040, value);
+    case 0x1439:
+        return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01400040, value);
     case 0x170D:
     case 0x1516:
-    case 0x1418: return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01010040, value);
-    default: return NB_WritePCIECoreIndReg(0x40, value);
+    case 0x1418:
+        return PCIE_WritePortIndReg2(m_nSegment, m_Bn, 0, 0x01010040, value);
+    default:
+        return NB_WritePCIECoreIndReg(0x40, value);
     }
 }
 
@@ -434,9 +460,10 @@ bool CEPSBLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options)
     AXINDPregw32(0xA4, AXINDPregr32(0xA4) | 0x80);
     if (static_cast<int>(caps.GetLinkStatus() & 0xF) - 1 == speed)
         return true;
-    CToolLog::Instance().Error << std::dec
-                               << "CEPSBLink::SetPCIELinkSpeedPrivateRegister() : Target Link speed not reached, target = "
-                               << speed << std::endl;
+    CToolLog::Instance().Error
+        << std::dec
+        << "CEPSBLink::SetPCIELinkSpeedPrivateRegister() : Target Link speed not reached, target = " << speed
+        << std::endl;
     return false;
 }
 

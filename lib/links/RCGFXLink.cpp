@@ -26,10 +26,14 @@ struct LayoutBits {
 LayoutBits BitsOf(CRCGFXLink::Layout layout)
 {
     switch (layout) {
-    case CRCGFXLink::LayoutM: return {11, 6, 3};
-    case CRCGFXLink::LayoutS: return {3, 10, 9};
-    case CRCGFXLink::LayoutD: return {2, 9, 8};
-    default: return {1, 7, 6};
+    case CRCGFXLink::LayoutM:
+        return {11, 6, 3};
+    case CRCGFXLink::LayoutS:
+        return {3, 10, 9};
+    case CRCGFXLink::LayoutD:
+        return {2, 9, 8};
+    default:
+        return {1, 7, 6};
     }
 }
 } // namespace
@@ -132,10 +136,18 @@ bool CRCGFXLink::SetPCIELinkSpeed(int speed, LinkOptions* options)
     WritePortReg(kSpeed, v);
     const std::uint32_t code = static_cast<std::uint32_t>(speed);
     switch (layout) {
-    case LayoutM: v = (v & ~(7u << 12)) | (code << 12); break;
-    case LayoutS: v = (v & ~(3u << 4)) | ((code >= 1 && code <= 3 ? code : 0) << 4); break;
-    case LayoutD: v = (v & ~(3u << 3)) | ((code >= 1 && code <= 2 ? code : 0) << 3); break;
-    case LayoutL: v = code == 1 ? (v | 4u) : (v & ~4u); break;
+    case LayoutM:
+        v = (v & ~(7u << 12)) | (code << 12);
+        break;
+    case LayoutS:
+        v = (v & ~(3u << 4)) | ((code >= 1 && code <= 3 ? code : 0) << 4);
+        break;
+    case LayoutD:
+        v = (v & ~(3u << 3)) | ((code >= 1 && code <= 2 ? code : 0) << 3);
+        break;
+    case LayoutL:
+        v = code == 1 ? (v | 4u) : (v & ~4u);
+        break;
     }
     WritePortReg(kSpeed, v);
     const bool smnTransport = layout == LayoutM ? IsExtendedSmnPort() : layout == LayoutS;
@@ -186,10 +198,14 @@ bool CRCGFXLink::SetPCIELinkSpeed(int speed, LinkOptions* options)
     SleepMs(10);
     const std::uint32_t s = ReadPortReg(kSpeed);
     switch (layout) {
-    case LayoutM: return ((s >> 5) & 7) == code;
-    case LayoutS: return ((s >> 14) & 3) == (code <= 3 ? code : 0);
-    case LayoutD: return ((s >> 13) & 3) == (code == 1 || code == 2 ? code : 0);
-    default: return ((s >> 11) & 1) == (code == 1 ? 1u : 0u);
+    case LayoutM:
+        return ((s >> 5) & 7) == code;
+    case LayoutS:
+        return ((s >> 14) & 3) == (code <= 3 ? code : 0);
+    case LayoutD:
+        return ((s >> 13) & 3) == (code == 1 || code == 2 ? code : 0);
+    default:
+        return ((s >> 11) & 1) == (code == 1 ? 1u : 0u);
     }
 }
 
@@ -199,9 +215,9 @@ bool CRCGFXLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options
         return false;
     vestrel::CPCIECaps caps(m_pDevice);
     CToolLog& log = CToolLog::Instance();
-    log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex << unsigned(m_pDevice->m_nBus)
-              << ", m_Dn = 0x" << unsigned(m_pDevice->m_nDevice) << ", FN = 0x" << unsigned(m_pDevice->m_nFunction)
-              << std::dec << std::endl;
+    log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), m_Bn = 0x" << std::hex
+              << unsigned(m_pDevice->m_nBus) << ", m_Dn = 0x" << unsigned(m_pDevice->m_nDevice) << ", FN = 0x"
+              << unsigned(m_pDevice->m_nFunction) << std::dec << std::endl;
     if (!options || !options->bUsePrivateRegister || !caps.m_bFound || speed < 0 || speed > 4)
         return false;
     SetTargetLinkSpeed(speed);
@@ -212,8 +228,8 @@ bool CRCGFXLink::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* options
         const unsigned initiate = BitsOf(layout).initiate;
         const std::uint32_t value = ReadPortReg(trigger) | (1u << initiate);
         WritePortReg(trigger, value);
-        log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex << value
-                  << std::dec << std::endl;
+        log.Debug << std::dec << "CRCGFXLink::SetPCIELinkSpeedPrivateRegister(), pcieLcSpeedCntl = 0x" << std::hex
+                  << value << std::dec << std::endl;
         for (int poll = 0; poll < 30; ++poll) {
             if (!(caps.GetLinkStatus() & 0x800))
                 break;
@@ -235,8 +251,8 @@ bool CRCGFXLink::GetPCIELinkSpeed(int* speed)
     const std::uint32_t value = ReadPortReg(kSpeed);
     if (value == 0xFFFFFFFF)
         return false;
-    CToolLog::Instance().Debug << std::dec << " CRCGFXLink::GetPCIELinkSpeed : PCIE_LC_SPEED_CNTL : 0x" << std::hex << value
-                               << std::dec << std::endl;
+    CToolLog::Instance().Debug << std::dec << " CRCGFXLink::GetPCIELinkSpeed : PCIE_LC_SPEED_CNTL : 0x" << std::hex
+                               << value << std::dec << std::endl;
     int code = 0;
     if (!IsLinkActive()) {
         code = 6;
@@ -251,13 +267,17 @@ bool CRCGFXLink::GetPCIELinkSpeed(int* speed)
                 code = field <= 4 ? static_cast<int>(field) : 6;
             }
             break;
-        case LayoutS: code = static_cast<int>((value >> 14) & 3); break;
+        case LayoutS:
+            code = static_cast<int>((value >> 14) & 3);
+            break;
         case LayoutD: {
             const unsigned field = (value >> 13) & 3;
             code = field == 1 || field == 2 ? static_cast<int>(field) : 0;
             break;
         }
-        case LayoutL: code = (value >> 11) & 1 ? 1 : 0; break;
+        case LayoutL:
+            code = (value >> 11) & 1 ? 1 : 0;
+            break;
         }
     }
     if (speed)
@@ -275,7 +295,8 @@ bool CRCGFXLink::GetESMSpeed(int* speed)
         return false;
     }
     const std::uint32_t value = m_pDevice ? m_pDevice->ReadPCIReg32(0x3D0) : 0xFFFFFFFF;
-    log.Debug << std::dec << "CRCGFXLink::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
+    log.Debug << std::dec << "CRCGFXLink::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec
+              << std::endl;
     if (value != 0xFFFFFFFF && (value & 0x8000)) {
         if (speed)
             *speed = (static_cast<int>((value >> 8) & 0x7F) - 32) / 10 + 16;

@@ -44,8 +44,8 @@ public:
     virtual void SetInitialTxPresets(int lane, int rate, int up, bool setUp, int down, bool setDown);
     // Equalisation log. A TX equalisation record is five values: figure of merit, pre-cursor,
     // cursor, post-cursor, preset. Lanes above 15 are refused (false).
-    virtual bool PCIeEqConfigLogControl(EqLogSlot (*records)[3], void* unused, const bool speeds[3],
-                                        EqSummary* results, bool reset, bool retrain, bool clearHits);
+    virtual bool PCIeEqConfigLogControl(EqLogSlot (*records)[3], void* unused, const bool speeds[3], EqSummary* results,
+                                        bool reset, bool retrain, bool clearHits);
     virtual bool SummarizeEqualization(const bool speeds[3], EqSummary* results, bool reset, bool retrain);
     virtual bool GetPcieTXEQSettings(int lane, std::int32_t* record, int rate);
     virtual bool GetPcieCPUTXEQSettings(int lane, std::int32_t* record, int rate);

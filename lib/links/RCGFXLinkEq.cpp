@@ -60,11 +60,11 @@ bool CRCGFXLink::ReadTXEQ(int lane, std::int32_t* record, int rate, bool local)
 {
     CToolLog& log = CToolLog::Instance();
     const char* name = local ? "GetPcieCPUTXEQSettings" : "GetPcieTXEQSettings";
-    log.Debug << std::dec << "  CRCGFXLink::" << name << ":: " << ", lane   " << std::hex << lane << std::dec
-              << ", rate : " << rate << std::endl;
+    log.Debug << std::dec << "  CRCGFXLink::" << name << ":: "
+              << ", lane   " << std::hex << lane << std::dec << ", rate : " << rate << std::endl;
     if (rate < 3 || rate > 5) {
-        (local ? log.Debug : log.Error) << std::dec << " CRCGFXLink::" << name << ":" << "   rate  " << rate
-                                        << std::endl;
+        (local ? log.Debug : log.Error) << std::dec << " CRCGFXLink::" << name << ":"
+                                        << "   rate  " << rate << std::endl;
         return false;
     }
     // The lane-select field holds 16 lanes: a wider lane number has no bit to select.
@@ -106,7 +106,8 @@ bool CRCGFXLink::ReadTXEQ(int lane, std::int32_t* record, int rate, bool local)
     static const char* localNames[] = {" l_LC_LOCAL_FOM ", " l_LC_LOCAL_PRECURSOR ", " l_LC_LOCAL_CURSOR ",
                                        " l_LC_LOCAL_POSTCURSOR ", " l_LC_LOCAL_PRESET "};
     auto& line = log.Debug;
-    line << std::dec << "  CRCGFXLink::GetPcieTXEQPara::" << ", lane   " << lane;
+    line << std::dec << "  CRCGFXLink::GetPcieTXEQPara::"
+         << ", lane   " << lane;
     for (int i = 0; i < 5; ++i) {
         record[i] = fields[i];
         line << (local ? localNames[i] : best[i]) << fields[i] << "  val[" << i << "] " << record[i];
@@ -129,11 +130,11 @@ void CRCGFXLink::GetEqLogColumnNames(std::map<std::uint32_t, std::string>* names
 {
     if (!names)
         return;
-    static const char* columns[] = {"Lane",    "Rate",    "FOM[FIRST]", "FOM[LAST]", "FOM[MAX]", "FOM[MIN]", "SC",
-                                    "RX",      "C-1[RX]", "C0[RX]",     "C+1[RX]",   "P0",       "P1",       "P2",
-                                    "P3",      "P4",      "P5",         "P6",        "P7",       "P8",       "P9",
-                                    "VGA",     "CTLEIDX", "IQ",         "H0",        "H1",       "H2",       "H3",
-                                    "TX",      "C-1[TX]", "C0[TX]",     "C+1[TX]"};
+    static const char* columns[] = {"Lane", "Rate",    "FOM[FIRST]", "FOM[LAST]", "FOM[MAX]", "FOM[MIN]", "SC",
+                                    "RX",   "C-1[RX]", "C0[RX]",     "C+1[RX]",   "P0",       "P1",       "P2",
+                                    "P3",   "P4",      "P5",         "P6",        "P7",       "P8",       "P9",
+                                    "VGA",  "CTLEIDX", "IQ",         "H0",        "H1",       "H2",       "H3",
+                                    "TX",   "C-1[TX]", "C0[TX]",     "C+1[TX]"};
     for (std::uint32_t i = 0; i < 32; ++i)
         (*names)[i] = columns[i];
 }
@@ -154,7 +155,8 @@ bool CRCGFXLink::SummarizeEqualization(const bool speeds[3], EqSummary* results,
         }
         std::vector<std::string> lines;
         if (reset) {
-            const std::string line = "Performing a secondary bus reset with target link speed = Gen" + std::to_string(r);
+            const std::string line =
+                "Performing a secondary bus reset with target link speed = Gen" + std::to_string(r);
             std::cout << line << std::endl;
             lines.push_back(line);
             SecondaryBusReset(r);
@@ -178,10 +180,10 @@ bool CRCGFXLink::SummarizeEqualization(const bool speeds[3], EqSummary* results,
             }
             char hex[16];
             std::snprintf(hex, sizeof hex, "%x", status);
-            const std::string line = header + ", Gen" + std::to_string(r) + ", EQ status: 0x" + hex + ", " +
-                                     (status == 15 ? "Equalization Complete, and Successful!"
-                                                   : "Equalization failed, and Unsuccessful!") +
-                                     " Summarizing...";
+            const std::string line =
+                header + ", Gen" + std::to_string(r) + ", EQ status: 0x" + hex + ", " +
+                (status == 15 ? "Equalization Complete, and Successful!" : "Equalization failed, and Unsuccessful!") +
+                " Summarizing...";
             CToolLog::Instance().Debug << std::dec << line << std::endl;
             if (lane == 0)
                 lines.push_back(line);
@@ -215,7 +217,8 @@ bool CRCGFXLink::PCIeEqConfigLogControl(EqLogSlot (*records)[3], void*, const bo
     log.Debug << std::dec << kTag << 6468 << " : MaxLinkSpeedCap: " << m_nMaxSpeed << std::endl;
     log.Debug << std::dec << kTag << 6469 << " : width: " << m_nLinkWidth << "linkStatus: " << status << std::endl;
     if (m_nMaxSpeed <= 2) {
-        log.Debug << std::dec << "PCIeEqConfigLogControl" << "  Link Speed  " << m_nMaxSpeed << std::endl;
+        log.Debug << std::dec << "PCIeEqConfigLogControl"
+                  << "  Link Speed  " << m_nMaxSpeed << std::endl;
         return false;
     }
     // The per-lane tables hold 16 lanes: a wider link is logged on its first 16.
@@ -266,24 +269,28 @@ bool CRCGFXLink::PCIeEqConfigLogControl(EqLogSlot (*records)[3], void*, const bo
     {
         auto& h = log.Debug;
         h << std::dec << std::setw(11) << std::right << "Lane," << std::left;
-        for (const char* c : {"Rate,", "FOM[FIRST],", "FOM[LAST],", "FOM[MAX],", "FOM[MIN],", "SC, ", "RX, ",
-                              "C-1[RX], ", "C0[RX], ", "C+1[RX], ", "P0, ", "P1, ", "P2, ", "P3, ", "P4, ", "P5, ",
-                              "P6, ", "P7, ", "P8, ", "P9, ", "VGA, ", "CTLEIDX, ", "IQ, ", "H0, ", "H1, ", "H2, ",
-                              "H3, ", "TX, ", "C-1[TX], ", "C0[TX], ", "C+1[TX], "})
+        for (const char* c :
+             {"Rate,",    "FOM[FIRST],", "FOM[LAST],", "FOM[MAX],", "FOM[MIN],", "SC, ",      "RX, ",     "C-1[RX], ",
+              "C0[RX], ", "C+1[RX], ",   "P0, ",       "P1, ",      "P2, ",      "P3, ",      "P4, ",     "P5, ",
+              "P6, ",     "P7, ",        "P8, ",       "P9, ",      "VGA, ",     "CTLEIDX, ", "IQ, ",     "H0, ",
+              "H1, ",     "H2, ",        "H3, ",       "TX, ",      "C-1[TX], ", "C0[TX], ",  "C+1[TX], "})
             h << c;
         h << std::endl;
     }
     const bool result = SummarizeEqualization(speeds, results, reset, retrain);
-    log.Debug << std::dec << "PCIeEqConfigLogControl" << " : speedRangeInital " << 3 << " : speedRangeFinal : " << 5
-              << std::endl;
+    log.Debug << std::dec << "PCIeEqConfigLogControl"
+              << " : speedRangeInital " << 3 << " : speedRangeFinal : " << 5 << std::endl;
     for (int r = 3; r <= 5; ++r) {
         const int index = 10 * (r - 3);
-        log.Debug << std::dec << "PCIeEqConfigLogControl" << " : speed " << r << std::endl;
+        log.Debug << std::dec << "PCIeEqConfigLogControl"
+                  << " : speed " << r << std::endl;
         if (!speeds || !speeds[r - 3] || static_cast<unsigned>(r) > m_nMaxSpeed)
             continue;
-        log.Debug << std::dec << "PCIeEqConfigLogControl" << " : speed " << r << " : index : " << index << std::endl;
+        log.Debug << std::dec << "PCIeEqConfigLogControl"
+                  << " : speed " << r << " : index : " << index << std::endl;
         for (unsigned l = 0; l < m_nLinkWidth && l < 16; ++l) {
-            log.Debug << std::dec << "PCIeEqConfigLogControl" << " : speed " << r << " : lane : " << l << std::endl;
+            log.Debug << std::dec << "PCIeEqConfigLogControl"
+                      << " : speed " << r << " : lane : " << l << std::endl;
             const std::int32_t* bestEq = &m_BestEq[l][index];
             const std::int32_t* localEq = &m_LocalEq[l][index];
             std::int32_t* fom = &m_FomCopies[l][index];
@@ -293,7 +300,8 @@ bool CRCGFXLink::PCIeEqConfigLogControl(EqLogSlot (*records)[3], void*, const bo
                 ++m_PresetHits[l][index + bestEq[4]];
             const std::int32_t* hits = &m_PresetHits[l][index];
             auto& d = log.Debug;
-            d << std::dec << "PCIeEqConfigLogControl" << " : ";
+            d << std::dec << "PCIeEqConfigLogControl"
+              << " : ";
             for (int i = 0; i < 4; ++i)
                 d << ", bestFOM[" << i << "] : " << fom[i];
             for (int i = 0; i < 5; ++i)
@@ -303,7 +311,8 @@ bool CRCGFXLink::PCIeEqConfigLogControl(EqLogSlot (*records)[3], void*, const bo
             c << std::dec << l << ", " << r << ", ";
             for (int i = 0; i < 4; ++i)
                 c << fom[i] << ", ";
-            c << "NO" << ", " << bestEq[4] << ", " << bestEq[1] << ", " << bestEq[2] << ", " << bestEq[3] << ", ";
+            c << "NO"
+              << ", " << bestEq[4] << ", " << bestEq[1] << ", " << bestEq[2] << ", " << bestEq[3] << ", ";
             for (int k = 0; k < 10; ++k)
                 c << hits[k] << ", ";
             c << m_Receiver[0] / 1000 << ", " << m_Receiver[1] / 1000 << ", " << m_Receiver[2] / 1000 << ", ";
@@ -397,7 +406,8 @@ void CRCGFXLink::SelectPortLane(int lane, int flag)
         m_nPortIndex = static_cast<std::uint32_t>(index < 0 ? 0 : index % 9);
     }
     const std::uint32_t v48 = ReadCoreReg(0x48);
-    WriteCoreReg(0x48, (v48 & 0xFFFE0000u) | ((1u << m_nPortIndex) & 0xFFFF) | (static_cast<std::uint32_t>(flag & 1) << 16));
+    WriteCoreReg(0x48,
+                 (v48 & 0xFFFE0000u) | ((1u << m_nPortIndex) & 0xFFFF) | (static_cast<std::uint32_t>(flag & 1) << 16));
     const std::uint32_t v4e4 = ReadCoreReg(0x4E4);
     const unsigned bit = 16u + static_cast<unsigned>(lane);
     WriteCoreReg(0x4E4, (v4e4 & 0xFFFF) | (bit < 32 ? (1u << bit) : 0u));
@@ -490,12 +500,23 @@ bool CRCGFXLink::SetEqMode(int rate, int mode)
     if (!RateOk(rate))
         return true;
     switch (mode) {
-    case 0: MapWrite(EqCntl(rate), MapRead(EqCntl(rate)) | 0xC); break;
-    case 1: MapWrite(EqCntl(rate), (MapRead(EqCntl(rate)) & ~0x20u) | 0x1C); break;
-    case 2: MapWrite(SearchReg(rate), MapRead(SearchReg(rate)) | 0x80000000u); break;
-    case 3: MapWrite(0x4FC, MapRead(0x4FC) | (1u << (rate - 3))); break;
-    case 4: (void)(MapRead(EqCntl(rate)) | 0x40C); break; // formed, not written
-    default: return false;
+    case 0:
+        MapWrite(EqCntl(rate), MapRead(EqCntl(rate)) | 0xC);
+        break;
+    case 1:
+        MapWrite(EqCntl(rate), (MapRead(EqCntl(rate)) & ~0x20u) | 0x1C);
+        break;
+    case 2:
+        MapWrite(SearchReg(rate), MapRead(SearchReg(rate)) | 0x80000000u);
+        break;
+    case 3:
+        MapWrite(0x4FC, MapRead(0x4FC) | (1u << (rate - 3)));
+        break;
+    case 4:
+        (void)(MapRead(EqCntl(rate)) | 0x40C);
+        break; // formed, not written
+    default:
+        return false;
     }
     return true;
 }
@@ -530,7 +551,8 @@ bool CRCGFXLink::SetEqControlBit(int rate, int value, int kind)
 bool CRCGFXLink::SetEqPresetValue(int rate, int preset)
 {
     if (RateOk(rate))
-        MapWrite(EqCntl(rate), (MapRead(EqCntl(rate)) & ~(0xFu << 11)) | ((static_cast<std::uint32_t>(preset) & 0xF) << 11));
+        MapWrite(EqCntl(rate),
+                 (MapRead(EqCntl(rate)) & ~(0xFu << 11)) | ((static_cast<std::uint32_t>(preset) & 0xF) << 11));
     return true;
 }
 
@@ -548,7 +570,8 @@ bool CRCGFXLink::SetEqPresetMask(int rate, int mask)
 bool CRCGFXLink::SetEqSearchField(int rate, int value)
 {
     if (RateOk(rate))
-        MapWrite(SearchReg(rate), (MapRead(SearchReg(rate)) & ~0x1FFFFFu) | (static_cast<std::uint32_t>(value) & 0x1FFFFF));
+        MapWrite(SearchReg(rate),
+                 (MapRead(SearchReg(rate)) & ~0x1FFFFFu) | (static_cast<std::uint32_t>(value) & 0x1FFFFF));
     return true;
 }
 

@@ -170,8 +170,8 @@ void CRCGFXLink::SetUpDownLinkWidth(int width, LinkOptions* options)
 
 bool CRCGFXLink::SecondaryBusReset(int speed)
 {
-    CToolLog::Instance().Debug << std::dec << "\n\nPerforming a secondary bus reset with target link speed = Gen #" << speed
-                               << "\n\n"
+    CToolLog::Instance().Debug << std::dec << "\n\nPerforming a secondary bus reset with target link speed = Gen #"
+                               << speed << "\n\n"
                                << std::endl;
     if (!m_pDevice)
         return false;
@@ -263,10 +263,14 @@ bool CRCGFXLink::CheckEqualizationComplete(int speed)
     if (!m_pDevice)
         return false;
     switch (speed) {
-    case 2: return (m_pDevice->ReadPCIReg16(0x8A) & 0x1E) == 0x1E;
-    case 3: return (m_pDevice->ReadPCIReg16(0x41C) & 0xF) == 0xF;
-    case 4: return (m_pDevice->ReadPCIReg16(0x50C) & 0xF) == 0xF;
-    default: return true;
+    case 2:
+        return (m_pDevice->ReadPCIReg16(0x8A) & 0x1E) == 0x1E;
+    case 3:
+        return (m_pDevice->ReadPCIReg16(0x41C) & 0xF) == 0xF;
+    case 4:
+        return (m_pDevice->ReadPCIReg16(0x50C) & 0xF) == 0xF;
+    default:
+        return true;
     }
 }
 

@@ -50,12 +50,23 @@ void CRCGeneric::GetLinkTypeName(char* buffer, std::size_t capacity)
         return;
     const char* text = "RC - UNKNOWN";
     switch (caps.GetDevicePortType()) {
-    case 4: text = "RC - ROOT PORT"; break;
-    case 5: text = "SW - UPSTREAM"; break;
-    case 6: text = "SW - DOWNSTREAM"; break;
-    case 7: text = "BR - PCIE to PCI"; break;
-    case 8: text = "BR - PCI to PCIE"; break;
-    default: break;
+    case 4:
+        text = "RC - ROOT PORT";
+        break;
+    case 5:
+        text = "SW - UPSTREAM";
+        break;
+    case 6:
+        text = "SW - DOWNSTREAM";
+        break;
+    case 7:
+        text = "BR - PCIE to PCI";
+        break;
+    case 8:
+        text = "BR - PCI to PCIE";
+        break;
+    default:
+        break;
     }
     CopyName(buffer, capacity, text);
 }
@@ -141,8 +152,7 @@ bool CRCTorvik2::HasGen3SpeedLayout() const
 
 bool CRCTorvik2::UsesPlatformPortAccess() const
 {
-    return m_bRP1483Unmapped || m_bRP1483 || m_bRP1633 || m_bRP1647 || m_bRP14B8 || m_bRP14DB || m_bRP14ED ||
-           m_bRP150A;
+    return m_bRP1483Unmapped || m_bRP1483 || m_bRP1633 || m_bRP1647 || m_bRP14B8 || m_bRP14DB || m_bRP14ED || m_bRP150A;
 }
 
 std::uint32_t CRCTorvik2::ReadPortReg(std::uint32_t offset)

@@ -67,8 +67,7 @@ void CSWGFXPelm10::Setup()
 
 const CSWGFXPelm10::Traits& CSWGFXPelm10::GetTraits() const
 {
-    static const Traits traits{"CSWGFXPelm10", "CRCGFXPelm10", 0x11140000, 2, 2, 3, 3, 9, false, 8, false, 9, 9,
-                               false};
+    static const Traits traits{"CSWGFXPelm10", "CRCGFXPelm10", 0x11140000, 2, 2, 3, 3, 9, false, 8, false, 9, 9, false};
     return traits;
 }
 
@@ -139,13 +138,15 @@ bool CSWGFXPelm10::SetPCIELinkSpeed(int speed, LinkOptions* options)
     if (s & (1u << tr.initiateBit)) {
         s = (l1 ? (s | enable) : (s & ~enable)) & ~(1u << tr.initiateBit);
         Write(kSpeed, s);
-        log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear"
+                  << std::endl;
         return false;
     }
     Write(kSpeed, l1 ? (s | enable) : (s & ~enable));
     if (DecodeSpeed(Read(kSpeed)) == code)
         return true;
-    log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : Link speed switch to " << kGen[code] << " failed" << std::endl;
+    log.Error << std::dec << tr.name << "::SetPCIELinkSpeed() : Link speed switch to " << kGen[code] << " failed"
+              << std::endl;
     return false;
 }
 
@@ -162,7 +163,8 @@ bool CSWGFXPelm10::SetPCIELinkSpeedPrivateRegister(int speed, LinkOptions* optio
     Write(reg, Read(reg) | (1u << tr.privateInitiateBit));
     if (static_cast<int>(caps.GetLinkStatus() & 0xF) - 1 == speed)
         return true;
-    CToolLog::Instance().Error << tr.name << "::SetPCIELinkSpeedPrivateRegister() : Target Link speed not reached, target = "
+    CToolLog::Instance().Error << tr.name
+                               << "::SetPCIELinkSpeedPrivateRegister() : Target Link speed not reached, target = "
                                << speed << std::endl;
     return false;
 }
@@ -176,7 +178,8 @@ bool CSWGFXPelm10::GetESMSpeedOf(const char* className, int* speed)
         return false;
     }
     const std::uint32_t value = m_pDevice ? m_pDevice->ReadPCIReg32(0x3D0) : 0xFFFFFFFF;
-    log.Debug << std::dec << className << "::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec << std::endl;
+    log.Debug << std::dec << className << "::GetESMSpeed() - Esm Register value." << std::hex << value << std::dec
+              << std::endl;
     if (value != 0xFFFFFFFF && (value & 0x8000)) {
         if (speed)
             *speed = 16 + (static_cast<int>((value >> 8) & 0x7F) - 32) / 10;
@@ -396,13 +399,15 @@ bool CSWGFXKZ200::SetPCIELinkSpeed(int speed, LinkOptions* options)
     if (c2 & 0x40) {
         Write(kSpeed, s2 & ~0x800u);
         Write(kTrigger, c2 & ~0x40u);
-        log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear" << std::endl;
+        log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : LC_INITIATE_LINK_SPEED_CHANGE not clear"
+                  << std::endl;
         return false;
     }
     Write(kSpeed, s2 & ~0x800u);
     if (DecodeSpeed(Read(kSpeed)) == code)
         return true;
-    log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : Link speed switch to GEN" << code + 1 << " failed" << std::endl;
+    log.Error << std::dec << "CSWGFXKZ200::SetPCIELinkSpeed() : Link speed switch to GEN" << code + 1 << " failed"
+              << std::endl;
     return false;
 }
 
@@ -415,8 +420,8 @@ CSWGFXTarsa3x::CSWGFXTarsa3x(vestrel::CPCIDevice* device) : CSWGFXPelm10(device)
 
 const CSWGFXPelm10::Traits& CSWGFXTarsa3x::GetTraits() const
 {
-    static const Traits traits{"CSWGFXTarsa3x", "CRCGFXTarsa3x", 0x1A340000, 3, 11, 12, 7, 6, true, 9, false, 9, 10,
-                               false};
+    static const Traits traits{
+        "CSWGFXTarsa3x", "CRCGFXTarsa3x", 0x1A340000, 3, 11, 12, 7, 6, true, 9, false, 9, 10, false};
     return traits;
 }
 

@@ -47,11 +47,11 @@ protected:
         const char* name;
         const char* widthName; // "CRCGFXPelm10" ...
         std::uint32_t base;
-        int maxCode;           // highest target code of the target field
-        unsigned enableBit;    // in S
-        unsigned targetShift;  // target field position in S
-        unsigned targetMask;   // target field mask (unshifted)
-        unsigned initiateBit;  // in S, or in C when initiateInTrigger
+        int maxCode;          // highest target code of the target field
+        unsigned enableBit;   // in S
+        unsigned targetShift; // target field position in S
+        unsigned targetMask;  // target field mask (unshifted)
+        unsigned initiateBit; // in S, or in C when initiateInTrigger
         bool initiateInTrigger;
         unsigned forceBit;
         bool forceInTrigger;

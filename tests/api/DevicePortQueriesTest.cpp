@@ -1,6 +1,6 @@
 // PCIe port queries of graphics devices through the device-level port hook.
-#include "ApiFixture.h"
 #include "api/DevicePortQueries.h"
+#include "ApiFixture.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The ASPM device list over a machine with every kind of function the detection walk tells apart.
+#include "links/ASPMDeviceList.h"
 #include "LinksFixture.h"
 #include "api/ELNDG_DeviceList.h"
-#include "links/ASPMDeviceList.h"
 #include "links/ASPMRootPorts.h"
 #include "links/ASPMSwitchSB.h"
 

@@ -76,9 +76,9 @@ TEST_F(AspmTest, InactivityLookupsAndTheirLogLines)
         bool found;
         std::int32_t value;
     } rows[] = {
-        {&b, false, 0, true, 25000000}, {&b, false, 1, true, 10},      {&b, true, 14, true, 100000000},
-        {&a, false, 0, true, -1},       {&a, false, 1, true, 40},      {&a, true, 3, true, 4000},
-        {&a, true, 15, false, 0},       {&b, false, 15, false, 0},     {&a, false, 0x1F, false, 0},
+        {&b, false, 0, true, 25000000}, {&b, false, 1, true, 10},  {&b, true, 14, true, 100000000},
+        {&a, false, 0, true, -1},       {&a, false, 1, true, 40},  {&a, true, 3, true, 4000},
+        {&a, true, 15, false, 0},       {&b, false, 15, false, 0}, {&a, false, 0x1F, false, 0},
     };
     for (const auto& row : rows) {
         value = 0;
@@ -197,9 +197,9 @@ TEST_F(AspmTest, PortTypeNamesAndCallerCapacity)
     const struct {
         unsigned type;
         const char* prefix;
-    } rows[] = {{1, "EP - LEGACY ("},       {2, "PCIE PORT - UNKNOWN ("}, {3, "PCIE PORT - UNKNOWN ("},
-                {4, "RC - ROOT PORT ("},    {5, "SWITCH - UP ("},         {6, "SWITCH - DOWN ("},
-                {7, "BR - PCIE to PCI ("},  {8, "BR - PCI to PCIE ("},    {9, "EP - INTEGRATED ("},
+    } rows[] = {{1, "EP - LEGACY ("},        {2, "PCIE PORT - UNKNOWN ("}, {3, "PCIE PORT - UNKNOWN ("},
+                {4, "RC - ROOT PORT ("},     {5, "SWITCH - UP ("},         {6, "SWITCH - DOWN ("},
+                {7, "BR - PCIE to PCI ("},   {8, "BR - PCI to PCIE ("},    {9, "EP - INTEGRATED ("},
                 {10, "EP - RC EVENT CTRL ("}};
     for (const auto& row : rows) {
         restart();

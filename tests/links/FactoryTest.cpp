@@ -47,7 +47,7 @@ TEST_F(FactoryTest, RootComplexFactoryChoosesByVendorAndLocation)
         {"chipset port", 0x1022, 0x1483, 0, 2, 0, &typeid(CRCGFXLink), nullptr},
         {"device 20", 0x1002, 0x5A16, 0, 20, 0, &typeid(CRCGFXLink), nullptr},
         {"south-bridge port", 0x1022, 0x43A0, 0, 21, 1, &typeid(CJH800RCLink), nullptr},
-        {"device 22", 0x1022, 0x1483, 0, 22, 0,  nullptr,
+        {"device 22", 0x1022, 0x1483, 0, 22, 0, nullptr,
          "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=0,DN=16)"},
         {"device 0 function 1", 0x1002, 0x1478, 1, 0, 1, nullptr,
          "WARNING: unrecognized ELN/KYV RC device. Failed to instantiate CPCIELInk object (BN=1,DN=0)"},
@@ -78,7 +78,7 @@ TEST_F(FactoryTest, SwitchFactoryChoosesByDeviceIdAndRevision)
         std::uint8_t revision;
         const std::type_info& type;
     } rows[] = {
-        {0x1478, 0xC1, typeid(CSWGFXPelm20)}, {0x14A1, 0x00, typeid(CSWGFXPelm20)},
+        {0x1478, 0xC1, typeid(CSWGFXPelm20)},  {0x14A1, 0x00, typeid(CSWGFXPelm20)},
         {0x1479, 0x10, typeid(CSWGFXTarsa3x)}, {0x14A0, 0x12, typeid(CSWGFXTarsa3x)},
         {0x14C8, 0xC1, typeid(CSWGFXKZ200)},   {0x14C7, 0x00, typeid(CSWGFXKZ200)},
         {0x1470, 0xC1, typeid(CSWGFXPelm10)},
@@ -129,10 +129,10 @@ TEST_F(FactoryTest, GraphicsFactoryChoosesByChipType)
         bool x12;
         bool supported;
     } rows[] = {
-        {6, typeid(CEPGFXTorvik3), false, true},      {7, typeid(CEPGFXTorvik3Gen2), false, true},
-        {10, typeid(CEPGFXUlrow09), false, true},     {65, typeid(CEPGFXTorvik3Gen3), true, true},
-        {73, typeid(CEPGFXDZ), true, true},           {91, typeid(CEPGFXFZ), true, true},
-        {136, typeid(CEPGFXInternal), false, false},  {149, typeid(CEPGFXTorvik1), false, true},
+        {6, typeid(CEPGFXTorvik3), false, true},     {7, typeid(CEPGFXTorvik3Gen2), false, true},
+        {10, typeid(CEPGFXUlrow09), false, true},    {65, typeid(CEPGFXTorvik3Gen3), true, true},
+        {73, typeid(CEPGFXDZ), true, true},          {91, typeid(CEPGFXFZ), true, true},
+        {136, typeid(CEPGFXInternal), false, false}, {149, typeid(CEPGFXTorvik1), false, true},
         {0, typeid(CEPGFXTorvik1), false, true},
     };
     CEPGFXFactory factory;

@@ -20,9 +20,9 @@ using hvx::platform::sim::PciFunction;
 // 0x68, Link Status 0x6A, Link Control 2 0x88, Link Status 2 0x8A.
 struct PcieFunctionSpec {
     std::uint16_t vendor = 0x1022, device = 0x1483;
-    unsigned header = 0;     // 0 or 1
-    unsigned portType = 4;   // Device/Port Type
-    unsigned version = 2;    // capability version
+    unsigned header = 0;                             // 0 or 1
+    unsigned portType = 4;                           // Device/Port Type
+    unsigned version = 2;                            // capability version
     std::uint32_t linkCap = 0x00000D04 | (16u << 4); // Gen4 x16, L0s and L1
     std::uint16_t linkStatus = 0x2000 | 0x4 | (16u << 4);
     std::uint16_t linkControl = 0;
@@ -120,8 +120,8 @@ inline void modelSwitchTopology(hvx::platform::sim::Machine& m, SwitchTopology& 
     spec.belowCapability = 0x58;
     spec.trainNs = 2000000;
     spec.eq16Status = 0x41C;
-    t.link = std::make_unique<PcieLinkModel>(m.virtualClock(), *m.pciFunction(0, 0, 1, 1), *m.pciFunction(0, 1, 0, 0),
-                                             spec);
+    t.link =
+        std::make_unique<PcieLinkModel>(m.virtualClock(), *m.pciFunction(0, 0, 1, 1), *m.pciFunction(0, 1, 0, 0), spec);
     LinkControllerSpec s; // layout S at the port block 0x11140000
     s.widthRegister = 0x11140288;
     s.speedRegister = s.initiateRegister = 0x11140290;

@@ -87,9 +87,10 @@ TEST_F(RealMachineLinksTest, GenericLinksAgreeWithLspci)
         CASPMGeneric aspm(d);
         const std::string control = field(text, "LnkCtl:");
         const bool l0s = aspm.IsASPML0sEnabled(), l1 = aspm.IsASPML1Enabled();
-        const std::string expected = l0s && l1 ? "ASPM L0s L1 Enabled" : l0s ? "ASPM L0s Enabled"
-                                                                   : l1  ? "ASPM L1 Enabled"
-                                                                         : "ASPM Disabled";
+        const std::string expected = l0s && l1 ? "ASPM L0s L1 Enabled"
+                                     : l0s     ? "ASPM L0s Enabled"
+                                     : l1      ? "ASPM L1 Enabled"
+                                               : "ASPM Disabled";
         EXPECT_NE(control.find(expected), std::string::npos) << control;
         if (aspm.IsASPML11Supported()) {
             EXPECT_NE(field(text, "L1SubCap:").find("ASPM_L1.1+"), std::string::npos);

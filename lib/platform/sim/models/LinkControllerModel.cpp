@@ -23,7 +23,9 @@ unsigned codeOfLanes(unsigned lanes)
 } // namespace
 
 struct LinkControllerModel::State {
-    State(RegisterSpace& s, PcieLinkModel l, LinkControllerSpec sp) : space(s), link(std::move(l)), spec(std::move(sp)) {}
+    State(RegisterSpace& s, PcieLinkModel l, LinkControllerSpec sp) : space(s), link(std::move(l)), spec(std::move(sp))
+    {
+    }
     RegisterSpace& space;
     PcieLinkModel link;
     LinkControllerSpec spec;

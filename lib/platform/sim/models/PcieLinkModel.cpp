@@ -48,11 +48,11 @@ struct PcieLinkModel::State {
             eq |= 0x1E;
         port->image()[ls2] = eq;
         if (spec.eq16Status)
-            port->image()[spec.eq16Status] = std::uint8_t((port->image()[spec.eq16Status] & 0xF0) |
-                                                          (up && speed >= 4 ? 0xF : 0));
+            port->image()[spec.eq16Status] =
+                std::uint8_t((port->image()[spec.eq16Status] & 0xF0) | (up && speed >= 4 ? 0xF : 0));
         if (spec.eq32Status)
-            port->image()[spec.eq32Status] = std::uint8_t((port->image()[spec.eq32Status] & 0xF0) |
-                                                          (up && speed >= 5 ? 0xF : 0));
+            port->image()[spec.eq32Status] =
+                std::uint8_t((port->image()[spec.eq32Status] & 0xF0) | (up && speed >= 5 ? 0xF : 0));
     }
     void finishTraining()
     {
