@@ -1,6 +1,7 @@
 // The link interface and the generic link over the standard PCI Express capability.
 #include "LinksFixture.h"
 #include "links/PCIELink.h"
+#include "links/RCLinks.h"
 
 #include <cstring>
 
@@ -144,6 +145,34 @@ TEST_F(GenericLinkTest, TargetLinkSpeedWritesOnlyCodesOfTheTable)
     link.SetTargetLinkSpeed(7);
     EXPECT_EQ(fn(1, 0, 0).raw16(0x88), 0x0075);
     EXPECT_TRUE(logged("CPCIELink::SetTargetLinkSpeed() : speed code 7 outside 0..4"));
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(GenericLinkTest, GenericSpeedChangeRefusesCodesOutsideTheTableBeforeAnyWrite)
+{
+    PcieFunctionSpec spec;
+    spec.header = 1;
+    spec.vendor = 0x8086;
+    addPcieFunction(m_builder, 0, 2, 0, spec);
+    install();
+    auto dev = device(0, 2, 0);
+    CRCGeneric link(dev.get());
+    EXPECT_TRUE(link.m_Options.bGenericOffered);
+    EXPECT_TRUE(link.m_Options.bUseRetrain);
+    m_machine->trace().enable();
+    EXPECT_FALSE(link.SetPCIELinkSpeed(7, &link.m_Options));
+    for (const auto& access : m_machine->trace().all())
+        EXPECT_FALSE(access.write);
+    EXPECT_TRUE(logged("CRCGeneric::SetPCIELinkSpeed(), linkspeed = 7, bUseRetrain = 1"));
+    char name[32] = "unchanged";
+    fn(0, 2, 0).set16(0x5A, 0x0072); // PCIe to PCI bridge
+    link.GetLinkTypeName(name, sizeof name);
+    EXPECT_STREQ(name, "BR - PCIE to PCI");
 }
 
 } // namespace
