@@ -106,3 +106,68 @@ TEST_F(AspmRootPortFactoryTest, ChipsetPortNameAndTables)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A chipset root port whose index/data pair (0xE0/0xE4) reaches its port registers.
+class ChipsetPortRegistersTest : public AspmRootPortFactoryTest {
+protected:
+    std::unique_ptr<vestrel::CPCIDevice> portWithRegisters(std::uint16_t hostId)
+    {
+        m_builder.pci(0, 0, 0, 0).ids(0x1022, hostId).writable(0x40, 0xC0);
+        PcieFunctionSpec spec;
+        spec.device = 0x9603;
+        spec.header = 1;
+        spec.secondary = 1;
+        spec.subordinate = 1;
+        auto& port = addPcieFunction(m_builder, 0, 4, 0, spec).writable(0xE0, 8);
+        hvx::platform::sim::SpaceOptions options;
+        options.name = "port-registers";
+        options.addressing = hvx::platform::sim::Addressing::Indexed;
+        m_registers = &m_builder.space(options);
+        hvx::platform::sim::WindowSpec window;
+        window.indexAddress = 0xE0;
+        window.dataAddress = 0xE4;
+        m_builder.window(port, *m_registers, window);
+        install();
+        return device(0, 4, 0);
+    }
+    hvx::platform::sim::RegisterSpace* m_registers = nullptr;
+};
+
+TEST_F(ChipsetPortRegistersTest, TimersAndTheKW780CompanionBit)
+{
+    auto dev = portWithRegisters(0x9600);
+    m_registers->poke(0xA0, 0x00003400);
+    m_registers->poke(0xA1, 0);
+    CASPM_ELN_RC_KW780 port(dev.get());
+    int index = -1;
+    std::int32_t value = 0;
+    ASSERT_TRUE(port.GetASPML1InactivityTimer(&index, &value));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(value, 4000); // set A
+    EXPECT_TRUE(port.SetASPML0sInactivityTimer(2));
+    EXPECT_EQ(m_registers->peek(0xA0), 0x00003200u);
+    port.SetASPML0sEnable(true);
+    EXPECT_EQ(m_registers->peek(0xA1) & 0x800, 0x800u);
+    port.SetASPML0sEnable(false);
+    EXPECT_EQ(m_registers->peek(0xA1) & 0x800, 0x800u); // restored to clear, then set again
+    EXPECT_FALSE(port.IsASPML0sEnabled());
+    EXPECT_EQ(nameOf(port), "ELN RC - GPP Port A (PCI-to-PCI Bridge)");
+}
+
+TEST_F(ChipsetPortRegistersTest, KT790L0sEnableSetsBits19And28)
+{
+    auto dev = portWithRegisters(0x1234);
+    m_registers->poke(0xB1, 0x1);
+    CASPM_ELN_RC_KT790 port(dev.get());
+    port.SetASPML0sEnable(true);
+    EXPECT_EQ(m_registers->peek(0xB1), 0x10080001u);
+    EXPECT_TRUE(port.IsASPML0sEnabled());
+    port.SetASPML0sEnable(false);
+    EXPECT_EQ(m_registers->peek(0xB1), 0x10080001u); // a disable leaves 0xB1 as read
+}
+
+} // namespace
+} // namespace hvx::test
