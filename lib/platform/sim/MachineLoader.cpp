@@ -21,6 +21,9 @@
 
 namespace hvx::platform::sim {
 
+// The "links" section (models/LinkModelLoader.cpp).
+void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
+
 namespace {
 
 using nlohmann::json;
@@ -666,6 +669,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         for (auto it = files.begin(); it != files.end(); ++it)
             b.file(it.key(), text(it.value(), "files." + it.key()));
     }
+    if (root.contains("links"))
+        within("links", [&] { loadLinkModels(root, b); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));
