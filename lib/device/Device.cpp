@@ -247,11 +247,6 @@ void CGraphicsDevice::WriteSMCReg32(std::uint32_t, std::uint32_t)
     throw std::logic_error("Not supported");
 }
 
-std::uint32_t CGraphicsDevice::ReadSMUMemory32(std::uint32_t)
-{
-    throw std::logic_error("Not supported");
-}
-
 hvx::access::SocClockSource* CGraphicsDevice::GetSocClockSource()
 {
     return GetClockControl();

@@ -15,6 +15,7 @@
 
 class CClockControl;
 class CSmcControl;
+class CGpuSmcControl;
 class CRegControl;
 class CBoardIDControl;
 class CVoltageControl;
@@ -255,8 +256,8 @@ public:
     // std::logic_error "Not supported".
     virtual std::uint32_t ReadSMCReg32(std::uint32_t address);
     virtual void WriteSMCReg32(std::uint32_t address, std::uint32_t value);
-    // One 32-bit word of firmware memory; no graphics device offers it: std::logic_error "Not supported".
-    virtual std::uint32_t ReadSMUMemory32(std::uint32_t address);
+    // Other names callers use for the same operation.
+    std::uint32_t ReadSMUMemory32(std::uint32_t address) { return ReadSMCReg32(address); }
     bool GetSecureASICState(std::uint32_t& state) override { return CDevice::GetSecureASICState(state); }
     std::uint32_t GetGraphicsIndex() const override { return m_nGraphicsIndex; }
     hvx::access::SocClockSource* GetSocClockSource() override;
@@ -395,7 +396,7 @@ public:
     // The base answers its kept pointer (null until a chip's getter makes the control), except for the
     // few it makes itself from the video BIOS image.
     virtual CClockControl* GetClockControl();
-    virtual CSmcControl* GetSmcControl() { return Kept<CSmcControl>(m_SmcControl); }
+    virtual CGpuSmcControl* GetSmcControl() { return Kept<CGpuSmcControl>(m_SmcControl); }
     virtual CRegControl* GetRegControl() { return Kept<CRegControl>(m_RegControl); }
     virtual CBoardIDControl* GetBoardIDControl();
     virtual CBranoxCmdDataControl* GetBranoxCmdDataControl();

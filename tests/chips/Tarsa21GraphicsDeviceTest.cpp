@@ -217,7 +217,7 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
         std::snprintf(line, sizeof line, "mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x%08X", c.forced);
         EXPECT_TRUE(logged(line));
         // The running firmware is the mini firmware only when the scratch holds this chip's marker.
-        CSmcControl* smc = device->GetSmcControl();
+        CGpuSmcControl* smc = device->GetSmcControl();
         ASSERT_NE(smc, nullptr);
         gpu.smn->poke(0x03B10060, 0x3Cu << 16);
         EXPECT_EQ(smc->is_smc_active(), c.marker != 0x3C);

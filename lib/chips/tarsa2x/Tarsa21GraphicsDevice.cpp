@@ -376,10 +376,10 @@ T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, c
     return static_cast<T*>(slot.get());
 }
 
-CSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
+CGpuSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
 {
-    return KeepControl<CSmcControl>(m_SmcControl, "Tarsa21 SMC Control",
-                                    [this]() -> CSmcControl* { return new CTarsa21SMCControl(this); });
+    return KeepControl<CGpuSmcControl>(m_SmcControl, "Tarsa21 SMC Control",
+                                       [this]() -> CGpuSmcControl* { return new CTarsa21SMCControl(this); });
 }
 
 CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()

@@ -74,7 +74,7 @@ public:
     CMcControl* GetMcControl() override;
     CPCIEControl* GetPCIEControl() override;
     CClockObservationControl* GetClockObservationControl() override;
-    CSmcControl* GetSmcControl() override;
+    CGpuSmcControl* GetSmcControl() override;
     CI2CControl* GetI2CControl() override;
     CGavrelTable* GetGavrelTable() override;
     CPowerManagementControl* GetPowerManagementControl() override;
