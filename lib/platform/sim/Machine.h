@@ -8,6 +8,7 @@
 #include "platform/sim/PciModel.h"
 #include "platform/sim/RegisterSpace.h"
 #include "platform/sim/Trace.h"
+#include "platform/sim/models/SysfsDrivers.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,9 @@ public:
     void restorePath(const std::string& path);
     bool removed(const std::string& path) const;
 
+    // The driver directories under /sys/bus/pci/drivers with their bound functions.
+    SysfsDriverModel& sysfsDrivers() { return m_sysfsDrivers; }
+
     // MSR device nodes: present per CPU; the driver loaded (nodes usable).
     bool msrNodePresent(unsigned cpu) const;
     bool msrDriverLoaded() const { return m_msrDriverLoaded; }
@@ -134,6 +138,7 @@ private:
     bool m_msrDriverLoaded = true;
     std::set<unsigned> m_msrNodes;
     std::set<std::string> m_devDirectories; // made by mkdir under /dev
+    SysfsDriverModel m_sysfsDrivers;
 
     std::unique_ptr<Impl> m_impl; // Platform service objects
 };

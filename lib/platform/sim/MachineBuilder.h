@@ -68,6 +68,9 @@ public:
     MachineBuilder& file(const std::string& path, const std::string& content);
     MachineBuilder& program(const std::string& path, ProgramModel model);
     MachineBuilder& removePath(const std::string& path);
+    // Binds a function ("0000:03:00.0") to a driver under /sys/bus/pci/drivers, with its power files.
+    MachineBuilder& pciDriver(const std::string& driver, const std::string& function,
+                              const std::string& control = "auto", const std::string& status = "suspended");
 
     // The machine being built (for models that need it before build()).
     Machine& machine() { return live(); }
@@ -98,6 +101,7 @@ private:
 //                  readyAfterNs, defaultResponse, replies: {id: {response, outputs: [...], never}}}]
 //   "msrs": {number: value}   "msrDevice": {present, modprobe}   "platformDevice": bool
 //   "files": {path: text}     "remove": [path...]
+//   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
 } // namespace hvx::platform::sim

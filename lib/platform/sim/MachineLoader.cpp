@@ -289,6 +289,11 @@ void loadDescription(const std::string& path, MachineBuilder& b)
                 b.file(it.key(), text(it.value()));
         for (const json& path : root.value("remove", json::array()))
             b.removePath(path.get<std::string>());
+        const json drivers = root.value("drivers", json::object());
+        for (const auto& [driver, bound] : drivers.items())
+            for (const json& entry : bound)
+                b.pciDriver(driver, entry.at("function").get<std::string>(), entry.value("control", "auto"),
+                            entry.value("status", "suspended"));
     } catch (const json::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     } catch (const std::runtime_error& e) {
