@@ -424,7 +424,8 @@ void CDevice::LogControlFailure(const char* title, const char* what)
 void CGraphicsDevice::ReleaseControls()
 {
     std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
-    for (ControlSlot* slot : {&m_ClockControl,
+    for (ControlSlot* slot : {&m_I2CFlashControl,
+                              &m_ClockControl,
                               &m_SmcControl,
                               &m_RegControl,
                               &m_BoardIDControl,

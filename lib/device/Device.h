@@ -51,6 +51,7 @@ class CRASControl;
 class CUSRControl;
 class CVIDVoltageControl;
 class CLCLKDPMControl;
+class CGenericI2CFlashControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -439,6 +440,7 @@ public:
     virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
+    virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
@@ -491,6 +493,7 @@ protected:
         m_PCIEControl, m_ClockObservationControl, m_EfuseControl, m_HWIDControl, m_MP2Control, m_McControl,
         m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
         m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
+    ControlSlot m_I2CFlashControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

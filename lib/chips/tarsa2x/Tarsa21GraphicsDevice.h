@@ -87,6 +87,7 @@ public:
     CJOQControl* GetJOQControl() override;
     CDCCounterControl* GetDCCounterControl() override;
     CSIDControl* GetSIDControl() override;
+    CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;
     CHWIDControl* GetHWIDControl() override;
     COskControl* GetOskControl() override;
