@@ -438,7 +438,9 @@ std::uint32_t CGavrelTable::GetMclkList(std::vector<std::uint32_t>& list)
 
 namespace {
 
-// Reads the whitespace-separated tokens of a dump file; a number token that does not parse reads as 0.
+// Reads a dump file as the text format's conversions do: words end at blanks, a number ends at its first
+// non-digit (so "0]" reads 0 and leaves "]"). A number that does not fit 32 bits, or a negative one, reads as
+// a value no field takes.
 class DumpReader {
 public:
     explicit DumpReader(std::istream& in) : m_in(in) {}
@@ -450,16 +452,24 @@ public:
                 return false;
         return true;
     }
-    bool Number(std::uint32_t& value, bool hex = false)
+    bool Number(std::uint64_t& value, bool hex = false)
     {
-        std::string token;
-        if (!(m_in >> token))
+        long long number = 0;
+        if (hex)
+            m_in >> std::hex >> number >> std::dec;
+        else
+            m_in >> number;
+        if (!m_in)
             return false;
-        try {
-            value = static_cast<std::uint32_t>(std::stoul(token, nullptr, hex ? 16 : 10));
-        } catch (const std::exception&) {
-            value = 0;
-        }
+        value = number < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(number);
+        return true;
+    }
+    bool Number(std::uint32_t& value)
+    {
+        std::uint64_t wide = 0;
+        if (!Number(wide))
+            return false;
+        value = static_cast<std::uint32_t>(wide);
         return true;
     }
 
@@ -547,18 +557,31 @@ bool CGavrelTable::OverridePPTable(const char* name)
         }
     }
     const bool withVDDCI = HasVDDCI();
+    // Nothing of a file that does not fit is kept.
+    const std::vector<std::uint8_t> before = m_Data;
     for (std::uint32_t i = 0; reader.Skip(3); ++i) {
-        std::uint32_t v[5] = {};
-        bool ok = reader.Skip(3) && reader.Number(v[0]) && reader.Skip(3) && reader.Number(v[1]) && reader.Skip(2) &&
-                  reader.Number(v[2]);
+        std::uint64_t wide[5] = {};
+        bool ok = reader.Skip(3) && reader.Number(wide[0]) && reader.Skip(3) && reader.Number(wide[1]) &&
+                  reader.Skip(2) && reader.Number(wide[2]);
         if (ok && withVDDCI)
-            ok = reader.Skip(2) && reader.Number(v[3]);
-        ok = ok && reader.Skip(2) && reader.Number(v[4], true);
+            ok = reader.Skip(2) && reader.Number(wide[3]);
+        ok = ok && reader.Skip(2) && reader.Number(wide[4], true);
         if (!ok)
             break;
-        for (const ClockEntry& entry : m_ClockEntries)
-            if (entry.arrayIndex == i && !WriteClockInfo(entry, v, withVDDCI))
+        std::uint32_t v[5];
+        for (int k = 0; k < 5; ++k)
+            v[k] = wide[k] > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(wide[k]);
+        const bool flagsFit = wide[4] <= 0xFFFFFFFFu;
+        for (const ClockEntry& entry : m_ClockEntries) {
+            if (entry.arrayIndex != i)
+                continue;
+            if (!flagsFit || !WriteClockInfo(entry, v, withVDDCI)) {
+                if (!flagsFit)
+                    LogLine(log.Error, "OverridePPTable() - flags do not fit their field");
+                m_Data = before;
                 return false;
+            }
+        }
         log.Debug << "state [" << i << "]:" << " ENG = " << v[0] / 100 << " MEM = " << v[1] / 100
                   << " VDDC = " << v[2] / 1000.0;
         if (withVDDCI)
@@ -568,6 +591,18 @@ bool CGavrelTable::OverridePPTable(const char* name)
     return true;
 }
 
+namespace {
+
+// One clock array block of a dump; values the file no longer gives keep what the previous block read.
+void ReadBlock(DumpReader& reader, bool withVDDCI, std::uint32_t v[5])
+{
+    (void)(reader.Skip(3) && reader.Skip(3) && reader.Number(v[0]) && reader.Skip(3) && reader.Number(v[1]) &&
+           reader.Skip(2) && reader.Number(v[2]) && (!withVDDCI || (reader.Skip(2) && reader.Number(v[3]))) &&
+           reader.Skip(3));
+}
+
+} // namespace
+
 bool CGavrelTable::ValidateVDDCInDumpFile(const char* name)
 {
     std::vector<std::uint32_t> list;
@@ -575,17 +610,12 @@ bool CGavrelTable::ValidateVDDCInDumpFile(const char* name)
     std::ifstream in(name ? name : m_pDumpFileName);
     if (!in || m_ClockEntries.empty())
         return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream stream(text.substr(std::min(text.size(), text.find("[CLOCK ARRAY"))));
     DumpReader reader(stream);
+    std::uint32_t v[5] = {};
     for (std::size_t e = 0; e < m_ClockEntries.size(); ++e) {
-        std::uint32_t v[5] = {};
-        if (!(reader.Skip(3) && reader.Skip(3) && reader.Number(v[0]) && reader.Skip(3) && reader.Number(v[1]) &&
-              reader.Skip(2) && reader.Number(v[2])))
-            return false;
-        if (HasVDDCI())
-            reader.Skip(3);
-        reader.Skip(3);
+        ReadBlock(reader, HasVDDCI(), v);
         if (list.empty())
             return false;
         if (v[2] != 0xFF01 && std::find(list.begin(), list.end(), v[2]) == list.end())
@@ -601,27 +631,18 @@ bool CGavrelTable::ValidateVDDCIInDumpFile(const char* name)
     std::ifstream in(name ? name : m_pDumpFileName);
     if (!in)
         return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream stream(text.substr(std::min(text.size(), text.find("[CLOCK ARRAY"))));
     DumpReader reader(stream);
+    std::uint32_t v[5] = {};
     for (std::size_t e = 0; e < m_ClockEntries.size(); ++e) {
-        std::uint32_t v[5] = {};
-        reader.Skip(3);
-        reader.Skip(3);
-        reader.Number(v[0]);
-        reader.Skip(3);
-        reader.Number(v[1]);
-        reader.Skip(2);
-        reader.Number(v[2]);
-        if (HasVDDCI()) {
-            reader.Skip(2);
-            reader.Number(v[3]);
-            if (list.empty())
-                return false;
-            if (!(v[3] >= 0xFF01 && v[3] <= 0xFF04) && std::find(list.begin(), list.end(), v[3]) == list.end())
-                return false;
-        }
-        reader.Skip(3);
+        ReadBlock(reader, HasVDDCI(), v);
+        if (!HasVDDCI())
+            continue;
+        if (list.empty())
+            return false;
+        if (!(v[3] >= 0xFF01 && v[3] <= 0xFF04) && std::find(list.begin(), list.end(), v[3]) == list.end())
+            return false;
     }
     return true;
 }
