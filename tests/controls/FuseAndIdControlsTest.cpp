@@ -177,3 +177,87 @@ TEST_F(MicroEngineTest, VersionsAlignmentAndImageTable)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+class RomDevice : public TestGraphicsDevice {
+public:
+    RomDevice(std::map<std::uint32_t, std::uint32_t>& regs, std::vector<std::uint8_t> image)
+        : TestGraphicsDevice(regs), m_image(std::move(image))
+    {
+        m_nRomImageSize = static_cast<std::uint32_t>(m_image.size());
+    }
+    const std::uint8_t* GetVBIOSImage() override { return m_image.data(); }
+    std::vector<std::uint8_t> m_image;
+};
+
+class HWIDImageTest : public ControlLogTest {
+protected:
+    std::map<std::uint32_t, std::uint32_t> m_regs;
+};
+
+TEST_F(HWIDImageTest, PartNumberAndRomInfo)
+{
+    std::vector<std::uint8_t> image(0x200, 0);
+    std::memcpy(&image[0x80], "113-D41PART-X", 14);
+    image[0x18] = 0x40;
+    std::memcpy(&image[0x40], "PCIR\x02\x10\xAF\x73\x00\x00\x18\x00", 12);
+    {
+        RomDevice device(m_regs, image);
+        TestHWID hwid(&device);
+        std::string pn;
+        EXPECT_TRUE(hwid.GetBiosPN(pn));
+        EXPECT_EQ(pn, "113-d41part-x");
+        char buffer[32];
+        std::memset(buffer, 'z', sizeof buffer);
+        std::uint16_t vendor = 0, id = 0;
+        EXPECT_TRUE(hwid.GetROMInfo(buffer, sizeof buffer, vendor, id));
+        EXPECT_EQ(vendor, 0x1002);
+        EXPECT_EQ(id, 0x73AF);
+        EXPECT_EQ(std::string(buffer, 4), "PCIR");
+        EXPECT_EQ(buffer[23], '\0');
+        EXPECT_EQ(buffer[24], 'z'); // at most the 24 bytes of the structure
+    }
+    // A non-zero offset word with a zero byte at 0x2F: an empty text, after logging offset 0.
+    image[0x6E] = 0x00;
+    image[0x6F] = 0x01;
+    std::memcpy(&image[0x100], "OTHER", 6);
+    {
+        RomDevice device(m_regs, image);
+        TestHWID hwid(&device);
+        std::string pn = "x";
+        EXPECT_TRUE(hwid.GetBiosPN(pn));
+        EXPECT_TRUE(pn.empty());
+        EXPECT_TRUE(logHas("CHWIDControl::GetBiosPN()-BiosPN offset 0"));
+    }
+    image[0x2F] = 1;
+    {
+        RomDevice device(m_regs, image);
+        TestHWID hwid(&device);
+        std::string pn;
+        EXPECT_TRUE(hwid.GetBiosPN(pn));
+        EXPECT_EQ(pn, "other");
+        EXPECT_TRUE(logHas("CHWIDControl::GetBiosPN()-BiosPN offset 100"));
+    }
+    // Offsets taken from the image stay inside it: a text without its NUL ends at the image's end, and a
+    // data structure past the end is no answer.
+    image[0x6E] = 0xFC;
+    std::memset(&image[0x1FC], 'A', 4);
+    image[0x18] = 0xF0;
+    image[0x19] = 0x01;
+    {
+        RomDevice device(m_regs, image);
+        TestHWID hwid(&device);
+        std::string pn;
+        EXPECT_TRUE(hwid.GetBiosPN(pn));
+        EXPECT_EQ(pn, "aaaa");
+        char buffer[24];
+        std::uint16_t vendor = 7, id = 7;
+        EXPECT_FALSE(hwid.GetROMInfo(buffer, sizeof buffer, vendor, id));
+        EXPECT_EQ(vendor, 7);
+    }
+}
+
+} // namespace
+} // namespace hvx::test
