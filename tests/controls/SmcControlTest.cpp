@@ -3,6 +3,7 @@
 
 #include "ControlsTestSupport.h"
 #include "device/Device.h"
+#include "platform/sim/MachineBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,39 @@
 namespace hvx::test {
 namespace {
 
-// A graphics device whose SMC space is a dword map.
+// A graphics device whose SMC space is the firmware memory of a simulated machine: a register space the
+// accesses go to; the test looks at it through `smc`, a view kept in step.
 class SmcSpaceDevice : public TestGraphicsDevice {
 public:
-    explicit SmcSpaceDevice(std::map<std::uint32_t, std::uint32_t>& regs) : TestGraphicsDevice(regs) {}
+    explicit SmcSpaceDevice(std::map<std::uint32_t, std::uint32_t>& regs) : TestGraphicsDevice(regs)
+    {
+        hvx::platform::sim::SpaceOptions options;
+        options.name = "smc-memory";
+        m_space = &m_builder.space(options);
+        m_machine = m_builder.build();
+    }
     std::uint32_t ReadSMCReg32(std::uint32_t address) override
     {
         reads.push_back(address);
-        return smc[address];
+        for (const auto& [at, value] : smc) // the test's view is the memory's content
+            m_space->poke(at, value);
+        std::uint64_t value = 0;
+        m_space->read(address, 4, value);
+        return static_cast<std::uint32_t>(value);
     }
     void WriteSMCReg32(std::uint32_t address, std::uint32_t value) override
     {
         writes.push_back(address);
-        smc[address] = value;
+        m_space->write(address, 4, value);
+        smc[address] = static_cast<std::uint32_t>(m_space->peek(address));
     }
     std::map<std::uint32_t, std::uint32_t> smc;
     std::vector<std::uint32_t> reads, writes;
+
+private:
+    hvx::platform::sim::MachineBuilder m_builder;
+    hvx::platform::sim::RegisterSpace* m_space = nullptr;
+    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
 class TestSmc : public CGpuSmcControl {
@@ -144,6 +162,7 @@ TEST_F(SmcControlTest, CopiesFromAndToFirmwareMemoryByLengthAndSwap)
                 EXPECT_EQ(m_device.smc, before);
                 continue;
             }
+            EXPECT_EQ(m_device.writes.size(), (length + 3) / 4);
             std::uint8_t back[16];
             ASSERT_TRUE(m_smc.CopyBytesFromSmc(0x100, kCapacity, back, kCapacity));
             EXPECT_EQ(std::memcmp(back, in, length), 0);
