@@ -1,6 +1,7 @@
 // The voltage-control base with its rail numbering, and the graphics voltage-control base.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -398,6 +399,11 @@ protected:
     std::map<std::int32_t, bool> m_RailMap;
 
 private:
+    // One row per rail id 0..93: its reader, setter and supported flag (null where the rail has none).
+    // Rail 5 (index arguments) and rail 70's setter (answers a double) are dispatched apart.
+    struct RailRow;
+    static const RailRow* FindRail(std::int32_t rail);
+    static const RailRow* RailTable(std::size_t& count);
     void BuildRailMap();
 };
 
