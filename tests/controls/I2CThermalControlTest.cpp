@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace hvx::test {
 namespace {
@@ -295,6 +298,55 @@ TEST_F(I2CThermalControlTest, ManualControlAnswersFalseWhileARegisterMismatches)
         EXPECT_TRUE(logHas(c.first));
         EXPECT_TRUE(logHas(c.second));
     }
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A control on a known part, without probing.
+class PlacedThermalControl : public CI2CThermalControl {
+public:
+    PlacedThermalControl(CGraphicsDevice* device, std::uint32_t line, std::uint8_t address)
+        : CI2CThermalControl(device, false)
+    {
+        m_I2CLine = line;
+        I2CAddress = address;
+        LM6xDetected = true;
+    }
+};
+
+// Two users of one I2C control read parts at the same address on two lines: each transaction keeps its
+// line, so neither ever reads the other's part.
+TEST_F(I2CThermalControlTest, TransactionsOfTwoUsersDoNotInterleave)
+{
+    m_bus.attach(1, 0x98, std::make_unique<Lm6xPart>(25.0));
+    m_bus.attach(2, 0x98, std::make_unique<Lm6xPart>(50.0));
+    PlacedThermalControl first(&m_device, 1, 0x98);
+    PlacedThermalControl second(&m_device, 2, 0x98);
+    CToolLog::Instance().SetLevel(1); // keep the log small
+    std::atomic<int> wrong{0};
+    auto run = [&wrong](PlacedThermalControl& control, double expected) {
+        for (int i = 0; i < 300; ++i) {
+            double t = 0;
+            if (!control.GetRemoteTemperature(&t) || t != expected)
+                ++wrong;
+        }
+    };
+    std::thread a(run, std::ref(first), 25.0);
+    std::thread b(run, std::ref(second), 50.0);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // Both bytes of a reading select the line (write transfers of the register pointer on each line).
+    std::size_t line1 = 0, line2 = 0;
+    for (const auto& t : m_bus.transfers())
+        if (!t.read)
+            (t.line == 1 ? line1 : line2)++;
+    EXPECT_EQ(line1, 600u);
+    EXPECT_EQ(line2, 600u);
 }
 
 } // namespace
