@@ -10,8 +10,7 @@
 CDataAccumulator::~CDataAccumulator() = default;
 
 CPCIEErrAccumulatorBase::CPCIEErrAccumulatorBase(CGraphicsDevice* device, std::uint16_t mask, const char* missingText)
-    : CDataAccumulator(device),
-      m_pPCIDevice(hvx::controls::PCIDeviceOf(hvx::controls::AsDevice(device))), m_nMask(mask)
+    : CDataAccumulator(device), m_pPCIDevice(hvx::controls::PCIDeviceOf(hvx::controls::AsDevice(device))), m_nMask(mask)
 {
     if (m_pPCIDevice != nullptr) {
         auto caps = std::make_unique<vestrel::CPCIECaps>(m_pPCIDevice);

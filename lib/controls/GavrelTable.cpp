@@ -140,7 +140,8 @@ bool CGavrelTable::WriteClockInfo(const ClockEntry& entry, const std::uint32_t v
     const bool fits = values[0] <= 0xFFFFFF && values[1] <= 0xFFFFFF && values[2] <= 0xFFFF &&
                       (!withVDDCI || values[3] <= 0xFFFF) && static_cast<std::uint64_t>(at) + 16 <= m_nSize;
     if (!fits) {
-        LogLine(CToolLog::Instance().Error, "WriteClockInfo() - value does not fit its field or entry outside the table");
+        LogLine(CToolLog::Instance().Error,
+                "WriteClockInfo() - value does not fit its field or entry outside the table");
         return false;
     }
     Write16(at, values[0] & 0xFFFF);
@@ -504,7 +505,8 @@ bool CGavrelTable::DumpToFile(const char* name)
         for (std::uint32_t k = 0; k + 1 < stateSize; ++k) {
             std::uint32_t byte = 0;
             Read8(stateArray + m * stateSize + k + 1, byte);
-            std::snprintf(line, sizeof line, "Clock Info Offset [%d] = %d\n", static_cast<int>(k), static_cast<int>(byte));
+            std::snprintf(line, sizeof line, "Clock Info Offset [%d] = %d\n", static_cast<int>(k),
+                          static_cast<int>(byte));
             out << line;
         }
         out << "\n";
@@ -582,8 +584,8 @@ bool CGavrelTable::OverridePPTable(const char* name)
                 return false;
             }
         }
-        log.Debug << "state [" << i << "]:" << " ENG = " << v[0] / 100 << " MEM = " << v[1] / 100
-                  << " VDDC = " << v[2] / 1000.0;
+        log.Debug << "state [" << i << "]:"
+                  << " ENG = " << v[0] / 100 << " MEM = " << v[1] / 100 << " VDDC = " << v[2] / 1000.0;
         if (withVDDCI)
             log.Debug << " VDDCI = " << v[3] / 1000.0;
         log.Debug << std::endl;

@@ -33,8 +33,8 @@ bool CGenericI2CFlashControl::RangeFits(std::uint32_t start, std::uint64_t count
     const std::uint64_t limit = (flags & 1) ? 0x10000u : 0x100u;
     if (static_cast<std::uint64_t>(start) + count <= limit)
         return true;
-    CToolLog::Instance().Error << "CGenericI2CFlashControl::" << operation << "() - range past the end of the part : "
-                               << start << " + " << count << std::endl;
+    CToolLog::Instance().Error << "CGenericI2CFlashControl::" << operation
+                               << "() - range past the end of the part : " << start << " + " << count << std::endl;
     return false;
 }
 

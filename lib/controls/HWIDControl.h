@@ -47,8 +47,7 @@ public:
     virtual bool GetEVVInfoA();
     virtual bool GetEVVParam(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::int32_t& value);
     virtual bool GetEVVInfoB();
-    virtual bool GetEVVROperDPMState(std::uint32_t first, std::uint32_t second, std::uint32_t& value,
-                                     float factor) = 0;
+    virtual bool GetEVVROperDPMState(std::uint32_t first, std::uint32_t second, std::uint32_t& value, float factor) = 0;
     virtual bool GetVDDCPowerPerDPMState(std::uint32_t first, std::uint32_t second, std::uint32_t& value) = 0;
     virtual bool GetNumActiveCUCount(std::uint32_t& count);
 

@@ -195,8 +195,8 @@ bool CHardwareVoltageControl::CheckRequest(CI2CVoltageControl* driver, double vo
         }
     }
     if (!ok)
-        CToolLog::Instance().Error << "CHardwareVoltageControl::" << operation << "() - voltage out of range : "
-                                   << volts << std::endl;
+        CToolLog::Instance().Error << "CHardwareVoltageControl::" << operation
+                                   << "() - voltage out of range : " << volts << std::endl;
     return ok;
 }
 

@@ -41,8 +41,7 @@ public:
     bool SetMVDDC(double volts) override;
     double GetMVDDQ() override;
     bool SetMVDDQ(double volts) override;
-    bool GetVoltagelist(std::int32_t* values, std::uint32_t capacity, std::int32_t* count,
-                        std::int32_t rail) override;
+    bool GetVoltagelist(std::int32_t* values, std::uint32_t capacity, std::int32_t* count, std::int32_t rail) override;
     bool GetVDDCRegulatorKind(std::uint8_t* kind) override;
     // A copy of every field, sharing the regulator drivers and the video BIOS pointers.
     virtual CHardwareVoltageControl* Clone();

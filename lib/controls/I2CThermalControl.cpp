@@ -224,7 +224,7 @@ bool CI2CThermalControl::ReadTemperature(const char* operation, std::uint8_t fra
                 return false;
             }
             if (step == Step::Release) {
-                const char* text = which == 1 ? "failed to free I2C line."
+                const char* text = which == 1           ? "failed to free I2C line."
                                    : (emc || secondary) ? "failed to release I2C line."
                                                         : "failed to free I2C bus.";
                 log.Error << prefix << text << std::endl;
@@ -333,7 +333,8 @@ bool CI2CThermalControl::SetManualRPMControl(bool on)
     if (LM6xDetected) {
         std::uint8_t config = 0;
         ReadReg(0x4A, &config);
-        const std::uint8_t wanted = on ? static_cast<std::uint8_t>(config | 0x20) : static_cast<std::uint8_t>(config & ~0x20);
+        const std::uint8_t wanted =
+            on ? static_cast<std::uint8_t>(config | 0x20) : static_cast<std::uint8_t>(config & ~0x20);
         WriteReg(0x4A, wanted);
         std::uint8_t back = 0;
         if (!ReadReg(0x4A, &back) || back != wanted)
@@ -357,8 +358,7 @@ bool CI2CThermalControl::SetManualRPMControl(bool on)
             {0x42, 0x80, "CI2CThermalControl::SetManualRPMControl() - new_fan_configuration write failed, read = 0x",
              "CI2CThermalControl::SetManualRPMControl() - new_fan_configuration write failed again!!, read = 0x",
              false},
-            {0x43, 0x40,
-             "CI2CThermalControl::SetManualRPMControl() - new_fan_configuration_2 write failed, read = 0x",
+            {0x43, 0x40, "CI2CThermalControl::SetManualRPMControl() - new_fan_configuration_2 write failed, read = 0x",
              "CI2CThermalControl::SetManualRPMControl() - new_fan_configuration_2 write failed again!!, read = 0x",
              true},
         };

@@ -38,8 +38,8 @@ protected:
     // Reads one byte as a transaction; false with the step's Error line (texts of the operation).
     enum class Step { Ok, Line, Write, Read, Release };
     Step Transfer(std::uint8_t reg, std::uint8_t* value, bool selectLine);
-    bool ReadTemperature(const char* operation, std::uint8_t fractionReg, std::uint8_t integerReg,
-                         bool emc, bool secondary, double* celsius);
+    bool ReadTemperature(const char* operation, std::uint8_t fractionReg, std::uint8_t integerReg, bool emc,
+                         bool secondary, double* celsius);
     CI2CControl* I2C();
 
     std::uint32_t m_I2CLine = 0;

@@ -124,7 +124,7 @@ bool CPowerManagementLINUX::WriteFileContent(const std::string& path, const std:
         return false;
     if (Fs().writeText(path, value) != 0)
         return false;
-    CToolLog::Instance().Debug << "CPowerManagementLINUX::WriteFileContent() - value written to File: "
-                               << Quoted(path) << " : " << value << std::endl;
+    CToolLog::Instance().Debug << "CPowerManagementLINUX::WriteFileContent() - value written to File: " << Quoted(path)
+                               << " : " << value << std::endl;
     return true;
 }

@@ -47,9 +47,8 @@ CGpuSmcControl::CGpuSmcControl(CGraphicsDevice* device)
 }
 CGpuSmcControl::~CGpuSmcControl() = default;
 
-bool CGpuSmcControl::send_cmd_return_value(std::uint32_t message, std::uint32_t argumentCount,
-                                           std::uint32_t* arguments, std::uint32_t resultCount, std::uint32_t* results,
-                                           std::uint32_t* status)
+bool CGpuSmcControl::send_cmd_return_value(std::uint32_t message, std::uint32_t argumentCount, std::uint32_t* arguments,
+                                           std::uint32_t resultCount, std::uint32_t* results, std::uint32_t* status)
 {
     if (status)
         *status = SMC_STATUS_PRESET_WRAPPER;

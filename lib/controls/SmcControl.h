@@ -189,8 +189,7 @@ public:
     {
         return CopyBytesFromSmc(address, length, destination, capacity);
     }
-    bool WriteSMUMemory(const std::uint8_t* source, std::uint32_t length, std::uint32_t address,
-                        std::uint32_t capacity)
+    bool WriteSMUMemory(const std::uint8_t* source, std::uint32_t length, std::uint32_t address, std::uint32_t capacity)
     {
         return CopyBytesToSmc(source, length, address, capacity);
     }

@@ -236,7 +236,8 @@ public:
     virtual bool QuerySvi2TelemetryCapability(std::int32_t rail, std::uint32_t* caps);
     virtual bool GetSVITelemetry(std::int32_t rail, std::uint8_t parameter, float* value);
     virtual int SpareQueryB();
-    virtual bool GetGNBVoltageRequest(std::uint32_t client, std::uint32_t* first, std::uint32_t* second, bool* firstFlag, bool* secondFlag);
+    virtual bool GetGNBVoltageRequest(std::uint32_t client, std::uint32_t* first, std::uint32_t* second,
+                                      bool* firstFlag, bool* secondFlag);
     virtual bool SetGNBVoltageRequest();
     virtual bool GNBVoltage2BitVIDSupported();
     virtual bool GetGNBVoltageLevel();
@@ -290,92 +291,92 @@ public:
 protected:
     CDevice* m_pOwnerDevice;
     // Rails the chip has (the rail id in brackets).
-    bool m_bVDDCSupported = false; // 0
-    bool m_bVDDGfxSupported = false; // 4
-    bool m_bVDDCISupported = false; // 1
-    bool m_bMVDDCSupported = false; // 2
-    bool m_bMVDDQSupported = false; // 3
-    bool m_bVDD1V8Supported = false; // 8
-    bool m_bRail53Supported = false; // 53
-    bool m_bRail54Supported = false; // 54
-    bool m_bVDD0V95Supported = false; // 9
-    bool m_bVDD0V8Supported = false; // 10
-    bool m_bBIF_VDDCSupported = false; // 11
-    bool m_bVDDNBSupported = false; // 5
-    bool m_bRail6Supported = false; // 6
-    bool m_bVPPSupported = false; // 7
-    bool m_bVDDCR_CPUSupported = false; // 12
-    bool m_bVDDCR_VDDSupported = false; // 20
-    bool m_bVDDCR_SOCSupported = false; // 13
+    bool m_bVDDCSupported = false;        // 0
+    bool m_bVDDGfxSupported = false;      // 4
+    bool m_bVDDCISupported = false;       // 1
+    bool m_bMVDDCSupported = false;       // 2
+    bool m_bMVDDQSupported = false;       // 3
+    bool m_bVDD1V8Supported = false;      // 8
+    bool m_bRail53Supported = false;      // 53
+    bool m_bRail54Supported = false;      // 54
+    bool m_bVDD0V95Supported = false;     // 9
+    bool m_bVDD0V8Supported = false;      // 10
+    bool m_bBIF_VDDCSupported = false;    // 11
+    bool m_bVDDNBSupported = false;       // 5
+    bool m_bRail6Supported = false;       // 6
+    bool m_bVPPSupported = false;         // 7
+    bool m_bVDDCR_CPUSupported = false;   // 12
+    bool m_bVDDCR_VDDSupported = false;   // 20
+    bool m_bVDDCR_SOCSupported = false;   // 13
     bool m_bVDDCR_SOC_ASupported = false; // 14
     bool m_bVDDCR_SOC_CSupported = false; // 15
-    bool m_bVDDCR_CVIPSupported = false; // 16
-    bool m_bVDDCR_SRSupported = false; // 21
-    bool m_bVDDCI_MEMSupported = false; // 17
-    bool m_bVDDIO_MEMSupported = false; // 18
-    bool m_bVDDCR_HBMSupported = false; // 19
+    bool m_bVDDCR_CVIPSupported = false;  // 16
+    bool m_bVDDCR_SRSupported = false;    // 21
+    bool m_bVDDCI_MEMSupported = false;   // 17
+    bool m_bVDDIO_MEMSupported = false;   // 18
+    bool m_bVDDCR_HBMSupported = false;   // 19
     // MVDDC and MVDDQ are served together.
     bool m_bMVDDShared = false;
-    bool m_bVDDCR_USRSupported = false; // 23
-    bool m_bVDD_085_USRSupported = false; // 72
-    bool m_bRail24Supported = false; // 24
-    bool m_bRail25Supported = false; // 25
-    bool m_bVDDCR_VDD0Supported = false; // 55
-    bool m_bVDDCR_VDD1Supported = false; // 56
-    bool m_bVDDCR_VDD2Supported = false; // 57
-    bool m_bVDDCR_VDD3Supported = false; // 58
-    bool m_bVDDCR_SOCIO_ASupported = false; // 59
-    bool m_bVDDCR_SOCIO_CSupported = false; // 60
-    bool m_bVDDCR_SOCIOSupported = false; // 61
-    bool m_bVDDIO_11_E32Supported = false; // 62
-    bool m_bVDD_075_USRSupported = false; // 63
+    bool m_bVDDCR_USRSupported = false;      // 23
+    bool m_bVDD_085_USRSupported = false;    // 72
+    bool m_bRail24Supported = false;         // 24
+    bool m_bRail25Supported = false;         // 25
+    bool m_bVDDCR_VDD0Supported = false;     // 55
+    bool m_bVDDCR_VDD1Supported = false;     // 56
+    bool m_bVDDCR_VDD2Supported = false;     // 57
+    bool m_bVDDCR_VDD3Supported = false;     // 58
+    bool m_bVDDCR_SOCIO_ASupported = false;  // 59
+    bool m_bVDDCR_SOCIO_CSupported = false;  // 60
+    bool m_bVDDCR_SOCIOSupported = false;    // 61
+    bool m_bVDDIO_11_E32Supported = false;   // 62
+    bool m_bVDD_075_USRSupported = false;    // 63
     bool m_bVDDCR_11_HBM_BSupported = false; // 64
     bool m_bVDDCR_11_HBM_DSupported = false; // 65
     bool m_bVDDIO_04_HBM_BSupported = false; // 66
     bool m_bVDDIO_04_HBM_DSupported = false; // 67
-    bool m_bVDD_075_HBM_BSupported = false; // 68
-    bool m_bVDD_075_HBM_DSupported = false; // 69
-    bool m_bVDD_085_HBMSupported = false; // 70
-    bool m_bVDD_33_S5Supported = false; // 74
-    bool m_bVDD_18Supported = false; // 75
-    bool m_bVDD_18_S5Supported = false; // 76
+    bool m_bVDD_075_HBM_BSupported = false;  // 68
+    bool m_bVDD_075_HBM_DSupported = false;  // 69
+    bool m_bVDD_085_HBMSupported = false;    // 70
+    bool m_bVDD_33_S5Supported = false;      // 74
+    bool m_bVDD_18Supported = false;         // 75
+    bool m_bVDD_18_S5Supported = false;      // 76
     // Measured (telemetry) readings the chip has.
-    bool m_bVDDCMeasuredSupported = false; // 26
-    bool m_bVDDGfxMeasuredSupported = false; // 28
-    bool m_bVDDCIMeasuredSupported = false; // 27
-    bool m_bRail38MeasuredSupported = false; // 38
-    bool m_bRail39MeasuredSupported = false; // 39
-    bool m_bVDDCR_CPUMeasuredSupported = false; // 29
-    bool m_bVDDCR_VDDMeasuredSupported = false; // 33
-    bool m_bVDDCR_SOCMeasuredSupported = false; // 30
-    bool m_bVDDCR_SOC_AMeasuredSupported = false; // 31
-    bool m_bVDDCR_SOC_CMeasuredSupported = false; // 32
-    bool m_bVDDCR_CVIPMeasuredSupported = false; // 35
-    bool m_bVDDCR_SRMeasuredSupported = false; // 34
-    bool m_bVDDIO_MEMMeasuredSupported = false; // 37
-    bool m_bVDDCR_HBMMeasuredSupported = false; // 36
-    bool m_bVDDCR_USRMeasuredSupported = false; // 41
-    bool m_bVDD_085_USRMeasuredSupported = false; // 73
-    bool m_bRail24MeasuredSupported = false; // 42
-    bool m_bRail25MeasuredSupported = false; // 43
-    bool m_bVDDCR_VDD0MeasuredSupported = false; // 77
-    bool m_bVDDCR_VDD1MeasuredSupported = false; // 78
-    bool m_bVDDCR_VDD2MeasuredSupported = false; // 79
-    bool m_bVDDCR_VDD3MeasuredSupported = false; // 80
-    bool m_bVDDCR_SOCIO_AMeasuredSupported = false; // 81
-    bool m_bVDDCR_SOCIO_CMeasuredSupported = false; // 82
-    bool m_bVDDIO_11_E32MeasuredSupported = false; // 83
-    bool m_bVDD_075_USRMeasuredSupported = false; // 84
+    bool m_bVDDCMeasuredSupported = false;           // 26
+    bool m_bVDDGfxMeasuredSupported = false;         // 28
+    bool m_bVDDCIMeasuredSupported = false;          // 27
+    bool m_bRail38MeasuredSupported = false;         // 38
+    bool m_bRail39MeasuredSupported = false;         // 39
+    bool m_bVDDCR_CPUMeasuredSupported = false;      // 29
+    bool m_bVDDCR_VDDMeasuredSupported = false;      // 33
+    bool m_bVDDCR_SOCMeasuredSupported = false;      // 30
+    bool m_bVDDCR_SOC_AMeasuredSupported = false;    // 31
+    bool m_bVDDCR_SOC_CMeasuredSupported = false;    // 32
+    bool m_bVDDCR_CVIPMeasuredSupported = false;     // 35
+    bool m_bVDDCR_SRMeasuredSupported = false;       // 34
+    bool m_bVDDIO_MEMMeasuredSupported = false;      // 37
+    bool m_bVDDCR_HBMMeasuredSupported = false;      // 36
+    bool m_bVDDCR_USRMeasuredSupported = false;      // 41
+    bool m_bVDD_085_USRMeasuredSupported = false;    // 73
+    bool m_bRail24MeasuredSupported = false;         // 42
+    bool m_bRail25MeasuredSupported = false;         // 43
+    bool m_bVDDCR_VDD0MeasuredSupported = false;     // 77
+    bool m_bVDDCR_VDD1MeasuredSupported = false;     // 78
+    bool m_bVDDCR_VDD2MeasuredSupported = false;     // 79
+    bool m_bVDDCR_VDD3MeasuredSupported = false;     // 80
+    bool m_bVDDCR_SOCIO_AMeasuredSupported = false;  // 81
+    bool m_bVDDCR_SOCIO_CMeasuredSupported = false;  // 82
+    bool m_bVDDIO_11_E32MeasuredSupported = false;   // 83
+    bool m_bVDD_075_USRMeasuredSupported = false;    // 84
     bool m_bVDDCR_11_HBM_BMeasuredSupported = false; // 85
     bool m_bVDDCR_11_HBM_DMeasuredSupported = false; // 86
     bool m_bVDDIO_04_HBM_BMeasuredSupported = false; // 87
     bool m_bVDDIO_04_HBM_DMeasuredSupported = false; // 88
-    bool m_bVDD_075_HBM_BMeasuredSupported = false; // 89
-    bool m_bVDD_075_HBM_DMeasuredSupported = false; // 90
-    bool m_bVDD_085_HBMMeasuredSupported = false; // 71
-    bool m_bVDD_33_S5MeasuredSupported = false; // 91
-    bool m_bVDD_18MeasuredSupported = false; // 92
-    bool m_bVDD_18_S5MeasuredSupported = false; // 93
+    bool m_bVDD_075_HBM_BMeasuredSupported = false;  // 89
+    bool m_bVDD_075_HBM_DMeasuredSupported = false;  // 90
+    bool m_bVDD_085_HBMMeasuredSupported = false;    // 71
+    bool m_bVDD_33_S5MeasuredSupported = false;      // 91
+    bool m_bVDD_18MeasuredSupported = false;         // 92
+    bool m_bVDD_18_S5MeasuredSupported = false;      // 93
     // Capability flags; the flat interface reports the fourth to the seventh.
     bool m_bCapabilityFlags[7] = {};
     // Regulator parts that drive the chip's voltages.

@@ -4,7 +4,6 @@
 
 namespace {
 
-
 const bool g_installed = [] {
     hvx::controls::DeviceServices s;
     s.graphicsAsDevice = [](CGraphicsDevice* d) -> CDevice* { return d; };
@@ -18,9 +17,7 @@ const bool g_installed = [] {
         d->WriteSMCReg32(address, value);
     };
     s.vbiosImage = [](CGraphicsDevice* d) { return d->GetVBIOSImage(); };
-    s.vbiosImageSize = [](CGraphicsDevice* d) {
-        return d->GetVBIOSImage() ? d->GetVBIOSImageSize() : 0u;
-    };
+    s.vbiosImageSize = [](CGraphicsDevice* d) { return d->GetVBIOSImage() ? d->GetVBIOSImageSize() : 0u; };
     s.segment = [](CGraphicsDevice* d) { return d->GetSegment(); };
     s.busNumber = [](CGraphicsDevice* d) { return d->GetBusNumber(); };
     s.devFn = [](CGraphicsDevice* d) { return d->GetDevFn(); };

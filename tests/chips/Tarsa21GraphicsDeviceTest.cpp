@@ -282,8 +282,9 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         EXPECT_EQ(c.get(), nullptr);
         EXPECT_EQ(countLogged(c.heading), 1u);
     }
-    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: cannot support CGenericI2CFlashControl since I2C support not found."),
-              1u);
+    EXPECT_EQ(
+        countLogged("CTarsa21GraphicsDevice:: cannot support CGenericI2CFlashControl since I2C support not found."),
+        1u);
     EXPECT_EQ(countLogged("=== Tarsa21 Voltage Control ==="), 0u);
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 0u);
     // The Gavrel table found no image on this machine, once.

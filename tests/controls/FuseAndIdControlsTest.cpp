@@ -22,8 +22,8 @@ TEST(FuseControlTest, TokenizesExpectedValueLines)
 {
     TestEfuse fuse;
     const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {"A;B;C", {"A", "B", "C"}}, {"A,B;", {"A", "B", ""}}, {"", {}},          {"# comment", {"#"}},
-        {"ABC", {"ABC"}},           {"A;B#x", {"A", ";B#"}},  {" a ; b", {" a ", " b"}},
+        {"A;B;C", {"A", "B", "C"}}, {"A,B;", {"A", "B", ""}},  {"", {}}, {"# comment", {"#"}}, {"ABC", {"ABC"}},
+        {"A;B#x", {"A", ";B#"}},    {" a ; b", {" a ", " b"}},
     };
     for (const auto& [line, fields] : cases) {
         std::vector<std::string> out;
@@ -41,9 +41,9 @@ TEST(FuseControlTest, ChecksNumberFields)
         bool valid;
         std::string after;
     };
-    const Case cases[] = {{" 12", 10, false, " 12"}, {"12 (start)", 10, true, "12"}, {"[x]", 10, true, ""},
-                          {"0101", 2, true, "0101"}, {"0102", 2, false, "0102"},     {"0x1F", 16, true, "0x1F"},
-                          {"0XaB", 16, true, "0XaB"}, {"0x1G", 16, false, "0x1G"},   {"12a", 10, false, "12a"}};
+    const Case cases[] = {{" 12", 10, false, " 12"},  {"12 (start)", 10, true, "12"}, {"[x]", 10, true, ""},
+                          {"0101", 2, true, "0101"},  {"0102", 2, false, "0102"},     {"0x1F", 16, true, "0x1F"},
+                          {"0XaB", 16, true, "0XaB"}, {"0x1G", 16, false, "0x1G"},    {"12a", 10, false, "12a"}};
     for (const Case& c : cases) {
         std::string field = c.field;
         EXPECT_EQ(fuse.IsValidNumberString(field, c.radix), c.valid) << c.field;

@@ -51,9 +51,9 @@ std::vector<std::uint8_t> LegacyTable(std::uint8_t format)
     Put32(t, 78, 0xCAFEF00D);
     const std::uint8_t states[3][3] = {{0, 0, 1}, {1, 2, 3}, {2, 1, 3}};
     std::memcpy(&t[kStates], states, sizeof states);
-    Put16(t, kNonClock + 0 * 12, 0x0008);  // boot
-    Put16(t, kNonClock + 1 * 12, 0x0001);  // operational
-    t[kNonClock + 2 * 12 + 13] = 0x02;     // ULV: byte 13 bit 1 (reaches into the next entry's range)
+    Put16(t, kNonClock + 0 * 12, 0x0008); // boot
+    Put16(t, kNonClock + 1 * 12, 0x0001); // operational
+    t[kNonClock + 2 * 12 + 13] = 0x02;    // ULV: byte 13 bit 1 (reaches into the next entry's range)
     const std::uint32_t engine[4] = {30000, 50000, 80000, 0x123456};
     const std::uint32_t memory[4] = {40000, 40000, 100000, 0x0ABCDE};
     const std::uint32_t vddc[4] = {900, 900, 1000, 1000};
@@ -176,11 +176,11 @@ TEST_F(GavrelTableTest, ValuesTooWideForTheirFieldAreRefused)
     ASSERT_TRUE(table.ImportGavrelTable(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     const std::string file = m_dir.file("wide.txt");
     ASSERT_TRUE(table.DumpToFile(file.c_str()));
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"Engine Clock = 30000", "Engine Clock = 16777216"},
-             {"VDDC = 1000", "VDDC = 65536"},
-             {"Engine Clock = 30000", "Engine Clock = -1"},
-             {"Flags = 0x00001003", "Flags = 0x100001003"}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::string, std::string>>{{"Engine Clock = 30000", "Engine Clock = 16777216"},
+                                                          {"VDDC = 1000", "VDDC = 65536"},
+                                                          {"Engine Clock = 30000", "Engine Clock = -1"},
+                                                          {"Flags = 0x00001003", "Flags = 0x100001003"}}) {
         std::string text = readFile(file);
         text.replace(text.find(from), from.size(), to);
         writeFile(m_dir.file("edited.txt"), text);
@@ -279,9 +279,9 @@ TEST_F(GavrelTableTest, DumpValidations)
         std::string from, to;
         bool vddc, vddci;
     };
-    for (const Case& c : {Case{"VDDC = 1000", "VDDC = 65281", true, true}, Case{"VDDC = 1000", "VDDC = 65283", false, true},
-                          Case{"VDDCI = 950", "VDDCI = 65283", true, true},
-                          Case{"VDDCI = 950", "VDDCI = 123", true, false}}) {
+    for (const Case& c :
+         {Case{"VDDC = 1000", "VDDC = 65281", true, true}, Case{"VDDC = 1000", "VDDC = 65283", false, true},
+          Case{"VDDCI = 950", "VDDCI = 65283", true, true}, Case{"VDDCI = 950", "VDDCI = 123", true, false}}) {
         std::string edited = text;
         edited.replace(edited.find(c.from), c.from.size(), c.to);
         writeFile(file, edited);

@@ -93,7 +93,7 @@ TEST_F(GenericI2CFlashControlTest, BytesOnTheWire)
     ASSERT_TRUE(m_flash->GenericI2CRead(1, 0xA0, 0x10, m_dir.file("r.bin"), 1, 0));
     const auto transfers = m_bus->transfers();
     ASSERT_EQ(transfers.size(), 7u);
-    const std::vector<std::vector<std::uint8_t>> sent = {{0x10, 0x01}, {0x11, 0x02}, {0x12, 0x03},
+    const std::vector<std::vector<std::uint8_t>> sent = {{0x10, 0x01},       {0x11, 0x02},       {0x12, 0x03},
                                                          {0x01, 0xFF, 0xFF}, {0x02, 0x00, 0xFF}, {0x10}};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(transfers[i].bytes, sent[i]) << i;

@@ -1,7 +1,7 @@
 // The hardware voltage control on voltage object tables of a video BIOS image, with fake regulator drivers
 // registered per kind, and the current telemetry control over a voltage control.
-#include "controls/CurrentControl.h"
 #include "controls/HardwareVoltageControl.h"
+#include "controls/CurrentControl.h"
 #include "controls/I2CVoltageControl.h"
 
 #include "ControlsTestSupport.h"
@@ -134,7 +134,8 @@ protected:
 
 TEST_F(HardwareVoltageControlTest, TwoIR3564OnLineSixWithTheirLoops)
 {
-    ImageDevice device(m_regs, ImageWithVoltageObjects(Table({Object(1, 3, 14, 0x97, 0x40), Object(4, 3, 14, 0x97, 0x42)})));
+    ImageDevice device(m_regs,
+                       ImageWithVoltageObjects(Table({Object(1, 3, 14, 0x97, 0x40), Object(4, 3, 14, 0x97, 0x42)})));
     CHardwareVoltageControl control(&device);
     EXPECT_TRUE(control.Detect());
     ASSERT_EQ(m_state.made.size(), 2u);
@@ -162,8 +163,9 @@ TEST_F(HardwareVoltageControlTest, ObjectTables)
     };
     const Case cases[] = {
         {"mode 0 skipped", Table({Object(1, 0, 3, 0x90, 0x10)}), 0, false},
-        {"all four kinds and lines", Table({Object(1, 3, 3, 0x90, 1), Object(2, 3, 5, 0x95, 2), Object(3, 3, 7, 0x96, 3),
-                                            Object(4, 3, 11, 0x94, 4)}),
+        {"all four kinds and lines",
+         Table(
+             {Object(1, 3, 3, 0x90, 1), Object(2, 3, 5, 0x95, 2), Object(3, 3, 7, 0x96, 3), Object(4, 3, 11, 0x94, 4)}),
          4, true},
         {"unknown kind", Table({Object(1, 3, 99, 0x90, 1)}), 0, false},
         {"undecodable line", Table({Object(1, 3, 3, 0x98, 1)}), 0, false},
@@ -180,7 +182,8 @@ TEST_F(HardwareVoltageControlTest, ObjectTables)
         EXPECT_EQ(control.Detect(), c.detected);
         EXPECT_EQ(m_state.made.size(), c.made);
     }
-    EXPECT_TRUE(logHas("BRANOXBIOSVoltageControl::TranslateDDCLine() - cannot decode value of ucVoltageControlI2cLine"));
+    EXPECT_TRUE(
+        logHas("BRANOXBIOSVoltageControl::TranslateDDCLine() - cannot decode value of ucVoltageControlI2cLine"));
     // Lines in the table's order: 0x90 -> 1, 0x95 -> 7, 0x96 -> 8, 0x94 -> 5.
     const std::int32_t expected[8] = {1, 2, 3, 4, 5, 7, 8, 6};
     for (std::uint8_t code = 0x90; code <= 0x97; ++code)
@@ -265,9 +268,8 @@ TEST_F(HardwareVoltageControlTest, CurrentTypes)
         double amperes;
         bool cap;
     };
-    for (const Case& c : {Case{0, 10, true}, Case{1, 0, false}, Case{2, 11, true}, Case{3, 0, false},
-                          Case{4, 14, true}, Case{5, 12, true}, Case{6, 13, false}, Case{7, 12, true},
-                          Case{8, 0, false}}) {
+    for (const Case& c : {Case{0, 10, true}, Case{1, 0, false}, Case{2, 11, true}, Case{3, 0, false}, Case{4, 14, true},
+                          Case{5, 12, true}, Case{6, 13, false}, Case{7, 12, true}, Case{8, 0, false}}) {
         EXPECT_EQ(current.GetCurrent(c.type), c.amperes) << c.type;
         EXPECT_EQ(current.QueryCurrentCap(c.type), c.cap) << c.type;
     }

@@ -134,8 +134,8 @@ TEST_F(I2CThermalControlTest, TheNumbers)
         std::uint8_t integer, fraction;
         double celsius;
     };
-    for (const Temperature& c : {Temperature{0x19, 0x60, 25.375}, Temperature{0xFE, 0xE0, -1.125},
-                                 Temperature{0x80, 0x00, -128.0}}) {
+    for (const Temperature& c :
+         {Temperature{0x19, 0x60, 25.375}, Temperature{0xFE, 0xE0, -1.125}, Temperature{0x80, 0x00, -128.0}}) {
         lm.reg(0x01) = c.integer;
         lm.reg(0x10) = c.fraction;
         double t = 0;

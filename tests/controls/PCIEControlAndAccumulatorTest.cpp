@@ -76,7 +76,7 @@ protected:
 TEST_F(PCIEControlTest, LinkSpeedAndWidthTables)
 {
     const std::pair<int, std::uint32_t> speeds[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {15, 0}};
-    const std::pair<int, std::uint32_t> widths[] = {{1, 1},  {2, 2},   {4, 4}, {8, 8}, {12, 12}, {16, 16},
+    const std::pair<int, std::uint32_t> widths[] = {{1, 1},   {2, 2}, {4, 4}, {8, 8},  {12, 12}, {16, 16},
                                                     {32, 32}, {3, 0}, {6, 0}, {63, 0}, {0, 0}};
     for (const auto& [speed, expectedSpeed] : speeds) {
         for (const auto& [width, expectedWidth] : widths) {
@@ -165,8 +165,8 @@ TEST_F(AccumulatorTest, ErrorCountsFollowTheFaultScript)
     CPCIEUCErrAccumulator uncorrectable(&device);
     ASSERT_TRUE(correctable.HasCapability());
     // (virtual millisecond, device status bits raised then)
-    const std::vector<std::pair<unsigned, std::uint16_t>> script = {{3, 0x1}, {4, 0x1}, {10, 0x6}, {11, 0x2},
-                                                                    {20, 0x7}, {30, 0x8}};
+    const std::vector<std::pair<unsigned, std::uint16_t>> script = {{3, 0x1},  {4, 0x1},  {10, 0x6},
+                                                                    {11, 0x2}, {20, 0x7}, {30, 0x8}};
     std::size_t next = 0;
     for (unsigned ms = 0; ms < 40; ++ms) {
         m_machine->virtualClock().advance(1000000);

@@ -44,37 +44,59 @@ TEST_F(PowerManagementLINUXTest, EdgeCasesAndFaults)
     const Case cases[] = {
         {"no driver directory", [](MachineBuilder&) {}, none, none, {}, {}, {}, nullptr},
         {"auto is set on and restored",
-         [](MachineBuilder& b) { b.pciDriver("kyvgpu", "0000:03:00.0", "auto"); }, none, none,
+         [](MachineBuilder& b) { b.pciDriver("kyvgpu", "0000:03:00.0", "auto"); },
+         none,
+         none,
          {{kGpu + "/power/control", "auto"}},
          {{kGpu + "/power/control", "on"}},
          {{kGpu + "/power/control", "auto"}},
-         "CPowerManagementLINUX::Initialize() - updating file: \"" "/sys/bus/pci/drivers/kyvgpu/0000:03:00.0/power/"
+         "CPowerManagementLINUX::Initialize() - updating file: \""
+         "/sys/bus/pci/drivers/kyvgpu/0000:03:00.0/power/"
          "control\" to ON for runtime power management"},
         {"only the first existing directory is used",
          [](MachineBuilder& b) {
              b.pciDriver("kyvgpu", "0000:03:00.0", "auto");
              b.pciDriver("vfio-pci", "0000:05:00.0", "auto");
          },
-         none, none, {{kGpu + "/power/control", "auto"}},
-         {{kGpu + "/power/control", "on"}, {kVfio + "/0000:05:00.0/power/control", "auto\n"}}, {}, nullptr},
+         none,
+         none,
+         {{kGpu + "/power/control", "auto"}},
+         {{kGpu + "/power/control", "on"}, {kVfio + "/0000:05:00.0/power/control", "auto\n"}},
+         {},
+         nullptr},
         {"the pass-through driver when the GPU driver is absent",
-         [](MachineBuilder& b) { b.pciDriver("vfio-pci", "0000:05:00.0", "auto"); }, none, none,
-         {{kVfio + "/0000:05:00.0/power/control", "auto"}}, {{kVfio + "/0000:05:00.0/power/control", "on"}}, {},
+         [](MachineBuilder& b) { b.pciDriver("vfio-pci", "0000:05:00.0", "auto"); },
+         none,
+         none,
+         {{kVfio + "/0000:05:00.0/power/control", "auto"}},
+         {{kVfio + "/0000:05:00.0/power/control", "on"}},
+         {},
          nullptr},
         {"an empty control file",
-         [](MachineBuilder& b) { b.pciDriver("kyvgpu", "0000:03:00.0", ""); }, none, none,
-         {{kGpu + "/power/control", ""}}, {{kGpu + "/power/control", "on"}}, {{kGpu + "/power/control", ""}}, nullptr},
+         [](MachineBuilder& b) { b.pciDriver("kyvgpu", "0000:03:00.0", ""); },
+         none,
+         none,
+         {{kGpu + "/power/control", ""}},
+         {{kGpu + "/power/control", "on"}},
+         {{kGpu + "/power/control", ""}},
+         nullptr},
         {"a failing write leaves the file and logs no update",
          [](MachineBuilder& b) { b.pciDriver("kyvgpu", "0000:03:00.0", "auto"); },
-         [](SysfsDriverModel& d) { d.failWrites(kGpu + "/power/control", EIO); }, none,
-         {{kGpu + "/power/control", "auto"}}, {{kGpu + "/power/control", "auto\n"}}, {}, nullptr},
+         [](SysfsDriverModel& d) { d.failWrites(kGpu + "/power/control", EIO); },
+         none,
+         {{kGpu + "/power/control", "auto"}},
+         {{kGpu + "/power/control", "auto\n"}},
+         {},
+         nullptr},
         {"a file removed before the restore; the others are restored",
          [](MachineBuilder& b) {
              b.pciDriver("kyvgpu", "0000:03:00.0", "auto");
              b.pciDriver("kyvgpu", "0000:04:00.0", "on");
          },
-         none, [](SysfsDriverModel& d) { d.remove(kGpu + "/power/control"); },
-         {{kGpu + "/power/control", "auto"}, {kGpu2 + "/power/control", "on"}}, {{kGpu2 + "/power/control", "on"}},
+         none,
+         [](SysfsDriverModel& d) { d.remove(kGpu + "/power/control"); },
+         {{kGpu + "/power/control", "auto"}, {kGpu2 + "/power/control", "on"}},
+         {{kGpu2 + "/power/control", "on"}},
          {{kGpu2 + "/power/control", "on"}},
          "CPowerManagementLINUX::Deinitialize() - Restoring file: \"/sys/bus/pci/drivers/kyvgpu/0000:03:00.0/power/"
          "control\" with value auto"},
@@ -83,9 +105,12 @@ TEST_F(PowerManagementLINUXTest, EdgeCasesAndFaults)
              b.pciDriver("kyvgpu", "0000:03:00.0", "auto");
              b.pciDriver("kyvgpu", "0000:04:00.0", "auto");
          },
-         none, [](SysfsDriverModel& d) { d.denyPath(kGpu + "/power", EACCES); },
-         {{kGpu + "/power/control", "auto"}, {kGpu2 + "/power/control", "auto"}}, {},
-         {{kGpu2 + "/power/control", "auto"}}, "CPowerManagementLINUX::Deinitialize() - cannot restore file"},
+         none,
+         [](SysfsDriverModel& d) { d.denyPath(kGpu + "/power", EACCES); },
+         {{kGpu + "/power/control", "auto"}, {kGpu2 + "/power/control", "auto"}},
+         {},
+         {{kGpu2 + "/power/control", "auto"}},
+         "CPowerManagementLINUX::Deinitialize() - cannot restore file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

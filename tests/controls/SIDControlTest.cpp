@@ -82,8 +82,8 @@ TEST(SIDControlTest, GraphicsBaseDecodesTheStoredValueOnceUnlessForced)
 
 TEST(SIDControlTest, Base37)
 {
-    const std::pair<std::uint32_t, std::string> cases[] = {{0, " "}, {1, "A"}, {26, "Z"}, {27, "0"}, {36, "9"},
-                                                           {37, "A "}, {38, "AA"}, {37 * 37, "A  "}};
+    const std::pair<std::uint32_t, std::string> cases[] = {{0, " "},  {1, "A"},   {26, "Z"},  {27, "0"},
+                                                           {36, "9"}, {37, "A "}, {38, "AA"}, {37 * 37, "A  "}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(CSIDControl::DecodeBase37(value), text) << value;
     EXPECT_EQ(CSIDControl::Base37DigitToChar(37), ':');

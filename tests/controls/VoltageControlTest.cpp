@@ -68,7 +68,10 @@ class EchoControl : public CVoltageControl {
 public:
     int lastSet = -1;
 #define ECHO(id, name)                                                                                                 \
-    double Get##name() override { return id + 1; }                                                                     \
+    double Get##name() override                                                                                        \
+    {                                                                                                                  \
+        return id + 1;                                                                                                 \
+    }                                                                                                                  \
     bool Set##name(double) override                                                                                    \
     {                                                                                                                  \
         lastSet = id;                                                                                                  \
@@ -84,15 +87,27 @@ public:
     ECHO(63, VDD_075_USR)
     ECHO(75, VDD_18)
 #undef ECHO
-    double GetVDDCMeasured() override { return 27; }
-    double GetVDD_18_S5_Measured() override { return 94; }
-    double GetVDDNB(int index) override { return index == 0 ? 6 : -1; }
+    double GetVDDCMeasured() override
+    {
+        return 27;
+    }
+    double GetVDD_18_S5_Measured() override
+    {
+        return 94;
+    }
+    double GetVDDNB(int index) override
+    {
+        return index == 0 ? 6 : -1;
+    }
     bool SetVDDNB(int index, double) override
     {
         lastSet = index == 1 ? 5 : -2;
         return true;
     }
-    double SetVDD_085_HBM(double volts) override { return volts; }
+    double SetVDD_085_HBM(double volts) override
+    {
+        return volts;
+    }
 };
 
 TEST(VoltageControlTest, SubclassOperationsAreReachedThroughTheirRailIds)
@@ -275,7 +290,11 @@ public:
     double GetVDD_33_S5_Measured() override { return 91 + 1000; }
     double GetVDD_18_Measured() override { return 92 + 1000; }
     double GetVDD_18_S5_Measured() override { return 93 + 1000; }
-    double SetVDD_085_HBM(double) override { record(70); return 1.0; }
+    double SetVDD_085_HBM(double) override
+    {
+        record(70);
+        return 1.0;
+    }
     double GetVDDNB(int index) override { return index == 0 ? 1005 : -1; }
     bool SetVDDNB(int index, double) override { return index == 1 && record(5); }
 };

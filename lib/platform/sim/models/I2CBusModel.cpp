@@ -205,23 +205,21 @@ std::unique_ptr<I2CBus> I2CBus::fromJson(const nlohmann::json& description, std:
         const auto address = static_cast<std::uint8_t>(number(entry.at("address"), "address"));
         const std::string kind = entry.at("kind").get<std::string>();
         const double celsius = entry.value("celsius", 40.0);
-        const auto rpm = static_cast<std::uint32_t>(entry.contains("rpmAtFullDuty")
-                                                         ? number(entry["rpmAtFullDuty"], "rpmAtFullDuty")
-                                                         : 6000);
+        const auto rpm = static_cast<std::uint32_t>(
+            entry.contains("rpmAtFullDuty") ? number(entry["rpmAtFullDuty"], "rpmAtFullDuty") : 6000);
         I2CPart* part = nullptr;
         I2CRegisterPart* registers = nullptr;
         if (kind == "LM63" || kind == "LM64" || kind == "LM89") {
             registers = &bus->attach(line, address, std::make_unique<Lm6xPart>(celsius, rpm));
             part = registers;
         } else if (kind == "EMC2103") {
-            registers = &bus->attach(
-                line, address, std::make_unique<Emc2103Part>(celsius, entry.value("secondCelsius", 35.0), rpm));
+            registers = &bus->attach(line, address,
+                                     std::make_unique<Emc2103Part>(celsius, entry.value("secondCelsius", 35.0), rpm));
             part = registers;
         } else if (kind.rfind("24C", 0) == 0) {
             const auto size = static_cast<std::size_t>(number(entry.at("size"), "size"));
-            const auto width = static_cast<unsigned>(entry.contains("offsetBytes")
-                                                         ? number(entry["offsetBytes"], "offsetBytes")
-                                                         : (size > 256 ? 2 : 1));
+            const auto width = static_cast<unsigned>(
+                entry.contains("offsetBytes") ? number(entry["offsetBytes"], "offsetBytes") : (size > 256 ? 2 : 1));
             auto& eeprom = bus->attach(line, address, std::make_unique<I2CEeprom>(size, width));
             if (entry.contains("content")) {
                 std::size_t i = 0;

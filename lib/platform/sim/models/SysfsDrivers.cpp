@@ -166,8 +166,8 @@ int SysfsDriverModel::list(const std::string& path, std::vector<std::string>& na
         return ENOTDIR;
     names.clear();
     const std::string prefix = path + "/";
-    for (auto it = m_entries.lower_bound(prefix); it != m_entries.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-         ++it) {
+    for (auto it = m_entries.lower_bound(prefix);
+         it != m_entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         const std::string rest = it->first.substr(prefix.size());
         if (rest.find('/') == std::string::npos && check(it->first) != ENOENT)
             names.push_back(rest);
