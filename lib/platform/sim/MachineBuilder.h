@@ -102,6 +102,7 @@ private:
 //   "msrs": {number: value}   "msrDevice": {present, modprobe}   "platformDevice": bool
 //   "files": {path: text}     "remove": [path...]
 //   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
+//   "i2c": {gpu name: {parts: [...]}} (the form of I2CBus::fromJson)
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
 } // namespace hvx::platform::sim

@@ -294,6 +294,9 @@ void loadDescription(const std::string& path, MachineBuilder& b)
             for (const json& entry : bound)
                 b.pciDriver(driver, entry.at("function").get<std::string>(), entry.value("control", "auto"),
                             entry.value("status", "suspended"));
+        const json buses = root.value("i2c", json::object());
+        for (const auto& [gpu, bus] : buses.items())
+            b.machine().loadI2CBus(gpu, bus);
     } catch (const json::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     } catch (const std::runtime_error& e) {

@@ -2,6 +2,9 @@
 // controllers' tachometers following the duty, and the armed faults.
 #include "platform/sim/models/I2CBusModel.h"
 
+#include "platform/sim/MachineBuilder.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +86,28 @@ TEST(I2CBusModelTest, Emc2103TachometerFollowsTheSetting)
     bus.write(1, 0x5C, {0x4E});
     bus.read(1, 0x5D, 2, bytes);
     EXPECT_EQ(bytes[0] | bytes[1], 0);
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST(I2CBusModelTest, MachineDescriptionsPlaceBusesPerGpuOnTheVirtualClock)
+{
+    TempDir dir;
+    const std::string path = dir.file("machine.json");
+    writeFile(path, R"({"i2c": {"gpu3": {"parts": [{"line": 1, "address": "0xA0", "kind": "24C02", "size": 256}]}}})");
+    hvx::platform::sim::MachineBuilder builder;
+    hvx::platform::sim::loadDescription(path, builder);
+    auto machine = builder.build();
+    auto& bus = machine->i2cBus("gpu3");
+    EXPECT_EQ(bus.write(1, 0xA0, {0x00, 0x42}), hvx::platform::sim::kI2CAck);
+    EXPECT_EQ(bus.write(1, 0xA0, {0x00}), hvx::platform::sim::kI2CNak);
+    machine->virtualClock().advance(hvx::platform::sim::I2CEeprom::kWriteCycleNs);
+    EXPECT_EQ(bus.write(1, 0xA0, {0x00}), hvx::platform::sim::kI2CAck);
+    EXPECT_EQ(machine->i2cBus("gpu4").part(1, 0xA0), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The I2C bus model: register parts, the temperature and fan controllers, the EEPROM and the JSON form.
 #include "platform/sim/models/I2CBusModel.h"
 
+#include "platform/sim/Machine.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -198,8 +200,15 @@ void I2CBus::clearTransfers()
 std::unique_ptr<I2CBus> I2CBus::fromJson(const nlohmann::json& description, std::function<std::uint64_t()> clock)
 {
     auto bus = std::make_unique<I2CBus>(std::move(clock));
+    bus->addParts(description);
+    return bus;
+}
+
+void I2CBus::addParts(const nlohmann::json& description)
+{
+    I2CBus* bus = this;
     if (!description.contains("parts"))
-        return bus;
+        return;
     for (const auto& entry : description.at("parts")) {
         const auto line = static_cast<std::uint32_t>(number(entry.at("line"), "line"));
         const auto address = static_cast<std::uint8_t>(number(entry.at("address"), "address"));
@@ -248,7 +257,20 @@ std::unique_ptr<I2CBus> I2CBus::fromJson(const nlohmann::json& description, std:
                     registers->refuseWrites(static_cast<std::uint8_t>(number(reg, "readOnly")));
         }
     }
-    return bus;
+}
+
+I2CBus& Machine::i2cBus(const std::string& gpu)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
+    auto& bus = m_i2cBuses[gpu];
+    if (!bus)
+        bus = std::make_unique<I2CBus>([this] { return m_core.clock.now(); });
+    return *bus;
+}
+
+void Machine::loadI2CBus(const std::string& gpu, const nlohmann::json& description)
+{
+    i2cBus(gpu).addParts(description);
 }
 
 } // namespace hvx::platform::sim

@@ -154,6 +154,8 @@ public:
     // faults: {nak: n, ffReads: {reg: n}, readOnly: [reg...]}}]}. Throws std::runtime_error with the reason.
     static std::unique_ptr<I2CBus> fromJson(const nlohmann::json& description,
                                             std::function<std::uint64_t()> clock = {});
+    // Places the parts of the same form on this bus.
+    void addParts(const nlohmann::json& description);
 
 private:
     std::uint64_t now() const { return m_clock ? m_clock() : 0; }
