@@ -102,15 +102,13 @@ bool CGenericI2CFlashControl::GenericI2CErase(std::uint32_t line, std::uint8_t a
 bool CGenericI2CFlashControl::GenericI2CRead(std::uint32_t line, std::uint8_t address, std::uint32_t start,
                                              const std::string& path, std::uint32_t count, std::uint32_t flags)
 {
-    if (m_pI2CControl == nullptr)
+    if (m_pI2CControl == nullptr || !RangeFits(start, count, flags, "GenericI2CRead"))
         return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         CToolLog::Instance().Debug << "Error opening output file!" << std::endl;
         return false;
     }
-    if (!RangeFits(start, count, flags, "GenericI2CRead"))
-        return false;
     std::lock_guard<std::recursive_mutex> guard(m_pI2CControl->TransactionMutex());
     if (!SelectLine(line, "GenericI2CRead"))
         return false;

@@ -111,6 +111,9 @@ TEST_F(GenericI2CFlashControlTest, RefusesRangesPastThePartAndLinesThatCannotBeS
     EXPECT_TRUE(m_bus->transfers().empty());
     EXPECT_TRUE(logHas("GenericI2CErase() - range past the end of the part"));
     EXPECT_TRUE(m_flash->GenericI2CErase(1, 0xA0, 0xFF, 1, 0));
+    writeFile(m_dir.file("kept.bin"), "kept");
+    EXPECT_FALSE(m_flash->GenericI2CRead(1, 0xA0, 0xF0, m_dir.file("kept.bin"), 0x20, 0));
+    EXPECT_EQ(readFile(m_dir.file("kept.bin")), "kept");
     // Line 2 cannot be selected: nothing goes to line 1, which was selected before.
     eeprom.content()[0] = 0x42;
     m_device->i2c.breakLine(2);
