@@ -463,7 +463,7 @@ int32_t VESTREL_Get_SMUGenerationNumber(DeviceData* device, uint32_t* generation
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_Get_SMUGenerationNumber");
     if (!resolved)
         return 1;
-    CSmcControl* smc = resolved->GetSmcControl();
+    CGpuSmcControl* smc = resolved->GetSmcControl();
     if (!smc)
         return 3;
     const std::uint32_t word = smc->GetSmcGeneration() & 0xFFFF;

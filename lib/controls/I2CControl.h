@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CGraphicsDevice;
@@ -112,6 +113,8 @@ public:
     }
 
     CGraphicsDevice* GetDevice() const { return m_pDevice; }
+    // Held by a user of the control across the steps of one transaction, so that no other user steps in.
+    std::recursive_mutex& TransactionMutex() { return m_transactionMutex; }
     std::int32_t GetCurrentLine() const { return m_nCurrentLine; }
     // True when the current line is one of the selectable lines.
     bool HasValidLine() const;
@@ -147,4 +150,5 @@ protected:
     std::uint32_t m_nReceiveCount = 0;
     std::uint32_t m_nReceiveTimeouts = 0;
     std::uint32_t m_nReceiveNAKs = 0;
+    std::recursive_mutex m_transactionMutex;
 };

@@ -274,11 +274,6 @@ void CGraphicsDevice::WriteSMCReg32(std::uint32_t, std::uint32_t)
     throw std::logic_error("Not supported");
 }
 
-std::uint32_t CGraphicsDevice::ReadSMUMemory32(std::uint32_t)
-{
-    throw std::logic_error("Not supported");
-}
-
 hvx::access::SocClockSource* CGraphicsDevice::GetSocClockSource()
 {
     return GetClockControl();
@@ -473,7 +468,8 @@ void CDevice::LogControlFailure(const char* title, const char* what)
 void CGraphicsDevice::ReleaseControls()
 {
     std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
-    for (ControlSlot* slot : {&m_ClockControl,
+    for (ControlSlot* slot : {&m_I2CFlashControl,
+                              &m_ClockControl,
                               &m_SmcControl,
                               &m_RegControl,
                               &m_BoardIDControl,

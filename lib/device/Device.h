@@ -15,6 +15,7 @@
 
 class CClockControl;
 class CSmcControl;
+class CGpuSmcControl;
 class CRegControl;
 class CBoardIDControl;
 class CVoltageControl;
@@ -50,6 +51,7 @@ class CRASControl;
 class CUSRControl;
 class CVIDVoltageControl;
 class CLCLKDPMControl;
+class CGenericI2CFlashControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -258,8 +260,8 @@ public:
     // std::logic_error "Not supported".
     virtual std::uint32_t ReadSMCReg32(std::uint32_t address);
     virtual void WriteSMCReg32(std::uint32_t address, std::uint32_t value);
-    // One 32-bit word of firmware memory; no graphics device offers it: std::logic_error "Not supported".
-    virtual std::uint32_t ReadSMUMemory32(std::uint32_t address);
+    // Other names callers use for the same operation.
+    std::uint32_t ReadSMUMemory32(std::uint32_t address) { return ReadSMCReg32(address); }
     bool GetSecureASICState(std::uint32_t& state) override { return CDevice::GetSecureASICState(state); }
     std::uint32_t GetGraphicsIndex() const override { return m_nGraphicsIndex; }
     hvx::access::SocClockSource* GetSocClockSource() override;
@@ -398,7 +400,7 @@ public:
     // The base answers its kept pointer (null until a chip's getter makes the control), except for the
     // few it makes itself from the video BIOS image.
     virtual CClockControl* GetClockControl();
-    virtual CSmcControl* GetSmcControl() { return Kept<CSmcControl>(m_SmcControl); }
+    virtual CGpuSmcControl* GetSmcControl() { return Kept<CGpuSmcControl>(m_SmcControl); }
     virtual CRegControl* GetRegControl() { return Kept<CRegControl>(m_RegControl); }
     virtual CBoardIDControl* GetBoardIDControl();
     virtual CBranoxCmdDataControl* GetBranoxCmdDataControl();
@@ -441,6 +443,7 @@ public:
     virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
+    virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
@@ -494,6 +497,7 @@ protected:
         m_PCIEControl, m_ClockObservationControl, m_EfuseControl, m_HWIDControl, m_MP2Control, m_McControl,
         m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
         m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
+    ControlSlot m_I2CFlashControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

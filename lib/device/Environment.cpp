@@ -1,6 +1,9 @@
 // The Linux environments: delays on the platform clock, BARs and driver entries from sysfs.
 #include "device/Environment.h"
 
+#include "access/ToolLog.h"
+#include "controls/PowerManagementLINUX.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -131,4 +134,52 @@ bool CEnvironmentLINUXOpenSourceDriver::isDriverGavrelControlSupported(CGraphics
     std::snprintf(directory, sizeof directory, "%s%04x:%02x:%02x.%x", kPciDevices, device->GetSegment() & 0xFFFF,
                   device->GetBusNumber() & 0xFF, (device->GetDevFn() >> 3) & 0x1F, device->GetDevFn() & 7);
     return OffersDriverTable(directory);
+}
+
+namespace {
+
+// The start-up hook: a file-system error ends the power-management set-up, never the library's start.
+void StartPowerManagement(CPowerManagementLINUX& pm)
+{
+    try {
+        pm.Initialize();
+    } catch (const std::exception& e) {
+        CToolLog::Instance().Error << "CPowerManagementLINUX::Initialize() - " << e.what() << std::endl;
+    }
+}
+
+void StopPowerManagement(CPowerManagementLINUX& pm)
+{
+    try {
+        pm.Deinitialize();
+    } catch (const std::exception& e) {
+        CToolLog::Instance().Error << "CPowerManagementLINUX::Deinitialize() - " << e.what() << std::endl;
+    }
+}
+
+} // namespace
+
+CEnvironmentLINUX::CEnvironmentLINUX() : m_pPowerManagement(std::make_unique<CPowerManagementLINUX>()) {}
+CEnvironmentLINUX::~CEnvironmentLINUX() = default;
+void CEnvironmentLINUX::Initialize()
+{
+    StartPowerManagement(*m_pPowerManagement);
+}
+void CEnvironmentLINUX::Deinitialize()
+{
+    StopPowerManagement(*m_pPowerManagement);
+}
+
+CEnvironmentLINUXOpenSourceDriver::CEnvironmentLINUXOpenSourceDriver()
+    : m_nDriverKind(1), m_pPowerManagement(std::make_unique<CPowerManagementLINUX>())
+{
+}
+CEnvironmentLINUXOpenSourceDriver::~CEnvironmentLINUXOpenSourceDriver() = default;
+void CEnvironmentLINUXOpenSourceDriver::Initialize()
+{
+    StartPowerManagement(*m_pPowerManagement);
+}
+void CEnvironmentLINUXOpenSourceDriver::Deinitialize()
+{
+    StopPowerManagement(*m_pPowerManagement);
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class CGraphicsDevice;
+class CPowerManagementLINUX;
 
 // PCI location of a device for the environment's BAR query.
 struct PCILocation {
@@ -56,12 +58,14 @@ public:
 // Linux with the maker's proprietary driver, or with no GPU driver the tool knows.
 class CEnvironmentLINUX : public CEnvironment {
 public:
-    CEnvironmentLINUX() = default;
+    CEnvironmentLINUX();
+    ~CEnvironmentLINUX() override;
     // 1 when the proprietary driver is detected, else 2; decided on the first call and kept.
     std::uint32_t GetDriverKind() override;
-    // The power-management service of the running system is not built yet: nothing to start or stop.
-    void Initialize() override {}
-    void Deinitialize() override {}
+    // Runtime power management of the bound GPUs on at start-up, restored at shut-down.
+    void Initialize() override;
+    void Deinitialize() override;
+    CPowerManagementLINUX* GetPowerManagement() const { return m_pPowerManagement.get(); }
 
 protected:
     // Whether the proprietary driver is installed (its configuration database file is there).
@@ -70,18 +74,22 @@ protected:
 private:
     std::once_flag m_kindOnce;
     std::uint32_t m_nDriverKind = 2;
+    std::unique_ptr<CPowerManagementLINUX> m_pPowerManagement;
 };
 
 // Linux with the open-source GPU driver bound to the maker's display function.
 class CEnvironmentLINUXOpenSourceDriver : public CEnvironment {
 public:
-    CEnvironmentLINUXOpenSourceDriver() : m_nDriverKind(1) {}
+    CEnvironmentLINUXOpenSourceDriver();
+    ~CEnvironmentLINUXOpenSourceDriver() override;
     std::uint32_t GetDriverKind() override { return m_nDriverKind; }
     // True when the override is set or the driver's power-management table entry of the device is there.
     bool isDriverGavrelControlSupported(CGraphicsDevice* device) override;
     void SetGavrelControlOverride(bool enable) { m_bGavrelControlOverride = enable; }
-    void Initialize() override {}
-    void Deinitialize() override {}
+    // Runtime power management of the bound GPUs on at start-up, restored at shut-down.
+    void Initialize() override;
+    void Deinitialize() override;
+    CPowerManagementLINUX* GetPowerManagement() const { return m_pPowerManagement.get(); }
 
     // Whether some display-class function of the maker has a bound driver whose sysfs directory offers
     // the "pp_table" entry of the open-source driver.
@@ -92,4 +100,5 @@ public:
 private:
     std::uint32_t m_nDriverKind;
     bool m_bGavrelControlOverride = false;
+    std::unique_ptr<CPowerManagementLINUX> m_pPowerManagement;
 };

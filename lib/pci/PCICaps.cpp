@@ -378,6 +378,10 @@ bool CPCIECaps::SetDeviceStatus(std::uint16_t value)
 {
     return WriteCapReg16(kDevSta, value);
 }
+bool CPCIECaps::ClearDeviceStatus(std::uint16_t mask)
+{
+    return WriteCapReg32(0x08, (static_cast<std::uint32_t>(mask) << 16) | GetDeviceControl());
+}
 bool CPCIECaps::IsCorrectableErrorDetected()
 {
     return Field16(kDevSta, 0, 1);

@@ -108,6 +108,9 @@ public:
     std::uint16_t GetDeviceStatus();
     // Writes the device status register alone: bits written as 1 are cleared.
     bool SetDeviceStatus(std::uint16_t value);
+    // Writes the dword at 08h as (mask << 16) | the current device control, so that only the mask bits of the
+    // device status (write-1-to-clear) are cleared and device control keeps its value.
+    bool ClearDeviceStatus(std::uint16_t mask);
     bool IsCorrectableErrorDetected();
     bool IsNonFatalErrorDetected();
     bool IsFatalErrorDetected();

@@ -423,3 +423,29 @@ TEST_F(DeviceModelTest, DemoMachineHasAWorkingTarsa21)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The demo machine's GPU is bound to the GPU driver with runtime power management on "auto": the library
+// keeps it "on" while it runs and puts "auto" back when it shuts down.
+TEST_F(DeviceModelTest, DemoMachineRestoresRuntimePowerManagement)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    install();
+    auto machine = m_machine;
+    hvx::api::resetForTests();
+    const std::string control = "/sys/bus/pci/drivers/kyvgpu/0000:01:00.0/power/control";
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+    EXPECT_EQ(machine->sysfsDrivers().content(control), "on");
+    VESTREL_DeInitialize();
+    EXPECT_EQ(machine->sysfsDrivers().content(control), "auto");
+    EXPECT_TRUE(logged("CPowerManagementLINUX::Initialize() sysfs power control file status: auto"));
+    EXPECT_TRUE(logged("to ON for runtime power management"));
+    EXPECT_TRUE(logged("CPowerManagementLINUX::Deinitialize() - Restoring file: \"" + control + "\" with value auto"));
+    hvx::api::resetForTests();
+}
+
+} // namespace
+} // namespace hvx::test

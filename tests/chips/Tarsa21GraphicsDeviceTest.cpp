@@ -239,7 +239,7 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
         std::snprintf(line, sizeof line, "mmRSMU_UMC_INDEX_REGISTER_NBIF_QN10_GPU force to 0x%08X", c.forced);
         EXPECT_TRUE(logged(line));
         // The running firmware is the mini firmware only when the scratch holds this chip's marker.
-        CSmcControl* smc = device->GetSmcControl();
+        CGpuSmcControl* smc = device->GetSmcControl();
         ASSERT_NE(smc, nullptr);
         gpu.smn->poke(0x03B10060, 0x3Cu << 16);
         EXPECT_EQ(smc->is_smc_active(), c.marker != 0x3C);
@@ -294,6 +294,9 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
+        // Without an I2C control there are no regulators, no flash control, and no voltage control for the
+        // current telemetry to read.
+        {"== Tarsa21 I2C Flash Control ==", [&] { return static_cast<void*>(device->GetI2CFlashControl()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heading);
@@ -301,6 +304,11 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         EXPECT_EQ(c.get(), nullptr);
         EXPECT_EQ(countLogged(c.heading), 1u);
     }
+    EXPECT_EQ(
+        countLogged("CTarsa21GraphicsDevice:: cannot support CGenericI2CFlashControl since I2C support not found."),
+        1u);
+    EXPECT_EQ(countLogged("=== Tarsa21 Voltage Control ==="), 0u);
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 0u);
     // The Gavrel table found no image on this machine, once.
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"), 1u);
     // The RAS getter never makes a control and logs its heading on every call.

@@ -12,6 +12,9 @@
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "controls/CurrentControl.h"
+#include "controls/GenericI2CFlashControl.h"
+#include "controls/HardwareVoltageControl.h"
 #include "controls/SmcControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
@@ -422,10 +425,10 @@ T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, c
     return static_cast<T*>(slot.get());
 }
 
-CSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
+CGpuSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
 {
-    return KeepControl<CSmcControl>(m_SmcControl, "Tarsa21 SMC Control",
-                                    [this]() -> CSmcControl* { return new CTarsa21SMCControl(this); });
+    return KeepControl<CGpuSmcControl>(m_SmcControl, "Tarsa21 SMC Control",
+                                       [this]() -> CGpuSmcControl* { return new CTarsa21SMCControl(this); });
 }
 
 CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()
@@ -443,8 +446,30 @@ CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
     std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
     if (!m_VoltageControl.created()) {
         LogControlTitle("Tarsa21 Voltage Control");
-        // The voltage controls drive the regulator over I2C; without an I2C control there is none.
-        GetI2CControl();
+        // The voltage controls drive the regulators over I2C; without an I2C control there is none.
+        if (GetI2CControl() != nullptr) {
+            const DeviceIdentity id = GetDeviceIdentity();
+            const char* line = nullptr;
+            if (IsTarsa21Device(id))
+                line = "=== Tarsa21 Voltage Control ===";
+            else if (IsTarsa22Device(id))
+                line = "=== Tarsa22 Voltage Control ===";
+            else if (IsTarsa23Device(id))
+                line = "=== Tarsa23 Voltage Control ===";
+            else if (IsTarsa24Device(id))
+                line = "=== Tarsa24 Voltage Control ===";
+            if (line != nullptr) {
+                auto& log = CToolLog::Instance();
+                log.Debug << line << std::endl;
+                // The chip's SVI2 voltage shell comes with the family's power subsystem; until then its set-up
+                // does not succeed and the regulators the video BIOS describes are tried.
+                auto hardware = std::make_unique<CHardwareVoltageControl>(this);
+                if (hardware->Detect()) {
+                    log.Debug << "using HWVoltageControl " << std::endl;
+                    m_VoltageControl.set<CVoltageControl>(hardware.release());
+                }
+            }
+        }
         m_VoltageControl.markCreated();
     }
     return static_cast<CVoltageControl*>(m_VoltageControl.get());
@@ -462,7 +487,27 @@ CThermalControl* CTarsa21GraphicsDevice::GetThermalControl()
 
 CCurrentControl* CTarsa21GraphicsDevice::GetCurrentControl()
 {
-    return AbsentControl<CCurrentControl>(m_CurrentControl, "Tarsa21 Current Control");
+    return KeepControl<CCurrentControl>(m_CurrentControl, "Tarsa21 Current Control", [this]() -> CCurrentControl* {
+        auto control = std::make_unique<CSVI2CurrentControl>(this);
+        if (!control->IsCurrentControlPresent())
+            return nullptr;
+        CToolLog::Instance().Debug << "CTarsa21GraphicsDevice:: using CSVI2CurrentControl " << std::endl;
+        return control.release();
+    });
+}
+
+CGenericI2CFlashControl* CTarsa21GraphicsDevice::GetI2CFlashControl()
+{
+    return KeepControl<CGenericI2CFlashControl>(
+        m_I2CFlashControl, "Tarsa21 I2C Flash Control", [this]() -> CGenericI2CFlashControl* {
+            if (GetI2CControl() == nullptr) {
+                CToolLog::Instance().Error << "CTarsa21GraphicsDevice:: cannot support CGenericI2CFlashControl since "
+                                              "I2C support not found."
+                                           << std::endl;
+                return nullptr;
+            }
+            return new CGenericI2CFlashControl(this);
+        });
 }
 
 CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()

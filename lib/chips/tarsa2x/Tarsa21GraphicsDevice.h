@@ -74,7 +74,7 @@ public:
     CMcControl* GetMcControl() override;
     CPCIEControl* GetPCIEControl() override;
     CClockObservationControl* GetClockObservationControl() override;
-    CSmcControl* GetSmcControl() override;
+    CGpuSmcControl* GetSmcControl() override;
     CI2CControl* GetI2CControl() override;
     CGavrelTable* GetGavrelTable() override;
     CPowerManagementControl* GetPowerManagementControl() override;
@@ -87,6 +87,7 @@ public:
     CJOQControl* GetJOQControl() override;
     CDCCounterControl* GetDCCounterControl() override;
     CSIDControl* GetSIDControl() override;
+    CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;
     CHWIDControl* GetHWIDControl() override;
     COskControl* GetOskControl() override;

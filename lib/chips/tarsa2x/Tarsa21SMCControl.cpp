@@ -32,7 +32,8 @@ void CTarsa21SMCControl::ResetForTests()
 }
 
 CTarsa21SMCControl::CTarsa21SMCControl(CTarsa21GraphicsDevice* device)
-    : m_pDevice(device), m_pTestMailbox(std::make_unique<CSmuC2PMesg>(device, "QN21_TST_SMC", kTestMailbox)),
+    : CGpuSmcControl(device), m_pDevice(device),
+      m_pTestMailbox(std::make_unique<CSmuC2PMesg>(device, "QN21_TST_SMC", kTestMailbox)),
       m_pDriverMailbox(std::make_unique<CSmuC2PMesg>(device, "QN21_PP_SMC", kDriverMailbox))
 {
 }

@@ -11,7 +11,7 @@
 class CSmuC2PMesg;
 class CTarsa21GraphicsDevice;
 
-class CTarsa21SMCControl : public CSmcControl {
+class CTarsa21SMCControl : public CGpuSmcControl {
 public:
     // SMN registers the control reads.
     static constexpr std::uint32_t SMN_MP1_FIRMWARE_FLAGS = 0x03B10024;
@@ -23,9 +23,10 @@ public:
     CTarsa21SMCControl(const CTarsa21SMCControl&) = delete;
     CTarsa21SMCControl& operator=(const CTarsa21SMCControl&) = delete;
 
-    // Test mailbox; a null argument writes none, a null result reads none.
-    bool send_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result,
-                               std::uint32_t* status) override;
+    using CGpuSmcControl::send_cmd_return_value;
+    // Test mailbox; a null argument writes none, a null result reads none. The family's own slot.
+    virtual bool send_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result,
+                                       std::uint32_t* status);
     // Driver mailbox.
     bool send_ppcmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
                                  std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
@@ -36,18 +37,46 @@ public:
     std::uint32_t GetSmcGeneration() override { return 0x900; }
     bool WaitForTestMailbox() override;
 
-    bool IsSmcInactive() { return !is_smc_active(); }
-    bool IsSmcStatusBit0Set();
-    bool send_test_cmd(std::uint32_t message);
-    bool send_test_cmd_status(std::uint32_t message, std::uint32_t* status);
-    bool send_test_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result);
-    bool SetPptLimit(std::uint32_t value);
-    bool SetTdcLimit(std::uint32_t value);
-    bool SetTemperatureLimit(std::uint32_t value);
+    bool IsSmcInactive() override { return !is_smc_active(); }
+    bool IsSmcStatusBit0Set() override;
+    bool send_test_cmd(std::uint32_t message) override;
+    bool send_test_cmd_status(std::uint32_t message, std::uint32_t* status) override;
+    bool send_test_cmd_return_value(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result) override;
+    bool QuerySmcStateA() override { return false; }
+    bool QuerySmcStateB() override { return true; }
+    bool QuerySmcStateC() override { return false; }
+    bool QuerySmcValueA(std::uint32_t& value) override
+    {
+        value = 0;
+        return false;
+    }
+    bool QuerySmcValueB(std::uint32_t& value) override
+    {
+        value = 0;
+        return false;
+    }
+    std::uint32_t QuerySmcStateD() override { return 0; }
+    bool SaveAndDisableCAC() override { return true; }
+    bool RestoreCAC() override { return true; }
+    bool SaveAndDisableOstric() override { return true; }
+    bool RestoreOstric() override { return true; }
+    bool SetPptLimit(std::uint32_t value) override;
+    bool SetTdcLimit(std::uint32_t value) override;
+    bool SetTemperatureLimit(std::uint32_t value) override;
     // The limits as the firmware's power-management table holds them (a float, truncated).
-    bool GetPptLimit(std::uint32_t& value);
-    bool GetTdcLimit(std::uint32_t& value);
-    bool GetTemperatureLimit(std::uint32_t& value);
+    bool GetPptLimit(std::uint32_t& value) override;
+    bool GetTdcLimit(std::uint32_t& value) override;
+    bool GetTemperatureLimit(std::uint32_t& value) override;
+    bool ObtainI2CBusControl() override { return true; }
+    bool ReleaseI2CBusControl() override { return true; }
+    // Leaves its outputs alone.
+    bool GetSmcStatusText(std::uint32_t, std::uint32_t, char*, std::uint32_t, std::uint32_t&, std::uint32_t&) override
+    {
+        return false;
+    }
+    bool SpareSmcQueryA() override { return false; }
+    bool SpareSmcQueryB() override { return true; }
+    bool SpareSmcQueryC() override { return false; }
     // The raw 32-bit content of a named variable of the firmware's power-management table.
     bool GetSmuPMData(const std::string& name, std::uint32_t& value);
 

@@ -8,6 +8,10 @@
 #include "platform/sim/PciModel.h"
 #include "platform/sim/RegisterSpace.h"
 #include "platform/sim/Trace.h"
+#include "platform/sim/models/I2CBusModel.h"
+#include "platform/sim/models/SysfsDrivers.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +95,13 @@ public:
     void restorePath(const std::string& path);
     bool removed(const std::string& path) const;
 
+    // The driver directories under /sys/bus/pci/drivers with their bound functions.
+    SysfsDriverModel& sysfsDrivers() { return m_sysfsDrivers; }
+    // The I2C bus behind one GPU's lines, by the GPU's name; made (empty, on the virtual clock) on first use.
+    I2CBus& i2cBus(const std::string& gpu);
+    // Places the parts of a description's I2C form on the named GPU's bus.
+    void loadI2CBus(const std::string& gpu, const nlohmann::json& description);
+
     // MSR device nodes: present per CPU; the driver loaded (nodes usable).
     bool msrNodePresent(unsigned cpu) const;
     bool msrDriverLoaded() const { return m_msrDriverLoaded; }
@@ -143,6 +154,8 @@ private:
     bool m_msrDriverLoaded = true;
     std::set<unsigned> m_msrNodes;
     std::set<std::string> m_devDirectories; // made by mkdir under /dev
+    SysfsDriverModel m_sysfsDrivers;
+    std::map<std::string, std::unique_ptr<I2CBus>> m_i2cBuses;
 
     std::unique_ptr<Impl> m_impl; // Platform service objects
 };

@@ -229,6 +229,13 @@ MachineBuilder& MachineBuilder::removePath(const std::string& path)
     return *this;
 }
 
+MachineBuilder& MachineBuilder::pciDriver(const std::string& driver, const std::string& function,
+                                          const std::string& control, const std::string& status)
+{
+    live().sysfsDrivers().bind(driver, function, control, status);
+    return *this;
+}
+
 std::shared_ptr<Machine> MachineBuilder::build()
 {
     if (!m_machine)

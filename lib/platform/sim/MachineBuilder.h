@@ -72,6 +72,9 @@ public:
     MachineBuilder& file(const std::string& path, const std::string& content);
     MachineBuilder& program(const std::string& path, ProgramModel model);
     MachineBuilder& removePath(const std::string& path);
+    // Binds a function ("0000:03:00.0") to a driver under /sys/bus/pci/drivers, with its power files.
+    MachineBuilder& pciDriver(const std::string& driver, const std::string& function,
+                              const std::string& control = "auto", const std::string& status = "suspended");
 
     // The machine being built (for models that need it before build()).
     Machine& machine() { return live(); }
@@ -108,6 +111,8 @@ private:
 //                  readyAfterNs, defaultResponse, replies: {id: {response, outputs: [...], never}}}]
 //   "msrs": {number: value}   "msrDevice": {present, modprobe}   "platformDevice": bool
 //   "files": {path: text}     "remove": [path...]
+//   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
+//   "i2c": {gpu name: {parts: [...]}} (the form of I2CBus::fromJson)
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
 } // namespace hvx::platform::sim

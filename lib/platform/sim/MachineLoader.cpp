@@ -669,6 +669,27 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         for (auto it = files.begin(); it != files.end(); ++it)
             b.file(it.key(), text(it.value(), "files." + it.key()));
     }
+    if (root.contains("drivers")) {
+        const json& drivers = objectAt(root, "drivers", "");
+        for (auto it = drivers.begin(); it != drivers.end(); ++it) {
+            const std::string at = "drivers." + it.key();
+            if (!it.value().is_array())
+                throw DescriptionError(at, std::string("expected a list, not ") + it.value().type_name());
+            for (std::size_t i = 0; i < it.value().size(); ++i) {
+                const json& entry = it.value()[i];
+                const std::string where = item(at, i);
+                within(where, [&] {
+                    b.pciDriver(it.key(), string(required(entry, "function", where), member(where, "function")),
+                                stringAt(entry, "control", "auto", where), stringAt(entry, "status", "suspended", where));
+                });
+            }
+        }
+    }
+    if (root.contains("i2c")) {
+        const json& buses = objectAt(root, "i2c", "");
+        for (auto it = buses.begin(); it != buses.end(); ++it)
+            within("i2c." + it.key(), [&] { b.machine().loadI2CBus(it.key(), it.value()); });
+    }
     if (root.contains("links"))
         within("links", [&] { loadLinkModels(root, b); });
     const json& remove = listAt(root, "remove", "");

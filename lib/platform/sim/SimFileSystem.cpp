@@ -294,7 +294,7 @@ SimFileSystem::Node SimFileSystem::lookupUnlocked(const std::string& path)
             if (p.size() == 2)
                 node = directory({"pci"});
             else if (p[2] == "pci" && p.size() == 3)
-                node = directory({"devices"});
+                node = m.m_sysfsDrivers.empty() ? directory({"devices"}) : directory({"devices", "drivers"});
             else if (p[2] == "pci" && p[3] == "devices") {
                 if (p.size() == 4) {
                     node = directory(functionNames());
@@ -500,6 +500,8 @@ int SimFileSystem::open(const std::string& rawPath, int flags, std::unique_ptr<F
         return error;
     if (!modelled(path))
         return m_host.open(path, flags, file, mode);
+    if (m_machine.sysfsDrivers().handles(path))
+        return m_machine.sysfsDrivers().open(path, flags, file);
     std::lock_guard<std::recursive_mutex> lock(m_machine.core().mutex);
     Node node = lookupUnlocked(path);
     int access = flags & O_ACCMODE;
@@ -543,6 +545,8 @@ int SimFileSystem::listDirectory(const std::string& rawPath, std::vector<std::st
         return error;
     if (!modelled(path))
         return m_host.listDirectory(path, names);
+    if (m_machine.sysfsDrivers().handles(path))
+        return m_machine.sysfsDrivers().list(path, names);
     Node node = lookup(path);
     if (node.type == Node::None)
         return ENOENT;
@@ -597,6 +601,8 @@ int SimFileSystem::stat(const std::string& rawPath, FileStatus& status)
     std::string path = normalise(rawPath);
     if (!modelled(path))
         return m_host.stat(path, status);
+    if (m_machine.sysfsDrivers().handles(path))
+        return m_machine.sysfsDrivers().stat(path, status);
     status = FileStatus();
     Node node = lookup(path);
     switch (node.type) {

@@ -1,0 +1,102 @@
+// The PCIe control bases: the interface of every PCIe control, and the GPU branch that answers the link
+// capabilities of the GPU's function and of the function above it.
+#pragma once
+
+#include <cstdint>
+
+class CDevice;
+class CGraphicsDevice;
+namespace vestrel {
+class CPCIDevice;
+}
+
+// Every default answers "not supported": 0, or nothing done. The argument lists of the auxiliary
+// operations are those of the family controls that override them.
+class CPCIEControl {
+public:
+    explicit CPCIEControl(CDevice* device = nullptr) : m_pOwnerDevice(device) {}
+    virtual ~CPCIEControl();
+    CPCIEControl(const CPCIEControl&) = delete;
+    CPCIEControl& operator=(const CPCIEControl&) = delete;
+
+    // Callers test the result for non-zero.
+    virtual std::uint32_t PCIEGetStatus(std::uint32_t kind, std::uint32_t* buffer, std::uint32_t index);
+    virtual std::uint32_t PCIESetControl(std::uint32_t kind, std::uint32_t value, std::uint32_t extra);
+    virtual std::uint32_t PCIESetParameter(std::uint32_t kind, const std::int32_t* values, const char* text);
+    virtual std::uint32_t parse_phy_eye_image_from_buffer();
+    virtual std::uint32_t GetEyeImage();
+    virtual std::uint32_t AuxOperationA();
+    virtual std::uint32_t phy_margining();
+    virtual std::uint32_t AuxOperationB();
+    virtual std::uint32_t AuxOperationC();
+    virtual std::uint32_t AuxOperationD();
+    virtual std::uint32_t ReadReg32(std::uint32_t index);
+    virtual void WriteReg32(std::uint32_t index, std::uint32_t value);
+    virtual std::uint32_t AuxOperationE(std::uint32_t instance, std::uint32_t index);
+    virtual void AuxOperationF(std::uint32_t instance, std::uint32_t index, std::uint32_t value);
+    virtual std::uint32_t AuxOperationG();
+    virtual std::uint32_t GetMaxLinkSpeed();
+    virtual std::uint32_t GetMaxLinkSpeedRC();
+    virtual std::uint32_t GetMaxLinkWidth();
+    virtual std::uint32_t GetMaxLinkWidthRC();
+    virtual std::uint32_t GpuIovInit_GPU();
+    virtual std::uint32_t setupSaveAreas();
+    virtual std::uint32_t AuxOperationH();
+
+    // Other names callers use for the same operations.
+    std::uint32_t GetPhyEyeImage() { return GetEyeImage(); }
+    std::uint32_t ReservedOperationA() { return AuxOperationA(); }
+    std::uint32_t Phy2DMarginingParallel() { return AuxOperationB(); }
+    std::uint32_t PhyMargining2D() { return AuxOperationB(); }
+    std::uint32_t RestoreMarginData() { return AuxOperationC(); }
+    std::uint32_t RestoreQoltBinData() { return AuxOperationC(); }
+    std::uint32_t Phy2DMarginingSlice() { return AuxOperationD(); }
+    std::uint32_t ReadSMNDword(std::uint32_t index) { return ReadReg32(index); }
+    void WriteSMNDword(std::uint32_t index, std::uint32_t value) { WriteReg32(index, value); }
+    std::uint32_t PCIEReadReg32(std::uint32_t index) { return ReadReg32(index); }
+    void PCIEWriteReg32(std::uint32_t index, std::uint32_t value) { WriteReg32(index, value); }
+    std::uint32_t ReadInstanceReg32(std::uint32_t instance, std::uint32_t index)
+    {
+        return AuxOperationE(instance, index);
+    }
+    void WriteInstanceReg32(std::uint32_t instance, std::uint32_t index, std::uint32_t value)
+    {
+        AuxOperationF(instance, index, value);
+    }
+    std::uint32_t PCIEReadPortReg32(std::uint32_t instance, std::uint32_t index)
+    {
+        return AuxOperationE(instance, index);
+    }
+    void PCIEWritePortReg32(std::uint32_t instance, std::uint32_t index, std::uint32_t value)
+    {
+        AuxOperationF(instance, index, value);
+    }
+    std::uint32_t ReservedOperationB() { return AuxOperationG(); }
+    std::uint32_t ReportLaneEqualization() { return AuxOperationH(); }
+
+    CDevice* GetOwnerDevice() const { return m_pOwnerDevice; }
+
+protected:
+    CDevice* m_pOwnerDevice;
+};
+
+class CGraphicsPCIEControl : public CPCIEControl {
+public:
+    explicit CGraphicsPCIEControl(CGraphicsDevice* device);
+    ~CGraphicsPCIEControl() override;
+
+    // Kind 8: 1 in the buffer without a PCI Express capability; 13 width; 14 speed.
+    std::uint32_t PCIEGetStatus(std::uint32_t kind, std::uint32_t* buffer, std::uint32_t index) override;
+    std::uint32_t GetMaxLinkSpeed() override;
+    std::uint32_t GetMaxLinkSpeedRC() override;
+    std::uint32_t GetMaxLinkWidth() override;
+    std::uint32_t GetMaxLinkWidthRC() override;
+
+    CGraphicsDevice* GetDevice() const { return m_pDevice; }
+
+protected:
+    // The GPU's function in the process-wide PCI device tree; null when the manager has none.
+    vestrel::CPCIDevice* FindFunction();
+
+    CGraphicsDevice* m_pDevice;
+};
