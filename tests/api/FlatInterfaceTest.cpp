@@ -436,7 +436,7 @@ TEST_F(DeviceModelTest, DemoMachineRestoresRuntimePowerManagement)
     install();
     auto machine = m_machine;
     hvx::api::resetForTests();
-    const std::string control = "/sys/bus/pci/drivers/kyvgpu/0000:01:00.0/power/control";
+    const std::string control = "/sys/bus/pci/drivers/kyvgpu/0000:03:00.0/power/control";
     ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
     EXPECT_EQ(machine->sysfsDrivers().content(control), "on");
     VESTREL_DeInitialize();

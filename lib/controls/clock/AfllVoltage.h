@@ -8,19 +8,15 @@
 
 namespace hvx::clock {
 
-// Rail id of VDDGfx in the voltage controls' numbering.
-constexpr std::uint32_t kVDDGfxRail = 4;
-
 // A reader that asks the device for its voltage control on every call (so a control created later is
-// found): nullopt without one, else its VDDGfx in volts (0.0: no reading). The voltage base's dispatch by
-// rail id reaches the control's VDDGfx reading.
+// found): nullopt without one, else its VDDGfx in volts (0.0: no reading).
 template <class Device> VddGfxReader VddGfxFrom(Device* device)
 {
     return [device]() -> std::optional<double> {
         CVoltageControl* control = device ? device->GetVoltageControl() : nullptr;
         if (control == nullptr)
             return std::nullopt;
-        return control->GetVoltage(kVDDGfxRail);
+        return control->GetVDDGfx();
     };
 }
 

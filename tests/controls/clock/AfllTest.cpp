@@ -228,7 +228,7 @@ namespace {
 class FixedVoltage : public CVoltageControl {
 public:
     explicit FixedVoltage(double volts) : m_volts(volts) {}
-    double GetVoltage(std::uint32_t rail) override { return rail == hvx::clock::kVDDGfxRail ? m_volts : 0.0; }
+    double GetVDDGfx() override { return m_volts; }
 
 private:
     double m_volts;
