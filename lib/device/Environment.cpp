@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "device/Device.h"
+#include "pci/VendorIds.h"
 #include "platform/Platform.h"
 
 namespace {
 constexpr const char* kPciDevices = "/sys/bus/pci/devices/";
-constexpr unsigned long kMakerVendorId = 0x1002;
 
 std::uint64_t programStartNs()
 {
@@ -111,7 +111,7 @@ bool CEnvironmentLINUXOpenSourceDriver::IsDriverPresent()
     for (const std::string& name : names) {
         const std::string directory = kPciDevices + name;
         unsigned long vendor = 0, classCode = 0;
-        if (!readHex(directory + "/vendor", vendor) || vendor != kMakerVendorId)
+        if (!readHex(directory + "/vendor", vendor) || vendor != hvx::KYV_GFX_VENDOR_ID)
             continue;
         if (!readHex(directory + "/class", classCode) || (classCode >> 16) != 0x03)
             continue;
