@@ -104,6 +104,18 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
     fbOptions.size = static_cast<std::uint64_t>(spec.fbSizeMiB) << 20;
     gpu.fb = &b.space(fbOptions);
     b.mapSpace(spec.fbBase, spec.fbBarSize, *gpu.fb, name + "-fb-bar");
+    // Sparse store: a word is kept only once something other than zero is written to it, so clearing
+    // megabytes of frame buffer costs no memory.
+    RegisterSpace* store = gpu.fb;
+    gpu.fb->fallback([](std::uint64_t, unsigned) -> std::uint64_t { return 0; },
+                     [store](std::uint64_t address, unsigned width, std::uint64_t value) {
+                         if (value == 0)
+                             return;
+                         const std::uint64_t key = address & ~3ull;
+                         const unsigned shift = static_cast<unsigned>(address & 3) * 8;
+                         const std::uint64_t mask = (width >= 4 ? 0xFFFFFFFFull : (1ull << (width * 8)) - 1) << shift;
+                         store->poke(key, (store->peek(key) & ~mask) | ((value << shift) & mask));
+                     });
     for (unsigned die = 0; die < std::max(1u, spec.dies); ++die) {
         SpaceOptions smn;
         smn.name = name + "-smn" + std::to_string(die);
