@@ -61,15 +61,16 @@ protected:
     }
     void install() { SimulatedPciTest::install(m_builder); }
     // The context a graphics device class fills for the GPU added last.
-    KmdDeviceContext context() const
+    KmdDeviceContext context() const { return contextOf(m_spec); }
+    KmdDeviceContext contextOf(const BringupGpuSpec& spec) const
     {
         KmdDeviceContext c;
         c.vbiosImage = m_image.data();
-        c.externalRev = m_spec.revision;
-        c.regApertureSize = static_cast<std::uint32_t>(m_spec.registerSize);
-        c.regBaseAddress = m_spec.registerBase;
-        c.memBaseAddress = m_spec.fbBase;
-        c.memAperSize = m_spec.fbBarSize;
+        c.externalRev = spec.revision;
+        c.regApertureSize = static_cast<std::uint32_t>(spec.registerSize);
+        c.regBaseAddress = spec.registerBase;
+        c.memBaseAddress = spec.fbBase;
+        c.memAperSize = spec.fbBarSize;
         return c;
     }
     KmdPciAddress address() const
