@@ -105,7 +105,8 @@ bool CMicrocodeLoader::LoadFirmwareFromBinFile(SOC_UCODE_ID mask, const std::str
     std::uint64_t fileSize = 0;
     readFile(kmd::FirmwarePath(path), maxBytes, bytes, opened, fileSize);
     std::vector<std::uint8_t> buffer(maxBytes ? maxBytes : 1, 0);
-    std::memcpy(buffer.data(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
     return LoadFirmwareBuffer(mask, buffer.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
