@@ -17,9 +17,10 @@ namespace {
 constexpr const char* kPrefix = "|Brundle| ";
 }
 
-std::ostream& Debug() { return CToolLog::Instance().Debug << kPrefix; }
-std::ostream& Warning() { return CToolLog::Instance().Warning << kPrefix; }
-std::ostream& Error() { return CToolLog::Instance().Error << kPrefix; }
+// Numbers are decimal unless a line asks otherwise, whatever an earlier writer left on the stream.
+std::ostream& Debug() { return CToolLog::Instance().Debug << std::dec << kPrefix; }
+std::ostream& Warning() { return CToolLog::Instance().Warning << std::dec << kPrefix; }
+std::ostream& Error() { return CToolLog::Instance().Error << std::dec << kPrefix; }
 
 namespace {
 std::atomic<std::ostream*> g_stdout{nullptr};

@@ -15,18 +15,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace {
+std::mutex g_liveMutex;
+std::set<const void*> g_live;
 template <class F> std::uint64_t slot(F function) { return reinterpret_cast<std::uint64_t>(function); }
 } // namespace
+
+OsServices::OsServices(CKMDDev* device) : m_name(kName), m_pDevice(device)
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.insert(this);
+}
+
+OsServices::~OsServices()
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.erase(this);
+}
+
+bool OsServices::IsLive(const void* handle)
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return g_live.count(handle) != 0;
+}
 
 OsServices* kmd_cos_get_os_services(void* handle)
 {
     if (!handle)
         return nullptr;
-    auto* services = static_cast<OsServices*>(handle);
-    if (services->Name() != OsServices::kName) {
+    // Only objects this library made are looked at: a foreign pointer is never dereferenced.
+    auto* services = OsServices::IsLive(handle) ? static_cast<OsServices*>(handle) : nullptr;
+    if (!services || services->Name() != OsServices::kName) {
         kmd::Error() << "Invalid instance of Kmd service handle, pContext does not point to OSSv." << std::endl;
         return nullptr;
     }

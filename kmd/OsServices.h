@@ -98,8 +98,12 @@ class OsServices {
 public:
     static constexpr const char* kName = "KMD_OSSvcs";
 
-    explicit OsServices(CKMDDev* device) : m_name(kName), m_pDevice(device) {}
-    virtual ~OsServices() = default;
+    explicit OsServices(CKMDDev* device);
+    virtual ~OsServices();
+    OsServices(const OsServices&) = delete;
+    OsServices& operator=(const OsServices&) = delete;
+    // Whether a handle is a live OsServices object (handles come from plain-function callers).
+    static bool IsLive(const void* handle);
 
     std::uint32_t AllocateSystemMemory(std::uint32_t type, std::uint64_t size, void** result);
     void ReleaseSystemMemory(void* pointer);
