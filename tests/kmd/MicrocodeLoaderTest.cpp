@@ -1,6 +1,7 @@
 // The loader base: id tables, version texts, the image-file readers and "firmware.ucfg".
 #include "KmdTestFixture.h"
 #include "kmd/FirmwareConfig.h"
+#include "kmd/MicrocodeLoadHelper.h"
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/OskUcodeLoad.h"
 #include "kmd/Sha256.h"
@@ -355,6 +356,58 @@ TEST_F(LoaderTest, MutatedInputsAreHandled)
         loader.LoadSMCFirmwareImage(1, "m.hex", static_cast<std::uint32_t>(random() % 64), 0);
     }
     SUCCEED();
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+class TestHelper : public CMicrocodeLoadHelper {
+public:
+    TestHelper() : CMicrocodeLoadHelper(nullptr) { LoadOSKConfig("firmware.ucfg"); }
+    bool GetTocImage(const std::uint8_t**, std::uint32_t*) override { return false; }
+    bool GetSosImage(const std::uint8_t** image, std::uint32_t* size) override
+    {
+        if (GetOskItemBuffer(2, image, size))
+            return true;
+        *image = builtIn;
+        *size = sizeof builtIn;
+        return true;
+    }
+    bool GetSysDrvImage(const std::uint8_t**, std::uint32_t*) override { return false; }
+    bool GetKeyDatabaseImage(const std::uint8_t**, std::uint32_t*) override { return false; }
+    bool ProgramSriovRegister() override { return false; }
+    std::uint8_t builtIn[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+};
+
+TEST_F(LoaderTest, HelperTakesSecurityProcessorItemsFromTheConfiguration)
+{
+    file("sos.bin", "SECURE-OS");
+    file("firmware.ucfg", "OSK_SOS=sos.bin\nOSK_SPDM_DRV=false\nOSK_SYS_DRV=true\nRLCG=false\n");
+    ResetFirmwareConfigParserForTests();
+    TestHelper helper;
+    const std::uint8_t* image = nullptr;
+    std::uint32_t size = 0;
+    ASSERT_TRUE(helper.GetSosImage(&image, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image), size), "SECURE-OS");
+    EXPECT_TRUE(helper.IsOskItemDisabled(80007));
+    EXPECT_FALSE(helper.GetOskItemBuffer(80007, &image, &size));
+    EXPECT_FALSE(helper.GetOskItemBuffer(1, &image, &size)) << "\"true\" is a path that does not exist";
+    EXPECT_TRUE(helper.IsOskItemDisabled(0)) << "micro-engine keys land on item 0";
+    EXPECT_EQ(helper.GetSplTableImage(&image, &size), -2);
+}
+
+TEST_F(LoaderTest, HelperWithoutConfigurationUsesBuiltInItems)
+{
+    ResetFirmwareConfigParserForTests();
+    TestHelper helper;
+    const std::uint8_t* image = nullptr;
+    std::uint32_t size = 0;
+    ASSERT_TRUE(helper.GetSosImage(&image, &size));
+    EXPECT_EQ(image, helper.builtIn);
+    EXPECT_EQ(size, 8u);
 }
 
 } // namespace
