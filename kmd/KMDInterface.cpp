@@ -1,6 +1,7 @@
 // The device-interface base: its tables, reserved regions, state reset and micro-engine interface.
 #include "kmd/KMDInterface.h"
 
+#include "kmd/CgsServices.h"
 #include "kmd/KMDDev.h"
 #include "kmd/MemManager.h"
 #include "kmd/MicroEngineInterface.h"
@@ -12,7 +13,7 @@ CKMDInterface::~CKMDInterface()
 {
     delete m_pMicroEngine;
     delete m_pOsServices;
-    delete m_pCgsHandle;
+    kmd_destroy_cgs_handle(m_pCgsHandle);
     delete m_pCgsTable;
     delete m_pCosTable;
 }
@@ -44,9 +45,8 @@ void CKMDInterface::CreateOsServices()
 
 void CKMDInterface::CreateCgsHandle()
 {
-    if (m_pCgsHandle || !m_pDevice || m_pDevice->GetMemBaseAddress() == 0)
-        return;
-    m_pCgsHandle = new CgsHandle{m_pDevice, m_pDevice->GetMemBaseAddress()};
+    if (!m_pCgsHandle && m_pDevice)
+        m_pCgsHandle = kmd_create_cgs_handle(m_pDevice, m_pDevice->GetMemBaseAddress());
 }
 
 void CKMDInterface::FetchHwIpTable()
