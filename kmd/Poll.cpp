@@ -1,6 +1,7 @@
 // Polls on the platform clock, so a simulated machine's virtual time moves with every wait.
 #include "kmd/Poll.h"
 
+#include "access/ToolLog.h"
 #include "kmd/KmdLog.h"
 #include "platform/Platform.h"
 
@@ -35,7 +36,8 @@ bool PollUntil(const std::function<bool()>& predicate, std::chrono::nanoseconds 
 
 void SleepForMicroseconds(std::uint64_t microseconds)
 {
-    hvx::platform::Platform::current().clock().sleepMicroseconds(microseconds);
+    const auto count = static_cast<std::int64_t>(microseconds);
+    ::SleepForMicroseconds(&count);
 }
 
 } // namespace kmd

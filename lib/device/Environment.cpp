@@ -91,6 +91,27 @@ std::uint32_t CEnvironmentLINUX::GetDriverKind()
     return m_nDriverKind;
 }
 
+std::uint64_t CEnvironmentLINUX::DiagEnvSysMemSize()
+{
+    std::string cmdline;
+    if (hvx::platform::Platform::current().fileSystem().readText("/proc/cmdline", cmdline) != 0)
+        return 0;
+    std::istringstream words(cmdline);
+    std::string word;
+    while (words >> word) {
+        if (word.rfind("mem=", 0) != 0)
+            continue;
+        const std::string value = word.substr(4);
+        char* end = nullptr;
+        const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+        if (end == value.c_str())
+            return 0;
+        const bool gib = *end == 'G' || *end == 'g';
+        return static_cast<std::uint64_t>(number) << (gib ? 30 : 20);
+    }
+    return 0;
+}
+
 bool CEnvironmentLINUX::DetectProprietaryDriver()
 {
     // The proprietary driver is recognised by its configuration database file, whose location the tool
