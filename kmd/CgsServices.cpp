@@ -1,6 +1,7 @@
 // The CGS services table of a bring-up device.
 #include "kmd/CgsServices.h"
 
+#include "access/ToolLog.h"
 #include "kmd/KMDDev.h"
 #include "kmd/KMDInterface.h"
 #include "kmd/KmdLog.h"
@@ -9,7 +10,6 @@
 #include "kmd/RegAccessor.h"
 #include "kmd/VbiosService.h"
 #include "kmd/loaders/RegAccess.h"
-#include "access/ToolLog.h"
 #include "pci/PCIDevice.h"
 
 #include <atomic>
@@ -41,7 +41,10 @@ PciKey keyOf(CKMDDev* device)
     return PciKey{f->m_nSegment, f->m_nBus, f->m_nDevice, f->m_nFunction, device->GetRegBaseAddress()};
 }
 
-CKMDDev* deviceOf(void* handle) { return handle ? static_cast<CgsHandle*>(handle)->device : nullptr; }
+CKMDDev* deviceOf(void* handle)
+{
+    return handle ? static_cast<CgsHandle*>(handle)->device : nullptr;
+}
 
 KmdDeviceServices* GetDeviceServices(void* handle)
 {
@@ -54,7 +57,10 @@ KmdDeviceServices* GetDeviceServices(void* handle)
     return &record;
 }
 
-void warn(const char* text) { CToolLog::Instance().Warning << text << std::endl; }
+void warn(const char* text)
+{
+    CToolLog::Instance().Warning << text << std::endl;
+}
 
 std::uint32_t missingServices()
 {
@@ -222,8 +228,11 @@ std::uint32_t notImplemented(const char* text, std::uint32_t result)
     return result;
 }
 
-#define HVX_CGS_STUB(pos, text, result)                                                                              \
-    std::uint32_t stub##pos(void*) { return notImplemented(text, result); }
+#define HVX_CGS_STUB(pos, text, result)                                                                                \
+    std::uint32_t stub##pos(void*)                                                                                     \
+    {                                                                                                                  \
+        return notImplemented(text, result);                                                                           \
+    }
 HVX_CGS_STUB(5, "map_virtual_to_gart_space() not implemented", 1)
 HVX_CGS_STUB(6, "unmap_virtual_from_gart_space() not implemented", 1)
 HVX_CGS_STUB(9, "register_interrupt is not implemented", 1)
@@ -243,7 +252,10 @@ HVX_CGS_STUB(29, "UnmapMultiVirtualFromGartSpace  is not implemented", 1)
 HVX_CGS_STUB(31, "Block reset is not implemented", 1)
 #undef HVX_CGS_STUB
 
-std::uint32_t stubQuery(void*) { return 2; }
+std::uint32_t stubQuery(void*)
+{
+    return 2;
+}
 
 std::uint32_t KmdReadVbiosDataTable(void* handle, std::uint32_t table, void* buffer, std::uint32_t size)
 {
@@ -310,13 +322,19 @@ std::uint32_t capabilityOrGolden(void* handle, const std::uint32_t* id, const vo
     return 1;
 }
 
-std::uint32_t getCapabilityTable(void* handle, const void** out) { return capabilityOrGolden(handle, nullptr, out, false); }
+std::uint32_t getCapabilityTable(void* handle, const void** out)
+{
+    return capabilityOrGolden(handle, nullptr, out, false);
+}
 std::uint32_t queryGoldenSettings(void* handle, const std::uint32_t* id, const void** out)
 {
     return capabilityOrGolden(handle, id, out, true);
 }
 
-template <class F> std::uint64_t slot(F function) { return reinterpret_cast<std::uint64_t>(function); }
+template <class F> std::uint64_t slot(F function)
+{
+    return reinterpret_cast<std::uint64_t>(function);
+}
 
 } // namespace
 
@@ -373,9 +391,15 @@ bool kmd_fill_cgs_services(CgsHandle* handle, CgsServicesTable* table)
     return true;
 }
 
-bool CgsFillServicesTable(CgsServicesTable* table, CgsHandle* handle) { return kmd_fill_cgs_services(handle, table); }
+bool CgsFillServicesTable(CgsServicesTable* table, CgsHandle* handle)
+{
+    return kmd_fill_cgs_services(handle, table);
+}
 
-void SetDeviceCapabilityLookup(DeviceCapabilityLookup lookup) { g_lookup.store(lookup); }
+void SetDeviceCapabilityLookup(DeviceCapabilityLookup lookup)
+{
+    g_lookup.store(lookup);
+}
 
 void ResetCgsStateForTests()
 {

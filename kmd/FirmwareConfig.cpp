@@ -24,23 +24,64 @@ constexpr std::uint64_t kExt = 1ull << 57;
 const std::map<std::string, std::uint64_t>& ucodeKeys()
 {
     static const std::map<std::string, std::uint64_t> keys = [] {
-        std::map<std::string, std::uint64_t> k = {
-            {"KEYDB", 0},          {"RLCG", 1ull << 0},       {"SDMA0", 1ull << 1},         {"SDMA1", 1ull << 2},
-            {"MAXVF", 5},          {"CPC_ARCH", 6},           {"SRIOV_PF", 7},              {"CPCE", 1ull << 3},
-            {"RELOCATE_TMR", 9},   {"PPTABLE_OVERRIDE", 10},  {"CPPFP", 1ull << 4},         {"CPME", 1ull << 5},
-            {"CPMEC", 1ull << 6},  {"CPMECJT", 1ull << 7},    {"RLCV", 1ull << 10},         {"JIR", 1ull << 13},
-            {"MMSCH", 1ull << 15}, {"RLCRLGPMMEM", 1ull << 16}, {"RLCRLSRMMEM", 1ull << 17}, {"RLCRLCTL", 1ull << 18},
-            {"ISP", 1ull << 19},   {"SMU", 1ull << 20},       {"MES", 1ull << 25},          {"MESSTACK", 1ull << 26},
-            {"RLCP", 1ull << 27},  {"RLCLX6IRAM", 1ull << 28}, {"RLCLX6DRAM", 1ull << 29},  {"JIR1", 1ull << 39},
-            {"DFC", 1ull << 41},   {"CAP", 1ull << 42},       {"IMU_I", 1ull << 43},        {"IMU_D", 1ull << 44},
-            {"SDMA_CTX", 1ull << 45}, {"SDMA_CTL", 1ull << 46}, {"PPTABLE", 1ull << 47},    {"RS64_MES", 1ull << 48},
-            {"RS64_MES_STACK", 1ull << 49}, {"RS64_KIQ", 1ull << 50}, {"RS64_KIQ_STACK", 1ull << 51},
-            {"ISP_DATA", 1ull << 52}, {"CP_MES_KIQ", 1ull << 53}, {"MES_KIQ_STACK", 1ull << 54},
-            {"UMSCH_DATA", 1ull << 55}, {"UMSCH_UCODE", 1ull << 56}, {"UMSCH_CMD_BUFFER", 1ull << 57},
-            {"RS64_PFP", kExt + 1}, {"RS64_ME", kExt + 2},    {"RS64_MEC", kExt + 3},       {"RS64_PFP_P0_STACK", kExt + 4},
-            {"RS64_PFP_P1_STACK", kExt + 5}, {"RS64_ME_P0_STACK", kExt + 6}, {"RS64_ME_P1_STACK", kExt + 7},
-            {"RLCV_LX7_IRAM", kExt + 12}, {"RLCV_LX7_DRAM", kExt + 13}, {"VPE_CTX", kExt + 14}, {"VPE_CTL", kExt + 15},
-            {"P2S_TABLE", kExt + 41}, {"REG_ACC_WL", kExt + 42}};
+        std::map<std::string, std::uint64_t> k = {{"KEYDB", 0},
+                                                  {"RLCG", 1ull << 0},
+                                                  {"SDMA0", 1ull << 1},
+                                                  {"SDMA1", 1ull << 2},
+                                                  {"MAXVF", 5},
+                                                  {"CPC_ARCH", 6},
+                                                  {"SRIOV_PF", 7},
+                                                  {"CPCE", 1ull << 3},
+                                                  {"RELOCATE_TMR", 9},
+                                                  {"PPTABLE_OVERRIDE", 10},
+                                                  {"CPPFP", 1ull << 4},
+                                                  {"CPME", 1ull << 5},
+                                                  {"CPMEC", 1ull << 6},
+                                                  {"CPMECJT", 1ull << 7},
+                                                  {"RLCV", 1ull << 10},
+                                                  {"JIR", 1ull << 13},
+                                                  {"MMSCH", 1ull << 15},
+                                                  {"RLCRLGPMMEM", 1ull << 16},
+                                                  {"RLCRLSRMMEM", 1ull << 17},
+                                                  {"RLCRLCTL", 1ull << 18},
+                                                  {"ISP", 1ull << 19},
+                                                  {"SMU", 1ull << 20},
+                                                  {"MES", 1ull << 25},
+                                                  {"MESSTACK", 1ull << 26},
+                                                  {"RLCP", 1ull << 27},
+                                                  {"RLCLX6IRAM", 1ull << 28},
+                                                  {"RLCLX6DRAM", 1ull << 29},
+                                                  {"JIR1", 1ull << 39},
+                                                  {"DFC", 1ull << 41},
+                                                  {"CAP", 1ull << 42},
+                                                  {"IMU_I", 1ull << 43},
+                                                  {"IMU_D", 1ull << 44},
+                                                  {"SDMA_CTX", 1ull << 45},
+                                                  {"SDMA_CTL", 1ull << 46},
+                                                  {"PPTABLE", 1ull << 47},
+                                                  {"RS64_MES", 1ull << 48},
+                                                  {"RS64_MES_STACK", 1ull << 49},
+                                                  {"RS64_KIQ", 1ull << 50},
+                                                  {"RS64_KIQ_STACK", 1ull << 51},
+                                                  {"ISP_DATA", 1ull << 52},
+                                                  {"CP_MES_KIQ", 1ull << 53},
+                                                  {"MES_KIQ_STACK", 1ull << 54},
+                                                  {"UMSCH_DATA", 1ull << 55},
+                                                  {"UMSCH_UCODE", 1ull << 56},
+                                                  {"UMSCH_CMD_BUFFER", 1ull << 57},
+                                                  {"RS64_PFP", kExt + 1},
+                                                  {"RS64_ME", kExt + 2},
+                                                  {"RS64_MEC", kExt + 3},
+                                                  {"RS64_PFP_P0_STACK", kExt + 4},
+                                                  {"RS64_PFP_P1_STACK", kExt + 5},
+                                                  {"RS64_ME_P0_STACK", kExt + 6},
+                                                  {"RS64_ME_P1_STACK", kExt + 7},
+                                                  {"RLCV_LX7_IRAM", kExt + 12},
+                                                  {"RLCV_LX7_DRAM", kExt + 13},
+                                                  {"VPE_CTX", kExt + 14},
+                                                  {"VPE_CTL", kExt + 15},
+                                                  {"P2S_TABLE", kExt + 41},
+                                                  {"REG_ACC_WL", kExt + 42}};
         for (int n = 2; n <= 7; ++n)
             k["SDMA" + std::to_string(n)] = 1ull << (31 + n);
         for (int n = 0; n <= 3; ++n)
@@ -50,7 +91,10 @@ const std::map<std::string, std::uint64_t>& ucodeKeys()
     return keys;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The value as strtoul reads it with base 0; false when it is no number at all.
 bool parseNumber(const std::string& text, std::uint64_t& value)
@@ -73,9 +117,10 @@ std::uint64_t GetUcodeKeyId(const std::string& key)
 std::uint32_t GetOskItemKeyId(const std::string& key)
 {
     static const std::map<std::string, std::uint32_t> keys = {
-        {"OSK_SYS_DRV", 1},      {"OSK_SOS", 2},          {"OSK_KEYDB", 40000},     {"OSK_SPL_TBL", 80000},
-        {"OSK_SOC_DRV", 80001},  {"OSK_INTF_DRV", 80002}, {"OSK_DBG_DRV", 80003},   {"OSK_RAS_DRV", 80004},
-        {"OSK_HAD_DRV", 80005},  {"OSK_IPKEYMGR_DRV", 80006}, {"OSK_SPDM_DRV", 80007}, {"RLC_TOC", 80010}};
+        {"OSK_SYS_DRV", 1},          {"OSK_SOS", 2},          {"OSK_KEYDB", 40000},
+        {"OSK_SPL_TBL", 80000},      {"OSK_SOC_DRV", 80001},  {"OSK_INTF_DRV", 80002},
+        {"OSK_DBG_DRV", 80003},      {"OSK_RAS_DRV", 80004},  {"OSK_HAD_DRV", 80005},
+        {"OSK_IPKEYMGR_DRV", 80006}, {"OSK_SPDM_DRV", 80007}, {"RLC_TOC", 80010}};
     auto found = keys.find(key);
     return found == keys.end() ? 0 : found->second;
 }

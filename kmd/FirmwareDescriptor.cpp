@@ -121,8 +121,8 @@ FirmwareDescriptor MakeDescriptor(int familyCode, const char* engineName, osk_fi
     d.versionText = versionText;
     d.engineName = engineName;
     d.firmwareId = firmwareId;
-    d.image = BuiltInImage(familyCode, ImageKind::MicroEngine, static_cast<std::uint32_t>(firmwareId),
-                           sizeDwords * 4, engineName);
+    d.image = BuiltInImage(familyCode, ImageKind::MicroEngine, static_cast<std::uint32_t>(firmwareId), sizeDwords * 4,
+                           engineName);
     return d;
 }
 

@@ -56,17 +56,13 @@ public:
     bool IsXerrinFamily() const { return m_nFamilyCode == 14 || m_nFamilyCode == 19; }
     bool IsKZ300Family() const { return m_nFamilyCode >= 15 && m_nFamilyCode <= 17; }
     bool IsKZ400Family() const { return m_nFamilyCode == 26; }
-    bool IsZorvatFamily() const
-    {
-        return m_nFamilyCode == 20 || (m_nFamilyCode >= 23 && m_nFamilyCode <= 25);
-    }
+    bool IsZorvatFamily() const { return m_nFamilyCode == 20 || (m_nFamilyCode >= 23 && m_nFamilyCode <= 25); }
 
     // Families with an image above 0x80000 stage through a 5 MiB block 2 (0x680000 below the top),
     // block 13 at 0x780000 and a reserve (device-state item 7) of 0x800000.
     bool UsesLargeStaging() const
     {
-        return IsZorvatFamily() || m_nFamilyCode == 3 || m_nFamilyCode == 6 || m_nFamilyCode == 7 ||
-               m_nFamilyCode == 9;
+        return IsZorvatFamily() || m_nFamilyCode == 3 || m_nFamilyCode == 6 || m_nFamilyCode == 7 || m_nFamilyCode == 9;
     }
 
     // A new CKMDInterfaceLin for codes 8, 15, 16, 17, 26, else a CKMDInterfaceWin; the caller keeps it.

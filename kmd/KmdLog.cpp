@@ -9,7 +9,10 @@
 #include <mutex>
 
 const char* const g_szBrundleVersion = "1.0.0.0";
-const char* GetBrundleVersion() { return g_szBrundleVersion; }
+const char* GetBrundleVersion()
+{
+    return g_szBrundleVersion;
+}
 
 namespace kmd {
 
@@ -18,9 +21,18 @@ constexpr const char* kPrefix = "|Brundle| ";
 }
 
 // Numbers are decimal unless a line asks otherwise, whatever an earlier writer left on the stream.
-std::ostream& Debug() { return CToolLog::Instance().Debug << std::dec << kPrefix; }
-std::ostream& Warning() { return CToolLog::Instance().Warning << std::dec << kPrefix; }
-std::ostream& Error() { return CToolLog::Instance().Error << std::dec << kPrefix; }
+std::ostream& Debug()
+{
+    return CToolLog::Instance().Debug << std::dec << kPrefix;
+}
+std::ostream& Warning()
+{
+    return CToolLog::Instance().Warning << std::dec << kPrefix;
+}
+std::ostream& Error()
+{
+    return CToolLog::Instance().Error << std::dec << kPrefix;
+}
 
 namespace {
 std::atomic<std::ostream*> g_stdout{nullptr};
@@ -34,7 +46,10 @@ std::ostream& StdOut()
     return sink ? *sink : std::cout;
 }
 
-void SetStdOutForTests(std::ostream* sink) { g_stdout.store(sink); }
+void SetStdOutForTests(std::ostream* sink)
+{
+    g_stdout.store(sink);
+}
 
 const std::string& FirmwareDirectory()
 {

@@ -26,7 +26,10 @@ std::string FirmwarePath(const std::string& path);
 struct Hex {
     std::uint64_t value;
 };
-inline Hex hex(std::uint64_t value) { return Hex{value}; }
+inline Hex hex(std::uint64_t value)
+{
+    return Hex{value};
+}
 std::ostream& operator<<(std::ostream& out, Hex h);
 
 } // namespace kmd

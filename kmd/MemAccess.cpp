@@ -10,7 +10,10 @@
 #include <cstring>
 
 namespace {
-const char* opName(int op) { return op == 0 ? "ReadFb" : op == 1 ? "WriteFb" : "ClearFb"; }
+const char* opName(int op)
+{
+    return op == 0 ? "ReadFb" : op == 1 ? "WriteFb" : "ClearFb";
+}
 } // namespace
 
 CMemAccess::CMemAccess(CKMDDev* device, std::uint32_t mmIndexHi, std::uint32_t mmIndex, std::uint32_t mmData,
@@ -73,6 +76,17 @@ bool CMemAccess::WriteMc(std::uint64_t address, const void* source, std::uint32_
     return McToFbOffset(address, offset) && WriteFb(offset, source, count, size);
 }
 
+void CMemAccess::selectWord(std::uint64_t offset)
+{
+    m_pMMIO->WriteMappedRegister32(m_nMMIndex, static_cast<std::uint32_t>(offset) | 0x80000000u);
+    const auto high = static_cast<std::uint32_t>(offset >> 31);
+    // Inside one locked window transfer the high index only needs writing when it changes.
+    if (!m_bWindowHeld || !m_bHighKnown || high != m_nLastHigh)
+        m_pMMIO->WriteMappedRegister32(m_nMMIndexHi, high);
+    m_nLastHigh = high;
+    m_bHighKnown = m_bWindowHeld;
+}
+
 std::uint32_t CMemAccess::MMIndexRead(std::uint64_t offset, bool lock)
 {
     const std::int32_t id = kLockMmReg + static_cast<std::int32_t>(m_pDevice->GetLockIndex());
@@ -80,8 +94,7 @@ std::uint32_t CMemAccess::MMIndexRead(std::uint64_t offset, bool lock)
         kmd::Error() << "CMemAccess::MMIndexRead() - MM_REG resource lock failed." << std::endl;
     std::uint32_t value = 0x00FFFFFF;
     if (m_pMMIO) {
-        m_pMMIO->WriteMappedRegister32(m_nMMIndex, static_cast<std::uint32_t>(offset) | 0x80000000u);
-        m_pMMIO->WriteMappedRegister32(m_nMMIndexHi, static_cast<std::uint32_t>(offset >> 31));
+        selectWord(offset);
         m_pMMIO->ReadMappedRegister32(m_nMMData, value);
     }
     if (lock && !kmd::UnlockResource(id))
@@ -95,8 +108,7 @@ void CMemAccess::MMIndexWrite(std::uint64_t offset, std::uint32_t value, bool lo
     if (lock && !kmd::LockResource(id))
         kmd::Error() << "CMemAccess::MMIndexWrite() - MM_REG resource lock failed." << std::endl;
     if (m_pMMIO) {
-        m_pMMIO->WriteMappedRegister32(m_nMMIndex, static_cast<std::uint32_t>(offset) | 0x80000000u);
-        m_pMMIO->WriteMappedRegister32(m_nMMIndexHi, static_cast<std::uint32_t>(offset >> 31));
+        selectWord(offset);
         m_pMMIO->WriteMappedRegister32(m_nMMData, value);
     }
     if (lock && !kmd::UnlockResource(id))
@@ -154,8 +166,7 @@ bool CMemAccess::direct(Op op, std::uint64_t offset, std::uint8_t* buffer, std::
 {
     const int o = static_cast<int>(op);
     if (size != 1 && size != 2 && size != 4) {
-        kmd::Error() << "CMemAccess::" << opName(o) << "() - access_size = " << size << " not supported."
-                     << std::endl;
+        kmd::Error() << "CMemAccess::" << opName(o) << "() - access_size = " << size << " not supported." << std::endl;
         return false;
     }
     if (count == 0)
@@ -170,6 +181,18 @@ bool CMemAccess::direct(Op op, std::uint64_t offset, std::uint8_t* buffer, std::
         return false;
     }
     const std::uint32_t units = count / size;
+    if (std::uint8_t* raw = mapping->raw()) {
+        // Memory-like ranges are copied as a whole; the access size only decides how much is moved.
+        const std::size_t bytes = static_cast<std::size_t>(units) * size;
+        if (op == Op::Read)
+            std::memcpy(buffer, raw + at, bytes);
+        else if (op == Op::Write)
+            std::memcpy(raw + at, buffer, bytes);
+        else
+            std::memset(raw + at, 0, bytes);
+        kmd::UnmapPhysical(mapping, mappedLength);
+        return true;
+    }
     for (std::uint32_t i = 0; i < units; ++i) {
         const std::size_t p = at + static_cast<std::size_t>(i) * size;
         std::uint8_t* b = buffer ? buffer + static_cast<std::size_t>(i) * size : nullptr;
@@ -214,6 +237,8 @@ bool CMemAccess::window(Op op, std::uint64_t offset, std::uint8_t* buffer, std::
                      << std::endl;
     }
     bool result = true;
+    m_bWindowHeld = locked;
+    m_bHighKnown = false;
     if (size == 1) {
         for (std::uint32_t j = 0; j < count; ++j) {
             const std::uint64_t a = offset + j;
@@ -264,6 +289,8 @@ bool CMemAccess::window(Op op, std::uint64_t offset, std::uint8_t* buffer, std::
         kmd::Error() << "CMemAccess::" << opName(o) << "() - access_size = " << size << " not supported." << std::endl;
         result = false;
     }
+    m_bWindowHeld = false;
+    m_bHighKnown = false;
     if (locked && !kmd::UnlockResource(id)) {
         if (op == Op::Read) {
             kmd::Error() << "CMemAccess::ReadFb - Read Fb resource unlock failed." << std::endl;

@@ -59,6 +59,8 @@ private:
     bool direct(Op op, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count, std::uint16_t size);
     bool window(Op op, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count, std::uint16_t size);
     bool native(Op op, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t count);
+    // Writes MM_INDEX (bit 31 set) and MM_INDEX_HI for one word.
+    void selectWord(std::uint64_t offset);
 
     struct NativeMapping {
         std::unique_ptr<hvx::platform::Mapping> mapping;
@@ -79,4 +81,7 @@ private:
     std::uint32_t m_nRole9 = 0;
     MMRegAccess* m_pMMIO = nullptr;
     std::map<std::uint64_t, NativeMapping> m_native;
+    bool m_bWindowHeld = false; // a window transfer holds lock 1024 + index
+    bool m_bHighKnown = false;
+    std::uint32_t m_nLastHigh = 0;
 };

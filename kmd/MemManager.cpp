@@ -25,14 +25,17 @@ struct BlockSize {
 
 std::vector<BlockSize> blockOrder(bool zorvat)
 {
-    return {{11, 0x800},   {10, 0x800},   {12, 0x7A000}, {6, 0x2000},
-            {5, 0x1000},   {4, 0x1000},   {3, 0x1000},   {1, 0x80000},
-            {7, 0x80000},  {2, zorvat ? 0x500000u : 0x80000u}, {13, 0x100000}, {0, 0xFFFFFFFF}};
+    return {{11, 0x800},    {10, 0x800},    {12, 0x7A000}, {6, 0x2000},  {5, 0x1000},
+            {4, 0x1000},    {3, 0x1000},    {1, 0x80000},  {7, 0x80000}, {2, zorvat ? 0x500000u : 0x80000u},
+            {13, 0x100000}, {0, 0xFFFFFFFF}};
 }
 
 } // namespace
 
-CMemManager::~CMemManager() { delete m_pAllocator; }
+CMemManager::~CMemManager()
+{
+    delete m_pAllocator;
+}
 
 std::uint64_t CMemManager::MaxFbMiB(int familyCode)
 {
@@ -210,8 +213,9 @@ bool CMemManager::AllocateStaticBlock(FbBlockRecord& record)
     record.fbOffset = top - record.offset;
     if (m_bNative) {
         record.mcAddress = record.fbOffset;
-        kmd::Debug() << "Native memory Allocated for blockid: " << record.blockId << " Offset: "
-                     << kmd::hex(record.offset) << " Address : " << kmd::hex(record.fbOffset) << std::endl;
+        kmd::Debug() << "Native memory Allocated for blockid: " << record.blockId
+                     << " Offset: " << kmd::hex(record.offset) << " Address : " << kmd::hex(record.fbOffset)
+                     << std::endl;
     } else {
         std::uint64_t mc = 0;
         if (m_pMemAccess)

@@ -34,7 +34,8 @@ const std::map<std::uint64_t, SOC>& ucodeTable()
             t[1ull << (55 + k)] = kSocExt + 0xC + static_cast<SOC>(k);
         t[1ull << 59] = kSocExt + 0x10;
         for (int n = 1; n <= 24; ++n)
-            t[CMicroEngineInterface::kExtendedBase + static_cast<std::uint64_t>(n)] = kSocExt + 16 + static_cast<SOC>(n);
+            t[CMicroEngineInterface::kExtendedBase + static_cast<std::uint64_t>(n)] =
+                kSocExt + 16 + static_cast<SOC>(n);
         return t;
     }();
     return table;
@@ -93,7 +94,10 @@ bool CMicroEngineInterface::Initialize()
     return true;
 }
 
-bool CMicroEngineInterface::vfRefused() const { return m_pDevice->IsVirtualFunction(); }
+bool CMicroEngineInterface::vfRefused() const
+{
+    return m_pDevice->IsVirtualFunction();
+}
 
 bool CMicroEngineInterface::LoadMicroEngineUcodes(ME_UCODE_ID mask, std::uint32_t flags)
 {
@@ -184,7 +188,10 @@ bool CMicroEngineInterface::LoadAsd(const std::uint8_t* image, std::uint32_t siz
     return !vfRefused() && m_pLoader && m_pLoader->LoadAsd(image, size);
 }
 
-bool CMicroEngineInterface::UnloadAsd() { return !vfRefused() && m_pLoader && m_pLoader->UnloadAsd(); }
+bool CMicroEngineInterface::UnloadAsd()
+{
+    return !vfRefused() && m_pLoader && m_pLoader->UnloadAsd();
+}
 
 bool CMicroEngineInterface::IsWhatVersionMicroCode(ME_UCODE_ID id, std::int32_t* version)
 {
@@ -243,9 +250,15 @@ bool CMicroEngineInterface::SriovSpatialPartMode(std::uint32_t mode)
     return m_pLoader && m_pLoader->SriovSpatialPartMode(mode);
 }
 
-bool CMicroEngineInterface::NpsMode(std::uint32_t partitions) { return m_pLoader && m_pLoader->NpsMode(partitions); }
+bool CMicroEngineInterface::NpsMode(std::uint32_t partitions)
+{
+    return m_pLoader && m_pLoader->NpsMode(partitions);
+}
 
-bool CMicroEngineInterface::CopyVfChipletRegs(std::uint32_t vf) { return m_pLoader && m_pLoader->CopyVfChipletRegs(vf); }
+bool CMicroEngineInterface::CopyVfChipletRegs(std::uint32_t vf)
+{
+    return m_pLoader && m_pLoader->CopyVfChipletRegs(vf);
+}
 
 bool CMicroEngineInterface::EnableAutoLoadHooks(bool enable)
 {
@@ -258,7 +271,10 @@ bool CMicroEngineInterface::SendPbAPICmd(std::uint32_t requestOffset, std::uint3
     return m_pLoader && m_pLoader->SendPbAPICmd(requestOffset, requestSize, responseOffset, responseSize);
 }
 
-bool CMicroEngineInterface::SetQOLTSpeed(std::uint32_t speed) { return m_pLoader && m_pLoader->SetQOLTSpeed(speed); }
+bool CMicroEngineInterface::SetQOLTSpeed(std::uint32_t speed)
+{
+    return m_pLoader && m_pLoader->SetQOLTSpeed(speed);
+}
 
 bool CMicroEngineInterface::SetULDOVoltage(std::uint32_t voltage)
 {

@@ -32,8 +32,7 @@ public:
     virtual std::uint32_t Reserved10() { return 0; }
     virtual bool LoadTrustedApplication(const std::uint8_t* image, std::uint32_t size, std::uint64_t cmdAddress,
                                         std::uint32_t cmdSize, std::uint32_t* session);
-    virtual bool LoadTrustedApplicationWithAlloc(const std::uint8_t* image, std::uint32_t size,
-                                                 std::uint32_t* session);
+    virtual bool LoadTrustedApplicationWithAlloc(const std::uint8_t* image, std::uint32_t size, std::uint32_t* session);
     virtual bool UnloadTrustedApplication(std::uint32_t session);
     virtual bool InvokeTrustedApplicationCommand(std::uint32_t session, std::uint32_t command);
     virtual bool LoadRapTa(const std::uint8_t* image, std::uint32_t size);

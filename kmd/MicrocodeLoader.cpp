@@ -126,8 +126,7 @@ bool CMicrocodeLoader::LoadFirmwareFromHexFile(SOC_UCODE_ID mask, const std::str
     std::uint64_t fileSize = 0;
     readFile(kmd::FirmwarePath(path), wanted, text, opened, fileSize);
     if (!opened) {
-        kmd::StdOut() << "CMicrocodeLoader::LoadFirmwareFromHexFile - the file(ucode.hex) does not exist!"
-                      << std::endl;
+        kmd::StdOut() << "CMicrocodeLoader::LoadFirmwareFromHexFile - the file(ucode.hex) does not exist!" << std::endl;
         return false;
     }
     if (fileSize == 0 || text.size() < std::min<std::uint64_t>(fileSize, wanted))
@@ -162,8 +161,8 @@ bool CMicrocodeLoader::IsWhatVersionMicroCode(SOC_UCODE_ID mask, std::int32_t* v
     *version = -1;
     if (mask == 0x200000 || mask == 0x800000)
         return GetSpecialUcodeVersion(mask, version);
-    const SOC_UCODE_ID running[] = {1, 0x10000000, 0x20000000, 0x80000000000ull, 0x100000000000ull,
-                                    kExtendedBase + 12, kExtendedBase + 13};
+    const SOC_UCODE_ID running[] = {
+        1, 0x10000000, 0x20000000, 0x80000000000ull, 0x100000000000ull, kExtendedBase + 12, kExtendedBase + 13};
     for (SOC_UCODE_ID r : running)
         if (mask == r && GetRunningUcodeVersion(mask, version))
             return true;
@@ -176,8 +175,7 @@ bool CMicrocodeLoader::IsWhatVersionMicroCode(SOC_UCODE_ID mask, std::int32_t* v
     auto enabled = m_defaultLoadMap.find(id);
     if (!entry->second.versionText || enabled == m_defaultLoadMap.end() || !enabled->second)
         return true;
-    *version = ParseVersionNumber(entry->second.versionText,
-                                  static_cast<int>(std::strlen(entry->second.versionText)));
+    *version = ParseVersionNumber(entry->second.versionText, static_cast<int>(std::strlen(entry->second.versionText)));
     return true;
 }
 

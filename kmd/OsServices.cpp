@@ -22,7 +22,10 @@
 namespace {
 std::mutex g_liveMutex;
 std::set<const void*> g_live;
-template <class F> std::uint64_t slot(F function) { return reinterpret_cast<std::uint64_t>(function); }
+template <class F> std::uint64_t slot(F function)
+{
+    return reinterpret_cast<std::uint64_t>(function);
+}
 } // namespace
 
 OsServices::OsServices(CKMDDev* device) : m_name(kName), m_pDevice(device)
@@ -232,14 +235,20 @@ std::uint32_t OsServices::ReadRomFromShadowArea(void* buffer, std::uint32_t size
     return CVbiosService::kImageSize;
 }
 
-void OsServices::DelayMicroseconds(std::uint32_t microseconds) { kmd::SleepForMicroseconds(microseconds); }
+void OsServices::DelayMicroseconds(std::uint32_t microseconds)
+{
+    kmd::SleepForMicroseconds(microseconds);
+}
 
 void OsServices::DelayMilliseconds(std::uint32_t milliseconds)
 {
     kmd::SleepForMicroseconds(static_cast<std::uint64_t>(milliseconds) * 1000);
 }
 
-void OsServices::DebugPrint(const char* text) { kmd::Debug() << "COS Debug Print: " << text << std::endl; }
+void OsServices::DebugPrint(const char* text)
+{
+    kmd::Debug() << "COS Debug Print: " << text << std::endl;
+}
 
 extern "C" {
 
@@ -309,7 +318,10 @@ std::uint32_t kmd_cos_release_mem_handle(void* handle, std::uint64_t memHandle)
     return handle && memHandle ? KMD_COS_OK : KMD_COS_FAILED;
 }
 
-std::uint32_t kmd_cos_acpi_method_eval(void*, void*, void*) { return KMD_COS_NOT_SUPPORTED; }
+std::uint32_t kmd_cos_acpi_method_eval(void*, void*, void*)
+{
+    return KMD_COS_NOT_SUPPORTED;
+}
 
 std::uint32_t kmd_cos_fill_memory_with_value(void* handle, const KmdCosFillRequest* request)
 {
@@ -322,8 +334,14 @@ std::uint32_t kmd_cos_fill_memory_with_value(void* handle, const KmdCosFillReque
     return KMD_COS_OK;
 }
 
-std::uint32_t kmd_cos_debug_print_msg(void*, const char*) { return KMD_COS_OK; }
-std::uint32_t kmd_cos_dbg_assert(void*, const char*) { return KMD_COS_OK; }
+std::uint32_t kmd_cos_debug_print_msg(void*, const char*)
+{
+    return KMD_COS_OK;
+}
+std::uint32_t kmd_cos_dbg_assert(void*, const char*)
+{
+    return KMD_COS_OK;
+}
 
 std::uint32_t kmd_cos_get_vbios_rom_img(void* handle, const KmdCosVbiosRequest* request, std::uint32_t* out)
 {

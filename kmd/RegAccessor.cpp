@@ -26,11 +26,10 @@ CSMNRegAccess* CRegAccessor::GetSMNRegAccess()
     CKMDDevRegInfo* regInfo = m_pDevice ? m_pDevice->GetRegInfo() : nullptr;
     if (!regInfo)
         return nullptr;
-    m_pSMNRegAccess = new CSMNRegAccess(m_pDevice, GetMMRegAccess(),
-                                        static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_INDEX)),
-                                        static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_INDEX_HI)),
-                                        static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_DATA)),
-                                        m_pDevice->GetLockIndex());
+    m_pSMNRegAccess =
+        new CSMNRegAccess(m_pDevice, GetMMRegAccess(), static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_INDEX)),
+                          static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_INDEX_HI)),
+                          static_cast<std::uint32_t>(regInfo->GetRegister(REG_SMN_DATA)), m_pDevice->GetLockIndex());
     return m_pSMNRegAccess;
 }
 

@@ -7,5 +7,11 @@ namespace {
 std::atomic<BranoxRunCommandTableFn> g_run{nullptr};
 }
 
-void SetBranoxRunCommandTable(BranoxRunCommandTableFn run) { g_run.store(run); }
-BranoxRunCommandTableFn GetBranoxRunCommandTable() { return g_run.load(); }
+void SetBranoxRunCommandTable(BranoxRunCommandTableFn run)
+{
+    g_run.store(run);
+}
+BranoxRunCommandTableFn GetBranoxRunCommandTable()
+{
+    return g_run.load();
+}

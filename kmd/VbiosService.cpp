@@ -13,9 +13,9 @@
 
 namespace {
 // Data-table id -> entry in the master data list.
-const std::map<std::uint32_t, std::uint32_t> kDataEntries = {
-    {0, 0},   {2, 4},   {3, 6},   {4, 8},   {5, 11},  {6, 12},  {8, 15},  {9, 22},  {10, 23},
-    {11, 24}, {12, 27}, {13, 28}, {14, 30}, {15, 31}, {16, 32}, {17, 2}};
+const std::map<std::uint32_t, std::uint32_t> kDataEntries = {{0, 0},   {2, 4},   {3, 6},   {4, 8},   {5, 11},  {6, 12},
+                                                             {8, 15},  {9, 22},  {10, 23}, {11, 24}, {12, 27}, {13, 28},
+                                                             {14, 30}, {15, 31}, {16, 32}, {17, 2}};
 // Command-table id -> index in the master command list.
 constexpr std::uint32_t kCommandIndex[] = {0,  4,  10, 11, 12, 13, 34, 35, 41, 42, 46, 47, 48,
                                            49, 50, 54, 60, 61, 63, 64, 67, 69, 76, 78, 80};
@@ -27,7 +27,10 @@ void StoreHolderValue(void** holder, void* value)
         *holder = value;
 }
 
-CVbiosService::~CVbiosService() { delete m_pParser; }
+CVbiosService::~CVbiosService()
+{
+    delete m_pParser;
+}
 
 std::uint16_t CVbiosService::u16(std::uint32_t offset) const
 {
@@ -99,8 +102,7 @@ bool CVbiosService::ExecuteBranoxCommand(BranoxParamBlock& block, std::uint32_t 
     block.tag = kBranoxProviderTag;
     const std::int32_t lockId = kLockSmuIndex + static_cast<std::int32_t>(m_pDevice->GetLockIndex());
     if (!kmd::LockResource(lockId)) {
-        kmd::Error() << "BRANOXBIOS_ExecCMD - cannot obtain resource lock on SMC indirect space access."
-                     << std::endl;
+        kmd::Error() << "BRANOXBIOS_ExecCMD - cannot obtain resource lock on SMC indirect space access." << std::endl;
         return false;
     }
     bool result = false;

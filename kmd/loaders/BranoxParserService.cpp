@@ -16,7 +16,10 @@ bool CKmdBranoxParserService::Initialize()
     return true;
 }
 
-void CKmdBranoxParserService::Delay(std::uint32_t microseconds) { kmd::SleepForMicroseconds(microseconds); }
+void CKmdBranoxParserService::Delay(std::uint32_t microseconds)
+{
+    kmd::SleepForMicroseconds(microseconds);
+}
 
 std::uint32_t CKmdBranoxParserService::ReadMMReg32(std::uint32_t index)
 {

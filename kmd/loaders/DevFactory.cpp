@@ -34,7 +34,10 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 
-bool among(unsigned id, std::initializer_list<unsigned> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool among(unsigned id, std::initializer_list<unsigned> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 } // namespace
 
@@ -84,29 +87,44 @@ bool CDevFactory::CreateDevice(vestrel::CPCIDevice* function, const KmdDeviceCon
     return true;
 }
 
-CKMDDevRegInfo* CTarsa21DeviceFactory::MakeRegInfo(CKMDDev* device) { return new CTarsa21RegInfo(device); }
+CKMDDevRegInfo* CTarsa21DeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CTarsa21RegInfo(device);
+}
 CKMDDevState* CTarsa21DeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
     return new CTarsa21DevState(device, regInfo);
 }
-bool CTarsa21DeviceFactory::IsVirtualFunctionId(unsigned id) const { return among(id, {0x73AE, 0x73CE, 0x73EE}); }
+bool CTarsa21DeviceFactory::IsVirtualFunctionId(unsigned id) const
+{
+    return among(id, {0x73AE, 0x73CE, 0x73EE});
+}
 CMicrocodeLoader* CTarsa21DeviceFactory::MakeLoader(CKMDDev* device)
 {
     return makeLoader("CTarsa21MicrocodeLoader", device);
 }
 
-CKMDDevRegInfo* CTarsa31DeviceFactory::MakeRegInfo(CKMDDev* device) { return new CTarsa31RegInfo(device); }
+CKMDDevRegInfo* CTarsa31DeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CTarsa31RegInfo(device);
+}
 CKMDDevState* CTarsa31DeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
     return new CTarsa31DevState(device, regInfo);
 }
-bool CTarsa31DeviceFactory::IsVirtualFunctionId(unsigned id) const { return among(id, {0x7461, 0x73C4, 0x73C5}); }
+bool CTarsa31DeviceFactory::IsVirtualFunctionId(unsigned id) const
+{
+    return among(id, {0x7461, 0x73C4, 0x73C5});
+}
 CMicrocodeLoader* CTarsa31DeviceFactory::MakeLoader(CKMDDev* device)
 {
     return makeLoader("CTarsa31MicrocodeLoader", device);
 }
 
-CKMDDevRegInfo* CTolmiraDeviceFactory::MakeRegInfo(CKMDDev* device) { return new CTolmiraRegInfo(device); }
+CKMDDevRegInfo* CTolmiraDeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CTolmiraRegInfo(device);
+}
 CKMDDevState* CTolmiraDeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
     return new CTolmiraDevState(device, regInfo);
@@ -117,7 +135,10 @@ CMicrocodeLoader* CTolmiraDeviceFactory::MakeLoader(CKMDDev* device)
     return makeLoader(xerrin ? "CXerrinMicrocodeLoader" : "CTolmiraMicrocodeLoader", device);
 }
 
-CKMDDevRegInfo* CKZ200DeviceFactory::MakeRegInfo(CKMDDev* device) { return new CKZ200RegInfo(device); }
+CKMDDevRegInfo* CKZ200DeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CKZ200RegInfo(device);
+}
 CKMDDevState* CKZ200DeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
     return new CKZ200DevState(device, regInfo);

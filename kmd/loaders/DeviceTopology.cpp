@@ -26,17 +26,36 @@ const std::vector<FamilyRow>& familyTable()
 {
     static const std::vector<FamilyRow> table = {
         {22, "TARSA44", {{0x748F, 0xF0, S, 0xF4}, {0x748F, 0x30, S, 0x32}, {0x7580, A, 0x759F, A}}},
-        {21, "TARSA48",
-         {{0x746F, 0xF0, S, 0xF6}, {0x746F, 0x30, S, 0x32}, {0x0094, A, S, A}, {0x0097, A, S, A},
-          {0x009B, A, S, A}, {0x00A7, A, S, A}, {0x00AC, A, 0x00AD, A}, {0x7540, A, 0x755F, A}}},
-        {11, "TARSA31",
-         {{0x73BF, 0x18, S, 0x19}, {0x73BF, 0xD2, S, 0xD2}, {0x73BF, 0xD4, S, 0xD6}, {0x73BF, 0xD8, S, 0xDB},
+        {21,
+         "TARSA48",
+         {{0x746F, 0xF0, S, 0xF6},
+          {0x746F, 0x30, S, 0x32},
+          {0x0094, A, S, A},
+          {0x0097, A, S, A},
+          {0x009B, A, S, A},
+          {0x00A7, A, S, A},
+          {0x00AC, A, 0x00AD, A},
+          {0x7540, A, 0x755F, A}}},
+        {11,
+         "TARSA31",
+         {{0x73BF, 0x18, S, 0x19},
+          {0x73BF, 0xD2, S, 0xD2},
+          {0x73BF, 0xD4, S, 0xD6},
+          {0x73BF, 0xD8, S, 0xDB},
           {0x7440, A, 0x745F, A}}},
         {12, "TARSA33", {{0x73F0, A, S, A}, {0x7480, A, 0x749F, A}}},
-        {18, "TARSA32",
-         {{0x73C8, 0x00, S, 0x00}, {0x73C8, 0x02, S, 0x03}, {0x73C4, 0x00, S, 0x00}, {0x73DF, 0x80, S, 0x80},
-          {0x73DF, 0x88, S, 0x89}, {0x73DF, 0xBF, S, 0xBF}, {0x73DF, 0x98, S, 0x99}, {0x73DF, 0x9B, S, 0x9B},
-          {0x73DF, 0x9F, S, 0x9F}, {0x7460, A, 0x747F, A}}},
+        {18,
+         "TARSA32",
+         {{0x73C8, 0x00, S, 0x00},
+          {0x73C8, 0x02, S, 0x03},
+          {0x73C4, 0x00, S, 0x00},
+          {0x73DF, 0x80, S, 0x80},
+          {0x73DF, 0x88, S, 0x89},
+          {0x73DF, 0xBF, S, 0xBF},
+          {0x73DF, 0x98, S, 0x99},
+          {0x73DF, 0x9B, S, 0x9B},
+          {0x73DF, 0x9F, S, 0x9F},
+          {0x7460, A, 0x747F, A}}},
         {3, "TARSA21", {{0x73A0, A, 0x73BF, A}}},
         {4, "TARSA22", {{0x73C0, A, 0x73DF, A}, {0x73FF, 0xDF, S, 0xDF}}},
         {5, "TARSA23", {{0x73E0, A, 0x73FF, A}}},
@@ -48,10 +67,13 @@ const std::vector<FamilyRow>& familyTable()
         {13, "Wyndral", {{0x1506, A, S, A}}},
         {14, "Xerrin", {{0x15BF, A, S, A}, {0x15C6, A, S, A}, {0x1900, A, S, A}}},
         {19, "Xerrin2", {{0x15C8, A, S, A}, {0x1901, A, S, A}}},
-        {16, "KZ308",
-         {{0x74A2, A, 0x74A3, A}, {0x74A8, A, S, A}, {0x74B6, A, 0x74B7, A}, {0x74BC, A, S, A}}},
-        {15, "KZ300",
-         {{0x74A0, A, 0x74A1, A}, {0x74A4, A, 0x74A7, A}, {0x74A9, A, 0x74B5, A}, {0x74B8, A, 0x74BB, A},
+        {16, "KZ308", {{0x74A2, A, 0x74A3, A}, {0x74A8, A, S, A}, {0x74B6, A, 0x74B7, A}, {0x74BC, A, S, A}}},
+        {15,
+         "KZ300",
+         {{0x74A0, A, 0x74A1, A},
+          {0x74A4, A, 0x74A7, A},
+          {0x74A9, A, 0x74B5, A},
+          {0x74B8, A, 0x74BB, A},
           {0x74BD, A, 0x74BF, A}}},
         {17, "KZ350", {{0x0070, A, S, A}, {0x0072, A, S, A}, {0x75A0, A, 0x75BF, A}}},
         {26, "KZ450", {{0x75C0, A, 0x75DF, A}}},
@@ -136,7 +158,10 @@ void CDeviceTopology::ResetForTests()
     topologySlot().reset();
 }
 
-CDeviceTopology::CDeviceTopology() { RegisterFamilies(); }
+CDeviceTopology::CDeviceTopology()
+{
+    RegisterFamilies();
+}
 
 CDeviceTopology::~CDeviceTopology()
 {
@@ -202,7 +227,10 @@ bool CDeviceTopology::FindFamily(vestrel::CPCIDevice* function, int& familyCode)
     return true;
 }
 
-CDeviceFamilyDetails& CDeviceTopology::GetFamily(int familyCode) { return m_families.at(familyCode); }
+CDeviceFamilyDetails& CDeviceTopology::GetFamily(int familyCode)
+{
+    return m_families.at(familyCode);
+}
 
 bool CDeviceTopology::CreateFactory(int familyCode)
 {
@@ -217,7 +245,10 @@ bool CDeviceTopology::CreateFactory(int familyCode)
     return true;
 }
 
-CDevFactory* CDeviceTopology::GetFactory(int familyCode) { return m_factories.at(familyCode); }
+CDevFactory* CDeviceTopology::GetFactory(int familyCode)
+{
+    return m_factories.at(familyCode);
+}
 
 bool CDeviceTopology::CreateDevice(vestrel::CPCIDevice* function, const KmdDeviceContext& context, CKMDDev*& device)
 {

@@ -17,12 +17,11 @@ struct Run {
     std::uint32_t firstId, lastId;
     int firstIndex;
 };
-constexpr Run kRuns[] = {{1, 6, 4},       {10, 15, 10},   {16, 16, 17},   {17, 18, 19},   {19, 20, 22},
-                         {24, 24, 24},    {28, 28, 25},   {32, 32, 26},   {34, 67, 27},   {70, 70, 61},
-                         {80, 80, 62},    {89, 90, 63},   {100, 100, 65}, {108, 108, 66}, {124, 124, 67},
-                         {128, 128, 68},  {144, 144, 69}, {150, 150, 70}, {168, 168, 71}, {170, 170, 72},
-                         {176, 176, 73},  {216, 216, 74}, {255, 261, 75}, {271, 271, 16}, {272, 272, 18},
-                         {274, 274, 21}};
+constexpr Run kRuns[] = {{1, 6, 4},      {10, 15, 10},   {16, 16, 17},   {17, 18, 19},   {19, 20, 22},   {24, 24, 24},
+                         {28, 28, 25},   {32, 32, 26},   {34, 67, 27},   {70, 70, 61},   {80, 80, 62},   {89, 90, 63},
+                         {100, 100, 65}, {108, 108, 66}, {124, 124, 67}, {128, 128, 68}, {144, 144, 69}, {150, 150, 70},
+                         {168, 168, 71}, {170, 170, 72}, {176, 176, 73}, {216, 216, 74}, {255, 261, 75}, {271, 271, 16},
+                         {272, 272, 18}, {274, 274, 21}};
 
 // The security processor (hardware id 255) and SMU (hardware id 1) share the block at 0x16000.
 HwIpRow mpRow(std::uint32_t major, std::uint32_t minor, std::uint32_t rev)
@@ -33,9 +32,8 @@ HwIpRow mpRow(std::uint32_t major, std::uint32_t minor, std::uint32_t rev)
 HwIpRow tarsa4xRow(bool tarsa44)
 {
     auto v = [&](std::uint32_t a1, std::uint32_t b1, std::uint32_t c1, std::uint32_t a2, std::uint32_t b2,
-                 std::uint32_t c2, std::uint32_t id) {
-        return tarsa44 ? PackIp(id, a2, b2, c2) : PackIp(id, a1, b1, c1);
-    };
+                 std::uint32_t c2,
+                 std::uint32_t id) { return tarsa44 ? PackIp(id, a2, b2, c2) : PackIp(id, a1, b1, c1); };
     return {
         {1, v(3, 3, 0, 6, 3, 1, 108), {0x0, 0x14, 0xD20, 0x10400}},
         {1, v(6, 5, 0, 6, 3, 1, 70), {0x0, 0x14, 0xD20, 0x10400}},
@@ -58,9 +56,14 @@ HwIpRow tarsa4xRow(bool tarsa44)
 std::optional<HwIpRow> builtInRow(int familyCode)
 {
     switch (familyCode) {
-    case 3: case 4: case 5: case 6:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
         return mpRow(11, 0, 7);
-    case 11: case 12: case 18:
+    case 11:
+    case 12:
+    case 18:
         return mpRow(13, 0, 0);
     case 21:
         return tarsa4xRow(false);

@@ -26,7 +26,7 @@ static_assert(sizeof(HwIpRecord) == 692, "an IP record slot is 692 bytes");
 // One entry of a built-in IP base table.
 struct HwIpEntry {
     std::uint32_t instanceCount;
-    std::uint32_t packed; // bits 20-31 hardware IP id, 13-19 major, 6-12 minor, 0-5 revision
+    std::uint32_t packed;             // bits 20-31 hardware IP id, 13-19 major, 6-12 minor, 0-5 revision
     std::vector<std::uint32_t> bases; // six per instance; missing ones read 0
 };
 using HwIpRow = std::vector<HwIpEntry>;

@@ -18,7 +18,10 @@ MMRegAccess::MMRegAccess(CKMDDev* device)
                      << std::endl;
 }
 
-MMRegAccess::~MMRegAccess() { kmd::UnmapPhysical(m_mapping, m_nMappedLength); }
+MMRegAccess::~MMRegAccess()
+{
+    kmd::UnmapPhysical(m_mapping, m_nMappedLength);
+}
 
 bool MMRegAccess::inside(std::uint64_t index, unsigned width, std::uint64_t& byteOffset) const
 {
@@ -139,8 +142,7 @@ std::uint32_t CSMNRegAccess::ReadRegister32(std::uint64_t address, std::uint32_t
         if (m_pWindow->WriteMappedRegister32(m_nIndexReg, static_cast<std::uint32_t>(address)) != KMD_ACCESS_OK)
             return KMD_ACCESS_FAILED;
         if (HasIndexHigh())
-            m_pWindow->WriteMappedRegister32(m_nIndexHiReg,
-                                             m_nDieId ? static_cast<std::uint32_t>(m_nDieId | 4) : 0);
+            m_pWindow->WriteMappedRegister32(m_nIndexHiReg, m_nDieId ? static_cast<std::uint32_t>(m_nDieId | 4) : 0);
         return m_pWindow->ReadMappedRegister32(m_nDataReg, value);
     });
 }
@@ -151,8 +153,7 @@ std::uint32_t CSMNRegAccess::WriteRegister32(std::uint64_t address, std::uint32_
         if (m_pWindow->WriteMappedRegister32(m_nIndexReg, static_cast<std::uint32_t>(address)) != KMD_ACCESS_OK)
             return KMD_ACCESS_FAILED;
         if (HasIndexHigh())
-            m_pWindow->WriteMappedRegister32(m_nIndexHiReg,
-                                             m_nDieId ? static_cast<std::uint32_t>(m_nDieId | 4) : 0);
+            m_pWindow->WriteMappedRegister32(m_nIndexHiReg, m_nDieId ? static_cast<std::uint32_t>(m_nDieId | 4) : 0);
         return m_pWindow->WriteMappedRegister32(m_nDataReg, value);
     });
 }

@@ -1,6 +1,6 @@
 // The CGS services table as the graphics-core and SMU code call it.
-#include "KmdTestFixture.h"
 #include "kmd/CgsServices.h"
+#include "KmdTestFixture.h"
 #include "kmd/KMDInterface.h"
 #include "kmd/MemManager.h"
 

@@ -1,8 +1,8 @@
 // Register maps and device states: roles per family, items in the state word and the state record,
 // and what survives a second library instance on the same machine.
+#include "kmd/loaders/DevState.h"
 #include "KmdTestFixture.h"
 #include "kmd/MemManager.h"
-#include "kmd/loaders/DevState.h"
 #include "kmd/loaders/RegInfo.h"
 
 namespace hvx::test {
@@ -38,11 +38,10 @@ struct RoleCase {
 
 TEST(RegisterMaps, RolesPerFamily)
 {
-    const RoleCase cases[] = {{3, 0, 0x0},       {3, 1, 0x6},       {3, 2, 0x1},       {3, 3, 0x14},
-                              {3, 4, 0xBADBAD},  {3, 5, 0x15},      {3, 6, 0xE08},     {3, 7, 0xDE3},
-                              {3, 9, 0x1A86D},   {3, 10, 0xF62},    {3, 11, 0xF60},    {12, 9, 0x1A86D},
-                              {11, 9, 0x1A8ED},  {18, 8, 0x1A8EC},  {7, 9, 0x1A8ED},   {8, 9, 0x2981},
-                              {8, 4, 0xBADBAD},  {16, 9, 0x295D},   {16, 8, 0x295C},   {16, 4, 0x16},
+    const RoleCase cases[] = {{3, 0, 0x0},       {3, 1, 0x6},      {3, 2, 0x1},      {3, 3, 0x14},     {3, 4, 0xBADBAD},
+                              {3, 5, 0x15},      {3, 6, 0xE08},    {3, 7, 0xDE3},    {3, 9, 0x1A86D},  {3, 10, 0xF62},
+                              {3, 11, 0xF60},    {12, 9, 0x1A86D}, {11, 9, 0x1A8ED}, {18, 8, 0x1A8EC}, {7, 9, 0x1A8ED},
+                              {8, 9, 0x2981},    {8, 4, 0xBADBAD}, {16, 9, 0x295D},  {16, 8, 0x295C},  {16, 4, 0x16},
                               {12, 12, 0xBADBAD}};
     for (const auto& c : cases) {
         CKMDDev device(nullptr, KmdDeviceContext());
@@ -69,7 +68,7 @@ TEST_F(DevStateTest, StateWordItems)
     CKMDDevState* state = device->GetDevState();
     struct Case {
         std::uint32_t item, value, bitsSet, bitsClear;
-    } cases[] = {{1, 0x1FF, 0xFF, 0}, {3, 2, 0, 1u << 24}, {3, 1, 1u << 24, 0}, {4, 2, 1u << 8, 0},
+    } cases[] = {{1, 0x1FF, 0xFF, 0}, {3, 2, 0, 1u << 24},  {3, 1, 1u << 24, 0}, {4, 2, 1u << 8, 0},
                  {0, 1, 1u << 29, 0}, {13, 5, 1u << 25, 0}, {15, 0, 0, 1u << 13}};
     for (const auto& c : cases) {
         ASSERT_TRUE(state->SetItem(c.item, c.value)) << c.item;

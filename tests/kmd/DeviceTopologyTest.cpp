@@ -29,19 +29,18 @@ TEST_P(FamilyLookup, GivesTheFamilyOfAFreshLookup)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, FamilyLookup,
-    ::testing::Values(FamilyCase{0x1002, 0x73BF, 0x18, 11}, FamilyCase{0x1002, 0x73BF, 0x17, 3},
-                      FamilyCase{0x1002, 0x73BF, 0xDA, 11}, FamilyCase{0x1002, 0x73FF, 0xDF, 4},
-                      FamilyCase{0x1002, 0x73FF, 0xC0, 5}, FamilyCase{0x1002, 0x746F, 0x31, 21},
-                      FamilyCase{0x1002, 0x746F, 0x40, 18}, FamilyCase{0x1002, 0x748F, 0xF2, 22},
-                      FamilyCase{0x1002, 0x748F, 0xF5, 12}, FamilyCase{0x1002, 0x73F0, 0x00, 12},
-                      FamilyCase{0x1022, 0x7400, 0x00, 8}, FamilyCase{0x1234, 0x7400, 0x00, 0},
-                      FamilyCase{0x1002, 0x73C4, 0x00, 18}, FamilyCase{0x1002, 0x73C4, 0x01, 4},
-                      FamilyCase{0x1002, 0x1506, 0x05, 13}, FamilyCase{0x1002, 0x74BC, 0x00, 16},
-                      FamilyCase{0x1002, 0x0072, 0x00, 17}, FamilyCase{0x1002, 0x150E, 0x00, 20},
-                      FamilyCase{0x1002, 0x75C5, 0x00, 26}, FamilyCase{0x1002, 0x7500, 0x00, 0},
-                      FamilyCase{0x1002, 0x7422, 0x00, 6}));
+INSTANTIATE_TEST_SUITE_P(Families, FamilyLookup,
+                         ::testing::Values(FamilyCase{0x1002, 0x73BF, 0x18, 11}, FamilyCase{0x1002, 0x73BF, 0x17, 3},
+                                           FamilyCase{0x1002, 0x73BF, 0xDA, 11}, FamilyCase{0x1002, 0x73FF, 0xDF, 4},
+                                           FamilyCase{0x1002, 0x73FF, 0xC0, 5}, FamilyCase{0x1002, 0x746F, 0x31, 21},
+                                           FamilyCase{0x1002, 0x746F, 0x40, 18}, FamilyCase{0x1002, 0x748F, 0xF2, 22},
+                                           FamilyCase{0x1002, 0x748F, 0xF5, 12}, FamilyCase{0x1002, 0x73F0, 0x00, 12},
+                                           FamilyCase{0x1022, 0x7400, 0x00, 8}, FamilyCase{0x1234, 0x7400, 0x00, 0},
+                                           FamilyCase{0x1002, 0x73C4, 0x00, 18}, FamilyCase{0x1002, 0x73C4, 0x01, 4},
+                                           FamilyCase{0x1002, 0x1506, 0x05, 13}, FamilyCase{0x1002, 0x74BC, 0x00, 16},
+                                           FamilyCase{0x1002, 0x0072, 0x00, 17}, FamilyCase{0x1002, 0x150E, 0x00, 20},
+                                           FamilyCase{0x1002, 0x75C5, 0x00, 26}, FamilyCase{0x1002, 0x7500, 0x00, 0},
+                                           FamilyCase{0x1002, 0x7422, 0x00, 6}));
 
 TEST(FamilyDetails, RangesWithSingleIdsAndAnyRevision)
 {

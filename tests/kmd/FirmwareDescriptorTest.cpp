@@ -1,6 +1,6 @@
 // Descriptors, load maps and the synthetic built-in images.
-#include "KmdTestFixture.h"
 #include "kmd/FirmwareDescriptor.h"
+#include "KmdTestFixture.h"
 
 #include <cstring>
 

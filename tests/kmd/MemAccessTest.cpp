@@ -1,6 +1,6 @@
 // The three routes to device memory: aperture, register window and native host memory.
-#include "KmdTestFixture.h"
 #include "kmd/MemAccess.h"
+#include "KmdTestFixture.h"
 #include "kmd/MemManager.h"
 
 namespace hvx::test {
@@ -177,11 +177,11 @@ TEST_P(NativeMemoryRefused, HostMemoryTheKernelUsesIsNeverHandedToTheDevice)
     EXPECT_EQ(m_machine->physicalRead(0x200000000ull + 0x300000 - 0x800, 4), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NativeMemoryRefused,
-    ::testing::Values(RefusedCase{"BOOT_IMAGE=/vmlinuz quiet\n", "00001000-0009ffff : System RAM\n"},
-                      RefusedCase{"mem=8G\n", "100000000-2001fffff : System RAM\n"},
-                      RefusedCase{"mem=8G\n", "200200000-2002fffff : System RAM\n"}));
+INSTANTIATE_TEST_SUITE_P(Cases, NativeMemoryRefused,
+                         ::testing::Values(RefusedCase{"BOOT_IMAGE=/vmlinuz quiet\n",
+                                                       "00001000-0009ffff : System RAM\n"},
+                                           RefusedCase{"mem=8G\n", "100000000-2001fffff : System RAM\n"},
+                                           RefusedCase{"mem=8G\n", "200200000-2002fffff : System RAM\n"}));
 
 } // namespace
 } // namespace hvx::test

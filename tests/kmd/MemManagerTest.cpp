@@ -1,7 +1,7 @@
 // Static blocks at the frame-buffer top, the frame-buffer top itself and the page pool.
+#include "kmd/MemManager.h"
 #include "KmdTestFixture.h"
 #include "kmd/MemAccess.h"
-#include "kmd/MemManager.h"
 #include "kmd/loaders/DevState.h"
 
 namespace hvx::test {
@@ -43,8 +43,8 @@ TEST_P(BlockLayout, BlocksSitBelowTheTopInPlacementOrder)
     ASSERT_TRUE(memory->GetFbTop(top));
     EXPECT_EQ(top, 8192ull << 20);
     const std::pair<std::uint32_t, std::uint64_t> expected[] = {
-        {11, 0x800},    {10, 0x1000},   {12, 0x7B000},  {6, 0x7D000},  {5, 0x7E000},    {4, 0x7F000},
-        {3, 0x80000},   {1, 0x100000},  {7, 0x180000},  {2, c.block2}, {13, c.block13}};
+        {11, 0x800},  {10, 0x1000},  {12, 0x7B000}, {6, 0x7D000},  {5, 0x7E000},   {4, 0x7F000},
+        {3, 0x80000}, {1, 0x100000}, {7, 0x180000}, {2, c.block2}, {13, c.block13}};
     for (auto [id, offset] : expected) {
         FbBlockRecord record;
         ASSERT_TRUE(memory->GetAllocationInfo(id, record)) << id;
@@ -207,8 +207,8 @@ TEST_F(MemManagerTest, FullPoolAndBadReleases)
     ASSERT_TRUE(memory->GetAllocationInfo(FB_BLOCK_OSK_FENCE, fence));
     FbReleaseRequest bad;
     bad.size = 4096;
-    for (std::uint64_t address : std::vector<std::uint64_t>{fence.mcAddress, pages[0] + 122 * 4096ull, pages[0] + 100})
-    {
+    for (std::uint64_t address :
+         std::vector<std::uint64_t>{fence.mcAddress, pages[0] + 122 * 4096ull, pages[0] + 100}) {
         bad.gpuAddress = address;
         EXPECT_TRUE(memory->ReleaseFbMemory(bad));
         EXPECT_EQ(allocator->FreePages().size(), 0u) << std::hex << address;

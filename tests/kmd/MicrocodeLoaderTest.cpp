@@ -1,8 +1,8 @@
 // The loader base: id tables, version texts, the image-file readers and "firmware.ucfg".
+#include "kmd/MicrocodeLoader.h"
 #include "KmdTestFixture.h"
 #include "kmd/FirmwareConfig.h"
 #include "kmd/MicrocodeLoadHelper.h"
-#include "kmd/MicrocodeLoader.h"
 #include "kmd/OskUcodeLoad.h"
 #include "kmd/Sha256.h"
 
@@ -100,8 +100,8 @@ protected:
 
 TEST(LoaderIds, OskFirmwareIdsBootLoaderTypesAndNames)
 {
-    const std::pair<std::uint64_t, int> cases[] = {{1ull << 0, 9},  {1ull << 3, 2},   {1ull << 20, 1},
-                                                   {1ull << 25, 25}, {1ull << 31, 30}, {1ull << 57, 56},
+    const std::pair<std::uint64_t, int> cases[] = {{1ull << 0, 9},         {1ull << 3, 2},         {1ull << 20, 1},
+                                                   {1ull << 25, 25},       {1ull << 31, 30},       {1ull << 57, 56},
                                                    {(1ull << 57) + 1, 57}, {(1ull << 57) + 42, 98}};
     for (auto [mask, id] : cases) {
         osk_firmware_id out = 0;

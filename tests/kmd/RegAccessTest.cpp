@@ -1,8 +1,8 @@
 // The MMIO, SMN and PCI accessors on a simulated bring-up GPU: bounds, the SMN sequence under its
 // lock, the die paths and the status they pass on.
+#include "kmd/loaders/RegAccess.h"
 #include "KmdTestFixture.h"
 #include "kmd/RegAccessor.h"
-#include "kmd/loaders/RegAccess.h"
 
 #include <mutex>
 #include <thread>
@@ -168,9 +168,9 @@ TEST_F(RegAccessTest, AnotherDiesRegistersGoThroughItsSmnSpaceUnderTheLock)
     EXPECT_EQ(v, 0xD1E2u);
     EXPECT_EQ(locks.count(1280, true), 1u);
     EXPECT_EQ(locks.count(1280, false), 1u);
-    EXPECT_EQ(m_machine->trace().count(
-                  TraceFilter().space(m_gpu.regs->name()).at(br::kSmnIndexHi * 4).writes().value(6)),
-              1u);
+    EXPECT_EQ(
+        m_machine->trace().count(TraceFilter().space(m_gpu.regs->name()).at(br::kSmnIndexHi * 4).writes().value(6)),
+        1u);
     EXPECT_EQ(m_machine->trace().count(TraceFilter().space(m_gpu.regs->name()).at(0x400)), 0u);
 }
 

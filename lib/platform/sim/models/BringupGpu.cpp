@@ -57,9 +57,15 @@ void BringupGpu::setReg(std::uint32_t dwordIndex, std::uint32_t value)
     regs->poke(static_cast<std::uint64_t>(dwordIndex) * 4, value);
 }
 
-std::uint32_t BringupGpu::fb32(std::uint64_t offset) const { return static_cast<std::uint32_t>(fb->peek(offset)); }
+std::uint32_t BringupGpu::fb32(std::uint64_t offset) const
+{
+    return static_cast<std::uint32_t>(fb->peek(offset));
+}
 
-void BringupGpu::setFb32(std::uint64_t offset, std::uint32_t value) { fb->poke(offset, value); }
+void BringupGpu::setFb32(std::uint64_t offset, std::uint32_t value)
+{
+    fb->poke(offset, value);
+}
 
 void BringupGpu::stickRegister(std::uint32_t dwordIndex, std::uint32_t value)
 {
@@ -129,12 +135,12 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
     auto at = [](std::uint32_t dword) { return static_cast<std::uint64_t>(dword) * 4; };
 
     // MM_INDEX (bit 31 selects the frame buffer) / MM_INDEX_HI / MM_DATA.
-    regs->reg(at(kMmIndex)).onWrite([st](std::uint64_t, unsigned, std::uint64_t v) {
-        st->mmIndex = static_cast<std::uint32_t>(v);
-    }).onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->mmIndex; });
-    regs->reg(at(kMmIndexHi)).onWrite([st](std::uint64_t, unsigned, std::uint64_t v) {
-        st->mmIndexHi = static_cast<std::uint32_t>(v);
-    }).onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->mmIndexHi; });
+    regs->reg(at(kMmIndex))
+        .onWrite([st](std::uint64_t, unsigned, std::uint64_t v) { st->mmIndex = static_cast<std::uint32_t>(v); })
+        .onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->mmIndex; });
+    regs->reg(at(kMmIndexHi))
+        .onWrite([st](std::uint64_t, unsigned, std::uint64_t v) { st->mmIndexHi = static_cast<std::uint32_t>(v); })
+        .onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->mmIndexHi; });
     auto mmTarget = [st](std::uint64_t& address) {
         if (!(st->mmIndex & 0x80000000u)) {
             address = st->mmIndex;
@@ -165,12 +171,12 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
         const unsigned die = (st->smnIndexHi & 4) ? (st->smnIndexHi & 3) : 0;
         return die < smnSpaces.size() ? smnSpaces[die] : nullptr;
     };
-    regs->reg(at(kSmnIndex)).onWrite([st](std::uint64_t, unsigned, std::uint64_t v) {
-        st->smnIndex = static_cast<std::uint32_t>(v);
-    }).onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->smnIndex; });
-    regs->reg(at(kSmnIndexHi)).onWrite([st](std::uint64_t, unsigned, std::uint64_t v) {
-        st->smnIndexHi = static_cast<std::uint32_t>(v);
-    }).onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->smnIndexHi; });
+    regs->reg(at(kSmnIndex))
+        .onWrite([st](std::uint64_t, unsigned, std::uint64_t v) { st->smnIndex = static_cast<std::uint32_t>(v); })
+        .onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->smnIndex; });
+    regs->reg(at(kSmnIndexHi))
+        .onWrite([st](std::uint64_t, unsigned, std::uint64_t v) { st->smnIndexHi = static_cast<std::uint32_t>(v); })
+        .onRead([st](std::uint64_t, unsigned) -> std::uint64_t { return st->smnIndexHi; });
     regs->reg(at(kSmnData))
         .onRead([st, dieSpace](std::uint64_t, unsigned) -> std::uint64_t {
             std::uint64_t value = 0xFFFFFFFF;

@@ -20,15 +20,15 @@ struct BringupGpuSpec {
     std::uint16_t deviceId = 0x73AF;
     std::uint8_t revision = 0xC1;
     std::uint64_t registerBase = 0xF0000000;
-    std::uint64_t registerSize = 0x100000;        // at least 512 KiB
-    std::uint64_t fbBase = 0x4000000000ull;       // frame-buffer BAR
-    std::uint64_t fbBarSize = 0x10000000;         // 256 MiB visible
-    std::uint32_t fbSizeMiB = 8192;               // register 0xDE3: the whole store
-    std::uint32_t hdpBase = 0x00F40000;           // register 0xF60 (address bits 8..39)
-    std::uint32_t hdpBaseHi = 0;                  // register 0xF62 (address bits 40..)
-    unsigned dies = 1;                            // SMN spaces selected by index-high (die | 4)
-    std::vector<std::uint8_t> vbiosImage;         // behind ROM_INDEX 0x168E5 / ROM_DATA 0x168E6
-    bool scpm = false;                            // SCPM table 1 MiB below the frame-buffer end
+    std::uint64_t registerSize = 0x100000;  // at least 512 KiB
+    std::uint64_t fbBase = 0x4000000000ull; // frame-buffer BAR
+    std::uint64_t fbBarSize = 0x10000000;   // 256 MiB visible
+    std::uint32_t fbSizeMiB = 8192;         // register 0xDE3: the whole store
+    std::uint32_t hdpBase = 0x00F40000;     // register 0xF60 (address bits 8..39)
+    std::uint32_t hdpBaseHi = 0;            // register 0xF62 (address bits 40..)
+    unsigned dies = 1;                      // SMN spaces selected by index-high (die | 4)
+    std::vector<std::uint8_t> vbiosImage;   // behind ROM_INDEX 0x168E5 / ROM_DATA 0x168E6
+    bool scpm = false;                      // SCPM table 1 MiB below the frame-buffer end
     std::uint32_t scpmWord = 0x80000001;
     // Native memory mode: host RAM for the library and the kernel's view of it.
     std::uint64_t hostRamBase = 0;
@@ -42,8 +42,8 @@ struct BringupGpuSpec {
 struct BringupGpu {
     PciFunction* function = nullptr;
     RegisterSpace* regs = nullptr;
-    RegisterSpace* fb = nullptr;              // the whole frame-buffer store, byte addressed
-    std::vector<RegisterSpace*> smn;          // one per die
+    RegisterSpace* fb = nullptr;     // the whole frame-buffer store, byte addressed
+    std::vector<RegisterSpace*> smn; // one per die
     std::shared_ptr<struct BringupGpuState> state;
 
     // Register dword helpers (no trace, no hooks).
