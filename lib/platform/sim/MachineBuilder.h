@@ -98,6 +98,9 @@ private:
 //                  readyAfterNs, defaultResponse, replies: {id: {response, outputs: [...], never}}}]
 //   "msrs": {number: value}   "msrDevice": {present, modprobe}   "platformDevice": bool
 //   "files": {path: text}     "remove": [path...]
+//   "bringupGpus": [{address, ids, revision, registerBase, registerSize, fbBase, fbBarSize, fbSizeMiB, hdpBase,
+//                    dies, scpm, vbiosFile, hostRam: {base, size}, procCmdline, procIomem, name}]
+//                  (models/BringupGpu.h)
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
 } // namespace hvx::platform::sim

@@ -1,5 +1,6 @@
 // Reads JSON machine descriptions (sim/machines/*.json) into a MachineBuilder.
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/BringupGpu.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -171,6 +172,43 @@ Space& site(const json& description, MachineBuilder& b)
 
 } // namespace
 
+// A GPU for the firmware bring-up library (models/BringupGpu.h).
+BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
+{
+    const std::string where = "bringupGpus";
+    BringupGpuSpec spec;
+    const PciAddress a = parseAddress(g.at("address").get<std::string>());
+    spec.segment = a.segment;
+    spec.bus = a.bus;
+    spec.device = a.device;
+    spec.function = a.function;
+    if (g.contains("ids")) {
+        spec.vendorId = std::uint16_t(number(g["ids"].at(0), where));
+        spec.deviceId = std::uint16_t(number(g["ids"].at(1), where));
+    }
+    spec.revision = std::uint8_t(get(g, "revision", spec.revision, where));
+    spec.registerBase = get(g, "registerBase", spec.registerBase, where);
+    spec.registerSize = get(g, "registerSize", spec.registerSize, where);
+    spec.fbBase = get(g, "fbBase", spec.fbBase, where);
+    spec.fbBarSize = get(g, "fbBarSize", spec.fbBarSize, where);
+    spec.fbSizeMiB = std::uint32_t(get(g, "fbSizeMiB", spec.fbSizeMiB, where));
+    spec.hdpBase = std::uint32_t(get(g, "hdpBase", spec.hdpBase, where));
+    spec.dies = unsigned(get(g, "dies", spec.dies, where));
+    spec.scpm = g.value("scpm", false);
+    if (g.contains("vbiosFile")) {
+        const std::string image = readFile(directory + "/" + g["vbiosFile"].get<std::string>());
+        spec.vbiosImage.assign(image.begin(), image.end());
+    }
+    if (g.contains("hostRam")) {
+        spec.hostRamBase = number(g["hostRam"].at("base"), where);
+        spec.hostRamSize = number(g["hostRam"].at("size"), where);
+    }
+    spec.procCmdline = g.value("procCmdline", std::string());
+    spec.procIomem = g.value("procIomem", std::string());
+    spec.name = g.value("name", spec.name);
+    return spec;
+}
+
 void loadDescription(const std::string& path, MachineBuilder& b)
 {
     json root;
@@ -284,6 +322,8 @@ void loadDescription(const std::string& path, MachineBuilder& b)
             b.msrDevice(root["msrDevice"].value("present", true), root["msrDevice"].value("modprobe", true));
         if (root.contains("platformDevice"))
             b.platformDevice(root["platformDevice"].get<bool>());
+        for (const json& g : root.value("bringupGpus", json::array()))
+            addBringupGpu(b, bringupSpec(g, directory));
         if (root.contains("files"))
             for (auto it = root["files"].begin(); it != root["files"].end(); ++it)
                 b.file(it.key(), text(it.value()));
