@@ -11,6 +11,7 @@
 #include "kmd/loaders/RegInfo.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -267,6 +268,35 @@ bool CMemManager::ReleaseFbMemory(const FbReleaseRequest& request)
 bool CMemManager::ReleaseSystemMemory(void* pointer, std::uint64_t size)
 {
     return m_pAllocator && m_pAllocator->ReleaseSystemMemory(pointer, size);
+}
+
+bool CMemManager::CopyToStaticBlock(std::uint32_t blockId, std::uint64_t offsetInBlock, const void* data,
+                                    std::uint64_t size)
+{
+    auto found = m_blocks.find(blockId);
+    std::uint64_t capacity = 0;
+    if (found != m_blocks.end())
+        capacity = found->second.size == 0xFFFFFFFF ? static_cast<std::uint64_t>(item(6)) : found->second.size;
+    if (found == m_blocks.end() || !data || offsetInBlock > capacity || size > capacity - offsetInBlock) {
+        kmd::Error() << "Copy of 0x" << kmd::hex(size) << " bytes at 0x" << kmd::hex(offsetInBlock)
+                     << " refused: block " << blockId << " holds 0x" << kmd::hex(capacity) << " bytes" << std::endl;
+        return false;
+    }
+    FbBlockRecord record;
+    if (!m_pMemAccess || !GetAllocationInfo(blockId, record))
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::uint64_t whole = size & ~3ull;
+    bool ok = true;
+    for (std::uint64_t done = 0; done < whole && ok;) {
+        const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole - done, 0x100000));
+        ok = m_pMemAccess->WriteFb(record.fbOffset + offsetInBlock + done, bytes + done, chunk, 4);
+        done += chunk;
+    }
+    if (ok && size > whole)
+        ok = m_pMemAccess->WriteFb(record.fbOffset + offsetInBlock + whole, bytes + whole,
+                                   static_cast<std::uint32_t>(size - whole), 1);
+    return ok;
 }
 
 std::uint32_t CMemManager::GetReservedRegionSize()

@@ -125,6 +125,10 @@ public:
     std::uint64_t GetVramSize();
     void SetLoaderValue(std::uint32_t value) { m_nLoaderValue = value; }
     std::uint32_t GetLoaderValue() const { return m_nLoaderValue; }
+    // The one way into a static block: places the block and writes `size` bytes at `offsetInBlock` with
+    // 4-byte accesses (a tail of fewer than 4 bytes with 1-byte accesses). Refused with an Error line,
+    // writing nothing, when the bytes do not fit the block.
+    bool CopyToStaticBlock(std::uint32_t blockId, std::uint64_t offsetInBlock, const void* data, std::uint64_t size);
     bool ReduceMemSizeRegister(std::uint32_t bytes);
     bool ApplyReservation();
     bool ResizeTmrBlock(std::uint32_t size);

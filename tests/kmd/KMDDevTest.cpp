@@ -111,7 +111,7 @@ TEST_F(KMDDevTest, ScpmDirectoryChecks)
 
 TEST(HwIpTables, IndexMapAndTheTarsa4xTable)
 {
-    const std::pair<std::uint32_t, int> ids[] = {{1, 4},   {6, 9},    {16, 17}, {34, 27},  {67, 60}, {150, 70},
+    const std::pair<std::uint32_t, int> ids[] = {{1, 4},    {6, 9},    {16, 17},  {34, 27},  {67, 60}, {150, 70},
                                                  {255, 75}, {261, 81}, {271, 16}, {274, 21}, {7, 0},   {999, 0}};
     for (auto [hw, index] : ids)
         EXPECT_EQ(hw_ip_id_to_ip_index(hw), index) << hw;

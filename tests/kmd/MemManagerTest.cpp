@@ -245,5 +245,30 @@ TEST_F(MemManagerTest, HostMirrorsAreTrackedAndFreed)
     ASSERT_TRUE(memory->AllocateFbMemory(q, r)); // left to the allocator's destructor
 }
 
+TEST_F(MemManagerTest, CopiesIntoStaticBlocksAreCheckedAgainstTheBlock)
+{
+    struct Case {
+        std::uint16_t deviceId;
+        std::uint64_t size;
+        bool fits;
+    } cases[] = {{0x73C2, 0x80000, true}, {0x73C2, 0x80001, false}, {0x73AF, 570528, true}, {0x73AF, 0x500001, false}};
+    for (const auto& c : cases) {
+        CKMDDev* device = make(c.deviceId);
+        ASSERT_NE(device, nullptr);
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(c.size), 0x5A);
+        FbBlockRecord block;
+        ASSERT_TRUE(device->GetMemManager()->GetAllocationInfo(FB_BLOCK_OSK_TA, block));
+        EXPECT_EQ(device->GetMemManager()->CopyToStaticBlock(FB_BLOCK_OSK_TA, 0, image.data(), c.size), c.fits)
+            << std::hex << c.deviceId << " " << c.size;
+        EXPECT_EQ(m_gpu.fb32(block.fbOffset), c.fits ? 0x5A5A5A5Au : 0u);
+        if (!c.fits) {
+            EXPECT_TRUE(logged("refused: block 2 holds"));
+        }
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+    }
+}
+
 } // namespace
 } // namespace hvx::test
