@@ -6,6 +6,7 @@
 #include "kmd/KmdLog.h"
 
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -101,6 +102,7 @@ bool CMicroEngineInterface::vfRefused() const
 
 bool CMicroEngineInterface::LoadMicroEngineUcodes(ME_UCODE_ID mask, std::uint32_t flags)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     SOC translated = 0;
     if (!m_pLoader || !TranslateMask(mask, translated))
         return false;
@@ -112,12 +114,14 @@ bool CMicroEngineInterface::LoadMicroEngineUcodes(ME_UCODE_ID mask, std::uint32_
 
 bool CMicroEngineInterface::LoadSRIOVUcodes(std::uint32_t flags)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadSRIOVUcodes(flags & 0x1F);
 }
 
 bool CMicroEngineInterface::LoadSMCFirmwareImage(ME_UCODE_ID id, const std::string& path, std::uint32_t maxBytes,
                                                  std::uint32_t loadingFlags)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     SOC translated = 0;
     return m_pLoader && TranslateUcodeId(id, translated) &&
            m_pLoader->LoadSMCFirmwareImage(translated, std::string(path), maxBytes, loadingFlags);
@@ -125,27 +129,32 @@ bool CMicroEngineInterface::LoadSMCFirmwareImage(ME_UCODE_ID id, const std::stri
 
 bool CMicroEngineInterface::LoadFirmwareConfig(const char* path)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->LoadFirmwareConfig(path);
 }
 
 bool CMicroEngineInterface::LoadFirmwareBuffer(ME_UCODE_ID id, const std::uint8_t* image, std::uint32_t size)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     SOC translated = 0;
     return m_pLoader && TranslateUcodeId(id, translated) && m_pLoader->LoadFirmwareBuffer(translated, image, size);
 }
 
 bool CMicroEngineInterface::LoadOSKSoSDrv(const std::string& sos, const std::string& driver)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadOSKSoSDrv(sos, driver);
 }
 
 bool CMicroEngineInterface::LoadIFWI(const std::string& path)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadIFWI(path);
 }
 
 bool CMicroEngineInterface::GetLoadedImageAddress(ME_UCODE_ID id, std::uint64_t& address)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     SOC translated = 0;
     return m_pLoader && TranslateUcodeId(id, translated) && m_pLoader->GetFirmwareLoadAddress(translated, address);
 }
@@ -154,47 +163,56 @@ bool CMicroEngineInterface::LoadTrustedApplication(const std::uint8_t* image, st
                                                    std::uint64_t cmdAddress, std::uint32_t cmdSize,
                                                    std::uint32_t* session)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadTrustedApplication(image, size, cmdAddress, cmdSize, session);
 }
 
 bool CMicroEngineInterface::LoadTrustedApplicationWithAlloc(const std::uint8_t* image, std::uint32_t size,
                                                             std::uint32_t* session)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadTrustedApplicationWithAlloc(image, size, session);
 }
 
 bool CMicroEngineInterface::UnloadTrustedApplication(std::uint32_t session)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->UnloadTrustedApplication(session);
 }
 
 bool CMicroEngineInterface::InvokeTrustedApplicationCommand(std::uint32_t session, std::uint32_t command)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->InvokeTrustedApplicationCommand(session, command);
 }
 
 bool CMicroEngineInterface::LoadRapTa(const std::uint8_t* image, std::uint32_t size)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadRapTa(image, size);
 }
 
 bool CMicroEngineInterface::InvokeRapCmd(std::uint32_t command)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->InvokeRapCmd(command);
 }
 
 bool CMicroEngineInterface::LoadAsd(const std::uint8_t* image, std::uint32_t size)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->LoadAsd(image, size);
 }
 
 bool CMicroEngineInterface::UnloadAsd()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return !vfRefused() && m_pLoader && m_pLoader->UnloadAsd();
 }
 
 bool CMicroEngineInterface::IsWhatVersionMicroCode(ME_UCODE_ID id, std::int32_t* version)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     SOC translated = 0;
     if (!TranslateUcodeId(id, translated)) {
         if (version)
@@ -206,6 +224,7 @@ bool CMicroEngineInterface::IsWhatVersionMicroCode(ME_UCODE_ID id, std::int32_t*
 
 bool CMicroEngineInterface::LoadBootLoaderBuffer(std::uint32_t id, const std::uint8_t* buffer, std::uint32_t size)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     std::uint32_t translated = 0;
     if (!TranslateBootLoaderId(id, translated)) {
         kmd::Error() << " CMicroEngineInterface LoadBootLoaderBuffer, not a valid id: " << id << std::endl;
@@ -216,16 +235,19 @@ bool CMicroEngineInterface::LoadBootLoaderBuffer(std::uint32_t id, const std::ui
 
 bool CMicroEngineInterface::ProgramRegister(OskRegisterRequest request)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->ProgramRegister(request);
 }
 
 bool CMicroEngineInterface::BootConfigControl(std::uint32_t sub, std::uint32_t config, std::uint32_t* status)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->BootConfigControl(sub, config, status);
 }
 
 bool CMicroEngineInterface::FinishAfterLoad(ME_UCODE_ID mask, std::uint32_t flags)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     if (!m_pLoader)
         return false;
     const bool started = m_pLoader->StartMicroEngines(mask, flags);
@@ -240,6 +262,7 @@ bool CMicroEngineInterface::FinishAfterLoad(ME_UCODE_ID mask, std::uint32_t flag
 
 bool CMicroEngineInterface::SetNumberOfVfs(std::int32_t count)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     if (m_pLoader)
         m_pLoader->SetNumberOfVfs(count);
     return true;
@@ -247,36 +270,43 @@ bool CMicroEngineInterface::SetNumberOfVfs(std::int32_t count)
 
 bool CMicroEngineInterface::SriovSpatialPartMode(std::uint32_t mode)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->SriovSpatialPartMode(mode);
 }
 
 bool CMicroEngineInterface::NpsMode(std::uint32_t partitions)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->NpsMode(partitions);
 }
 
 bool CMicroEngineInterface::CopyVfChipletRegs(std::uint32_t vf)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->CopyVfChipletRegs(vf);
 }
 
 bool CMicroEngineInterface::EnableAutoLoadHooks(bool enable)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->EnableAutoLoadHooks(enable);
 }
 
 bool CMicroEngineInterface::SendPbAPICmd(std::uint32_t requestOffset, std::uint32_t requestSize,
                                          std::uint32_t responseOffset, std::uint32_t* responseSize)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->SendPbAPICmd(requestOffset, requestSize, responseOffset, responseSize);
 }
 
 bool CMicroEngineInterface::SetQOLTSpeed(std::uint32_t speed)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->SetQOLTSpeed(speed);
 }
 
 bool CMicroEngineInterface::SetULDOVoltage(std::uint32_t voltage)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_pDevice->GetMutex());
     return m_pLoader && m_pLoader->SetULDOVoltage(voltage);
 }

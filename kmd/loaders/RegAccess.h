@@ -2,6 +2,7 @@
 // PCI configuration space. Status: 0 done, 1 failed, 2 not supported.
 #pragma once
 
+#include "access/ResourceManager.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -16,9 +17,9 @@ class CPCIDevice;
 enum KmdAccessStatus : std::uint32_t { KMD_ACCESS_OK = 0, KMD_ACCESS_FAILED = 1, KMD_ACCESS_NOT_SUPPORTED = 2 };
 
 // Resource-lock families the library uses, plus the device's lock index.
-constexpr std::int32_t kLockSmuIndex = 256;
-constexpr std::int32_t kLockMmReg = 1024;
-constexpr std::int32_t kLockSmn = 1280;
+constexpr std::int32_t kLockSmuIndex = RESOURCE_LOCK_SMU_INDEX;
+constexpr std::int32_t kLockMmReg = RESOURCE_LOCK_MMREG;
+constexpr std::int32_t kLockSmn = RESOURCE_LOCK_SMN;
 
 class IMMRegAccess {
 public:

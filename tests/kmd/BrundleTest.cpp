@@ -8,6 +8,7 @@
 #include "pci/ReadOnlySysfsPlatform.h"
 
 #include <memory>
+#include <thread>
 
 namespace hvx::test {
 namespace {
@@ -69,6 +70,32 @@ TEST_F(BrundleTest, AFailedCreationUsesNoHandle)
     a.bus = 4;
     ASSERT_TRUE(CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, contextOf(m_b), handle));
     EXPECT_EQ(handle, 0u);
+}
+
+TEST_F(BrundleTest, ThreadsCreatingTheSameDeviceShareOneHandleAndInterface)
+{
+    addTwoGpus();
+    std::vector<std::uint64_t> handles(8, ~0ull);
+    std::vector<CKMDInterface*> interfaces(8, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            KmdPciAddress a;
+            a.bus = t % 2 ? 4 : 3;
+            std::uint64_t handle = 0;
+            if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, contextOf(t % 2 ? m_b : m_a), handle)) {
+                handles[t] = handle;
+                CBRUNDLE::GetInstance().GetDeviceInterface(handle, interfaces[t]);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 2; t < 8; ++t) {
+        EXPECT_EQ(handles[t], handles[t % 2]) << t;
+        EXPECT_EQ(interfaces[t], interfaces[t % 2]) << t;
+    }
+    EXPECT_NE(handles[0], handles[1]);
+    EXPECT_EQ(CDeviceTopology::GetInstance().GetFactory(4)->Devices().size(), 2u);
 }
 
 TEST_F(BrundleTest, InterfacesAreMadeOncePerHandle)
