@@ -391,6 +391,12 @@ void LogDebugLine(const char* text)
     debug.flush();
 }
 
+void SleepForMicroseconds(const std::int64_t* microseconds)
+{
+    if (microseconds && *microseconds > 0)
+        hvx::platform::Platform::current().clock().sleepMicroseconds(static_cast<std::uint64_t>(*microseconds));
+}
+
 int GetTimeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds)
 {
     std::uint64_t s = 0;

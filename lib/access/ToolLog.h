@@ -89,3 +89,5 @@ void LogDebugLine(const char* text);
 // Wall-clock time through the platform clock. 1 with both filled, or 0 with both untouched when the
 // clock cannot be read.
 int GetTimeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds);
+// Blocks the calling thread for that many microseconds on the platform clock; null, 0 or less return at once.
+void SleepForMicroseconds(const std::int64_t* microseconds);

@@ -3,9 +3,9 @@
 #include "device/DevicePredicates.h"
 
 #include "access/ASICDetect.h"
+#include "pci/VendorIds.h"
 
 namespace {
-constexpr std::uint32_t kMakerVendorId = 0x1002;
 bool inRange(const DeviceIdentity& id, std::uint32_t low, std::uint32_t high)
 {
     return id.deviceId >= low && id.deviceId <= high;
@@ -14,7 +14,7 @@ bool inRange(const DeviceIdentity& id, std::uint32_t low, std::uint32_t high)
 
 std::uint32_t GetGraphicsAsicType(const DeviceIdentity& identity)
 {
-    return CDVASICDetect(kMakerVendorId, identity.deviceId, identity.revisionId).GetType();
+    return CDVASICDetect(hvx::KYV_GFX_VENDOR_ID, identity.deviceId, identity.revisionId).GetType();
 }
 
 bool IsTarsa21Device(const DeviceIdentity& id)

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "device/Device.h"
+#include "pci/VendorIds.h"
 #include "platform/Platform.h"
 
 namespace {
 constexpr const char* kPciDevices = "/sys/bus/pci/devices/";
-constexpr unsigned long kMakerVendorId = 0x1002;
 
 std::uint64_t programStartNs()
 {
@@ -94,6 +94,27 @@ std::uint32_t CEnvironmentLINUX::GetDriverKind()
     return m_nDriverKind;
 }
 
+std::uint64_t CEnvironmentLINUX::DiagEnvSysMemSize()
+{
+    std::string cmdline;
+    if (hvx::platform::Platform::current().fileSystem().readText("/proc/cmdline", cmdline) != 0)
+        return 0;
+    std::istringstream words(cmdline);
+    std::string word;
+    while (words >> word) {
+        if (word.rfind("mem=", 0) != 0)
+            continue;
+        const std::string value = word.substr(4);
+        char* end = nullptr;
+        const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+        if (end == value.c_str())
+            return 0;
+        const bool gib = *end == 'G' || *end == 'g';
+        return static_cast<std::uint64_t>(number) << (gib ? 30 : 20);
+    }
+    return 0;
+}
+
 bool CEnvironmentLINUX::DetectProprietaryDriver()
 {
     // The proprietary driver is recognised by its configuration database file, whose location the tool
@@ -114,7 +135,7 @@ bool CEnvironmentLINUXOpenSourceDriver::IsDriverPresent()
     for (const std::string& name : names) {
         const std::string directory = kPciDevices + name;
         unsigned long vendor = 0, classCode = 0;
-        if (!readHex(directory + "/vendor", vendor) || vendor != kMakerVendorId)
+        if (!readHex(directory + "/vendor", vendor) || vendor != hvx::KYV_GFX_VENDOR_ID)
             continue;
         if (!readHex(directory + "/class", classCode) || (classCode >> 16) != 0x03)
             continue;

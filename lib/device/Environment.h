@@ -30,6 +30,8 @@ public:
     virtual std::uint64_t GetTickCount();
     // 1 the proprietary driver (or the open-source one under its own environment), 2 no such driver.
     virtual std::uint32_t GetDriverKind() { return 2; }
+    // System memory size in bytes that the kernel command line's "mem=" sets; 0 here.
+    virtual std::uint64_t DiagEnvSysMemSize() { return 0; }
     std::uint32_t GetDriverType() { return GetDriverKind(); }
     // Whether the installed driver lets the tool control power management of the device.
     virtual bool isDriverGavrelControlSupported(CGraphicsDevice*) { return false; }
@@ -66,6 +68,8 @@ public:
     void Initialize() override;
     void Deinitialize() override;
     CPowerManagementLINUX* GetPowerManagement() const { return m_pPowerManagement.get(); }
+    // From "mem=" of "/proc/cmdline" (MiB, or GiB with a G or g suffix); 0 without the file or option.
+    std::uint64_t DiagEnvSysMemSize() override;
 
 protected:
     // Whether the proprietary driver is installed (its configuration database file is there).

@@ -197,5 +197,43 @@ TEST_F(EnvironmentTest, DelaysAndTickCountRunOnTheMachineClock)
     EXPECT_GE(environment.GetTickCount() - tick, 5003000u);
 }
 
+TEST_F(EnvironmentTest, SystemMemorySizeComesFromTheKernelCommandLine)
+{
+    struct Case {
+        const char* cmdline;
+        std::uint64_t bytes;
+    } cases[] = {{"BOOT_IMAGE=/vmlinuz mem=8192 quiet\n", 8192ull << 20},
+                 {"mem=8G\n", 8ull << 30},
+                 {"ro mem=16g splash", 16ull << 30},
+                 {"ro nomem=4G quiet", 0},
+                 {"mem=abc", 0},
+                 {"", 0}};
+    for (const auto& c : cases) {
+        MachineBuilder builder;
+        builder.file("/proc/cmdline", c.cmdline);
+        hvx::platform::Platform::install(builder.build());
+        CEnvironmentLINUX environment;
+        EXPECT_EQ(environment.DiagEnvSysMemSize(), c.bytes) << c.cmdline;
+    }
+    CEnvironment base;
+    EXPECT_EQ(base.DiagEnvSysMemSize(), 0u);
+}
+
+TEST_F(EnvironmentTest, SystemMemorySizeAgreesWithThisMachinesCommandLine)
+{
+    hvx::platform::Platform::install(hvx::platform::linuxPlatform());
+    const std::string cmdline = readFile("/proc/cmdline");
+    std::uint64_t expected = 0;
+    const auto at = cmdline.find("mem=");
+    if (at != std::string::npos && (at == 0 || cmdline[at - 1] == ' ')) {
+        const std::uint64_t number = std::strtoull(cmdline.c_str() + at + 4, nullptr, 10);
+        const std::size_t suffix = cmdline.find_first_not_of("0123456789", at + 4);
+        const bool gib = suffix != std::string::npos && (cmdline[suffix] == 'G' || cmdline[suffix] == 'g');
+        expected = number << (gib ? 30 : 20);
+    }
+    CEnvironmentLINUX environment;
+    EXPECT_EQ(environment.DiagEnvSysMemSize(), expected);
+}
+
 } // namespace
 } // namespace hvx::test

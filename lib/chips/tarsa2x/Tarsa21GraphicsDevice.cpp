@@ -18,6 +18,8 @@
 #include "controls/SmcControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
+#include "kmd/Brundle.h"
+#include "kmd/KmdTypes.h"
 #include "pci/PCIDevice.h"
 #include "platform/Platform.h"
 #include "vbios/BranoxCmdDataControl.h"
@@ -165,6 +167,35 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
         SetRegisterBase(regBase);
     if (memSize != 0)
         m_nMemApertureSize = memSize;
+}
+
+CKMDInterface* CTarsa21GraphicsDevice::GetBrundleDevice()
+{
+    if (m_pBrundleDevice)
+        return m_pBrundleDevice;
+    KmdPciAddress location;
+    location.segment = GetSegment() & 0xFF;
+    location.bus = GetBusNumber() & 0xFF;
+    location.device = (GetDevFn() >> 3) & 0xFF;
+    location.function = GetDevFn() & 7;
+    CEnvironment* environment = CTool::Instance().GetEnvironment();
+    if (!environment || environment->GetDriverKind() != 2)
+        return m_pBrundleDevice;
+    KmdDeviceContext context;
+    context.callerDevice = this;
+    context.vbiosImage = GetVBIOSImage();
+    context.externalRev = GetRevisionID();
+    context.regApertureSize = m_nDirectApertureSize;
+    context.regBaseAddress = GetRegisterBase();
+    context.memBaseAddress = GetMemoryBase();
+    context.memAperSize = m_nMemApertureSize;
+    std::uint64_t handle = 0;
+    CBRUNDLE& front = CBRUNDLE::GetInstance();
+    if (!front.CreateDeviceAtAddress(location, context, handle))
+        return nullptr;
+    if (!front.GetDeviceInterface(handle, m_pBrundleDevice))
+        m_pBrundleDevice = nullptr;
+    return m_pBrundleDevice;
 }
 
 bool CTarsa21GraphicsDevice::Initialize()

@@ -6,6 +6,7 @@
 #include "device/Device.h"
 
 class CRegAccessSeq;
+class CKMDInterface;
 
 class CTarsa21GraphicsDevice : public CGraphicsDevice {
 public:
@@ -96,6 +97,10 @@ public:
     CDataAgentControl* GetDataAgentControl() override;
     CPCIEMarginControl* GetPCIEMarginControl() override;
 
+    // The firmware bring-up library's device interface of this GPU, made on the first successful call;
+    // null when the proprietary driver is in charge or the library has no device for it.
+    CKMDInterface* GetBrundleDevice();
+
     // Bit 31 of register dword 0xDE5.
     bool IsStatusFlagSet();
     // Bits 27..24 of register dword 0xD31: 0, 1, 2 give 4, 5, 6; anything else -1.
@@ -117,6 +122,7 @@ protected:
     // Register accessor of the graphics space handed out by the register control; used for the GFX status.
     CRegAccessSeq* m_pGfxStatusAccessor = nullptr;
     bool m_bReferenceClockRead = false;
+    CKMDInterface* m_pBrundleDevice = nullptr;
 
 private:
     // A feature whose chip class is not part of this build: logs the heading (and an optional second

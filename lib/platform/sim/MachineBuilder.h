@@ -113,6 +113,9 @@ private:
 //   "files": {path: text}     "remove": [path...]
 //   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
 //   "i2c": {gpu name: {parts: [...]}} (the form of I2CBus::fromJson)
+//   "bringupGpus": [{address, ids, revision, registerBase, registerSize, fbBase, fbBarSize, fbSizeMiB, hdpBase,
+//                    dies, scpm, vbiosFile, hostRam: {base, size}, procCmdline, procIomem, name}]
+//                  (models/BringupGpu.h)
 void loadDescription(const std::string& path, MachineBuilder& builder);
 
 } // namespace hvx::platform::sim

@@ -8,6 +8,7 @@
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
+#include "platform/sim/models/BringupGpu.h"
 
 #include <cctype>
 #include <cerrno>
@@ -566,6 +567,43 @@ void warnUnreachableFunctions(const std::set<std::uint32_t>& seen, MachineBuilde
     }
 }
 
+// A GPU for the firmware bring-up library (models/BringupGpu.h).
+BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
+{
+    const std::string where = "bringupGpus";
+    BringupGpuSpec spec;
+    const PciAddress a = parseAddress(g.at("address").get<std::string>());
+    spec.segment = a.segment;
+    spec.bus = a.bus;
+    spec.device = a.device;
+    spec.function = a.function;
+    if (g.contains("ids")) {
+        spec.vendorId = std::uint16_t(number(g["ids"].at(0), where));
+        spec.deviceId = std::uint16_t(number(g["ids"].at(1), where));
+    }
+    spec.revision = std::uint8_t(get(g, "revision", spec.revision, where));
+    spec.registerBase = get(g, "registerBase", spec.registerBase, where);
+    spec.registerSize = get(g, "registerSize", spec.registerSize, where);
+    spec.fbBase = get(g, "fbBase", spec.fbBase, where);
+    spec.fbBarSize = get(g, "fbBarSize", spec.fbBarSize, where);
+    spec.fbSizeMiB = std::uint32_t(get(g, "fbSizeMiB", spec.fbSizeMiB, where));
+    spec.hdpBase = std::uint32_t(get(g, "hdpBase", spec.hdpBase, where));
+    spec.dies = unsigned(get(g, "dies", spec.dies, where));
+    spec.scpm = g.value("scpm", false);
+    if (g.contains("vbiosFile")) {
+        const std::string image = readFile(directory + "/" + g["vbiosFile"].get<std::string>());
+        spec.vbiosImage.assign(image.begin(), image.end());
+    }
+    if (g.contains("hostRam")) {
+        spec.hostRamBase = number(g["hostRam"].at("base"), where);
+        spec.hostRamSize = number(g["hostRam"].at("size"), where);
+    }
+    spec.procCmdline = g.value("procCmdline", std::string());
+    spec.procIomem = g.value("procIomem", std::string());
+    spec.name = g.value("name", spec.name);
+    return spec;
+}
+
 void load(const json& root, MachineBuilder& b, const std::string& directory, const std::string& prefix)
 {
     if (!root.is_object())
@@ -690,6 +728,9 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         for (auto it = buses.begin(); it != buses.end(); ++it)
             within("i2c." + it.key(), [&] { b.machine().loadI2CBus(it.key(), it.value()); });
     }
+    const json& bringupGpus = listAt(root, "bringupGpus", "");
+    for (std::size_t i = 0; i < bringupGpus.size(); ++i)
+        within(item("bringupGpus", i), [&] { addBringupGpu(b, bringupSpec(bringupGpus[i], directory)); });
     if (root.contains("links"))
         within("links", [&] { loadLinkModels(root, b); });
     const json& remove = listAt(root, "remove", "");

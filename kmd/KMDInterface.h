@@ -1,0 +1,84 @@
+// The device interface the front hands to a GPU device class: driver-service tables, reserved regions,
+// device-state reset and the micro-engine interface. CKMDInterfaceWin and CKMDInterfaceLin add the
+// graphics-core and SMU parts.
+#pragma once
+
+#include "kmd/OsServices.h"
+
+#include <cstdint>
+
+class CKMDDev;
+class HwIpTable;
+class CMicroEngineInterface;
+class CSmuInterface;
+
+// Identifies a device to the CGS services table.
+struct CgsHandle {
+    CKMDDev* device = nullptr;
+    std::uint64_t memBaseAddress = 0;
+};
+
+// 39 8-byte slots of driver-service callbacks.
+struct CgsServicesTable {
+    std::uint64_t slots[39];
+};
+static_assert(sizeof(CgsServicesTable) == 312, "the CGS services table is 312 bytes");
+
+class CKMDInterface {
+public:
+    explicit CKMDInterface(CKMDDev* device) : m_pDevice(device) {}
+    virtual ~CKMDInterface();
+    CKMDInterface(const CKMDInterface&) = delete;
+    CKMDInterface& operator=(const CKMDInterface&) = delete;
+
+    virtual bool Initialize();
+    virtual bool PrysInit() = 0;
+    virtual bool ControlGcClockGating(bool enable) = 0;
+    virtual bool GetReservedRegion(std::uint64_t& fbStart, std::uint32_t& reserveSize);
+    virtual bool GetSecondReservedRegion(std::uint64_t& start, std::uint32_t& size);
+    virtual bool ResetDeviceState();
+    virtual CSmuInterface* GetSmuInterface() = 0;
+    virtual CMicroEngineInterface* GetMicroEngineInterface();
+    virtual void CreateCgsHandle();
+    virtual void CreateOsServices();
+    virtual void FetchHwIpTable();
+
+    CKMDDev* GetDevice() { return m_pDevice; }
+    CgsHandle* GetCgsHandle() { return m_pCgsHandle; }
+    OsServices* GetOsServices() { return m_pOsServices; }
+    HwIpTable* GetHwIpTable() { return m_pHwIpTable; }
+    KmdCosTable* GetCosTable() { return m_pCosTable; }
+    CgsServicesTable* GetCgsTable() { return m_pCgsTable; }
+
+protected:
+    CKMDDev* m_pDevice;
+    CgsHandle* m_pCgsHandle = nullptr;
+    OsServices* m_pOsServices = nullptr;
+    HwIpTable* m_pHwIpTable = nullptr;
+    KmdCosTable* m_pCosTable = nullptr;
+    CgsServicesTable* m_pCgsTable = nullptr;
+    CMicroEngineInterface* m_pMicroEngine = nullptr;
+};
+
+// Until the graphics-core and SMU libraries are part of this build, the graphics-core slots answer
+// false and no SMU interface exists.
+class CKMDInterfaceWin : public CKMDInterface {
+public:
+    using CKMDInterface::CKMDInterface;
+    bool Initialize() override { return CKMDInterface::Initialize(); }
+    bool PrysInit() override { return false; }
+    bool ControlGcClockGating(bool) override { return false; }
+    CSmuInterface* GetSmuInterface() override { return nullptr; }
+};
+
+class CKMDInterfaceLin : public CKMDInterface {
+public:
+    using CKMDInterface::CKMDInterface;
+    bool Initialize() override { return CKMDInterface::Initialize(); }
+    bool PrysInit() override { return false; }
+    bool ControlGcClockGating(bool) override { return false; }
+    CSmuInterface* GetSmuInterface() override { return nullptr; }
+};
+
+// Fills the CGS services table for a handle (driver-service callbacks); false without a handle.
+bool CgsFillServicesTable(CgsServicesTable* table, CgsHandle* handle);

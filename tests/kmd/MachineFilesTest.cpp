@@ -1,0 +1,58 @@
+// The bring-up machine descriptions load and give the devices they describe.
+#include "KmdTestFixture.h"
+#include "kmd/MemManager.h"
+#include "platform/sim/MachineBuilder.h"
+
+namespace hvx::test {
+namespace {
+
+class KmdMachineFiles : public KmdTest {
+protected:
+    CKMDDev* load(const std::string& name, KmdDeviceContext c)
+    {
+        m_builder = MachineBuilder();
+        hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/" + name, m_builder);
+        install();
+        KmdPciAddress a;
+        a.bus = 3;
+        std::uint64_t handle = 0;
+        if (!CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle))
+            return nullptr;
+        return CBRUNDLE::GetInstance().GetDevice(handle);
+    }
+};
+
+TEST_F(KmdMachineFiles, Tarsa22WithItsFrameBufferAndScpmTable)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    CKMDDev* device = load("kmd-tarsa22.json", c);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetFamilyCode(), 4);
+    std::uint32_t word = 0;
+    bool found = false;
+    ASSERT_TRUE(device->ReadScpmWord(word, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(word, 0x80000001u);
+}
+
+TEST_F(KmdMachineFiles, KZ300InNativeMemoryMode)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.phyMemAddress = 0x200000000ull;
+    c.phyMemSize = 0x300000;
+    CKMDDev* device = load("kmd-kz300-native.json", c);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsNativeMemoryMode());
+    std::uint64_t top = 0;
+    ASSERT_TRUE(device->GetMemManager()->GetFbTop(top));
+    EXPECT_EQ(top, 0x200300000ull);
+}
+
+} // namespace
+} // namespace hvx::test
