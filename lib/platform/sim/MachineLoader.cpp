@@ -581,14 +581,15 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
         spec.vendorId = std::uint16_t(number(g["ids"].at(0), where));
         spec.deviceId = std::uint16_t(number(g["ids"].at(1), where));
     }
-    spec.revision = std::uint8_t(get(g, "revision", spec.revision, where));
+    spec.revision = std::uint8_t(get(g, "revision", spec.revision, where, 0xFF));
     spec.registerBase = get(g, "registerBase", spec.registerBase, where);
     spec.registerSize = get(g, "registerSize", spec.registerSize, where);
     spec.fbBase = get(g, "fbBase", spec.fbBase, where);
     spec.fbBarSize = get(g, "fbBarSize", spec.fbBarSize, where);
-    spec.fbSizeMiB = std::uint32_t(get(g, "fbSizeMiB", spec.fbSizeMiB, where));
+    spec.fbSizeMiB = std::uint32_t(get(g, "fbSizeMiB", spec.fbSizeMiB, where, 0xFFFFFFFF));
     spec.hdpBase = std::uint32_t(get(g, "hdpBase", spec.hdpBase, where));
-    spec.dies = unsigned(get(g, "dies", spec.dies, where));
+    // One SMN space per die: a real package has a handful.
+    spec.dies = unsigned(get(g, "dies", spec.dies, where, 16));
     spec.scpm = g.value("scpm", false);
     if (g.contains("vbiosFile")) {
         const std::string image = readFile(directory + "/" + g["vbiosFile"].get<std::string>());
@@ -597,6 +598,9 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
     if (g.contains("hostRam")) {
         spec.hostRamBase = number(g["hostRam"].at("base"), where);
         spec.hostRamSize = number(g["hostRam"].at("size"), where);
+        if (spec.hostRamSize != 0 && spec.hostRamSize - 1 > ~0ull - spec.hostRamBase)
+            throw DescriptionError(member(where, "hostRam"), "base " + hex(spec.hostRamBase) + " and size " +
+                                                                 hex(spec.hostRamSize) + " wrap past 2^64");
     }
     spec.procCmdline = g.value("procCmdline", std::string());
     spec.procIomem = g.value("procIomem", std::string());

@@ -218,7 +218,11 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
     if (spec.scpm)
         writeFbBytes(*fb, (static_cast<std::uint64_t>(spec.fbSizeMiB) << 20) - 0x100000, scpmTable(spec.scpmWord));
 
-    if (spec.hostRamSize)
+    // Host memory of a real machine's size is kept sparsely: only what is written takes room.
+    constexpr std::uint64_t kMaxBackedHostRam = 64ull << 20;
+    if (spec.hostRamSize > kMaxBackedHostRam)
+        b.sparseRam(spec.hostRamBase, spec.hostRamSize, name + "-host-ram");
+    else if (spec.hostRamSize)
         b.ram(spec.hostRamBase, spec.hostRamSize, spec.hostRamSize, name + "-host-ram");
     if (!spec.procCmdline.empty())
         b.file("/proc/cmdline", spec.procCmdline);
