@@ -1,47 +1,21 @@
 // The built program run as a process on the simulated demo machine.
 #include "PageRegistry.h"
 #include "Version.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 
 namespace {
 
-struct ProgramRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
+using hvx::test::ProgramRun;
 
 ProgramRun runProgram(const QStringList& arguments)
 {
     hvx::test::TempDir home;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HALVEX_MACHINE", QString::fromStdString(hvx::test::sourceDir() + "/sim/machines/demo.json"));
-    environment.insert("HOME", QString::fromStdString(home.path()));
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(HALVEX_PROGRAM), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.status = -1000;
-    } else {
-        run.status = process.exitCode();
-    }
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return hvx::test::runProgram(arguments, hvx::test::programEnvironment(home.path()));
 }
 
 bool anyPageBuilt()
