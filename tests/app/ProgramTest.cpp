@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -87,4 +88,35 @@ TEST(Program, UnknownOptionIsReported)
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find(kNoPages), std::string::npos) << run.out;
     }
+}
+
+// The program works where the user stands: a relative machine description, -log=<file> and TOOL.LOG are
+// all the caller's directory's.
+TEST(Program, RelativePathsAreTheCallersDirectory)
+{
+    hvx::test::TempDir home, here;
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
+    const std::filesystem::path machine = hvx::test::sourceDir() + "/sim/machines/demo.json";
+    const std::string relative = std::filesystem::relative(machine, here.path()).string();
+    ASSERT_NE(relative.front(), '/');
+    environment.insert("HALVEX_MACHINE", QString::fromStdString(relative));
+    const ProgramRun run =
+        hvx::test::runProgram({"-log=out.txt", "-debug=3", "-i"}, environment, QString::fromStdString(here.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(hvx::test::readFile(here.file("out.txt")).rfind("Instance             Description\n", 0), 0u);
+    EXPECT_NE(hvx::test::readFile(here.file("out.txt")).find("Tarsa21"), std::string::npos);
+    EXPECT_NE(hvx::test::readFile(here.file("TOOL.LOG")), "");
+}
+
+// Without HOME the program still runs and writes nothing outside its directory.
+TEST(Program, RunsWithoutAHome)
+{
+    hvx::test::TempDir home, here;
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
+    environment.remove("HOME");
+    const bool rootWorkspaceBefore = std::filesystem::exists("/hvx_default.tmw");
+    const ProgramRun run = hvx::test::runProgram({"-i"}, environment, QString::fromStdString(here.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Instance             Description\n", 0), 0u) << run.out << run.err;
+    EXPECT_EQ(std::filesystem::exists("/hvx_default.tmw"), rootWorkspaceBefore);
 }
