@@ -4,6 +4,7 @@
 #include "HVXWidget.h"
 #include "RemoteChannels.h"
 #include "Version.h"
+#include "WorkspaceFile.h"
 #include "access/ToolLog.h"
 
 #include <QAction>
@@ -368,7 +369,20 @@ void Halvex::PrintUsage()
 
 QString Halvex::DefaultWorkspacePath()
 {
-    return QDir::homePath() + QStringLiteral("/hvx_default.tmw");
+    const QString home = hvx::app::HomeDirectory();
+    return home.isEmpty() ? QString() : home + QStringLiteral("/hvx_default.tmw");
+}
+
+QString Halvex::DefaultWorkspaceOrWarn()
+{
+    const QString path = DefaultWorkspacePath();
+    static bool warned = false;
+    if (path.isEmpty() && !warned) {
+        warned = true;
+        CToolLog::Instance().Warning << "Halvex - HOME is not set: the default workspace is neither loaded nor saved"
+                                     << std::endl;
+    }
+    return path;
 }
 
 bool Halvex::SaveOnExit() const
@@ -378,8 +392,12 @@ bool Halvex::SaveOnExit() const
 
 void Halvex::SaveWorkspace(const QString& path)
 {
-    QFile file(path);
-    const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QFile file;
+    QString reason;
+    const bool open = hvx::app::OpenWorkspaceFile(file, path, true, reason);
+    if (!open)
+        CToolLog::Instance().Warning << "Halvex::SaveWorkspace() - cannot write " << path.toStdString() << ": "
+                                     << reason.toStdString() << std::endl;
     QTextStream stream(&file);
     // QTemporaryDir makes a fresh directory readable by this user only, under TMPDIR or /tmp.
     QTemporaryDir work;
@@ -411,9 +429,16 @@ void Halvex::SaveWorkspace(const QString& path)
 
 void Halvex::LoadWorkspace(const QString& path)
 {
-    QFile file(path);
+    QFile file;
     QTemporaryDir work;
-    if (file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    bool missing = false;
+    const bool open = hvx::app::OpenWorkspaceFile(file, path, false, reason, &missing);
+    // A workspace that does not exist yet leaves the default layout without a word.
+    if (!open && !missing)
+        CToolLog::Instance().Warning << "Halvex::LoadWorkspace() - cannot read " << path.toStdString() << ": "
+                                     << reason.toStdString() << "; the default layout is kept" << std::endl;
+    if (open) {
         while (!file.atEnd()) {
             QByteArray nameLine = file.readLine();
             const int nul = nameLine.indexOf('\0');
@@ -484,12 +509,20 @@ void Halvex::onSaveDefault()
 {
     if (m_saveOnExit && !ConfirmSaveDefault())
         return;
-    SaveWorkspace(DefaultWorkspacePath());
+    const QString path = DefaultWorkspaceOrWarn();
+    if (!path.isEmpty())
+        SaveWorkspace(path);
 }
 
 void Halvex::onLoadDefault()
 {
-    LoadWorkspace(DefaultWorkspacePath());
+    const QString path = DefaultWorkspaceOrWarn();
+    if (!path.isEmpty()) {
+        LoadWorkspace(path);
+        return;
+    }
+    for (ToolDockWidget* dock : m_docks)
+        dock->StopIfHidden();
 }
 
 void Halvex::onClearWorkspace()
@@ -537,8 +570,11 @@ void Halvex::showEvent(QShowEvent* e)
 
 void Halvex::closeEvent(QCloseEvent* e)
 {
-    if (m_saveOnExit)
-        SaveWorkspace(DefaultWorkspacePath());
+    if (m_saveOnExit) {
+        const QString path = DefaultWorkspaceOrWarn();
+        if (!path.isEmpty())
+            SaveWorkspace(path);
+    }
     e->accept();
     StopRemoteReceiver();
     for (ToolInterface* tool : m_tools)

@@ -66,6 +66,7 @@ public:
     // Workspaces.
     void SaveWorkspace(const QString& path);
     void LoadWorkspace(const QString& path);
+    // "hvx_default.tmw" in the home directory; empty without a home (HOME unset or empty).
     static QString DefaultWorkspacePath();
     bool RaiseStartPage(const QString& text);
     bool SaveOnExit() const;
@@ -100,6 +101,8 @@ protected:
 private:
     void SetupForm();
     void DeletePage(int position);
+    // The default workspace's path; without a home, empty after one Warning in the process.
+    static QString DefaultWorkspaceOrWarn();
 
     std::vector<PageEntry> m_entries;
     QList<HVXWidget*> m_pages;

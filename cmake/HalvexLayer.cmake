@@ -29,8 +29,9 @@ function(hvx_test_layer name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE vestrel hvx_testsupport GTest::gmock GTest::gtest_main ${ARG_LIBS})
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  target_precompile_headers(test_${name} REUSE_FROM hvx_test_pch)
+  # Parameterised cases are named by their suites' name generators, never by printed parameter bytes.
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES ENVIRONMENT "HALVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -1,9 +1,11 @@
 // Building the PCI device tree with every capability: on this machine's sysfs (read-only) against
-// `lspci -vvv` in the same run, and on a simulated machine of 256 functions.
+// `lspci -vvv` in the same run, in process and as a whole process (pci_tree_dump), and on a simulated
+// machine of 256 functions.
 #include "../../tests/pci/ReadOnlySysfsPlatform.h"
 
 #include "access/HWService.h"
 #include "access/ToolLog.h"
+#include "pci/ConfigSnapshot.h"
 #include "pci/ConfigSpace.h"
 #include "pci/ConfigSpaceDescription.h"
 #include "pci/PCICaps.h"
@@ -16,9 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -30,10 +35,11 @@ void Reset()
 }
 
 // Detects every function, then lays every capability and extended capability over each one and reads
-// every described field, plus the PCI Express link. Answers the number of functions. The hardware
-// service is built once, as in the program; the tree is built afresh each time.
+// every described field, plus the PCI Express link, all in one enumeration pass. Answers the number of
+// functions. The hardware service is built once, as in the program; the tree is built afresh each time.
 std::size_t BuildTreeWithCapabilities(cCHIP& chip)
 {
+    vestrel::CConfigSnapshotPass pass;
     vestrel::CPCIDeviceManager::ResetForTests();
     auto& manager = vestrel::CPCIDeviceManager::Instance();
     std::size_t count = 0;
@@ -74,35 +80,93 @@ struct Quiet {
 void BM_TreeThisMachine(benchmark::State& state)
 {
     Quiet quiet;
-    hvx::platform::Platform::install(std::make_shared<hvx::test::pci::ReadOnlySysfsPlatform>());
+    auto platform = std::make_shared<hvx::test::pci::ReadOnlySysfsPlatform>();
+    hvx::platform::Platform::install(platform);
     Reset();
     std::size_t functions = 0;
-    for (auto _ : state)
+    long reads = 0;
+    for (auto _ : state) {
+        const long before = platform->reads;
         functions = BuildTreeWithCapabilities(quiet.chip);
+        reads = platform->reads - before;
+    }
     state.counters["functions"] = static_cast<double>(functions);
+    state.counters["preads_per_function"] = functions ? static_cast<double>(reads) / functions : 0;
 }
 BENCHMARK(BM_TreeThisMachine)->Unit(benchmark::kMillisecond);
+
+// Runs a program with its output to /dev/null; true when it ended with status 0.
+bool RunQuietly(const char* program, const char* argument)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp(program, program, argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 void BM_LspciVvvThisMachine(benchmark::State& state)
 {
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("lspci", "lspci", "-vvv", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!RunQuietly("lspci", "-vvv")) {
             state.SkipWithError("lspci failed");
             break;
         }
     }
 }
 BENCHMARK(BM_LspciVvvThisMachine)->Unit(benchmark::kMillisecond);
+
+void BM_TreeDumpProcessThisMachine(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!RunQuietly(HALVEX_PROGRAM_pci_tree_dump, nullptr)) {
+            state.SkipWithError("pci_tree_dump failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_TreeDumpProcessThisMachine)->Unit(benchmark::kMillisecond);
+
+// Whole processes in pairs, in alternating order: pci_tree_dump and `lspci -vvv`. The counters are the
+// median of each and the ratio of the medians (ours / lspci; the target is at most 1.0).
+void BM_TreeDumpAgainstLspciVvv(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, theirs;
+    auto timed = [](const char* program, const char* argument, std::vector<double>& into) {
+        const auto start = Clock::now();
+        const bool ok = RunQuietly(program, argument);
+        into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return ok;
+    };
+    for (auto _ : state) {
+        const bool oursFirst = ours.size() % 2 == 0;
+        bool ok = true;
+        if (oursFirst)
+            ok = timed(HALVEX_PROGRAM_pci_tree_dump, nullptr, ours) && timed("lspci", "-vvv", theirs);
+        else
+            ok = timed("lspci", "-vvv", theirs) && timed(HALVEX_PROGRAM_pci_tree_dump, nullptr, ours);
+        if (!ok) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double a = median(ours), b = median(theirs);
+    state.counters["ours_ms"] = a;
+    state.counters["lspci_ms"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+BENCHMARK(BM_TreeDumpAgainstLspciVvv)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 // 1 host bridge, 15 root ports, and behind each port two multi-function endpoints of 8 functions:
 // 256 functions, each with PM, MSI, PCI Express, AER and L1 PM substates.

@@ -195,6 +195,28 @@ bool PCI_lin::writeDWordEx(std::uint16_t s, std::uint8_t b, std::uint8_t d, std:
     return transferWrite(s, b, d, f, o, &v, 4);
 }
 
+bool PCI::readConfigBlock(std::uint16_t, std::uint8_t, std::uint8_t, std::uint8_t, std::uint16_t, void*, std::size_t,
+                          std::size_t& done)
+{
+    done = 0;
+    return false;
+}
+
+bool PCI_lin::readConfigBlock(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint8_t f, std::uint16_t offset,
+                              void* buffer, std::size_t length, std::size_t& done)
+{
+    done = 0;
+    std::unique_ptr<File> uncached;
+    File* file = GetConfigFile(s, b, d, f, uncached);
+    if (file == nullptr)
+        return true;
+    // The kernel stops at the end of what the function has (256 or 4,096 bytes) and this user may read.
+    const ssize_t count = file->pread(buffer, length, offset);
+    if (count > 0)
+        done = static_cast<std::size_t>(count);
+    return true;
+}
+
 bool PCI_lin::deviceExists(std::uint8_t b, std::uint8_t d, std::uint8_t f)
 {
     std::unique_ptr<File> uncached;

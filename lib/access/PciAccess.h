@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,12 @@ public:
     virtual bool deviceExists(std::uint8_t bus, std::uint8_t device, std::uint8_t function) = 0;
     virtual bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device,
                                 std::uint8_t function) = 0;
+    // Reads `length` bytes of a function's configuration space from `offset` in one transfer; `done` is
+    // how many bytes came (fewer where the space, or what this user may read of it, ends sooner; 0 when
+    // the function cannot be reached). False, with nothing read, when the access path has no block
+    // transfer: the caller then reads register by register.
+    virtual bool readConfigBlock(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                                 std::uint16_t offset, void* buffer, std::size_t length, std::size_t& done);
 };
 
 // Configuration space through the kernel's per-function files /sys/bus/pci/devices/SSSS:BB:DD.F/config.
@@ -91,6 +98,9 @@ public:
                       std::uint16_t offset, std::uint32_t value) override;
     bool deviceExists(std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
     bool deviceExistsEx(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function) override;
+    // One pread of the function's configuration file.
+    bool readConfigBlock(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                         std::uint16_t offset, void* buffer, std::size_t length, std::size_t& done) override;
 
     // The path of a function's configuration file.
     static std::string ConfigPath(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function);

@@ -5,6 +5,7 @@
 #include "access/PciMmio.h"
 #include "access/ToolLog.h"
 #include "access/VFOverrides.h"
+#include "pci/ConfigSnapshot.h"
 #include "pci/PCICaps.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIEECaps.h"
@@ -115,6 +116,9 @@ void CPCIDeviceManager::DetectDevices()
     if (!m_Devices.empty())
         return;
 
+    // One pass: every function's configuration space is read once, in a block where the access path
+    // allows, and the scan, the capability walks and the tree are decoded from that snapshot.
+    CConfigSnapshotPass pass;
     CPlatformServiceHWService& service = CPlatformServiceHWService::Instance();
     std::uint32_t probe = 0;
     if (!service.PCIConfigRead32(0, 0, 0, 0, 0, probe))
@@ -258,8 +262,11 @@ void CPCIDeviceManager::DetectDevices()
             }
         }
 
-        if (b != 0 && !skipFixup && pci)
-            hvx::access::FixupHostBridgeRegister(*pci, s, b);
+        if (b != 0 && !skipFixup && pci) {
+            // The fix-up may write the bus's function 0 directly, past the snapshot.
+            if (hvx::access::FixupHostBridgeRegister(*pci, s, b))
+                pass.Forget(s, b, 0, 0);
+        }
 
         for (auto& sriov : pending) {
             CPCIDevice* pf = sriov->m_pDevice;

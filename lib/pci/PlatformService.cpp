@@ -4,6 +4,7 @@
 #include "access/HWService.h"
 #include "access/PciAccess.h"
 #include "access/ToolLog.h"
+#include "pci/ConfigSnapshot.h"
 #include "platform/Platform.h"
 
 #include <exception>
@@ -43,6 +44,30 @@ bool Guarded(CPlatformServiceHWService& service, CPlatformServiceHWService::Oper
     return false;
 }
 
+// A read served by the calling thread's enumeration pass, when one runs and has the function's
+// snapshot: true with `answer` set to the read's result.
+template <class Value>
+bool FromSnapshot(PCI& pci, std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function,
+                  std::uint16_t offset, Value* value, bool& answer)
+{
+    vestrel::CConfigSnapshotPass* pass = vestrel::CConfigSnapshotPass::Current();
+    if (pass == nullptr)
+        return false;
+    std::uint32_t read = 0;
+    if (!pass->Read(pci, segment, bus, device, function, offset, sizeof(Value), read, answer))
+        return false;
+    if (answer)
+        *value = static_cast<Value>(read);
+    return true;
+}
+
+// A write reaches the hardware; the pass then forgets the function's snapshot.
+void WriteDone(std::uint16_t segment, std::uint8_t bus, std::uint8_t device, std::uint8_t function)
+{
+    if (vestrel::CConfigSnapshotPass* pass = vestrel::CConfigSnapshotPass::Current())
+        pass->Forget(segment, bus, device, function);
+}
+
 } // namespace
 
 CPlatformServiceHWService& CPlatformServiceHWService::Instance()
@@ -68,7 +93,13 @@ bool CPlatformServiceHWService::PCIConfigRead32(std::uint16_t segment, std::uint
                                                 std::uint8_t function, std::uint16_t offset, std::uint32_t& value)
 {
     return Guarded(
-        *this, Read32, [&](PCI& pci) { return pci.readDWordEx(segment, bus, device, function, offset, &value); },
+        *this, Read32,
+        [&](PCI& pci) {
+            bool answer = false;
+            if (FromSnapshot(pci, segment, bus, device, function, offset, &value, answer))
+                return answer;
+            return pci.readDWordEx(segment, bus, device, function, offset, &value);
+        },
         [&] { value = 0xFFFFFFFFu; });
 }
 
@@ -76,7 +107,13 @@ bool CPlatformServiceHWService::PCIConfigRead16(std::uint16_t segment, std::uint
                                                 std::uint8_t function, std::uint16_t offset, std::uint16_t& value)
 {
     return Guarded(
-        *this, Read16, [&](PCI& pci) { return pci.readWordEx(segment, bus, device, function, offset, &value); },
+        *this, Read16,
+        [&](PCI& pci) {
+            bool answer = false;
+            if (FromSnapshot(pci, segment, bus, device, function, offset, &value, answer))
+                return answer;
+            return pci.readWordEx(segment, bus, device, function, offset, &value);
+        },
         [&] { value = 0xFFFF; });
 }
 
@@ -84,7 +121,13 @@ bool CPlatformServiceHWService::PCIConfigRead8(std::uint16_t segment, std::uint8
                                                std::uint8_t function, std::uint16_t offset, std::uint8_t& value)
 {
     return Guarded(
-        *this, Read8, [&](PCI& pci) { return pci.readByteEx(segment, bus, device, function, offset, &value); },
+        *this, Read8,
+        [&](PCI& pci) {
+            bool answer = false;
+            if (FromSnapshot(pci, segment, bus, device, function, offset, &value, answer))
+                return answer;
+            return pci.readByteEx(segment, bus, device, function, offset, &value);
+        },
         [&] { value = 0xFF; });
 }
 
@@ -92,7 +135,12 @@ bool CPlatformServiceHWService::PCIConfigWrite32(std::uint16_t segment, std::uin
                                                  std::uint8_t function, std::uint16_t offset, std::uint32_t value)
 {
     return Guarded(
-        *this, Write32, [&](PCI& pci) { return pci.writeDWordEx(segment, bus, device, function, offset, value); },
+        *this, Write32,
+        [&](PCI& pci) {
+            const bool done = pci.writeDWordEx(segment, bus, device, function, offset, value);
+            WriteDone(segment, bus, device, function);
+            return done;
+        },
         [] {});
 }
 
@@ -100,7 +148,12 @@ bool CPlatformServiceHWService::PCIConfigWrite16(std::uint16_t segment, std::uin
                                                  std::uint8_t function, std::uint16_t offset, std::uint16_t value)
 {
     return Guarded(
-        *this, Write16, [&](PCI& pci) { return pci.writeWordEx(segment, bus, device, function, offset, value); },
+        *this, Write16,
+        [&](PCI& pci) {
+            const bool done = pci.writeWordEx(segment, bus, device, function, offset, value);
+            WriteDone(segment, bus, device, function);
+            return done;
+        },
         [] {});
 }
 
@@ -108,7 +161,13 @@ bool CPlatformServiceHWService::PCIConfigWrite8(std::uint16_t segment, std::uint
                                                 std::uint8_t function, std::uint16_t offset, std::uint8_t value)
 {
     return Guarded(
-        *this, Write8, [&](PCI& pci) { return pci.writeByteEx(segment, bus, device, function, offset, value); }, [] {});
+        *this, Write8,
+        [&](PCI& pci) {
+            const bool done = pci.writeByteEx(segment, bus, device, function, offset, value);
+            WriteDone(segment, bus, device, function);
+            return done;
+        },
+        [] {});
 }
 
 void CPlatformServiceHWService::Delay(std::int32_t milliseconds)

@@ -57,6 +57,19 @@ protected:
 // The windows are matched to segments by the entry's segment number, whichever way the table is found.
 enum class Route { SysfsTable, LegacySearch, EfiSystab };
 
+std::string RouteName(Route route)
+{
+    switch (route) {
+    case Route::SysfsTable:
+        return "SysfsTable";
+    case Route::LegacySearch:
+        return "LegacySearch";
+    case Route::EfiSystab:
+        return "EfiSystab";
+    }
+    return "Unknown";
+}
+
 class MappedConfigSpaceRoutes : public MappedConfigSpace, public ::testing::WithParamInterface<Route> {};
 
 TEST_P(MappedConfigSpaceRoutes, FindsEachSegmentsWindow)
@@ -79,7 +92,8 @@ TEST_P(MappedConfigSpaceRoutes, FindsEachSegmentsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, MappedConfigSpaceRoutes,
-                         ::testing::Values(Route::SysfsTable, Route::LegacySearch, Route::EfiSystab));
+                         ::testing::Values(Route::SysfsTable, Route::LegacySearch, Route::EfiSystab),
+                         [](const auto& info) { return RouteName(info.param); });
 
 TEST_F(MappedConfigSpace, RootPointerNeedsAlignmentAndChecksum)
 {

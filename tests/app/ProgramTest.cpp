@@ -2,25 +2,21 @@
 #include "PageRegistry.h"
 #include "Version.h"
 #include "support/LockNames.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-    // The named locks the run left under its own prefix (removed since), and the unprefixed lock
-    // names that appeared during the run.
+// A run of the program with the named locks it left under its own prefix (removed since), and the
+// unprefixed lock names that appeared during the run.
+struct ProgramRun : hvx::test::ProgramRun {
     std::vector<std::string> prefixedLocks;
     std::vector<std::string> sharedLocksAdded;
 };
@@ -40,27 +36,10 @@ ProgramRun runProgram(const QStringList& arguments)
     hvx::test::TempDir home;
     hvx::test::LockNamespace locks("hvxprog", false);
     const std::vector<std::string> sharedBefore = hvx::test::LockNamespace::systemLockNames();
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
     environment.insert("HALVEX_LOCK_PREFIX", QString::fromStdString(locks.prefix()));
-    environment.insert("HALVEX_MACHINE", QString::fromStdString(hvx::test::sourceDir() + "/sim/machines/demo.json"));
-    environment.insert("HOME", QString::fromStdString(home.path()));
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(HALVEX_PROGRAM), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.status = -1000;
-    } else {
-        run.status = process.exitCode();
-    }
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    static_cast<hvx::test::ProgramRun&>(run) = hvx::test::runProgram(arguments, environment);
     run.prefixedLocks = locks.names();
     for (const std::string& name : hvx::test::LockNamespace::systemLockNames())
         if (isProgramLockName(name) && std::find(sharedBefore.begin(), sharedBefore.end(), name) == sharedBefore.end())
@@ -140,4 +119,35 @@ TEST(Program, UnknownOptionIsReported)
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.out.find(kNoPages), std::string::npos) << run.out;
     }
+}
+
+// The program works where the user stands: a relative machine description, -log=<file> and TOOL.LOG are
+// all the caller's directory's.
+TEST(Program, RelativePathsAreTheCallersDirectory)
+{
+    hvx::test::TempDir home, here;
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
+    const std::filesystem::path machine = hvx::test::sourceDir() + "/sim/machines/demo.json";
+    const std::string relative = std::filesystem::relative(machine, here.path()).string();
+    ASSERT_NE(relative.front(), '/');
+    environment.insert("HALVEX_MACHINE", QString::fromStdString(relative));
+    const ProgramRun run =
+        hvx::test::runProgram({"-log=out.txt", "-debug=3", "-i"}, environment, QString::fromStdString(here.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(hvx::test::readFile(here.file("out.txt")).rfind("Instance             Description\n", 0), 0u);
+    EXPECT_NE(hvx::test::readFile(here.file("out.txt")).find("Tarsa21"), std::string::npos);
+    EXPECT_NE(hvx::test::readFile(here.file("TOOL.LOG")), "");
+}
+
+// Without HOME the program still runs and writes nothing outside its directory.
+TEST(Program, RunsWithoutAHome)
+{
+    hvx::test::TempDir home, here;
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
+    environment.remove("HOME");
+    const bool rootWorkspaceBefore = std::filesystem::exists("/hvx_default.tmw");
+    const hvx::test::ProgramRun run = hvx::test::runProgram({"-i"}, environment, QString::fromStdString(here.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Instance             Description\n", 0), 0u) << run.out << run.err;
+    EXPECT_EQ(std::filesystem::exists("/hvx_default.tmw"), rootWorkspaceBefore);
 }

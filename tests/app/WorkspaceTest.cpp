@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "access/ToolLog.h"
+
 #include <QApplication>
 #include <QFile>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 
 using hvx::test::TestPage;
 
@@ -32,6 +38,31 @@ struct WorkspaceFixture : testing::Test {
     }
     QString file(const char* name) { return QString::fromStdString(dir.file(name)); }
 };
+
+// The tool log written to a directory of its own for the life of the object.
+struct LogCapture {
+    hvx::test::TempDir logDir;
+    LogCapture()
+    {
+        CToolLog::ResetForTests();
+        CToolLog::SetTargetPath(logDir.path() + "/");
+        CToolLog::Instance().SetLevel(2);
+    }
+    ~LogCapture() { CToolLog::ResetForTests(); }
+    std::string text()
+    {
+        CToolLog::Instance().Flush();
+        return hvx::test::readFile(logDir.file("TOOL.LOG"));
+    }
+};
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -152,4 +183,52 @@ TEST_F(WorkspaceFixture, CloseSavesTheDefaultAndDeletesThePages)
     window.close();
     EXPECT_TRUE(QFile::exists(Halvex::DefaultWorkspacePath()));
     EXPECT_EQ(window.PageAt(0), nullptr);
+}
+
+// A named pipe or a directory in place of a workspace is never opened: no wait, one Warning per attempt,
+// and the layout stays as it is.
+TEST_F(WorkspaceFixture, OnlyRegularFilesAreOpened)
+{
+    LogCapture log;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tmw").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.tmw"));
+    page(0)->state = "kept";
+    for (const char* name : {"pipe.tmw", "folder.tmw"}) {
+        SCOPED_TRACE(name);
+        window.LoadWorkspace(file(name));
+        window.SaveWorkspace(file(name));
+        EXPECT_EQ(page(0)->state, "kept");
+        const std::string text = log.text();
+        EXPECT_EQ(count(text, "Halvex::LoadWorkspace() - cannot read " + dir.file(name) +
+                                  ": not a regular file; the default layout is kept\n"),
+                  1u)
+            << text;
+        EXPECT_EQ(count(text, "Halvex::SaveWorkspace() - cannot write " + dir.file(name) + ": not a regular file\n"),
+                  1u)
+            << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.tmw")));
+    // A file that is not there yet is no fault: the default layout, silently.
+    window.LoadWorkspace(file("missing.tmw"));
+    EXPECT_EQ(log.text().find("missing.tmw"), std::string::npos);
+}
+
+// Without a home there is no default workspace: nothing is loaded or saved (never "/hvx_default.tmw"),
+// and the log says so once.
+TEST_F(WorkspaceFixture, WithoutAHomeNoDefaultWorkspaceIsKept)
+{
+    LogCapture log;
+    const std::string home = std::getenv("HOME");
+    const bool rootWorkspaceBefore = std::filesystem::exists("/hvx_default.tmw");
+    ::unsetenv("HOME");
+    EXPECT_TRUE(Halvex::DefaultWorkspacePath().isEmpty());
+    window.on_actionSave_workspace_on_exit_triggered(); // off: saving the default asks nothing
+    window.onSaveDefault();
+    window.onLoadDefault();
+    window.on_actionSave_workspace_on_exit_triggered();
+    window.close();
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(std::filesystem::exists("/hvx_default.tmw"), rootWorkspaceBefore);
+    EXPECT_FALSE(QFile::exists(Halvex::DefaultWorkspacePath()));
+    EXPECT_EQ(count(log.text(), "Halvex - HOME is not set: the default workspace is neither loaded nor saved\n"), 1u);
 }

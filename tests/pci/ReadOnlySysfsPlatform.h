@@ -20,12 +20,13 @@ class ReadOnlySysfsPlatform : public hvx::platform::Platform {
 public:
     class RefusingFile : public hvx::platform::File {
     public:
-        RefusingFile(std::unique_ptr<hvx::platform::File> file, std::atomic<int>& writes)
-            : m_file(std::move(file)), m_writes(writes)
+        RefusingFile(std::unique_ptr<hvx::platform::File> file, std::atomic<int>& writes, std::atomic<long>& reads)
+            : m_file(std::move(file)), m_writes(writes), m_reads(reads)
         {
         }
         ssize_t pread(void* buffer, std::size_t length, std::uint64_t offset) override
         {
+            ++m_reads;
             return m_file ? m_file->pread(buffer, length, offset) : -EIO;
         }
         ssize_t pwrite(const void*, std::size_t, std::uint64_t) override
@@ -39,10 +40,14 @@ public:
     private:
         std::unique_ptr<hvx::platform::File> m_file;
         std::atomic<int>& m_writes;
+        std::atomic<long>& m_reads;
     };
     class Files : public hvx::platform::FileSystem {
     public:
-        Files(hvx::platform::FileSystem& real, std::atomic<int>& writes) : m_real(real), m_writes(writes) {}
+        Files(hvx::platform::FileSystem& real, std::atomic<int>& writes, std::atomic<long>& reads)
+            : m_real(real), m_writes(writes), m_reads(reads)
+        {
+        }
         int open(const std::string& path, int flags, std::unique_ptr<hvx::platform::File>& file, mode_t mode) override
         {
             std::unique_ptr<hvx::platform::File> inner;
@@ -54,7 +59,7 @@ public:
                 if (error)
                     return error;
             }
-            file = std::make_unique<RefusingFile>(std::move(inner), m_writes);
+            file = std::make_unique<RefusingFile>(std::move(inner), m_writes, m_reads);
             return 0;
         }
         int listDirectory(const std::string& path, std::vector<std::string>& names) override
@@ -87,6 +92,7 @@ public:
         static bool Hidden(const std::string& path) { return path.rfind("/sys/firmware", 0) == 0; }
         hvx::platform::FileSystem& m_real;
         std::atomic<int>& m_writes;
+        std::atomic<long>& m_reads;
     };
     class NoPhysical : public hvx::platform::PhysicalDevice {
     public:
@@ -96,7 +102,7 @@ public:
         }
     };
 
-    ReadOnlySysfsPlatform() : m_real(hvx::platform::linuxPlatform()), m_files(m_real->fileSystem(), writes) {}
+    ReadOnlySysfsPlatform() : m_real(hvx::platform::linuxPlatform()), m_files(m_real->fileSystem(), writes, reads) {}
     hvx::platform::FileSystem& fileSystem() override { return m_files; }
     int openPhysical(const std::string&, int, std::unique_ptr<hvx::platform::PhysicalDevice>& device) override
     {
@@ -111,6 +117,7 @@ public:
     std::string description() const override { return "this machine, read-only"; }
 
     std::atomic<int> writes{0};
+    std::atomic<long> reads{0}; // preads of opened files
 
 private:
     std::shared_ptr<hvx::platform::Platform> m_real;

@@ -193,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bad_alpha.rai", false, "  ERROR:  Index 2 exceeds alpha definition width\n"},
         ErrorCase{"not_section.rai", false,
                   "$(1): error a1536: Asic: 'CHIP_INFO' Expected section start token 'SECTION_START'.\n\n"},
-        ErrorCase{"unterminated_comment.rai", false, "error s257: Syntax: Unexpected END of FILE\n\n"}));
+        ErrorCase{"unterminated_comment.rai", false, "error s257: Syntax: Unexpected END of FILE\n\n"}),
+    [](const auto& info) {
+        const std::string file = info.param.file;
+        return hvx::test::paramName(file.substr(0, file.find('.')), info.index);
+    });
 
 TEST_F(RaiParserTest, OnlyTheFirstNumberedErrorOfTheProcessIsPrintedInFull)
 {
@@ -293,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"# DESCRIPTION = \"d\" ; RELEASE = \"r\" ;", true, nullptr, "d", nullptr},
         // Redefinitions are reported, the later value counts and the section fails.
         LexCase{"DESCRIPTION = \"a\" ;\nDESCRIPTION = \"b\" ; RELEASE = \"r\" ;", false, nullptr, "b",
-                "  ERROR:  Chip DESCRIPTION redefined on line 3\n"}));
+                "  ERROR:  Chip DESCRIPTION redefined on line 3\n"}),
+    [](const auto& info) { return hvx::test::paramName(info.param.info, info.index); });
 
 TEST_F(RaiParserTest, SpaceSizeUnitMustStandApart)
 {

@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"REG=5 ;", false, "", "", "", "", 0, false, 0, 0,
                                 "Cannot see end of tokens, this is unexpected : <REG> <=> <5> <;> \n"},
                       ParseCase{"A-B", false, "", "", "", "", 0, false, 0, 0,
-                                "Cannot see end of tokens, this is unexpected : <A> <B> \n"}));
+                                "Cannot see end of tokens, this is unexpected : <A> <B> \n"}),
+    [](const auto& info) { return hvx::test::paramName(info.param.expression, info.index); });
 
 class RegisterAccessTest : public RegdbTest {
 protected:

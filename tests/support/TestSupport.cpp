@@ -50,4 +50,21 @@ void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+std::string paramName(const std::string& text, std::size_t index)
+{
+    std::string name;
+    for (char c : text) {
+        if (name.size() >= 24)
+            break;
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (word)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    if (!name.empty() && name.back() != '_')
+        name += '_';
+    return name + std::to_string(index);
+}
+
 } // namespace hvx::test

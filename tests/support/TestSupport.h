@@ -1,6 +1,7 @@
 // Helpers shared by every test executable: source paths and scratch directories.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace hvx::test {
@@ -27,5 +28,10 @@ private:
 // Whole contents of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+
+// A short, stable name for the index-th case of a parameterised suite, made from a text that tells the
+// case apart: letters and digits kept, every other run of characters one '_', at most 24 characters,
+// then the index (so two cases with one text still differ).
+std::string paramName(const std::string& text, std::size_t index);
 
 } // namespace hvx::test

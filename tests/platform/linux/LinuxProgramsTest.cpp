@@ -97,7 +97,8 @@ TEST(LinuxClockTest, TimeOfDayIsTheSystemTime)
     std::uint64_t seconds = 0, microseconds = 0;
     ASSERT_TRUE(linuxPlatform()->clock().timeOfDay(seconds, microseconds));
     const auto now = static_cast<std::uint64_t>(std::time(nullptr));
-    EXPECT_LE(seconds, now);
+    // time() reads the coarse clock, which may still show the second before the one just read.
+    EXPECT_LE(seconds, now + 1);
     EXPECT_GE(seconds + 2, now);
     EXPECT_LT(microseconds, 1000000u);
 }
