@@ -58,3 +58,80 @@ protected:
 };
 
 } // namespace hvx::test
+
+#include "FeatureDoubles.h"
+#include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+
+namespace hvx::test {
+
+// The scripted feature controls the test GPU answers with; null members answer "no control".
+struct ScriptedControls {
+    std::unique_ptr<ScriptedPowerManagement> pm = std::make_unique<ScriptedPowerManagement>();
+    std::unique_ptr<ScriptedJOQ> joq = std::make_unique<ScriptedJOQ>();
+    std::unique_ptr<ScriptedJIR> jir = std::make_unique<ScriptedJIR>();
+    std::unique_ptr<ScriptedDC> dc = std::make_unique<ScriptedDC>();
+};
+
+// The controls of the current test; set by the fixture for the life of one test.
+inline ScriptedControls* g_scriptedControls = nullptr;
+
+// A Tarsa21 whose feature getters answer the scripted controls (not owned by the device).
+class ScriptedTarsa21 : public CTarsa21GraphicsDevice {
+public:
+    using CTarsa21GraphicsDevice::CTarsa21GraphicsDevice;
+    CPowerManagementControl* GetPowerManagementControl() override { return pick(&ScriptedControls::pm); }
+    CJOQControl* GetJOQControl() override { return pick(&ScriptedControls::joq); }
+    CJIRControl* GetJIRControl() override { return pick(&ScriptedControls::jir); }
+    CDCCounterControl* GetDCCounterControl() override { return pick(&ScriptedControls::dc); }
+
+private:
+    template <class T> T* pick(std::unique_ptr<T> ScriptedControls::*member)
+    {
+        return g_scriptedControls ? (g_scriptedControls->*member).get() : nullptr;
+    }
+};
+
+inline std::unique_ptr<CGraphicsDevice> makeScriptedTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
+                                                            std::uint64_t memory, std::uint16_t io)
+{
+    return std::make_unique<ScriptedTarsa21>(function, registers, memory, io);
+}
+
+// An inline machine with one graphics device, whose feature controls are scripted, and one CPU die.
+class FeatureApiTest : public ApiTest {
+protected:
+    static constexpr std::uint32_t kMarker = 0xA5A5A5A5u;
+
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        g_scriptedControls = &m_controls;
+        addTarsa21(m_builder, 3, 0xF0000000);
+        install();
+        RegisterChipDeviceClasses();
+        CTool::RegisterDeviceClass(DeviceFamily::Tarsa2x, makeScriptedTarsa21);
+        CTool& tool = CTool::Instance();
+        tool.EnumerateDevices();
+        ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+        m_gpu = tool.GetGraphicsDevice(0)->GetHandle();
+        m_die = tool.AddDevice(std::make_unique<CCPUDevice>(CDevice::CDEVICE_TYPE_DIE, 0, nullptr))->GetHandle();
+    }
+    void TearDown() override
+    {
+        RegisterChipDeviceClasses();
+        ApiTest::TearDown();
+        g_scriptedControls = nullptr;
+    }
+    ScriptedPowerManagement& pm() { return *m_controls.pm; }
+    ScriptedJOQ& joq() { return *m_controls.joq; }
+    ScriptedJIR& jir() { return *m_controls.jir; }
+    ScriptedDC& dc() { return *m_controls.dc; }
+    // A handle that names no device.
+    std::uint32_t unknownHandle() const { return m_die + 1000; }
+
+    ScriptedControls m_controls;
+    std::uint32_t m_gpu = 0;
+    std::uint32_t m_die = 0;
+};
+
+} // namespace hvx::test
