@@ -103,6 +103,25 @@ int32_t MQ2_DC_SetCommonCounterSource(uint32_t handle, uint32_t source);
 int32_t MQ2_DC_SetCommonCounterUrgentOnly(uint32_t handle, int32_t urgent);
 int32_t MQ2_DC_GetCommonCounterUrgentOnly(uint32_t handle, uint32_t* status);
 
+/* DPTC limit parameters of a CPU die, ids 0..39. Status 1 for another device kind, no control, an id
+   above 39 or a refusal. Values are in the unit the parameter's name states. */
+int32_t MQ2_DPTC_QueryDPTCSupport(uint32_t handle);
+/* Support word: 0x1 readable, 0x2 settable. */
+int32_t MQ2_DPTC_QueryParameterSupport(uint32_t handle, uint32_t id, uint32_t* bits);
+int32_t MQ2_DPTC_GetParameterValue(uint32_t handle, uint32_t id, double* value);
+int32_t MQ2_DPTC_SetParameterValue(uint32_t handle, uint32_t id, const double* value);
+/* The buffer must hold 256 bytes: at most 255 characters and a NUL are written. */
+int32_t MQ2_DPTC_GetParameterName(uint32_t handle, uint32_t id, char* buffer);
+
+/* RAS error counts of a GPU's blocks. Status 1 for an unknown handle, 3 for another device kind or no RAS
+   control; the byte outputs are cleared first. */
+int32_t MQ2_RAS_QueryRASSupport(uint32_t handle, char* supported);
+/* 0 when the control read the count (ok 1), else 3. */
+int32_t MQ2_RAS_GetErrorCount(uint32_t handle, uint32_t block, uint32_t sub, const char* text, uint32_t* count,
+                              char* ok);
+int32_t MQ2_RAS_LogErrorCounts(uint32_t handle, uint32_t a, uint32_t b, const char* file, void* state, char* ok);
+int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
+
 #ifdef __cplusplus
 }
 #endif

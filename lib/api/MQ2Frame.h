@@ -2,11 +2,14 @@
 // device, device kind, feature control, the call and the catch at the C boundary.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <ostream>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 
 #include "access/ToolLog.h"
@@ -98,6 +101,21 @@ std::int32_t call(const Site& site, std::uint32_t handle, Control* (Device::*get
 
 // A yes/no answer as the interface writes it: 1 or 0.
 inline std::uint32_t yesNo(bool value) { return value ? 1u : 0u; }
+
+// Functions whose buffer has no length write at most this many bytes, the NUL included.
+inline constexpr std::size_t kUnsizedBufferBytes = 256;
+
+// Copies text and its NUL into a buffer of kUnsizedBufferBytes, cutting a longer text; false for a null
+// buffer.
+inline bool copyUnsized(char* buffer, const std::string& text)
+{
+    if (!buffer)
+        return false;
+    const std::size_t n = std::min(text.size(), kUnsizedBufferBytes - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return true;
+}
 
 } // namespace hvx::api::mq2
 

@@ -70,10 +70,18 @@ struct ScriptedControls {
     std::unique_ptr<ScriptedJOQ> joq = std::make_unique<ScriptedJOQ>();
     std::unique_ptr<ScriptedJIR> jir = std::make_unique<ScriptedJIR>();
     std::unique_ptr<ScriptedDC> dc = std::make_unique<ScriptedDC>();
+    std::unique_ptr<ScriptedRAS> ras = std::make_unique<ScriptedRAS>();
+    std::unique_ptr<ScriptedDPTC> dptc = std::make_unique<ScriptedDPTC>();
 };
 
 // The controls of the current test; set by the fixture for the life of one test.
 inline ScriptedControls* g_scriptedControls = nullptr;
+
+// The scripted control of a member, null without the test's controls.
+template <class T> T* pick(std::unique_ptr<T> ScriptedControls::*member)
+{
+    return g_scriptedControls ? (g_scriptedControls->*member).get() : nullptr;
+}
 
 // A Tarsa21 whose feature getters answer the scripted controls (not owned by the device).
 class ScriptedTarsa21 : public CTarsa21GraphicsDevice {
@@ -83,12 +91,14 @@ public:
     CJOQControl* GetJOQControl() override { return pick(&ScriptedControls::joq); }
     CJIRControl* GetJIRControl() override { return pick(&ScriptedControls::jir); }
     CDCCounterControl* GetDCCounterControl() override { return pick(&ScriptedControls::dc); }
+    CRASControl* GetRASControl() override { return pick(&ScriptedControls::ras); }
+};
 
-private:
-    template <class T> T* pick(std::unique_ptr<T> ScriptedControls::*member)
-    {
-        return g_scriptedControls ? (g_scriptedControls->*member).get() : nullptr;
-    }
+// A CPU die whose feature getters answer the scripted controls.
+class ScriptedDie : public CCPUDevice {
+public:
+    ScriptedDie() : CCPUDevice(CDEVICE_TYPE_DIE, 0, nullptr) {}
+    CDPTCControl* GetDPTCControl() override { return pick(&ScriptedControls::dptc); }
 };
 
 inline std::unique_ptr<CGraphicsDevice> makeScriptedTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
@@ -114,7 +124,7 @@ protected:
         tool.EnumerateDevices();
         ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
         m_gpu = tool.GetGraphicsDevice(0)->GetHandle();
-        m_die = tool.AddDevice(std::make_unique<CCPUDevice>(CDevice::CDEVICE_TYPE_DIE, 0, nullptr))->GetHandle();
+        m_die = tool.AddDevice(std::make_unique<ScriptedDie>())->GetHandle();
     }
     void TearDown() override
     {
@@ -126,6 +136,8 @@ protected:
     ScriptedJOQ& joq() { return *m_controls.joq; }
     ScriptedJIR& jir() { return *m_controls.jir; }
     ScriptedDC& dc() { return *m_controls.dc; }
+    ScriptedRAS& ras() { return *m_controls.ras; }
+    ScriptedDPTC& dptc() { return *m_controls.dptc; }
     // A handle that names no device.
     std::uint32_t unknownHandle() const { return m_die + 1000; }
 

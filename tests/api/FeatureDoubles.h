@@ -3,9 +3,11 @@
 #pragma once
 
 #include "controls/DCCounterControl.h"
+#include "controls/DPTCControl.h"
 #include "controls/JIRControl.h"
 #include "controls/JOQControl.h"
 #include "controls/PowerManagementControl.h"
+#include "controls/RASControl.h"
 
 #include <cstdint>
 #include <cstring>
@@ -308,6 +310,59 @@ public:
 
 private:
     bool yes(const std::string& op, const std::string& a) { return script.next(op, a, 1) != 0; }
+};
+
+class ScriptedRAS : public CRASControl {
+public:
+    Script script;
+    bool LogErrorCounts(std::uint32_t a, std::uint32_t b, const char* file, std::uint32_t reserved,
+                        void* state) override
+    {
+        return script.next("Log", args(a, b) + "," + (file ? file : "null") + "," + args(reserved) + "," +
+                                       (state ? "state" : "null"),
+                           1) != 0;
+    }
+    // A negative answer leaves ok 0 and the count untouched.
+    void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count,
+                       char* ok) override
+    {
+        const std::int64_t answer =
+            script.next("Count", args(block, sub) + "," + (text ? text : "null"), -1);
+        *ok = answer >= 0 ? 1 : 0;
+        if (answer >= 0)
+            *count = static_cast<std::uint32_t>(answer);
+    }
+    bool ClearErrorCount(std::uint32_t block) override { return script.next("Clear", args(block), 1) != 0; }
+};
+
+class ScriptedDPTC : public CDPTCControl {
+public:
+    Script script;
+    std::string name = "Fast PPT Limit (mW)";
+    bool IsDPTCSupported() override { return script.next("Supported", "", 1) != 0; }
+    std::uint32_t GetParameterSupport(std::uint32_t id) override
+    {
+        return static_cast<std::uint32_t>(script.next("Support", args(id), 3));
+    }
+    bool GetParameter(std::uint32_t id, double* value) override
+    {
+        const std::int64_t answer = script.next("Get", args(id), -1);
+        if (answer < 0)
+            return false;
+        *value = static_cast<double>(answer) / 2;
+        return true;
+    }
+    bool SetParameter(std::uint32_t id, double value) override
+    {
+        return script.next("Set", args(id) + "," + std::to_string(value), 1) != 0;
+    }
+    bool GetParameterName(std::uint32_t id, std::string& out) override
+    {
+        if (script.next("Name", args(id), 1) == 0)
+            return false;
+        out = name;
+        return true;
+    }
 };
 
 } // namespace hvx::test

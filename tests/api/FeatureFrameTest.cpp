@@ -162,6 +162,13 @@ TEST_F(FeatureOnTarsa21Test, ThePlaceholderDeviceAsksItsGetterAndAnswersNoContro
     EXPECT_EQ(MQ2_PM_GetRegCount(m_mq2[0], &bits), 3);
     EXPECT_EQ(bits, 0xA5A5A5A5u);
     EXPECT_EQ(countLogged("Tarsa21/Tarsa22 Power Management Control"), 1u);
+    // No chip makes a RAS control: support 0, the other RAS functions 3.
+    char supported = 'x';
+    char ok = 'x';
+    EXPECT_EQ(MQ2_RAS_QueryRASSupport(m_mq2[1], &supported), 0);
+    EXPECT_EQ(supported, 0);
+    EXPECT_EQ(MQ2_RAS_ClearErrorCount(m_mq2[1], 0, &ok), 3);
+    EXPECT_EQ(ok, 0);
 }
 
 } // namespace
