@@ -113,6 +113,23 @@ int32_t MQ2_DPTC_SetParameterValue(uint32_t handle, uint32_t id, const double* v
 /* The buffer must hold 256 bytes: at most 255 characters and a NUL are written. */
 int32_t MQ2_DPTC_GetParameterName(uint32_t handle, uint32_t id, char* buffer);
 
+/* PCIe lane margining of a GPU or CPU die. Ports and receivers are 8-bit values: a larger one gives 1
+   without calling the control; so does a 64-bit value that the control takes as 32 bits. Addresses are
+   passed as 64-bit numbers; address 0 where the function writes through it gives 1. */
+int32_t MQ2_PCIEMARGIN_GetPortCount(uint32_t handle, uint32_t* count);
+/* Items 57 (bus << 16 | device << 8 | function), 14, 11, 8, 3, 80, 61, 66, 67, 68, 76, 77, 78, 79, 82. */
+int32_t MQ2_PCIEMARGIN_GetPortInfo(uint32_t handle, uint32_t port, uint32_t item, uint32_t* value);
+/* 0 when the run completed (result 0 or more), 3 when the control does not support it, 1 otherwise. */
+int32_t MQ2_PCIEMARGIN_MarginPort(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
+                                  uint32_t b);
+int32_t MQ2_PCIEMARGIN_LinkRetrain(uint32_t handle, uint32_t port, uint64_t target);
+int32_t MQ2_PCIEMARGIN_SetParameter(uint32_t handle, uint32_t id, uint64_t c, double value);
+/* Kinds 13..16; count is the address of the caller's 64-bit counter. */
+int32_t MQ2_PCIEMARGIN_GetLinkPerfCount(uint32_t handle, uint32_t port, int32_t kind, uint64_t count, uint32_t d);
+int32_t MQ2_PCIEMARGIN_GetPortValue(uint32_t handle, uint32_t a, uint32_t b, int32_t* value);
+/* d is the address of the caller's 32-bit error word. */
+int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, uint64_t b, uint64_t c, uint64_t d);
+
 /* RAS error counts of a GPU's blocks. Status 1 for an unknown handle, 3 for another device kind or no RAS
    control; the byte outputs are cleared first. */
 int32_t MQ2_RAS_QueryRASSupport(uint32_t handle, char* supported);
@@ -124,4 +141,10 @@ int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+/* Restores saved margining data from a file: kind "PCIe" through the margin control, "Qolt" through a CPU
+   die's PCIe control; 1 for any other kind. */
+int32_t MQ2_PCIEMARGIN_RestoreData(uint32_t handle, const char* file, const std::string& kind);
 #endif

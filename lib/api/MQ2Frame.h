@@ -10,6 +10,7 @@
 #include <ostream>
 #include <shared_mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "access/ToolLog.h"
@@ -97,6 +98,30 @@ std::int32_t call(const Site& site, std::uint32_t handle, Control* (Device::*get
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     return invoke(site, handle, getter, std::forward<Body>(body));
+}
+
+// The frame for families that serve graphics devices and CPU dies alike, each through its own getter.
+template <class GraphicsControl, class DieControl, class Body>
+std::int32_t callEither(const Site& site, std::uint32_t handle, GraphicsControl* (CGraphicsDevice::*graphicsGetter)(),
+                        DieControl* (CCPUDevice::*dieGetter)(), Body&& body)
+{
+    static_assert(std::is_same_v<GraphicsControl, DieControl>, "one control type for both kinds");
+    std::shared_lock<FairSharedMutex> guard(deviceGuard());
+    return guarded(site, [&]() -> std::int32_t {
+        GraphicsControl* control = controlOf(handle, graphicsGetter);
+        if (!control)
+            control = controlOf(handle, dieGetter);
+        if (!control)
+            return site.noControl;
+        return body(*control);
+    });
+}
+
+// A caller's address passed as a 64-bit number, as a pointer; null for address 0.
+template <class T> T* fromAddress(std::uint64_t address)
+{
+    static_assert(sizeof(void*) == sizeof(std::uint64_t), "addresses are 64 bits");
+    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
 }
 
 // A yes/no answer as the interface writes it: 1 or 0.

@@ -72,6 +72,9 @@ struct ScriptedControls {
     std::unique_ptr<ScriptedDC> dc = std::make_unique<ScriptedDC>();
     std::unique_ptr<ScriptedRAS> ras = std::make_unique<ScriptedRAS>();
     std::unique_ptr<ScriptedDPTC> dptc = std::make_unique<ScriptedDPTC>();
+    // The margin controls of the graphics device and of the die.
+    std::unique_ptr<ScriptedMargin> margin = std::make_unique<ScriptedMargin>();
+    std::unique_ptr<ScriptedMargin> dieMargin = std::make_unique<ScriptedMargin>();
 };
 
 // The controls of the current test; set by the fixture for the life of one test.
@@ -92,6 +95,7 @@ public:
     CJIRControl* GetJIRControl() override { return pick(&ScriptedControls::jir); }
     CDCCounterControl* GetDCCounterControl() override { return pick(&ScriptedControls::dc); }
     CRASControl* GetRASControl() override { return pick(&ScriptedControls::ras); }
+    CPCIEMarginControl* GetPCIEMarginControl() override { return pick(&ScriptedControls::margin); }
 };
 
 // A CPU die whose feature getters answer the scripted controls.
@@ -99,6 +103,7 @@ class ScriptedDie : public CCPUDevice {
 public:
     ScriptedDie() : CCPUDevice(CDEVICE_TYPE_DIE, 0, nullptr) {}
     CDPTCControl* GetDPTCControl() override { return pick(&ScriptedControls::dptc); }
+    CPCIEMarginControl* GetPCIEMarginControl() override { return pick(&ScriptedControls::dieMargin); }
 };
 
 inline std::unique_ptr<CGraphicsDevice> makeScriptedTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
@@ -138,6 +143,8 @@ protected:
     ScriptedDC& dc() { return *m_controls.dc; }
     ScriptedRAS& ras() { return *m_controls.ras; }
     ScriptedDPTC& dptc() { return *m_controls.dptc; }
+    ScriptedMargin& margin() { return *m_controls.margin; }
+    ScriptedMargin& dieMargin() { return *m_controls.dieMargin; }
     // A handle that names no device.
     std::uint32_t unknownHandle() const { return m_die + 1000; }
 

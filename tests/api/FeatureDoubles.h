@@ -6,6 +6,7 @@
 #include "controls/DPTCControl.h"
 #include "controls/JIRControl.h"
 #include "controls/JOQControl.h"
+#include "controls/PCIEMarginControl.h"
 #include "controls/PowerManagementControl.h"
 #include "controls/RASControl.h"
 
@@ -363,6 +364,60 @@ public:
         out = name;
         return true;
     }
+};
+
+class ScriptedMargin : public CPCIEMarginControl {
+public:
+    Script script;
+    bool Init() override { return true; }
+    bool GetPortCount(std::uint64_t* count) override
+    {
+        *count = static_cast<std::uint64_t>(script.next("PortCount", "", 0));
+        return true;
+    }
+    // Item 0 answers the packed bus, device and function of the port (bus 0x41, device port, function 1).
+    bool GetPortDetails(std::uint32_t item, std::uint32_t port, std::uint32_t* value) override
+    {
+        if (script.next("PortDetails", args(item, port), 1) == 0)
+            return false;
+        *value = item == 0 ? (0x41u << 16 | port << 8 | 1u) : item * 100;
+        return true;
+    }
+    std::int32_t PCIELinkRetrain(std::uint32_t port, std::uint32_t target) override
+    {
+        return static_cast<std::int32_t>(script.next("Retrain", args(port, target), 0));
+    }
+    std::int32_t MarginPort(std::uint32_t port, std::uint32_t receiver, std::uint64_t mask, std::uint32_t a,
+                            std::uint32_t b) override
+    {
+        return static_cast<std::int32_t>(
+            script.next("Margin", args(port, receiver) + "," + args(mask, a) + "," + args(b), -1));
+    }
+    bool PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t c) override
+    {
+        return script.next("SetParameter", args(id) + "," + std::to_string(*value) + "," + args(c), 1) != 0;
+    }
+    bool GetLinkPerfCount(std::uint32_t kind, std::uint32_t port, std::uint32_t c, std::uint64_t* count) override
+    {
+        const std::int64_t answer = script.next("LinkPerf", args(kind, port) + "," + args(c), -1);
+        if (answer < 0)
+            return false;
+        *count = static_cast<std::uint64_t>(answer);
+        return true;
+    }
+    bool GetAERError(std::uint32_t port, std::uint32_t b, std::uint32_t c, std::uint32_t a, std::uint32_t* d) override
+    {
+        const std::int64_t answer = script.next("AER", args(port, b) + "," + args(c, a), -1);
+        if (answer < 0)
+            return false;
+        *d = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    std::int32_t GetValue32(std::uint32_t a, std::uint32_t b) override
+    {
+        return static_cast<std::int32_t>(script.next("Value", args(a, b), -7));
+    }
+    bool RestoreSavedData(const std::string& file) override { return script.next("Restore", file, 1) != 0; }
 };
 
 } // namespace hvx::test
