@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
+
+#include "platform/sim/MachineBuilder.h"
 #include <string>
 
 namespace hvx::test {
@@ -150,25 +153,60 @@ TEST_F(FeatureFrameTest, EveryCatchFormTakesEveryKindOfException)
     }
 }
 
-class FeatureOnTarsa21Test : public TwoGpuApiTest {};
-
-TEST_F(FeatureOnTarsa21Test, ThePlaceholderDeviceAsksItsGetterAndAnswersNoControl)
+// The families on the demo machine's own Tarsa21: each asks the chip's getter (its title line) and
+// answers as the chip's controls allow today; the rows change as the chip's controls land.
+TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
 {
-    // The Tarsa21 device itself: its power-management getter is asked (its title line) and, without
-    // the chip's control, the power-management functions answer 3 and write nothing.
-    start();
-    std::uint32_t bits = 0xA5A5A5A5u;
-    EXPECT_EQ(MQ2_PM_QueryPowerGating(m_mq2[0], 0, &bits), 3);
-    EXPECT_EQ(MQ2_PM_GetRegCount(m_mq2[0], &bits), 3);
-    EXPECT_EQ(bits, 0xA5A5A5A5u);
-    EXPECT_EQ(countLogged("Tarsa21/Tarsa22 Power Management Control"), 1u);
-    // No chip makes a RAS control: support 0, the other RAS functions 3.
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    install();
+    MQ2_CONFIG_SetFlags(0x4);
+    ASSERT_EQ(MQ2_Initialize(), 0);
+    std::uint32_t gpu = 0;
+    ASSERT_EQ(MQ2_DEVICE_GetHandle(MQJ_DEVICE_TYPE_GRAPHICS, 0, &gpu), 0);
+
+    struct Row {
+        const char* family;
+        std::function<std::int32_t(std::uint32_t*)> call;
+        std::int32_t status;
+        std::uint32_t cell;
+        const char* title;
+    };
+    constexpr std::uint32_t kMarker = 0xA5A5A5A5u;
+    const std::vector<Row> rows = {
+        {"power gating", [&](std::uint32_t* v) { return MQ2_PM_QueryPowerGating(gpu, 0, v); }, 3, kMarker,
+         "Tarsa21/Tarsa22 Power Management Control"},
+        {"clock gating", [&](std::uint32_t* v) { return MQ2_PM_QueryClockGating(gpu, 1, v); }, 3, kMarker, nullptr},
+        {"registers", [&](std::uint32_t* v) { return MQ2_PM_GetRegCount(gpu, v); }, 3, kMarker, nullptr},
+        {"decoder", [&](std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(gpu, 1, 0, v); }, 1, 0, "Tarsa21 JOQ Control"},
+        {"codec", [&](std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(gpu, 1, v); }, 3, kMarker, nullptr},
+        {"display counters", [&](std::uint32_t* v) { return MQ2_DC_GetNoOfControllers(gpu, v); }, 3, kMarker,
+         "DC Counter Control"},
+        {"margining", [&](std::uint32_t* v) { return MQ2_PCIEMARGIN_GetPortCount(gpu, v); }, 1, kMarker,
+         "PCIE Margin Control"},
+        {"DPTC (graphics device)", [&](std::uint32_t* v) { return MQ2_DPTC_QueryParameterSupport(gpu, 0, v); }, 1,
+         kMarker, nullptr},
+        {"RAS", [&](std::uint32_t* v) {
+             char ok = 'x';
+             const std::int32_t status = MQ2_RAS_ClearErrorCount(gpu, 0, &ok);
+             *v = static_cast<std::uint32_t>(ok);
+             return status;
+         },
+         3, 0, "Tarsa21 RAS Control"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.family);
+        std::uint32_t cell = kMarker;
+        EXPECT_EQ(row.call(&cell), row.status);
+        EXPECT_EQ(cell, row.cell);
+        if (row.title) {
+            EXPECT_TRUE(logged(row.title));
+        }
+    }
     char supported = 'x';
-    char ok = 'x';
-    EXPECT_EQ(MQ2_RAS_QueryRASSupport(m_mq2[1], &supported), 0);
+    EXPECT_EQ(MQ2_RAS_QueryRASSupport(gpu, &supported), 0);
     EXPECT_EQ(supported, 0);
-    EXPECT_EQ(MQ2_RAS_ClearErrorCount(m_mq2[1], 0, &ok), 3);
-    EXPECT_EQ(ok, 0);
+    MQ2_DeInitialize();
 }
 
 } // namespace
