@@ -90,6 +90,13 @@ bool perInstance(PM& pm, std::uint32_t internal)
     return pm.QueryPowerGatingInstanceCount(internal, &count) && count > 1;
 }
 
+// The count cell is required; a buffer may be left out only with length 0, so the control never
+// writes through a null buffer.
+bool tileOutputsUsable(const std::uint32_t* count, const char* buffer, std::uint32_t length)
+{
+    return count && (buffer || length == 0);
+}
+
 bool typeKnown(std::int32_t type) { return type == 0 || type == 1 || type == -1; }
 
 template <class Body> std::int32_t pg(const char* name, std::uint32_t handle, Body&& body)
@@ -255,7 +262,7 @@ int32_t MQ2_PM_GetPowerGatingPoweredOnTiles(uint32_t handle, int32_t id, uint32_
                                             uint32_t length)
 {
     return pg("MQ2_PM_GetPowerGatingPoweredOnTiles", handle, [&](PM& pm) -> std::int32_t {
-        if (!count)
+        if (!tileOutputsUsable(count, buffer, length))
             return 1;
         const std::uint32_t internal = internalId(id);
         if (pm.GetPowerGatingState(internal))
@@ -268,7 +275,7 @@ int32_t MQ2_PM_GetPowerGatingInstancePoweredOnTiles(uint32_t handle, int32_t id,
                                                     char* buffer, uint32_t length)
 {
     return pg("MQ2_PM_GetPowerGatingInstancePoweredOnTiles", handle, [&](PM& pm) -> std::int32_t {
-        if (!count)
+        if (!tileOutputsUsable(count, buffer, length))
             return 1;
         const std::uint32_t internal = internalId(id);
         if (perInstance(pm, internal)) {

@@ -146,6 +146,11 @@ TEST_F(PowerGatingTest, StateIsInvertedAndTilesOfAGatedBlockStayUntouched)
     EXPECT_TRUE(pm().script.callsOf("PGTiles").empty());
 
     pm().script.answer("PGPowered", {1});
+    EXPECT_EQ(MQ2_PM_GetPowerGatingPoweredOnTiles(m_gpu, 4, &count, nullptr, 16), 1);
+    EXPECT_EQ(MQ2_PM_GetPowerGatingInstancePoweredOnTiles(m_gpu, 4, 0, &count, nullptr, 16), 1);
+    EXPECT_EQ(MQ2_PM_GetPowerGatingPoweredOnTiles(m_gpu, 4, nullptr, buffer, sizeof buffer), 1);
+    EXPECT_EQ(count, kMarker);
+    EXPECT_TRUE(pm().script.callsOf("PGTiles").empty());
     EXPECT_EQ(MQ2_PM_GetPowerGatingPoweredOnTiles(m_gpu, 4, &count, buffer, sizeof buffer), 0);
     EXPECT_EQ(count, 2u);
     EXPECT_STREQ(buffer, "T0,T1");
