@@ -15,7 +15,10 @@ using DC = CDCCounterControl;
 constexpr auto kDC = &CGraphicsDevice::GetDCCounterControl;
 
 // Yes/no as this family writes it.
-std::uint32_t yesNo(bool value) { return value ? 1u : 2u; }
+std::uint32_t yesNo(bool value)
+{
+    return value ? 1u : 2u;
+}
 
 // The two catch forms of the family: silent, or the exception's text alone on the Error stream.
 template <class Body> std::int32_t silent(const char* name, std::uint32_t handle, Body&& body)

@@ -125,7 +125,10 @@ template <class T> T* fromAddress(std::uint64_t address)
 }
 
 // A yes/no answer as the interface writes it: 1 or 0.
-inline std::uint32_t yesNo(bool value) { return value ? 1u : 0u; }
+inline std::uint32_t yesNo(bool value)
+{
+    return value ? 1u : 0u;
+}
 
 // Functions whose buffer has no length write at most this many bytes, the NUL included.
 inline constexpr std::size_t kUnsizedBufferBytes = 256;

@@ -19,15 +19,28 @@ constexpr auto kDieMargin = &CCPUDevice::GetPCIEMarginControl;
 
 // Port-information items: public id, the control's item.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 15> kPortItems = {{
-    {57, 0}, {14, 1}, {11, 2}, {8, 3}, {3, 4}, {80, 5}, {61, 8}, {66, 9},
-    {67, 10}, {68, 11}, {76, 12}, {77, 13}, {78, 14}, {79, 15}, {82, 16},
+    {57, 0},
+    {14, 1},
+    {11, 2},
+    {8, 3},
+    {3, 4},
+    {80, 5},
+    {61, 8},
+    {66, 9},
+    {67, 10},
+    {68, 11},
+    {76, 12},
+    {77, 13},
+    {78, 14},
+    {79, 15},
+    {82, 16},
 }};
 
 // Margining parameters: public id, the control's parameter id.
 constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 25> kParameters = {{
-    {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},    {7, 6},    {102, 7}, {8, 12},
-    {9, 14},  {10, 22}, {11, 23}, {12, 24}, {13, 25}, {14, 26},  {15, 27},  {104, 15}, {17, 29},
-    {18, 30}, {19, 31}, {20, 32}, {21, 33}, {22, 37}, {23, 41},  {103, 13},
+    {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},    {102, 7},  {8, 12},
+    {9, 14},  {10, 22}, {11, 23}, {12, 24}, {13, 25}, {14, 26}, {15, 27},  {104, 15}, {17, 29},
+    {18, 30}, {19, 31}, {20, 32}, {21, 33}, {22, 37}, {23, 41}, {103, 13},
 }};
 
 // Link performance counter kinds: public 13..16 are the control's 25..28.
@@ -44,8 +57,14 @@ bool lookUp(const std::array<std::pair<std::uint32_t, std::uint32_t>, N>& table,
     return false;
 }
 
-bool fits8(std::uint64_t value) { return value <= std::numeric_limits<std::uint8_t>::max(); }
-bool fits32(std::uint64_t value) { return value <= std::numeric_limits<std::uint32_t>::max(); }
+bool fits8(std::uint64_t value)
+{
+    return value <= std::numeric_limits<std::uint8_t>::max();
+}
+bool fits32(std::uint64_t value)
+{
+    return value <= std::numeric_limits<std::uint32_t>::max();
+}
 
 template <class Body> std::int32_t margin(const char* name, std::uint32_t handle, Body&& body)
 {
@@ -120,8 +139,8 @@ int32_t MQ2_PCIEMARGIN_GetLinkPerfCount(uint32_t handle, uint32_t port, int32_t 
 {
     return margin("MQ2_PCIEMARGIN_GetLinkPerfCount", handle, [&](Margin& control) -> std::int32_t {
         auto* cell = hvx::api::mq2::fromAddress<std::uint64_t>(count);
-        if (kind < static_cast<std::int32_t>(kFirstLinkPerfKind) || kind > static_cast<std::int32_t>(kLastLinkPerfKind) ||
-            !fits8(port) || !cell)
+        if (kind < static_cast<std::int32_t>(kFirstLinkPerfKind) ||
+            kind > static_cast<std::int32_t>(kLastLinkPerfKind) || !fits8(port) || !cell)
             return 1;
         const std::uint32_t internal = static_cast<std::uint32_t>(kind) + kLinkPerfOffset;
         return control.GetLinkPerfCount(internal, port, d, cell) ? 0 : 1;
@@ -144,8 +163,7 @@ int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, u
         auto* cell = hvx::api::mq2::fromAddress<std::uint32_t>(d);
         if (!fits8(port) || !fits32(b) || !fits32(c) || !cell)
             return 1;
-        return control.GetAERError(port, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), a, cell) ? 0
-                                                                                                                 : 1;
+        return control.GetAERError(port, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), a, cell) ? 0 : 1;
     });
 }
 

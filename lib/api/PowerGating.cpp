@@ -97,7 +97,10 @@ bool tileOutputsUsable(const std::uint32_t* count, const char* buffer, std::uint
     return count && (buffer || length == 0);
 }
 
-bool typeKnown(std::int32_t type) { return type == 0 || type == 1 || type == -1; }
+bool typeKnown(std::int32_t type)
+{
+    return type == 0 || type == 1 || type == -1;
+}
 
 template <class Body> std::int32_t pg(const char* name, std::uint32_t handle, Body&& body)
 {
@@ -258,8 +261,7 @@ int32_t MQ2_PM_GetPowerGatingCount(uint32_t handle, int32_t id, uint32_t* count)
     });
 }
 
-int32_t MQ2_PM_GetPowerGatingPoweredOnTiles(uint32_t handle, int32_t id, uint32_t* count, char* buffer,
-                                            uint32_t length)
+int32_t MQ2_PM_GetPowerGatingPoweredOnTiles(uint32_t handle, int32_t id, uint32_t* count, char* buffer, uint32_t length)
 {
     return pg("MQ2_PM_GetPowerGatingPoweredOnTiles", handle, [&](PM& pm) -> std::int32_t {
         if (!tileOutputsUsable(count, buffer, length))

@@ -33,7 +33,8 @@ Register* entryAt(PM& control, std::uint32_t index)
 }
 
 // Runs body on the register at index: the range check, then the null entry's line and 1.
-template <class Body> std::int32_t withRegister(const char* name, std::uint32_t handle, std::uint32_t index, Body&& body)
+template <class Body>
+std::int32_t withRegister(const char* name, std::uint32_t handle, std::uint32_t index, Body&& body)
 {
     return pm(name, handle, [&](PM& control) -> std::int32_t {
         Register* reg = entryAt(control, index);

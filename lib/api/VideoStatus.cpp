@@ -20,7 +20,10 @@ constexpr std::int32_t kJOQPowerGating = 1;
 constexpr std::int32_t kJIRPowerGating = 31;
 
 // JIR activity ids the interface passes on.
-bool activityIdValid(std::int32_t id) { return id >= 0 && id <= 5; }
+bool activityIdValid(std::int32_t id)
+{
+    return id >= 0 && id <= 5;
+}
 
 // Whether power gating reports the decoder instance's block enabled and gated now. The JOQ id is asked
 // first; when its status query fails the JIR id is used for both queries.
@@ -92,8 +95,7 @@ int32_t MQ2_JOQ_GetJOQStatus(uint32_t handle, uint32_t id, uint32_t instance, ui
             *value = count;
             return count == 1 || count == 2 ? 0 : 1;
         default:
-            CToolLog::Instance().Error << "MQ2_JOQ_GetJOQStatus( " << instance << "), unknown id = " << id
-                                       << std::endl;
+            CToolLog::Instance().Error << "MQ2_JOQ_GetJOQStatus( " << instance << "), unknown id = " << id << std::endl;
             return 1;
         }
     });
@@ -141,16 +143,15 @@ int32_t MQ2_JOQ_GetCounter(uint32_t handle, int32_t counter, uint32_t instance, 
 
 int32_t MQ2_JIR_QueryActivitySupport(uint32_t handle, int32_t id, uint32_t* supported)
 {
-    return hvx::api::mq2::call(Site{"MQ2_JIR_QueryActivitySupport"}, handle, kJIR,
-                               [&](CJIRControl& jir) -> std::int32_t {
-                                   if (!activityIdValid(id))
-                                       return 3;
-                                   if (!supported)
-                                       return 1;
-                                   *supported = hvx::api::mq2::yesNo(
-                                       jir.IsActivitySupported(static_cast<std::uint32_t>(id)));
-                                   return 0;
-                               });
+    return hvx::api::mq2::call(
+        Site{"MQ2_JIR_QueryActivitySupport"}, handle, kJIR, [&](CJIRControl& jir) -> std::int32_t {
+            if (!activityIdValid(id))
+                return 3;
+            if (!supported)
+                return 1;
+            *supported = hvx::api::mq2::yesNo(jir.IsActivitySupported(static_cast<std::uint32_t>(id)));
+            return 0;
+        });
 }
 
 int32_t MQ2_JIR_GetActivity(uint32_t handle, int32_t id, void* value)
@@ -165,10 +166,9 @@ int32_t MQ2_JIR_GetInstanceActivity(uint32_t handle, int32_t id, uint32_t instan
 
 int32_t MQ2_JIR_EnableActivityMonitor(uint32_t handle, int32_t enable)
 {
-    return hvx::api::mq2::call(Site{"MQ2_JIR_EnableActivityMonitor"}, handle, kJIR,
-                               [&](CJIRControl& jir) -> std::int32_t {
-                                   return (enable == 1 ? jir.Start() : jir.Stop()) ? 0 : 1;
-                               });
+    return hvx::api::mq2::call(
+        Site{"MQ2_JIR_EnableActivityMonitor"}, handle, kJIR,
+        [&](CJIRControl& jir) -> std::int32_t { return (enable == 1 ? jir.Start() : jir.Stop()) ? 0 : 1; });
 }
 
 } // extern "C"

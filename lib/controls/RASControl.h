@@ -16,8 +16,7 @@ public:
                                 void* state);
     // The error count of a block (and sub-block); ok receives 1 when the count was read. Base: ok 0,
     // count untouched.
-    virtual void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count,
-                               char* ok);
+    virtual void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count, char* ok);
     // Clears the error count of a block. Base: false.
     virtual bool ClearErrorCount(std::uint32_t block);
 };

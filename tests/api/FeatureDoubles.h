@@ -82,8 +82,14 @@ struct Script {
     }
 };
 
-inline std::string args(std::uint64_t a) { return std::to_string(a); }
-inline std::string args(std::uint64_t a, std::uint64_t b) { return std::to_string(a) + "," + std::to_string(b); }
+inline std::string args(std::uint64_t a)
+{
+    return std::to_string(a);
+}
+inline std::string args(std::uint64_t a, std::uint64_t b)
+{
+    return std::to_string(a) + "," + std::to_string(b);
+}
 
 // A register whose hardware access and field values answer from the owner's script.
 class ScriptedRegister : public CPowerManagementControl::CRegister {
@@ -121,11 +127,12 @@ public:
     // Registers named R0, R1 ... with the given field counts; a negative count leaves the entry null.
     void setRegisters(const std::vector<int>& fieldCounts)
     {
-        for (int fields : fieldCounts)
+        for (int fields : fieldCounts) {
+            std::string name(1, 'R');
+            name += std::to_string(m_RegisterList.size());
             m_RegisterList.push_back(fields < 0 ? nullptr
-                                                : new ScriptedRegister(script,
-                                                                       "R" + std::to_string(m_RegisterList.size()),
-                                                                       static_cast<std::size_t>(fields)));
+                                                : new ScriptedRegister(script, name, static_cast<std::size_t>(fields)));
+        }
     }
 
     bool QueryClockGatingInstanceCount(std::uint32_t id, std::uint32_t* count) override
@@ -187,7 +194,10 @@ public:
         return tileAnswer("PGInstanceTiles", args(id, length) + "," + args(instance), buffer, length);
     }
     bool PCCSetControl(std::uint8_t mode) override { return yes("PCCSet", args(mode)); }
-    bool PCCGetStatus(std::uint32_t kind, std::uint32_t* value) override { return valueAnswer("PCCStatus", kind, value); }
+    bool PCCGetStatus(std::uint32_t kind, std::uint32_t* value) override
+    {
+        return valueAnswer("PCCStatus", kind, value);
+    }
     bool SetPowerLevel(std::uint32_t level) override { return yes("SetPowerLevel", args(level)); }
     bool SetPowerLimit(std::uint32_t watts) override { return yes("SetPowerLimit", args(watts)); }
     bool GetPowerLevel(std::uint32_t* value) override { return valueAnswer("GetPowerLevel", 0, value); }
@@ -319,16 +329,15 @@ public:
     bool LogErrorCounts(std::uint32_t a, std::uint32_t b, const char* file, std::uint32_t reserved,
                         void* state) override
     {
-        return script.next("Log", args(a, b) + "," + (file ? file : "null") + "," + args(reserved) + "," +
-                                       (state ? "state" : "null"),
+        return script.next("Log",
+                           args(a, b) + "," + (file ? file : "null") + "," + args(reserved) + "," +
+                               (state ? "state" : "null"),
                            1) != 0;
     }
     // A negative answer leaves ok 0 and the count untouched.
-    void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count,
-                       char* ok) override
+    void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count, char* ok) override
     {
-        const std::int64_t answer =
-            script.next("Count", args(block, sub) + "," + (text ? text : "null"), -1);
+        const std::int64_t answer = script.next("Count", args(block, sub) + "," + (text ? text : "null"), -1);
         *ok = answer >= 0 ? 1 : 0;
         if (answer >= 0)
             *count = static_cast<std::uint32_t>(answer);

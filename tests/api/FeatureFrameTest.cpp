@@ -36,8 +36,8 @@ std::vector<FamilyRow> families()
          [](ScriptedControls& c) { c.pm.reset(); }},
         {"decoder", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(h, 1, 0, v); }, 1, true,
          [](ScriptedControls& c) { c.joq.reset(); }},
-        {"decoder counter", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JOQ_GetCounter(h, 1, 0, v); }, 1,
-         false, [](ScriptedControls& c) { c.joq.reset(); }},
+        {"decoder counter", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JOQ_GetCounter(h, 1, 0, v); }, 1, false,
+         [](ScriptedControls& c) { c.joq.reset(); }},
         {"codec", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(h, 1, v); }, 3, false,
          [](ScriptedControls& c) { c.jir.reset(); }},
         {"display counters", [](std::uint32_t h, std::uint32_t* v) { return MQ2_DC_GetCounterStatus(h, 0, v); }, 3,
@@ -108,8 +108,8 @@ std::vector<CatchRow> catchForms()
          pmScript, "GetPowerLevel1", "MQ2_PP_GetPowerLevel() - unexpected error : ", true},
         {"decoder (boundary)", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(h, 3, 0, v); },
          joqScript, "DecodeError", "MQ2_JOQ_GetJOQStatus() - unexpected error : ", true},
-        {"codec (boundary)", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JIR_GetActivity(h, 1, v); },
-         jirScript, "Activity", "MQ2_JIR_GetActivity() - unexpected error : ", true},
+        {"codec (boundary)", [](std::uint32_t h, std::uint32_t* v) { return MQ2_JIR_GetActivity(h, 1, v); }, jirScript,
+         "Activity", "MQ2_JIR_GetActivity() - unexpected error : ", true},
         {"display, silent", [](std::uint32_t h, std::uint32_t* v) { return MQ2_DC_GetCounterStatus(h, 0, v); },
          dcScript, "Status", "", false},
         {"display, logged", [](std::uint32_t h, std::uint32_t* v) { return MQ2_DC_GetCommonCounterStatus(h, v); },
@@ -186,7 +186,8 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
          "PCIE Margin Control"},
         {"DPTC (graphics device)", [&](std::uint32_t* v) { return MQ2_DPTC_QueryParameterSupport(gpu, 0, v); }, 1,
          kMarker, nullptr},
-        {"RAS", [&](std::uint32_t* v) {
+        {"RAS",
+         [&](std::uint32_t* v) {
              char ok = 'x';
              const std::int32_t status = MQ2_RAS_ClearErrorCount(gpu, 0, &ok);
              *v = static_cast<std::uint32_t>(ok);

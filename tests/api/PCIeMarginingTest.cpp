@@ -20,8 +20,8 @@ TEST_F(PCIeMarginingTest, PortItemsAndPortsReachTheControlOnlyWhenMappedAndNarro
         std::uint32_t item;
         std::int64_t internal; // -1: refused
     };
-    const Row rows[] = {{57, 0}, {14, 1}, {3, 4}, {80, 5}, {61, 8}, {68, 11}, {82, 16},
-                        {4, -1}, {0, -1}, {81, -1}, {5, -1}};
+    const Row rows[] = {{57, 0},  {14, 1}, {3, 4},  {80, 5},  {61, 8}, {68, 11},
+                        {82, 16}, {4, -1}, {0, -1}, {81, -1}, {5, -1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         margin().script.calls.clear();
@@ -64,8 +64,8 @@ TEST_F(PCIeMarginingTest, ParametersAndLinkCounterKindsFollowTheirMaps)
         std::uint32_t publicId;
         std::int64_t internal;
     };
-    const Row rows[] = {{1, 0}, {7, 6}, {102, 7}, {8, 12}, {103, 13}, {104, 15}, {17, 29}, {23, 41},
-                        {16, -1}, {0, -1}, {24, -1}, {101, -1}};
+    const Row rows[] = {{1, 0},   {7, 6},   {102, 7}, {8, 12}, {103, 13}, {104, 15},
+                        {17, 29}, {23, 41}, {16, -1}, {0, -1}, {24, -1},  {101, -1}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.publicId);
         margin().script.calls.clear();

@@ -192,8 +192,8 @@ TEST_F(ClockGatingTest, PublicIdsReachTheControlAsTheirInternalIds)
         std::int32_t publicId;
         std::uint32_t internal;
     };
-    const Row rows[] = {{2, 0},  {12, 23}, {18, 20}, {25, 30}, {26, 31}, {27, 32},
-                        {28, 33}, {1, 1},  {0, 0},   {29, 0},  {-5, 0}};
+    const Row rows[] = {{2, 0},   {12, 23}, {18, 20}, {25, 30}, {26, 31}, {27, 32},
+                        {28, 33}, {1, 1},   {0, 0},   {29, 0},  {-5, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.publicId);
         pm().script.calls.clear();

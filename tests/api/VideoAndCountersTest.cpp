@@ -30,8 +30,11 @@ TEST_F(VideoStatusTest, InstanceCountAndIdsOfTheDecoderStatus)
         std::int64_t answer;
         std::uint32_t value;
     };
-    const Row rows[] = {{1, "Supported", 1, 1}, {3, "DecodeError", 1, 2}, {3, "DecodeError", 0, 0},
-                        {4, "SWEnabled", 1, 1}, {4, "SWEnabled", 0, 0}};
+    const Row rows[] = {{1, "Supported", 1, 1},
+                        {3, "DecodeError", 1, 2},
+                        {3, "DecodeError", 0, 0},
+                        {4, "SWEnabled", 1, 1},
+                        {4, "SWEnabled", 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.op);
         joq().script.answer(row.op, {row.answer});
@@ -92,7 +95,10 @@ TEST_F(VideoStatusTest, ControlCommandsAndTheCounter)
         std::uint32_t command;
         const char* call;
     };
-    const Row rows[] = {{1, "SetSWEnabled(1,1)"}, {2, "SetSWEnabled(0,1)"}, {3, "Refresh(1)"}, {4, "Reset(1)"},
+    const Row rows[] = {{1, "SetSWEnabled(1,1)"},
+                        {2, "SetSWEnabled(0,1)"},
+                        {3, "Refresh(1)"},
+                        {4, "Reset(1)"},
                         {5, "ClearDecodeError(1)"}};
     joq().script.answer("InstanceCount", {2});
     for (const Row& row : rows) {
