@@ -1,7 +1,8 @@
 /* Feature families of the second-generation interface: power and clock gating, power-management registers
-   and levels, video decoder and codec status, display-controller counters. C linkage, 32-bit status:
-   0 done, 1 failed or refused, 3 no such device or no control for the feature (unless a function says
-   otherwise). Outputs are written only when the function succeeds as described. */
+   and levels, video decoder and codec status, display-controller counters, DPTC parameters, PCIe
+   margining and RAS error counts. C linkage, 32-bit status: 0 done, 1 failed or refused, 3 no such
+   device or no control for the feature (unless a function says otherwise). Outputs are written only when
+   the function succeeds as described. No exception leaves a function: one that reaches it gives 1. */
 #pragma once
 
 #include <stdint.h>
