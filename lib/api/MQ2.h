@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "api/MQ2Features.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

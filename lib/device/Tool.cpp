@@ -168,6 +168,13 @@ CGraphicsDevice* CTool::AddGraphicsDevice(std::unique_ptr<CGraphicsDevice> devic
     return added;
 }
 
+CDevice* CTool::AddDevice(std::unique_ptr<CDevice> device)
+{
+    CDevice* added = device.get();
+    m_allDevices.push_back(std::move(device));
+    return added;
+}
+
 CGraphicsDevice* CTool::GetGraphicsDevice(std::size_t index) const
 {
     return index < m_graphicsDevices.size() ? m_graphicsDevices[index] : nullptr;

@@ -72,6 +72,8 @@ public:
 
     // Appends a graphics device (owned) and stores in it its index in the list.
     CGraphicsDevice* AddGraphicsDevice(std::unique_ptr<CGraphicsDevice> device);
+    // Appends a device of the CPU tree (owned); it is found by its handle and counted by its kind.
+    CDevice* AddDevice(std::unique_ptr<CDevice> device);
     std::size_t GetGraphicsDeviceCount() const { return m_graphicsDevices.size(); }
     CGraphicsDevice* GetGraphicsDevice(std::size_t index) const;
     // Releases every device.

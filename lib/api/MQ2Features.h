@@ -1,0 +1,151 @@
+/* Feature families of the second-generation interface: power and clock gating, power-management registers
+   and levels, video decoder and codec status, display-controller counters, DPTC parameters, PCIe
+   margining and RAS error counts. C linkage, 32-bit status: 0 done, 1 failed or refused, 3 no such
+   device or no control for the feature (unless a function says otherwise). Outputs are written only when
+   the function succeeds as described. No exception leaves a function: one that reaches it gives 1. */
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Power gating. Public ids 0..34; an id outside the table reaches the control as an unknown feature and
+   every answer is "no" with status 0. */
+int32_t MQ2_PM_QueryPowerGatingInstanceCount(uint32_t handle, int32_t id, uint32_t* count);
+/* Capability bits: 0x1 status readable, 0x8, 0x4 state readable, 0x10. */
+int32_t MQ2_PM_QueryPowerGating(uint32_t handle, int32_t id, uint32_t* bits);
+/* The display name padded with blanks to 38 characters; 1 for an id outside 0..34. The handle is unused. */
+int32_t MQ2_PM_QueryPowerGatingIpBlockName(uint32_t handle, int32_t id, const char** name);
+int32_t MQ2_PM_GetPowerGatingStatus(uint32_t handle, int32_t id, uint32_t* status);
+int32_t MQ2_PM_GetPowerGatingInstanceStatus(uint32_t handle, int32_t id, uint32_t instance, uint32_t* status);
+/* 1 dynamic, 0 static, -1 unknown; any other answer leaves the cell as it was. */
+int32_t MQ2_PM_GetPowerGatingType(uint32_t handle, int32_t id, int32_t* type);
+int32_t MQ2_PM_GetPowerGatingInstanceType(uint32_t handle, int32_t id, uint32_t instance, int32_t* type);
+/* 1 gated (powered off), 0 powered on. */
+int32_t MQ2_PM_GetPowerGatingState(uint32_t handle, int32_t id, uint32_t* state);
+int32_t VESTREL_PM_GetPowerGatingInstanceState(uint32_t handle, int32_t id, uint32_t instance, uint32_t* state);
+int32_t MQ2_PM_SetPowerGatingControl(uint32_t handle, int32_t id, int32_t enable);
+int32_t MQ2_PM_GetPowerGatingCount(uint32_t handle, int32_t id, uint32_t* count);
+/* Count and comma-separated tile names of a powered block; a gated block leaves both untouched. */
+int32_t MQ2_PM_GetPowerGatingPoweredOnTiles(uint32_t handle, int32_t id, uint32_t* count, char* buffer,
+                                            uint32_t length);
+int32_t MQ2_PM_GetPowerGatingInstancePoweredOnTiles(uint32_t handle, int32_t id, uint32_t instance, uint32_t* count,
+                                                    char* buffer, uint32_t length);
+
+/* Clock gating. Public ids 0..28 (0, 2, 5, 6, 7 and 11 have no feature). */
+/* Capability bits: 0x1 status readable, 0x2 state readable, 0x4 switchable. */
+int32_t MQ2_PM_QueryClockGating(uint32_t handle, int32_t id, uint32_t* bits);
+int32_t MQ2_PM_QueryClockGatingInstanceCount(uint32_t handle, int32_t id, uint32_t* count);
+/* The display name padded with blanks to 32 characters; 1 for an id without one or a handle that names no
+   graphics device. */
+int32_t MQ2_PM_QueryClockGatingIpBlockName(uint32_t handle, int32_t id, const char** name);
+int32_t MQ2_PM_GetClockGatingStatus(uint32_t handle, int32_t id, uint32_t* status);
+int32_t MQ2_PM_GetClockGatingInstanceStatus(uint32_t handle, int32_t id, uint32_t instance, uint32_t* status);
+int32_t MQ2_PM_GetClockGatingState(uint32_t handle, int32_t id, uint32_t* state);
+int32_t MQ2_PM_GetClockGatingInstanceState(uint32_t handle, int32_t id, uint32_t instance, uint32_t* state);
+int32_t MQ2_PM_SetClockGatingControl(uint32_t handle, int32_t id, int32_t enable);
+
+/* The power-management register list, its fields, power levels, power limit and PCC. */
+int32_t MQ2_PM_GetRegCount(uint32_t handle, uint32_t* count);
+/* Text copies write at most length - 1 characters and a NUL; length 0 or a null buffer gives 1. */
+int32_t MQ2_PM_GetRegName(uint32_t handle, uint32_t index, char* buffer, uint32_t length);
+int32_t MQ2_PM_ReadReg(uint32_t handle, uint32_t index);
+int32_t MQ2_PM_WriteReg(uint32_t handle, uint32_t index);
+int32_t MQ2_PM_GetRegFieldCount(uint32_t handle, uint32_t index, uint32_t* count);
+int32_t MQ2_PM_GetRegFieldInfo(uint32_t handle, uint32_t index, uint32_t field, char* buffer, uint32_t length);
+int32_t MQ2_PM_GetRegFieldVal(uint32_t handle, uint32_t index, uint32_t field, uint32_t* value);
+int32_t MQ2_PM_SetRegFieldVal(uint32_t handle, uint32_t index, uint32_t field, uint32_t value);
+int32_t MQ2_PP_SetPowerLevel(uint32_t handle, uint32_t level);
+/* which 0 or 1 selects the first or second power-level query. */
+int32_t MQ2_PP_GetPowerLevel(uint32_t handle, uint32_t* level, int32_t which);
+int32_t MQ2_PM_SetPowerLimit(uint32_t handle, uint32_t limit);
+/* Modes 1 and 2 only. */
+int32_t MQ2_PM_PCCSetControl(uint32_t handle, int32_t mode);
+/* Kind 3 only. */
+int32_t MQ2_PM_PCCGetStatus(uint32_t handle, int32_t kind, uint32_t* status);
+
+/* Video decoder (JOQ): status ids 1 supported, 2 activity (0 idle, 1 active, 2 powered off), 3 decode error
+   (0 none, 2 detected), 4 software counter enabled, 5 number of instances. */
+int32_t MQ2_JOQ_GetJOQStatus(uint32_t handle, uint32_t id, uint32_t instance, uint32_t* value);
+/* Commands 1 enable and 2 disable the decode-error software counter, 3 refresh, 4 reset it, 5 clear the
+   hardware decode error. */
+int32_t MQ2_JOQ_SetJOQControl(uint32_t handle, uint32_t command, uint32_t instance);
+/* Counter 1: the decode-error software counter. */
+int32_t MQ2_JOQ_GetCounter(uint32_t handle, int32_t counter, uint32_t instance, uint32_t* value);
+
+/* Video codec (JIR) activity, ids 0..5; the value cell receives a 32-bit count. */
+int32_t MQ2_JIR_QueryActivitySupport(uint32_t handle, int32_t id, uint32_t* supported);
+int32_t MQ2_JIR_GetActivity(uint32_t handle, int32_t id, void* value);
+int32_t MQ2_JIR_GetInstanceActivity(uint32_t handle, int32_t id, uint32_t instance, void* value);
+int32_t MQ2_JIR_EnableActivityMonitor(uint32_t handle, int32_t enable);
+
+/* Display-controller counters. Yes/no answers are 1 (yes) and 2 (no). */
+int32_t MQ2_DC_GetNoOfControllers(uint32_t handle, uint32_t* count);
+int32_t MQ2_DC_GetNoOfCounters(uint32_t handle, uint32_t* count);
+int32_t MQ2_DC_GetCounterName(uint32_t handle, uint32_t counter, char* buffer, uint32_t length);
+int32_t MQ2_DC_RefreshCounters(uint32_t handle, uint32_t controller);
+int32_t MQ2_DC_ReadCounter(uint32_t handle, uint32_t controller, uint32_t counter, uint32_t* value);
+int32_t MQ2_DC_ResetCounter(uint32_t handle, uint32_t controller);
+int32_t MQ2_DC_EnableCounter(uint32_t handle, uint32_t controller, int32_t enable);
+int32_t MQ2_DC_GetCounterStatus(uint32_t handle, uint32_t controller, uint32_t* status);
+int32_t MQ2_DC_GetNoOfCommonCounters(uint32_t handle, uint32_t* count);
+int32_t MQ2_DC_GetCommonCounterName(uint32_t handle, uint32_t counter, char* buffer, uint32_t length);
+int32_t MQ2_DC_RefreshCommonCounters(uint32_t handle);
+int32_t MQ2_DC_ReadCommonCounter(uint32_t handle, uint32_t counter, uint32_t* value);
+int32_t MQ2_DC_ResetCommonCounter(uint32_t handle);
+int32_t MQ2_DC_EnableCommonCounter(uint32_t handle, int32_t enable);
+int32_t MQ2_DC_GetCommonCounterStatus(uint32_t handle, uint32_t* status);
+int32_t MQ2_DC_SetSWCounterStatus(uint32_t handle, int32_t enable);
+int32_t MQ2_DC_GetSWCounterStatus(uint32_t handle, uint32_t* status);
+int32_t MQ2_DC_GetCommonCounterSourceSelSupport(uint32_t handle, uint32_t* status);
+int32_t MQ2_DC_SetCommonCounterSource(uint32_t handle, uint32_t source);
+int32_t MQ2_DC_SetCommonCounterUrgentOnly(uint32_t handle, int32_t urgent);
+int32_t MQ2_DC_GetCommonCounterUrgentOnly(uint32_t handle, uint32_t* status);
+
+/* DPTC limit parameters of a CPU die, ids 0..39. Status 1 for another device kind, no control, an id
+   above 39 or a refusal. Values are in the unit the parameter's name states. */
+int32_t MQ2_DPTC_QueryDPTCSupport(uint32_t handle);
+/* Support word: 0x1 readable, 0x2 settable. */
+int32_t MQ2_DPTC_QueryParameterSupport(uint32_t handle, uint32_t id, uint32_t* bits);
+int32_t MQ2_DPTC_GetParameterValue(uint32_t handle, uint32_t id, double* value);
+int32_t MQ2_DPTC_SetParameterValue(uint32_t handle, uint32_t id, const double* value);
+/* The buffer must hold 256 bytes: at most 255 characters and a NUL are written. */
+int32_t MQ2_DPTC_GetParameterName(uint32_t handle, uint32_t id, char* buffer);
+
+/* PCIe lane margining of a GPU or CPU die. Ports and receivers are 8-bit values: a larger one gives 1
+   without calling the control; so does a 64-bit value that the control takes as 32 bits. Addresses are
+   passed as 64-bit numbers; address 0 where the function writes through it gives 1. */
+int32_t MQ2_PCIEMARGIN_GetPortCount(uint32_t handle, uint32_t* count);
+/* Items 57 (bus << 16 | device << 8 | function), 14, 11, 8, 3, 80, 61, 66, 67, 68, 76, 77, 78, 79, 82. */
+int32_t MQ2_PCIEMARGIN_GetPortInfo(uint32_t handle, uint32_t port, uint32_t item, uint32_t* value);
+/* 0 when the run completed (result 0 or more), 3 when the control does not support it, 1 otherwise. */
+int32_t MQ2_PCIEMARGIN_MarginPort(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
+                                  uint32_t b);
+int32_t MQ2_PCIEMARGIN_LinkRetrain(uint32_t handle, uint32_t port, uint64_t target);
+int32_t MQ2_PCIEMARGIN_SetParameter(uint32_t handle, uint32_t id, uint64_t c, double value);
+/* Kinds 13..16; count is the address of the caller's 64-bit counter. */
+int32_t MQ2_PCIEMARGIN_GetLinkPerfCount(uint32_t handle, uint32_t port, int32_t kind, uint64_t count, uint32_t d);
+int32_t MQ2_PCIEMARGIN_GetPortValue(uint32_t handle, uint32_t a, uint32_t b, int32_t* value);
+/* d is the address of the caller's 32-bit error word. */
+int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, uint64_t b, uint64_t c, uint64_t d);
+
+/* RAS error counts of a GPU's blocks. Status 1 for an unknown handle, 3 for another device kind or no RAS
+   control; the byte outputs are cleared first. */
+int32_t MQ2_RAS_QueryRASSupport(uint32_t handle, char* supported);
+/* 0 when the control read the count (ok 1), else 3. */
+int32_t MQ2_RAS_GetErrorCount(uint32_t handle, uint32_t block, uint32_t sub, const char* text, uint32_t* count,
+                              char* ok);
+int32_t MQ2_RAS_LogErrorCounts(uint32_t handle, uint32_t a, uint32_t b, const char* file, void* state, char* ok);
+int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
+
+#ifdef __cplusplus
+}
+
+#include <string>
+
+/* Restores saved margining data from a file: kind "PCIe" through the margin control, "Qolt" through a CPU
+   die's PCIe control; 1 for any other kind. */
+int32_t MQ2_PCIEMARGIN_RestoreData(uint32_t handle, const char* file, const std::string& kind);
+#endif

@@ -1,0 +1,192 @@
+// PCIe lane margining of a GPU or CPU die, passed through to the device's margin control.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "api/MQ2.h"
+#include "api/MQ2Frame.h"
+#include "controls/PCIEMarginControl.h"
+
+namespace {
+
+using hvx::api::mq2::Site;
+using Margin = CPCIEMarginControl;
+
+constexpr auto kGraphicsMargin = &CGraphicsDevice::GetPCIEMarginControl;
+constexpr auto kDieMargin = &CCPUDevice::GetPCIEMarginControl;
+
+// Port-information items: public id, the control's item.
+constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 15> kPortItems = {{
+    {57, 0},
+    {14, 1},
+    {11, 2},
+    {8, 3},
+    {3, 4},
+    {80, 5},
+    {61, 8},
+    {66, 9},
+    {67, 10},
+    {68, 11},
+    {76, 12},
+    {77, 13},
+    {78, 14},
+    {79, 15},
+    {82, 16},
+}};
+
+// Margining parameters: public id, the control's parameter id.
+constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 25> kParameters = {{
+    {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},    {102, 7},  {8, 12},
+    {9, 14},  {10, 22}, {11, 23}, {12, 24}, {13, 25}, {14, 26}, {15, 27},  {104, 15}, {17, 29},
+    {18, 30}, {19, 31}, {20, 32}, {21, 33}, {22, 37}, {23, 41}, {103, 13},
+}};
+
+// Link performance counter kinds: public 13..16 are the control's 25..28.
+constexpr std::uint32_t kFirstLinkPerfKind = 13, kLastLinkPerfKind = 16, kLinkPerfOffset = 12;
+
+template <std::size_t N>
+bool lookUp(const std::array<std::pair<std::uint32_t, std::uint32_t>, N>& table, std::uint32_t id, std::uint32_t& out)
+{
+    for (const auto& [from, to] : table)
+        if (from == id) {
+            out = to;
+            return true;
+        }
+    return false;
+}
+
+bool fits8(std::uint64_t value)
+{
+    return value <= std::numeric_limits<std::uint8_t>::max();
+}
+bool fits32(std::uint64_t value)
+{
+    return value <= std::numeric_limits<std::uint32_t>::max();
+}
+
+template <class Body> std::int32_t margin(const char* name, std::uint32_t handle, Body&& body)
+{
+    return hvx::api::mq2::callEither(Site{name, hvx::api::mq2::Catch::Logged, 1}, handle, kGraphicsMargin, kDieMargin,
+                                     std::forward<Body>(body));
+}
+
+std::int32_t runStatus(std::int32_t result)
+{
+    if (result >= 0)
+        return 0;
+    return result == -1 ? 3 : 1;
+}
+
+} // namespace
+
+extern "C" {
+
+int32_t MQ2_PCIEMARGIN_GetPortCount(uint32_t handle, uint32_t* count)
+{
+    return margin("MQ2_PCIEMARGIN_GetPortCount", handle, [&](Margin& control) -> std::int32_t {
+        if (!count)
+            return 1;
+        std::uint64_t ports = 0;
+        control.GetPortCount(&ports);
+        *count = static_cast<std::uint32_t>(ports);
+        return 0;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_GetPortInfo(uint32_t handle, uint32_t port, uint32_t item, uint32_t* value)
+{
+    return margin("MQ2_PCIEMARGIN_GetPortInfo", handle, [&](Margin& control) -> std::int32_t {
+        std::uint32_t internal = 0;
+        if (!lookUp(kPortItems, item, internal) || !fits8(port) || !value)
+            return 1;
+        return control.EnumerateRCDevices(internal, port, value) ? 0 : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_MarginPort(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
+                                  uint32_t b)
+{
+    return margin("MQ2_PCIEMARGIN_MarginPort", handle, [&](Margin& control) -> std::int32_t {
+        if (!fits8(port) || !fits8(receiver) || !fits32(a))
+            return 1;
+        return runStatus(control.MarginPort(port, receiver, laneMask, static_cast<std::uint32_t>(a), b));
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_LinkRetrain(uint32_t handle, uint32_t port, uint64_t target)
+{
+    return margin("MQ2_PCIEMARGIN_LinkRetrain", handle, [&](Margin& control) -> std::int32_t {
+        if (!fits8(port) || !fits32(target))
+            return 1;
+        control.PCIELinkRetrain(port, static_cast<std::uint32_t>(target));
+        return 0;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_SetParameter(uint32_t handle, uint32_t id, uint64_t c, double value)
+{
+    return margin("MQ2_PCIEMARGIN_SetParameter", handle, [&](Margin& control) -> std::int32_t {
+        std::uint32_t internal = 0;
+        if (!lookUp(kParameters, id, internal) || !fits32(c))
+            return 1;
+        return control.PCIEMarginSetParameter(internal, &value, static_cast<std::uint32_t>(c)) ? 0 : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_GetLinkPerfCount(uint32_t handle, uint32_t port, int32_t kind, uint64_t count, uint32_t d)
+{
+    return margin("MQ2_PCIEMARGIN_GetLinkPerfCount", handle, [&](Margin& control) -> std::int32_t {
+        auto* cell = hvx::api::mq2::fromAddress<std::uint64_t>(count);
+        if (kind < static_cast<std::int32_t>(kFirstLinkPerfKind) ||
+            kind > static_cast<std::int32_t>(kLastLinkPerfKind) || !fits8(port) || !cell)
+            return 1;
+        const std::uint32_t internal = static_cast<std::uint32_t>(kind) + kLinkPerfOffset;
+        return control.GetLinkPerfCount(internal, port, d, cell) ? 0 : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_GetPortValue(uint32_t handle, uint32_t a, uint32_t b, int32_t* value)
+{
+    return margin("MQ2_PCIEMARGIN_GetPortValue", handle, [&](Margin& control) -> std::int32_t {
+        if (!value)
+            return 1;
+        *value = control.GetValue32(a, b);
+        return 0;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, uint64_t b, uint64_t c, uint64_t d)
+{
+    return margin("MQ2_PCIEMARGIN_GetAERError", handle, [&](Margin& control) -> std::int32_t {
+        auto* cell = hvx::api::mq2::fromAddress<std::uint32_t>(d);
+        if (!fits8(port) || !fits32(b) || !fits32(c) || !cell)
+            return 1;
+        return control.GetAERError(port, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), a, cell) ? 0 : 1;
+    });
+}
+
+} // extern "C"
+
+int32_t MQ2_PCIEMARGIN_RestoreData(uint32_t handle, const char* file, const std::string& kind)
+{
+    if (!file)
+        return 1;
+    if (kind == "PCIe")
+        return margin("MQ2_PCIEMARGIN_RestoreData", handle, [&](Margin& control) -> std::int32_t {
+            return control.RestoreSavedData(std::string(file)) ? 0 : 1;
+        });
+    if (kind == "Qolt") {
+        // The die's PCIe control restores the link data; until its class offers the restore, a die with or
+        // without one answers 1.
+        std::shared_lock<hvx::api::FairSharedMutex> guard(hvx::api::deviceGuard());
+        return hvx::api::mq2::guarded(Site{"MQ2_PCIEMARGIN_RestoreData"}, [&]() -> std::int32_t {
+            CCPUDevice* die = hvx::api::mq2::deviceOf<CCPUDevice>(handle);
+            if (die)
+                die->GetPCIEControl();
+            return 1;
+        });
+    }
+    return 1;
+}

@@ -1,0 +1,432 @@
+// Test subclasses of the feature-control bases: each records the operations it receives with their
+// arguments and answers from a script (values, or one of several kinds of exception).
+#pragma once
+
+#include "controls/DCCounterControl.h"
+#include "controls/DPTCControl.h"
+#include "controls/JIRControl.h"
+#include "controls/JOQControl.h"
+#include "controls/PCIEMarginControl.h"
+#include "controls/PowerManagementControl.h"
+#include "controls/RASControl.h"
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hvx::test {
+
+// The exception a scripted operation raises.
+enum class Raise { None, Runtime, Range, OutOfRange, Other };
+
+// Thrown for Raise::Other: derives from nothing.
+struct NonStandardError {};
+
+inline void raise(Raise kind, const std::string& text)
+{
+    switch (kind) {
+    case Raise::Runtime:
+        throw std::runtime_error(text);
+    case Raise::Range:
+        throw std::range_error(text);
+    case Raise::OutOfRange:
+        throw std::out_of_range(text);
+    case Raise::Other:
+        throw NonStandardError{};
+    case Raise::None:
+        break;
+    }
+}
+
+// The calls received, the answers per operation (the last one repeats) and the operations that throw,
+// named alone ("Op") or with their arguments ("Op(1,2)").
+struct Script {
+    std::vector<std::string> calls;
+    std::map<std::string, std::deque<std::int64_t>> answers;
+    std::map<std::string, Raise> raises;
+    std::string text = "scripted failure";
+
+    std::int64_t next(const std::string& op, const std::string& args, std::int64_t fallback)
+    {
+        const std::string call = op + "(" + args + ")";
+        calls.push_back(call);
+        auto raised = raises.find(op);
+        if (raised == raises.end())
+            raised = raises.find(call);
+        if (raised != raises.end())
+            raise(raised->second, text);
+        auto& queue = answers[op];
+        if (queue.empty())
+            return fallback;
+        const std::int64_t value = queue.front();
+        if (queue.size() > 1)
+            queue.pop_front();
+        return value;
+    }
+    void answer(const std::string& op, const std::vector<std::int64_t>& values)
+    {
+        answers[op] = std::deque<std::int64_t>(values.begin(), values.end());
+    }
+    // The calls of one operation, with their arguments.
+    std::vector<std::string> callsOf(const std::string& op) const
+    {
+        std::vector<std::string> out;
+        for (const auto& call : calls)
+            if (call.compare(0, op.size() + 1, op + "(") == 0)
+                out.push_back(call);
+        return out;
+    }
+};
+
+inline std::string args(std::uint64_t a)
+{
+    return std::to_string(a);
+}
+inline std::string args(std::uint64_t a, std::uint64_t b)
+{
+    return std::to_string(a) + "," + std::to_string(b);
+}
+
+// A register whose hardware access and field values answer from the owner's script.
+class ScriptedRegister : public CPowerManagementControl::CRegister {
+public:
+    ScriptedRegister(Script& script, const std::string& name, std::size_t fields) : CRegister(name), m_script(script)
+    {
+        for (std::size_t i = 0; i < fields; ++i)
+            m_Fields.push_back({name + ".F" + std::to_string(i), 0, static_cast<std::uint32_t>(i), 1});
+    }
+    bool ReadFromHardware() override { return m_script.next("Read", m_sName, 1) != 0; }
+    bool WriteToHardware() override { return m_script.next("Write", m_sName, 1) != 0; }
+    bool GetFieldValue(std::size_t index, std::uint32_t* value) override
+    {
+        const std::int64_t answer = m_script.next("GetFieldValue", args(index), -1);
+        if (answer < 0)
+            return false;
+        *value = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    bool SetFieldValue(std::size_t index, std::uint32_t value) override
+    {
+        return m_script.next("SetFieldValue", args(index, value), 1) != 0;
+    }
+
+private:
+    Script& m_script;
+};
+
+class ScriptedPowerManagement : public CPowerManagementControl {
+public:
+    Script script;
+    // Tile names the tile operations write when they fit.
+    std::string tiles = "T0,T1";
+
+    // Registers named R0, R1 ... with the given field counts; a negative count leaves the entry null.
+    void setRegisters(const std::vector<int>& fieldCounts)
+    {
+        for (int fields : fieldCounts) {
+            std::string name(1, 'R');
+            name += std::to_string(m_RegisterList.size());
+            m_RegisterList.push_back(fields < 0 ? nullptr
+                                                : new ScriptedRegister(script, name, static_cast<std::size_t>(fields)));
+        }
+    }
+
+    bool QueryClockGatingInstanceCount(std::uint32_t id, std::uint32_t* count) override
+    {
+        return countAnswer("CGInstanceCount", id, count);
+    }
+    bool IsClockGatingStatusSupported(std::uint32_t id) override { return yes("CGStatusSupported", args(id)); }
+    bool IsClockGatingStateSupported(std::uint32_t id) override { return yes("CGStateSupported", args(id)); }
+    bool IsClockGatingControlSupported(std::uint32_t id) override { return yes("CGControlSupported", args(id)); }
+    bool GetClockGatingStatus(std::uint32_t id) override { return yes("CGStatus", args(id)); }
+    bool GetClockGatingInstanceStatus(std::uint32_t id, std::uint32_t instance) override
+    {
+        return yes("CGInstanceStatus", args(id, instance));
+    }
+    bool GetClockGatingState(std::uint32_t id) override { return yes("CGState", args(id)); }
+    bool GetClockGatingInstanceState(std::uint32_t id, std::uint32_t instance) override
+    {
+        return yes("CGInstanceState", args(id, instance));
+    }
+    void SetClockGatingControl(std::uint32_t id, bool enable) override { script.next("CGSet", args(id, enable), 0); }
+    bool QueryPowerGatingInstanceCount(std::uint32_t id, std::uint32_t* count) override
+    {
+        return countAnswer("PGInstanceCount", id, count);
+    }
+    bool IsPowerGatingStatusSupported(std::uint32_t id) override { return yes("PGStatusSupported", args(id)); }
+    bool QueryPowerGatingFlag8(std::uint32_t id) override { return yes("PGFlag8", args(id)); }
+    bool IsPowerGatingStateSupported(std::uint32_t id) override { return yes("PGStateSupported", args(id)); }
+    bool QueryPowerGatingFlag10(std::uint32_t id) override { return yes("PGFlag10", args(id)); }
+    bool GetPowerGatingStatus(std::uint32_t id) override { return yes("PGStatus", args(id)); }
+    bool GetPowerGatingInstanceStatus(std::uint32_t id, std::uint32_t instance) override
+    {
+        return yes("PGInstanceStatus", args(id, instance));
+    }
+    void SetPowerGatingControl(std::uint32_t id, bool enable) override { script.next("PGSet", args(id, enable), 0); }
+    bool GetPowerGatingState(std::uint32_t id) override { return yes("PGPowered", args(id)); }
+    bool GetPowerGatingInstanceState(std::uint32_t id, std::uint32_t instance) override
+    {
+        return yes("PGInstancePowered", args(id, instance));
+    }
+    std::uint32_t GetPowerGatingCount(std::uint32_t id) override
+    {
+        return static_cast<std::uint32_t>(script.next("PGCount", args(id), 0));
+    }
+    std::int32_t GetPowerGatingType(std::uint32_t id) override
+    {
+        return static_cast<std::int32_t>(script.next("PGType", args(id), -1));
+    }
+    std::int32_t GetPowerGatingInstanceType(std::uint32_t id, std::uint32_t instance) override
+    {
+        return static_cast<std::int32_t>(script.next("PGInstanceType", args(id, instance), -1));
+    }
+    std::int32_t GetPowerGatingPoweredOnTiles(std::uint32_t id, char* buffer, std::uint32_t length) override
+    {
+        return tileAnswer("PGTiles", args(id, length), buffer, length);
+    }
+    std::int32_t GetPowerGatingInstancePoweredOnTiles(std::uint32_t id, char* buffer, std::uint32_t length,
+                                                      std::uint32_t instance) override
+    {
+        return tileAnswer("PGInstanceTiles", args(id, length) + "," + args(instance), buffer, length);
+    }
+    bool PCCSetControl(std::uint8_t mode) override { return yes("PCCSet", args(mode)); }
+    bool PCCGetStatus(std::uint32_t kind, std::uint32_t* value) override
+    {
+        return valueAnswer("PCCStatus", kind, value);
+    }
+    bool SetPowerLevel(std::uint32_t level) override { return yes("SetPowerLevel", args(level)); }
+    bool SetPowerLimit(std::uint32_t watts) override { return yes("SetPowerLimit", args(watts)); }
+    bool GetPowerLevel(std::uint32_t* value) override { return valueAnswer("GetPowerLevel", 0, value); }
+    bool GetPowerLevel1(std::uint32_t* value) override { return valueAnswer("GetPowerLevel1", 1, value); }
+
+private:
+    bool yes(const std::string& op, const std::string& a) { return script.next(op, a, 0) != 0; }
+    // A negative answer refuses; otherwise the answer is the count.
+    bool countAnswer(const std::string& op, std::uint32_t id, std::uint32_t* count)
+    {
+        const std::int64_t answer = script.next(op, args(id), 1);
+        if (answer < 0)
+            return false;
+        *count = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    bool valueAnswer(const std::string& op, std::uint32_t a, std::uint32_t* value)
+    {
+        const std::int64_t answer = script.next(op, args(a), -1);
+        if (answer < 0)
+            return false;
+        *value = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    std::int32_t tileAnswer(const std::string& op, const std::string& a, char* buffer, std::uint32_t length)
+    {
+        const auto count = static_cast<std::int32_t>(script.next(op, a, 2));
+        if (buffer && tiles.size() < length)
+            std::memcpy(buffer, tiles.c_str(), tiles.size() + 1);
+        return count;
+    }
+};
+
+class ScriptedJOQ : public CJOQControl {
+public:
+    Script script;
+    std::uint8_t GetJOQInstanceCount() override
+    {
+        return static_cast<std::uint8_t>(script.next("InstanceCount", "", 1));
+    }
+    bool IsJOQPoweredOff(std::uint32_t i) override { return script.next("PoweredOff", args(i), 0) != 0; }
+    bool IsJOQActive(std::uint32_t i) override { return script.next("Active", args(i), 0) != 0; }
+    bool IsDecodeErrorDetected(std::uint32_t i) override { return script.next("DecodeError", args(i), 0) != 0; }
+    std::uint8_t IsJOQFeatureSupported(std::uint32_t i) override
+    {
+        return static_cast<std::uint8_t>(script.next("Supported", args(i), 1));
+    }
+    bool ClearDecodeError(std::uint32_t i) override { return script.next("ClearDecodeError", args(i), 1) != 0; }
+    std::uint8_t IsJOQControlSWCounterEnabled(std::uint32_t i) override
+    {
+        return static_cast<std::uint8_t>(script.next("SWEnabled", args(i), 0));
+    }
+    std::uint32_t GetDecodeErrorSWCounter(std::uint32_t i, std::uint32_t count) override
+    {
+        return static_cast<std::uint32_t>(script.next("SWCounter", args(i, count), 0));
+    }
+    bool RefreshDecodeErrorSWCounter(std::uint32_t i) override { return script.next("Refresh", args(i), 1) != 0; }
+    bool ResetDecodeErrorSWCounter(std::uint32_t i) override { return script.next("Reset", args(i), 1) != 0; }
+    bool SetJOQControlSWCounterEnabled(bool enable, std::uint32_t i) override
+    {
+        return script.next("SetSWEnabled", args(enable, i), 1) != 0;
+    }
+};
+
+class ScriptedJIR : public CJIRControl {
+public:
+    Script script;
+    bool Start() override { return script.next("Start", "", 1) != 0; }
+    bool Stop() override { return script.next("Stop", "", 1) != 0; }
+    bool IsActivitySupported(std::uint32_t id) override { return script.next("Supported", args(id), 0) != 0; }
+    bool GetActivity(std::uint32_t id, std::uint32_t instance, std::uint32_t* value) override
+    {
+        const std::int64_t answer = script.next("Activity", args(id, instance), -1);
+        if (answer < 0)
+            return false;
+        *value = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+};
+
+class ScriptedDC : public CDCCounterControl {
+public:
+    Script script;
+    std::string name = "counter name";
+    ScriptedDC() : CDCCounterControl(nullptr) {}
+
+    std::string GetCounterName(std::uint32_t i) override
+    {
+        script.next("CounterName", args(i), 0);
+        return name;
+    }
+    bool RefreshCounter(std::uint32_t c) override { return yes("Refresh", args(c)); }
+    std::uint32_t ReadCounter(std::uint32_t c, std::uint32_t n) override
+    {
+        return static_cast<std::uint32_t>(script.next("Read", args(c, n), 0));
+    }
+    bool ResetCounter(std::uint32_t c) override { return yes("Reset", args(c)); }
+    bool EnableCounter(std::uint32_t c, bool enable) override { return yes("Enable", args(c, enable)); }
+    bool GetStatus(std::uint32_t c) override { return yes("Status", args(c)); }
+    std::string GetCommonCounterName(std::uint32_t i) override
+    {
+        script.next("CommonName", args(i), 0);
+        return name;
+    }
+    bool RefreshCommonCounters() override { return yes("CommonRefresh", ""); }
+    std::uint32_t ReadCommonCounter(std::uint32_t n) override
+    {
+        return static_cast<std::uint32_t>(script.next("CommonRead", args(n), 0));
+    }
+    bool ResetCommonCounters() override { return yes("CommonReset", ""); }
+    bool SetCounterParameter(bool enable) override { return yes("CommonEnable", args(enable)); }
+    bool GetCounterParameter() override { return yes("CommonStatus", ""); }
+    bool SetCounterMode(bool software) override { return yes("SetSW", args(software)); }
+    bool GetSWCounterStatus() override { return yes("SWStatus", ""); }
+    bool GetCommonCounterSourceSelSupport() override { return yes("SourceSupport", ""); }
+    bool SetCommonCounterSource(std::uint32_t source) override { return yes("SetSource", args(source)); }
+    bool SetCounterControlFlag(bool urgent) override { return yes("SetUrgent", args(urgent)); }
+    bool GetCounterControlFlag() override { return yes("Urgent", ""); }
+    bool GetExtendedStatus(std::uint32_t, std::uint32_t*) override { return false; }
+    bool ResetExtendedStatus(std::uint32_t) override { return false; }
+
+private:
+    bool yes(const std::string& op, const std::string& a) { return script.next(op, a, 1) != 0; }
+};
+
+class ScriptedRAS : public CRASControl {
+public:
+    Script script;
+    bool LogErrorCounts(std::uint32_t a, std::uint32_t b, const char* file, std::uint32_t reserved,
+                        void* state) override
+    {
+        return script.next("Log",
+                           args(a, b) + "," + (file ? file : "null") + "," + args(reserved) + "," +
+                               (state ? "state" : "null"),
+                           1) != 0;
+    }
+    // A negative answer leaves ok 0 and the count untouched.
+    void GetErrorCount(std::uint32_t block, std::uint8_t sub, const char* text, std::uint32_t* count, char* ok) override
+    {
+        const std::int64_t answer = script.next("Count", args(block, sub) + "," + (text ? text : "null"), -1);
+        *ok = answer >= 0 ? 1 : 0;
+        if (answer >= 0)
+            *count = static_cast<std::uint32_t>(answer);
+    }
+    bool ClearErrorCount(std::uint32_t block) override { return script.next("Clear", args(block), 1) != 0; }
+};
+
+class ScriptedDPTC : public CDPTCControl {
+public:
+    Script script;
+    std::string name = "Fast PPT Limit (mW)";
+    bool IsDPTCSupported() override { return script.next("Supported", "", 1) != 0; }
+    std::uint32_t GetParameterSupport(std::uint32_t id) override
+    {
+        return static_cast<std::uint32_t>(script.next("Support", args(id), 3));
+    }
+    bool GetParameter(std::uint32_t id, double* value) override
+    {
+        const std::int64_t answer = script.next("Get", args(id), -1);
+        if (answer < 0)
+            return false;
+        *value = static_cast<double>(answer) / 2;
+        return true;
+    }
+    bool SetParameter(std::uint32_t id, double value) override
+    {
+        return script.next("Set", args(id) + "," + std::to_string(value), 1) != 0;
+    }
+    bool GetParameterName(std::uint32_t id, std::string& out) override
+    {
+        if (script.next("Name", args(id), 1) == 0)
+            return false;
+        out = name;
+        return true;
+    }
+};
+
+class ScriptedMargin : public CPCIEMarginControl {
+public:
+    Script script;
+    bool Init() override { return true; }
+    bool GetPortCount(std::uint64_t* count) override
+    {
+        *count = static_cast<std::uint64_t>(script.next("PortCount", "", 0));
+        return true;
+    }
+    // Item 0 answers the packed bus, device and function of the port (bus 0x41, device port, function 1).
+    bool GetPortDetails(std::uint32_t item, std::uint32_t port, std::uint32_t* value) override
+    {
+        if (script.next("PortDetails", args(item, port), 1) == 0)
+            return false;
+        *value = item == 0 ? (0x41u << 16 | port << 8 | 1u) : item * 100;
+        return true;
+    }
+    std::int32_t PCIELinkRetrain(std::uint32_t port, std::uint32_t target) override
+    {
+        return static_cast<std::int32_t>(script.next("Retrain", args(port, target), 0));
+    }
+    std::int32_t MarginPort(std::uint32_t port, std::uint32_t receiver, std::uint64_t mask, std::uint32_t a,
+                            std::uint32_t b) override
+    {
+        return static_cast<std::int32_t>(
+            script.next("Margin", args(port, receiver) + "," + args(mask, a) + "," + args(b), -1));
+    }
+    bool PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t c) override
+    {
+        return script.next("SetParameter", args(id) + "," + std::to_string(*value) + "," + args(c), 1) != 0;
+    }
+    bool GetLinkPerfCount(std::uint32_t kind, std::uint32_t port, std::uint32_t c, std::uint64_t* count) override
+    {
+        const std::int64_t answer = script.next("LinkPerf", args(kind, port) + "," + args(c), -1);
+        if (answer < 0)
+            return false;
+        *count = static_cast<std::uint64_t>(answer);
+        return true;
+    }
+    bool GetAERError(std::uint32_t port, std::uint32_t b, std::uint32_t c, std::uint32_t a, std::uint32_t* d) override
+    {
+        const std::int64_t answer = script.next("AER", args(port, b) + "," + args(c, a), -1);
+        if (answer < 0)
+            return false;
+        *d = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    std::int32_t GetValue32(std::uint32_t a, std::uint32_t b) override
+    {
+        return static_cast<std::int32_t>(script.next("Value", args(a, b), -7));
+    }
+    bool RestoreSavedData(const std::string& file) override { return script.next("Restore", file, 1) != 0; }
+};
+
+} // namespace hvx::test
