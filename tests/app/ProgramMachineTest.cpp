@@ -1,5 +1,6 @@
 // The program and the machine description it is given: a relative name is taken from the user's
 // directory, a bad description ends the program with one line and a failing status, warnings are shown.
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +13,22 @@
 
 namespace {
 
-struct ProgramRun {
+struct MachineRun {
     int status = 0;
     std::string err;
 };
 
 // Runs the program in `directory` with HALVEX_MACHINE=machine.
-ProgramRun runIn(const std::string& directory, const std::string& machine, const QStringList& arguments)
+MachineRun runIn(const std::string& directory, const std::string& machine, const QStringList& arguments)
 {
     hvx::test::TempDir home;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = hvx::test::programEnvironment(home.path());
     environment.insert("HALVEX_MACHINE", QString::fromStdString(machine));
-    environment.insert("HOME", QString::fromStdString(home.path()));
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(directory));
     process.start(QStringLiteral(HALVEX_PROGRAM), arguments);
-    ProgramRun run;
+    MachineRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -61,7 +57,7 @@ TEST(ProgramMachine, BadOrMissingDescriptionsEndTheProgramWithOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
-        const ProgramRun run = runIn(dir.path(), c.machine, {"-i"});
+        const MachineRun run = runIn(dir.path(), c.machine, {"-i"});
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.status, -1) << "the program crashed";
         EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
@@ -84,7 +80,7 @@ TEST(ProgramMachine, DescriptionWarningsAreShown)
     for (const auto& w : demo.value("romWindows", nlohmann::json::array()))
         std::filesystem::copy_file(hvx::test::sourceDir() + "/sim/machines/" + w["file"].get<std::string>(),
                                    dir.file(w["file"].get<std::string>()));
-    const ProgramRun run = runIn(dir.path(), dir.file("demo.json"), {"-version"});
+    const MachineRun run = runIn(dir.path(), dir.file("demo.json"), {"-version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Halvex: warning: machine description " + dir.file("demo.json") +
                            ": pci 0000:00:01.1: no function 0 at 0000:00:01.0, so a scan never finds this function\n"),

@@ -131,7 +131,7 @@ TEST(Program, RelativePathsAreTheCallersDirectory)
     const std::string relative = std::filesystem::relative(machine, here.path()).string();
     ASSERT_NE(relative.front(), '/');
     environment.insert("HALVEX_MACHINE", QString::fromStdString(relative));
-    const ProgramRun run =
+    const hvx::test::ProgramRun run =
         hvx::test::runProgram({"-log=out.txt", "-debug=3", "-i"}, environment, QString::fromStdString(here.path()));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(hvx::test::readFile(here.file("out.txt")).rfind("Instance             Description\n", 0), 0u);
