@@ -40,7 +40,8 @@ TEST(LockNameHygiene, LockTestsLeaveNoNamedLockBehind)
     const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
     ASSERT_GT(length, 0);
     self.resize(static_cast<std::size_t>(length));
-    std::string filter = std::string("--gtest_filter=") + kLockSuites;
+    std::string filter = "--gtest_filter=";
+    filter += kLockSuites;
     char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);

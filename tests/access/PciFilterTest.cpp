@@ -84,7 +84,9 @@ TEST_F(FilterFile, ReadsEntriesSkipsCommentsAndShortLines)
 
 TEST_F(FilterFile, OverlongLineDoesNotStopTheReading)
 {
-    hvx::test::writeFile(m_dir.file("pciflt.cfg"), std::string(300, '/') + "\n0:ff:1f:7:3:0:0:0:4:ff:ff:1\n");
+    std::string text(300, '/');
+    text += "\n0:ff:1f:7:3:0:0:0:4:ff:ff:1\n";
+    hvx::test::writeFile(m_dir.file("pciflt.cfg"), text);
     CPCIAccessFilter filter;
     EXPECT_EQ(filter.Entries().size(), 1u);
 }

@@ -136,12 +136,14 @@ TEST_F(Tarsa21Vbios, RunsOnOneDeviceNeverInterleave)
     CTarsa21GraphicsDevice* device = dynamic_cast<CTarsa21GraphicsDevice*>(enumerate().GetGraphicsDevice(0));
     ASSERT_NE(device, nullptr);
     ASSERT_NE(device->GetVBIOSImage(), nullptr);
-    std::vector<std::thread> threads;
+    // Threads of the simulation: one waiting for the device's lock sleeps on virtual time until the other
+    // is done, however busy the real machine is.
+    std::vector<hvx::platform::Thread> threads;
     for (std::uint8_t t = 1; t <= 2; ++t)
-        threads.emplace_back([device, t] {
+        threads.push_back(hvx::platform::Platform::current().threads().start([device, t] {
             for (int i = 0; i < 20; ++i)
                 EXPECT_TRUE(BRANOXBIOS_ExecTable23(device, t));
-        });
+        }));
     for (auto& thread : threads)
         thread.join();
     ASSERT_EQ(order.size(), 80u);

@@ -82,12 +82,14 @@ TEST_F(ConfigSnapshotTest, OnePassReadsEachRegisterOnce)
     // Each register is read once: the header, the rest of the PCI space where capabilities are walked,
     // the whole extended space of a PCI Express function, and the one extended register the walks read
     // of the host bridge, which has no PCI Express capability. The host-bridge fix-up reads three
-    // registers of each bus's function 0 on its own (vendor, header, the register it would fix).
+    // registers of each bus's function 0 on its own (vendor, header, the register it would fix), and the
+    // hardware service reads identity and class of each bus's function 0 once when it starts, to learn
+    // the host bridges.
     struct Expected {
         unsigned bus, device, function;
         std::size_t reads;
     };
-    for (const Expected& e : {Expected{0, 0, 0, 16 + 1}, {0, 1, 0, 1024}, {1, 0, 0, 1024 + 3}, {1, 0, 1, 16}}) {
+    for (const Expected& e : {Expected{0, 0, 0, 16 + 1 + 2}, {0, 1, 0, 1024}, {1, 0, 0, 1024 + 3 + 2}, {1, 0, 1, 16}}) {
         SCOPED_TRACE(testing::Message() << e.bus << ":" << e.device << "." << e.function);
         EXPECT_EQ(Reads(e.bus, e.device, e.function), e.reads);
     }
