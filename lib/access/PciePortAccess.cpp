@@ -903,6 +903,17 @@ void PCIE_WriteCoreRegByMap(std::uint8_t bus, std::uint8_t devfn, std::uint32_t 
     SMN_write(bus, 0, offset | static_cast<std::uint32_t>(PCIE_GetPortCoreBases(bus, devfn) >> 32), value);
 }
 
+std::int32_t PCIE_GetPortIndexByBus(std::uint8_t bus, std::uint8_t devfn)
+{
+    // Parts with the multi-NBIO strap tables (24 entries per NBIO), else the single-table layout.
+    if (PCIE_GetNbioCountMulti(bus) != -1) {
+        const std::int32_t e = nbioOfBus(bus, PCIE_GetNbioCountMulti(bus), false);
+        return e < 0 ? -1 : multiPortIndex(bus, e, devfn, 24);
+    }
+    const std::int32_t e = PCIE_GetNbioIndex(bus);
+    return e < 0 ? -1 : genericPortIndex(bus, e, devfn);
+}
+
 namespace hvx::access {
 void ResetPciePortAccessForTests()
 {

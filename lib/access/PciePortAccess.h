@@ -149,6 +149,8 @@ void PCIE_WriteCoreRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t o
 std::int32_t PCIE_GetNbioCountMulti(std::uint8_t bus);
 std::int32_t PCIE_MapBusToNbio(std::uint8_t bus);
 std::int32_t PCIE_GetPortIndexByDevfn(std::uint8_t bus, std::uint8_t devfn);
+// Index 0-23 of the port whose strap entry on the NBIO of that bus holds devfn; -1 for none.
+std::int32_t PCIE_GetPortIndexByBus(std::uint8_t bus, std::uint8_t devfn);
 std::uint32_t PCIE_ReadCoreRegMulti(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint8_t selector);
 void PCIE_WriteCoreRegMulti(std::uint8_t bus, std::uint8_t devfn, std::uint32_t offset, std::uint32_t value,
                             std::uint8_t selector);

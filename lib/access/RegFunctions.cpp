@@ -695,6 +695,16 @@ void NB_WritePcieIndRegCore1(std::uint32_t reg, std::uint32_t value)
     hvx::access::UnlockSmnPair(0);
 }
 
+std::uint32_t NB_ReadPCIECoreIndReg(std::uint32_t reg)
+{
+    return NB_ReadPcieIndRegCore1(reg);
+}
+
+void NB_WritePCIECoreIndReg(std::uint32_t reg, std::uint32_t value)
+{
+    NB_WritePcieIndRegCore1(reg, value);
+}
+
 std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t s, std::uint8_t b, std::uint8_t d, std::uint32_t r)
 {
     std::uint32_t value = 0xFFFFFFFFu;

@@ -126,6 +126,10 @@ void PCIE_WritePortIndReg2(std::uint16_t segment, std::uint8_t bus, std::uint8_t
 // The host bridge's SMN pair (00:00.0, 0xE0/0xE4), under the SMN lock of node 0.
 std::uint32_t NB_ReadPcieIndRegCore1(std::uint32_t reg);
 void NB_WritePcieIndRegCore1(std::uint32_t reg, std::uint32_t value);
+// The PCIe core indirect registers behind the same pair (index register | 0x10000), as the link layer
+// names them.
+std::uint32_t NB_ReadPCIECoreIndReg(std::uint32_t reg);
+void NB_WritePCIECoreIndReg(std::uint32_t reg, std::uint32_t value);
 // As the port pair above, inside the unhide sequence; a refused pair lock gives 0 and opens nothing.
 std::uint32_t PCIE_ReadPortIndRegUnhidden(std::uint16_t segment, std::uint8_t bus, std::uint8_t devfn,
                                           std::uint32_t reg);

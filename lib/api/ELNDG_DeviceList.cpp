@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "access/ToolLog.h"
+#include "platform/Platform.h"
 
 CELNDG_DeviceList::CELNDG_DeviceList()
 {
@@ -139,7 +140,8 @@ void CELNDG_ResourceAccess::WXF_regiw(std::uint32_t indexAddress, std::uint32_t 
 
 void CELNDG_ResourceAccess::WaitWhileGfxBusy()
 {
-    for (;;) {
+    // At most 200 polls 5 ms apart: a status that never turns idle must not hang the caller.
+    for (int poll = 0; poll < 200; ++poll) {
         std::uint32_t busy = 0;
         if (VESTREL_DEVICE_GetStatus(m_record.handle, MQJ_DEVICE_STATUS_ID_GFX_BUSY, &busy) != 0) {
             CToolLog::Instance().Error << "VESTREL_DEVICE_GetStatus() - MQJ_DEVICE_STATUS_ID_GFX_BUSY : call failed."
@@ -148,5 +150,8 @@ void CELNDG_ResourceAccess::WaitWhileGfxBusy()
         }
         if (busy == 0)
             return;
+        hvx::platform::Platform::current().clock().sleepMilliseconds(5);
     }
+    CToolLog::Instance().Error << "CELNDG_ResourceAccess::WaitWhileGfxBusy() : MQJ_DEVICE_STATUS_ID_GFX_BUSY wait timed out"
+                               << std::endl;
 }

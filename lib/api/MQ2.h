@@ -128,6 +128,10 @@ int32_t MQ2_DEVICE_SelectInstance(uint32_t handle, uint32_t instance);
 // The per-device word in which pages mark the firmware-data logging they started.
 int32_t MQ2_DEVICE_GetActiveLoggers(uint32_t handle, uint32_t* word);
 int32_t MQ2_DEVICE_SetActiveLoggers(uint32_t handle, uint32_t word);
+// PCIe ports of a die or graphics device (the chip's port hook answers; none by default). 1 for a
+// handle that names neither, or an item the port does not serve.
+int32_t QueryDevicePortCount(uint32_t handle, uint32_t* count);
+int32_t QueryDevicePortItem(uint32_t handle, uint32_t port, uint32_t item, void* buffer);
 
 #ifdef __cplusplus
 }

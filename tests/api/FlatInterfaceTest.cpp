@@ -409,7 +409,7 @@ TEST_F(DeviceModelTest, DemoMachineHasAWorkingTarsa21)
     ASSERT_EQ(VESTREL_GetDeviceInfo(handle, 11, &value), 0);
     EXPECT_EQ(value, 47u);
     ASSERT_EQ(VESTREL_GetDeviceInfo(handle, 6, &value), 0);
-    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(value, 3u); // behind the graphics card's switch
     EXPECT_EQ(VESTREL_EnumerateDevices(&handle), 1);
     EXPECT_TRUE(logged("CTarsa21GraphicsDevice::Initialize() complete"));
     CSmcControl* smc = CTool::Instance().GetGraphicsDevice(0)->GetSmcControl();

@@ -9,6 +9,9 @@
 
 namespace hvx::platform::sim {
 
+// The "links" section (models/LinkModelLoader.cpp).
+void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
+
 namespace {
 
 using nlohmann::json;
@@ -292,6 +295,7 @@ void loadDescription(const std::string& path, MachineBuilder& b)
                 b.file(it.key(), text(it.value()));
         for (const json& path : root.value("remove", json::array()))
             b.removePath(path.get<std::string>());
+        loadLinkModels(root, b);
     } catch (const json::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     } catch (const std::runtime_error& e) {

@@ -121,11 +121,11 @@ TEST_F(SimFirmware, DemoMachineLoads)
 
     PciFunction* host = machine->pciFunction(0, 0, 0, 0);
     PciFunction* port = machine->pciFunction(0, 0, 1, 1);
-    PciFunction* gpu = machine->pciFunction(0, 1, 0, 0);
+    PciFunction* gpu = machine->pciFunction(0, 3, 0, 0); // behind the switch on buses 1 and 2
     ASSERT_TRUE(host && port && gpu);
     EXPECT_EQ(host->raw32(0), 0x14801022u);
     EXPECT_TRUE(port->isBridge());
-    EXPECT_EQ(port->raw32(0x18) & 0xFFFFFF, 0x010100u);
+    EXPECT_EQ(port->raw32(0x18) & 0xFFFFFF, 0x030100u);
     EXPECT_EQ(gpu->raw16(0), 0x1002);
     EXPECT_EQ(gpu->sysfsClass() >> 16, 0x03u);
     EXPECT_EQ(gpu->bars()[2].size, 0x400000u);
@@ -150,7 +150,7 @@ TEST_F(SimFirmware, DemoMachineLoads)
     EXPECT_EQ(fb->raw()[0x40], 0x0D);
     auto mcfg = machine->acpiTable("MCFG");
     ASSERT_EQ(mcfg.size(), 60u);
-    EXPECT_EQ(machine->physicalRead(0xE0000000 + (1u << 20), 4), 0x73AF1002u);
+    EXPECT_EQ(machine->physicalRead(0xE0000000 + (3u << 20), 4), 0x73AF1002u);
 
     // The host bridge's index/data pairs reach SMN of die 0.
     machine->smn(0).reg(0x5D484).value(0x40000000);

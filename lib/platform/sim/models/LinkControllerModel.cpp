@@ -1,0 +1,123 @@
+// The link-controller block model.
+#include "platform/sim/models/LinkControllerModel.h"
+
+namespace hvx::platform::sim {
+
+namespace {
+std::uint32_t fieldMask(unsigned width)
+{
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
+unsigned lanesOfCode(unsigned code)
+{
+    static const unsigned lanes[] = {0, 1, 2, 4, 8, 12, 16, 32};
+    return code < 8 ? lanes[code] : 0;
+}
+unsigned codeOfLanes(unsigned lanes)
+{
+    for (unsigned code = 1; code < 8; ++code)
+        if (lanesOfCode(code) == lanes)
+            return code;
+    return 0;
+}
+} // namespace
+
+struct LinkControllerModel::State {
+    State(RegisterSpace& s, PcieLinkModel l, LinkControllerSpec sp) : space(s), link(std::move(l)), spec(std::move(sp)) {}
+    RegisterSpace& space;
+    PcieLinkModel link;
+    LinkControllerSpec spec;
+    bool initiateStuck = false;
+    bool reconfigureStuck = false;
+    bool initiatePending = false;
+    bool reconfigurePending = false;
+    unsigned speedChanges = 0;
+
+    std::uint32_t currentField()
+    {
+        const unsigned speed = link.speed();
+        const unsigned code = speed ? speed - 1 : 0;
+        return code < spec.currentCodes.size() ? spec.currentCodes[code] : code;
+    }
+};
+
+LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel link, LinkControllerSpec spec)
+    : m_state(std::make_shared<State>(space, std::move(link), std::move(spec)))
+{
+    auto st = m_state;
+    const LinkControllerSpec& sp = st->spec;
+    space.reg(sp.stateRegister).onRead([st](std::uint64_t, unsigned) -> std::uint64_t {
+        return st->link.training() ? 0x07 : 0x10;
+    });
+    space.reg(sp.widthRegister)
+        .value(sp.renegotiation ? 0x200 : 0)
+        .onRead([st](std::uint64_t address, unsigned) -> std::uint64_t {
+            std::uint32_t v = static_cast<std::uint32_t>(st->space.peek(address));
+            if (st->reconfigurePending && !st->reconfigureStuck && !st->link.training())
+                st->reconfigurePending = false;
+            v = (v & ~0x170u) | (codeOfLanes(st->link.width()) << 4);
+            if (st->reconfigurePending)
+                v |= 0x100;
+            if (st->spec.renegotiation)
+                v |= 0x200;
+            return v;
+        })
+        .onWrite([st](std::uint64_t address, unsigned, std::uint64_t value) {
+            const std::uint32_t v = static_cast<std::uint32_t>(value);
+            if (v & 0x100) {
+                st->reconfigurePending = true;
+                st->link.setControllerWidth(lanesOfCode(v & 7));
+                st->link.startTraining();
+            }
+            st->space.poke(address, v & ~0x100u);
+        });
+    auto speedRead = [st](std::uint64_t address, unsigned) -> std::uint64_t {
+        std::uint32_t v = static_cast<std::uint32_t>(st->space.peek(address));
+        const LinkControllerSpec& s = st->spec;
+        if (address == s.speedRegister) {
+            const std::uint32_t mask = fieldMask(s.currentWidth) << s.currentShift;
+            v = (v & ~mask) | ((st->currentField() << s.currentShift) & mask);
+        }
+        if (address == s.initiateRegister) {
+            if (st->initiatePending && !st->initiateStuck && !st->link.training())
+                st->initiatePending = false;
+            v = st->initiatePending ? (v | (1u << s.initiateBit)) : (v & ~(1u << s.initiateBit));
+        }
+        return v;
+    };
+    auto speedWrite = [st](std::uint64_t address, unsigned, std::uint64_t value) {
+        std::uint32_t v = static_cast<std::uint32_t>(value);
+        const LinkControllerSpec& s = st->spec;
+        if (address == s.initiateRegister && (v & (1u << s.initiateBit))) {
+            ++st->speedChanges;
+            const std::uint32_t speed =
+                address == s.speedRegister ? v : static_cast<std::uint32_t>(st->space.peek(s.speedRegister));
+            const unsigned field = (speed >> s.targetShift) & fieldMask(s.targetWidth);
+            const unsigned code = field < s.targetCodes.size() ? s.targetCodes[field] : field;
+            st->initiatePending = true;
+            st->link.trainTo(code + 1);
+            v &= ~(1u << s.initiateBit);
+        }
+        st->space.poke(address, v);
+    };
+    space.reg(sp.speedRegister).value(sp.speedValue).onRead(speedRead).onWrite(speedWrite);
+    if (sp.initiateRegister != sp.speedRegister)
+        space.reg(sp.initiateRegister).onRead(speedRead).onWrite(speedWrite);
+}
+
+void LinkControllerModel::initiateStuck(bool on)
+{
+    m_state->initiateStuck = on;
+}
+
+void LinkControllerModel::reconfigureStuck(bool on)
+{
+    m_state->reconfigureStuck = on;
+}
+
+unsigned LinkControllerModel::speedChanges() const
+{
+    return m_state->speedChanges;
+}
+
+} // namespace hvx::platform::sim

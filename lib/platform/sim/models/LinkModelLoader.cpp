@@ -1,0 +1,104 @@
+// The "links" section of machine descriptions: link models between a downstream port and the function
+// below it, each with the link-controller blocks bound to it.
+//
+//   "links": [{ "port": "0000:00:01.1", "below": "0000:01:00.0", "trainNs": 20000000,
+//               "controllers": [{ "space": { "smn": 0 }, "base": "0x11140000",
+//                                 "enableBit": 3, "targetShift": 4, "targetWidth": 2, "initiateBit": 10,
+//                                 "initiateOffset": "0x290", "currentShift": 14, "currentWidth": 2 }] }]
+#include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/LinkControllerModel.h"
+#include "platform/sim/models/PcieLinkModel.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace hvx::platform::sim {
+
+namespace {
+
+using nlohmann::json;
+
+std::uint64_t value(const json& object, const char* key, std::uint64_t fallback)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    if (it->is_string())
+        return std::stoull(it->get<std::string>(), nullptr, 0);
+    return it->get<std::uint64_t>();
+}
+
+PciFunction& function(MachineBuilder& b, const std::string& name)
+{
+    unsigned segment = 0, bus = 0, device = 0, fn = 0;
+    if (std::sscanf(name.c_str(), "%x:%x:%x.%x", &segment, &bus, &device, &fn) != 4)
+        throw std::runtime_error("links: bad PCI address \"" + name + "\"");
+    PciFunction* f = b.machine().pciFunction(segment, bus, device, fn);
+    if (!f)
+        throw std::runtime_error("links: no function " + name);
+    return *f;
+}
+
+// Offset of the PCI Express capability in the image, 0 without one.
+unsigned pcieCapability(PciFunction& f)
+{
+    unsigned cap = f.raw16(0x06) & 0x10 ? f.image()[0x34] & 0xFC : 0;
+    for (int step = 0; step < 48 && cap; ++step) {
+        if (f.image()[cap] == 0x10)
+            return cap;
+        cap = f.image()[cap + 1] & 0xFC;
+    }
+    return 0;
+}
+
+RegisterSpace& spaceOf(MachineBuilder& b, const json& site)
+{
+    if (site.contains("smn"))
+        return b.smn(unsigned(value(site, "smn", 0)));
+    if (RegisterSpace* space = b.machine().space(site.at("space").get<std::string>()))
+        return *space;
+    throw std::runtime_error("links: no space " + site.dump());
+}
+
+} // namespace
+
+void loadLinkModels(const json& root, MachineBuilder& b)
+{
+    for (const json& entry : root.value("links", json::array())) {
+        PciFunction& port = function(b, entry.at("port").get<std::string>());
+        PciFunction& below = function(b, entry.at("below").get<std::string>());
+        PcieLinkSpec spec;
+        spec.portCapability = pcieCapability(port);
+        spec.belowCapability = pcieCapability(below);
+        if (!spec.portCapability)
+            throw std::runtime_error("links: the port has no PCI Express capability");
+        spec.trainNs = value(entry, "trainNs", spec.trainNs);
+        spec.eq16Status = unsigned(value(entry, "eq16Status", 0));
+        spec.eq32Status = unsigned(value(entry, "eq32Status", 0));
+        PcieLinkModel link(b.machine().virtualClock(), port, below, spec);
+        for (const json& c : entry.value("controllers", json::array())) {
+            const std::uint64_t base = value(c, "base", 0);
+            LinkControllerSpec s;
+            s.widthRegister = base + value(c, "widthOffset", 0x288);
+            s.speedRegister = base + value(c, "speedOffset", 0x290);
+            s.stateRegister = base + value(c, "stateOffset", 0x294);
+            s.initiateRegister = base + value(c, "initiateOffset", s.speedRegister - base);
+            s.enableBit = unsigned(value(c, "enableBit", s.enableBit));
+            s.targetShift = unsigned(value(c, "targetShift", s.targetShift));
+            s.targetWidth = unsigned(value(c, "targetWidth", s.targetWidth));
+            s.initiateBit = unsigned(value(c, "initiateBit", s.initiateBit));
+            s.currentShift = unsigned(value(c, "currentShift", s.currentShift));
+            s.currentWidth = unsigned(value(c, "currentWidth", s.currentWidth));
+            s.renegotiation = c.value("renegotiation", true);
+            for (const json& code : c.value("targetCodes", json::array()))
+                s.targetCodes.push_back(code.get<unsigned>());
+            for (const json& code : c.value("currentCodes", json::array()))
+                s.currentCodes.push_back(code.get<unsigned>());
+            LinkControllerModel(spaceOf(b, c.at("space")), link, s);
+        }
+    }
+}
+
+} // namespace hvx::platform::sim
