@@ -11,6 +11,7 @@ namespace hvx::platform::sim {
 
 // The "links" section (models/LinkModelLoader.cpp).
 void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
+void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -296,6 +297,7 @@ void loadDescription(const std::string& path, MachineBuilder& b)
         for (const json& path : root.value("remove", json::array()))
             b.removePath(path.get<std::string>());
         loadLinkModels(root, b);
+        loadLaneMarginingModels(root, b);
     } catch (const json::exception& e) {
         throw std::runtime_error(path + ": " + e.what());
     } catch (const std::runtime_error& e) {
