@@ -103,6 +103,8 @@ void loadLaneMarginingModels(const json& root, MachineBuilder& b)
         spec.setupNs = number(entry, "setupNs", spec.setupNs);
         spec.errorRate = entry.value("errorRate", spec.errorRate);
         spec.reversed = entry.value("reversed", false);
+        spec.dropSpeedAtStep = int(entry.value("dropSpeedAtStep", -1));
+        spec.dropSpeedLane = int(entry.value("dropSpeedLane", -1));
         spec.portCapabilities = std::uint16_t(number(entry, "portCapabilities", spec.portCapabilities));
         spec.portStatus = std::uint16_t(number(entry, "portStatus", spec.portStatus));
         const json receivers = entry.value("receivers", json::object());

@@ -169,7 +169,9 @@ struct LaneMarginingModel::State {
         lane.writtenAt = clock->now();
         lane.pending = true;
         const unsigned type = (control >> 3) & 7u;
-        if (type == 3 && spec.dropSpeedAtStep >= 0 && unsigned((control >> 8) & 0x3F) == unsigned(spec.dropSpeedAtStep)) {
+        const bool dropLane = spec.dropSpeedLane < 0 || logicalLane(registerLane) == unsigned(spec.dropSpeedLane);
+        if (type == 3 && (control & 7u) != 0 && dropLane && spec.dropSpeedAtStep >= 0 &&
+            unsigned((control >> 8) & 0x3F) == unsigned(spec.dropSpeedAtStep)) {
             const unsigned at = spec.pcieCapability + 0x12;
             port->image()[at] = std::uint8_t((port->image()[at] & 0xF0) | (spec.dropToSpeed & 0xF));
         }
@@ -257,9 +259,10 @@ MarginReceiverSpec& LaneMarginingModel::receiver(unsigned number)
     return number == 6 ? m_state->spec.receiver6 : m_state->spec.receiver1;
 }
 
-void LaneMarginingModel::setDropSpeedAtStep(int step, unsigned speed)
+void LaneMarginingModel::setDropSpeedAtStep(int step, int lane, unsigned speed)
 {
     m_state->spec.dropSpeedAtStep = step;
+    m_state->spec.dropSpeedLane = lane;
     m_state->spec.dropToSpeed = speed;
 }
 

@@ -56,8 +56,10 @@ struct LaneMarginingSpec {
     double errorRate = 1e-9;            // errors per bit and step beyond the eye
     bool reversed = false;              // register lane r holds logical lane width - 1 - r
     MarginReceiverSpec receiver1, receiver6;
-    // Link speed drop: at this timing step (any lane) Link Status falls to `dropToSpeed`.
+    // Link speed drop: at this timing step (of the logical lane, or any lane for -1) Link Status falls
+    // to `dropToSpeed`.
     int dropSpeedAtStep = -1;
+    int dropSpeedLane = -1;
     unsigned dropToSpeed = 3;
 };
 
@@ -69,7 +71,7 @@ public:
 
     void setFault(MarginFault fault);
     MarginReceiverSpec& receiver(unsigned number); // 1 or 6
-    void setDropSpeedAtStep(int step, unsigned speed = 3);
+    void setDropSpeedAtStep(int step, int lane = -1, unsigned speed = 3);
     unsigned errorLimit(unsigned registerLane) const;
     unsigned laneCount() const;
 
