@@ -69,7 +69,8 @@ void receiver(const json& r, MarginReceiverSpec& rx)
     rx.present = r.value("present", true);
     if (r.contains("eye"))
         rx.eye = eye(r["eye"], rx.eye);
-    for (auto it = r.value("lanes", json::object()).begin(); it != r.value("lanes", json::object()).end(); ++it) {
+    const json lanes = r.value("lanes", json::object());
+    for (auto it = lanes.begin(); it != lanes.end(); ++it) {
         const unsigned lane = unsigned(std::stoul(it.key(), nullptr, 0));
         if (it.value().contains("eye"))
             rx.laneEyes[lane] = eye(it.value()["eye"], rx.eye);
