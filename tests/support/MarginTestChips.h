@@ -4,9 +4,11 @@
 #pragma once
 
 #include "controls/margin/PcieGen4PortMargin.h"
+#include "controls/margin/PcieGen5PortMargin.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
+#include <map>
 
 namespace hvx::test {
 
@@ -61,10 +63,20 @@ public:
 
     bool initCheck = true;
     std::uint32_t errorLimit = 5;
+    // A chip step limit: timing steps at or beyond it fail with the exit reason "Reached step limit".
+    unsigned stepLimit = 0xFFFF;
+    using Base::m_leftFirst;
+    using Base::m_marginBothSides;
+    using Base::m_marginLeftOnly;
+    using Base::m_marginRightOnly;
 
     std::int32_t StepMarginUI(std::uint8_t lane, std::uint8_t receiver, std::uint8_t step, std::uint8_t,
                               int direction, std::uint32_t& errorCount) override
     {
+        if (step >= stepLimit) {
+            this->GetResultRecord().AddLaneTextPair(lane, {"NA", "Reached step limit"});
+            return 1;
+        }
         const std::uint8_t payload = std::uint8_t((direction == 0 ? 0x40 : 0) | (step & 0x3F));
         return stepOne(CPCIEGen4MarginCommand::STEP_TIMING, lane, receiver, payload, errorCount);
     }
@@ -130,6 +142,45 @@ protected:
 class TestGen4PortMargin : public TestMarginSteps<CPcieGen4PortMargin> {
 public:
     using TestMarginSteps::TestMarginSteps;
+};
+
+// Voltage steps: "Step Volt" with the down direction in bit 7 and the step in bits 6:0.
+class TestGen5PortMargin : public TestMarginSteps<CPcieGen5PortMargin> {
+public:
+    using TestMarginSteps::TestMarginSteps;
+    using CPcieGen5PortMargin::m_ehPassFail;
+    using CPcieGen5PortMargin::m_ewPassFail;
+    using CPcieGen5PortMargin::m_marginVoltBoth;
+    using CPcieGen5PortMargin::m_marginVoltDownOnly;
+    using CPcieGen5PortMargin::m_marginVoltUpOnly;
+    using CPcieGen5PortMargin::m_skipVoltage;
+
+    std::map<unsigned, unsigned> upStepCalls; // by step, upward steps of every lane
+
+    std::int32_t StepMarginMV(std::uint8_t lane, std::uint8_t receiver, std::uint8_t step, std::uint8_t, int direction,
+                              std::uint32_t& errorCount) override
+    {
+        if (direction == 2)
+            ++upStepCalls[step];
+        const std::uint8_t payload = std::uint8_t((direction == 3 ? 0x80 : 0) | (step & 0x7F));
+        return stepOne(CPCIEGen4MarginCommand::STEP_VOLT, lane, receiver, payload, errorCount);
+    }
+    std::int32_t StepVoltageParallel(Lanes lanes, std::uint8_t receiver, std::uint8_t step, std::uint8_t,
+                                     int direction, std::uint32_t& errorCount, StatusTable& status) override
+    {
+        const std::uint8_t payload = std::uint8_t((direction == 3 ? 0x80 : 0) | (step & 0x7F));
+        CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_VOLT);
+        for (std::uint8_t lane : lanes)
+            command->WriteCommand(receiver, payload, lane);
+        if (const std::int32_t link = dwell(); link != 0) {
+            for (std::uint8_t lane : lanes)
+                status[lane] = link;
+            return link;
+        }
+        for (std::uint8_t lane : lanes)
+            status[lane] = readAnswer(*command, lane, receiver, errorCount);
+        return 0;
+    }
 };
 
 } // namespace hvx::test

@@ -108,8 +108,13 @@ std::int32_t CPcieGen4PortMargin::MarginingPerLaneIncremental(std::uint8_t lane,
 
 std::int32_t CPcieGen4PortMargin::MarginingPerLinkIncremental(Lanes lanes, std::uint8_t receiver)
 {
+    return TimingPerLink(lanes, receiver, " [Gen4] MarginPerLinkIncremental: Margining Receiver = ");
+}
+
+std::int32_t CPcieGen4PortMargin::TimingPerLink(const Lanes& lanes, std::uint8_t receiver, const char* title)
+{
     CToolLog& log = CToolLog::Instance();
-    log.Debug << " [Gen4] MarginPerLinkIncremental: Margining Receiver = " << unsigned(receiver) << std::endl;
+    log.Debug << title << unsigned(receiver) << std::endl;
     Lanes right, left;
     std::uint8_t n = 0, step02 = 0;
     for (std::uint8_t lane : lanes) {

@@ -118,6 +118,9 @@ public:
     const std::map<std::uint8_t, LaneCaps>& GetLaneCaps() const { return m_laneCaps; }
 
 protected:
+    // The joint timing stepping of all lanes (right, normal settings, left, normal settings) under a
+    // Debug title; -1 when a lane lacks timing margining.
+    std::int32_t TimingPerLink(const Lanes& lanes, std::uint8_t receiver, const char* title);
     Lanes SelectLanes(std::uint32_t laneMask) const;
     // Runs a command by id; -1 when the table has none.
     std::int32_t Run(std::int32_t id, std::uint8_t receiver, std::uint8_t payload, std::uint8_t lane,
@@ -138,4 +141,11 @@ protected:
     StatusTable m_rightStatus;
     StatusTable m_leftMargin;
     StatusTable m_rightMargin;
+    // Side choices of the per-lane runs that split right and left (set by the chip's parameters).
+    bool m_marginLeftOnly = false;
+    bool m_marginRightOnly = false;
+    bool m_marginBothSides = true;
+    bool m_stepReturn = false;
+    bool m_stepState = false; // cleared before every single step; read by the chip's steps
+    bool m_leftFirst = false;
 };
