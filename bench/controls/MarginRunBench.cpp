@@ -42,7 +42,7 @@ std::shared_ptr<Machine> buildMachine()
     f.set16(0x06, 0x0010).set8(0x34, 0x50);
     f.set16(0x50, 0x5801).set16(0x54, 0);
     f.set16(0x58, 0x0010).set16(0x5A, 0x0042);
-    f.set32(0x64, 0x00000D05 | (16u << 4)).set16(0x68, 0);
+    f.set32(0x64, 0x00000C05 | (16u << 4)).set16(0x68, 0);
     f.set16(0x6A, std::uint16_t(0x2000 | (16u << 4) | 5));
     f.set8(hvx::test::TestRCPort::kLtssm, 0x10);
     f.set32(0x100, 0x0001001E);

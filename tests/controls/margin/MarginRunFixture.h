@@ -57,7 +57,7 @@ protected:
         f.set16(0x06, 0x0010).set8(0x34, 0x50);
         f.set16(0x50, 0x5801).set16(0x54, s.pmcsr).writable(0x54, 2);
         f.set16(0x58, 0x0010).set16(0x5A, 0x0042);
-        f.set32(0x64, 0x00000D00 | (s.width << 4) | 4).set16(0x68, s.linkControl);
+        f.set32(0x64, 0x00000C00 | (s.width << 4) | 4).set16(0x68, s.linkControl);
         f.set16(0x6A, std::uint16_t(0x2000 | (s.width << 4) | s.speed)).writable(0x68, 2);
         f.set8(TestRCPort::kLtssm, s.ltssm).writable(TestRCPort::kLtssm, 1);
         f.set32(0x100, 0x0001001E); // L1 PM Substates, end of list
