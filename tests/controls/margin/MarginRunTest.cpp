@@ -259,3 +259,40 @@ TEST_F(MarginRunTest, LaneMaskSelectsByLaneModulo32)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(MarginRunTest, RetrainWaitIsBounded)
+{
+    build(RootPortSpec(), LaneMarginingSpec());
+    // Nothing clears Retrain Link on this port: the wait gives up after 1000 polls of 1 ms.
+    const std::uint64_t start = m_machine->virtualClock().now();
+    const std::uint16_t last = m_port->SetTargetLinkSpeedAndRetrain(3);
+    EXPECT_EQ(last & 0x20, 0x20);
+    EXPECT_EQ(m_machine->virtualClock().now() - start, 1000u * 1000000u);
+    EXPECT_EQ(port().raw16(0x88) & 0xF, 3);
+    EXPECT_NE(Log().find("CPCIERCPort::SetTargetLinkSpeedAndRetrain Retrain Link still set after 1000 ms"),
+              std::string::npos);
+    // A port that clears the bit ends the wait at the first poll.
+    port().hook(0x68, [](std::uint64_t, unsigned) -> std::uint64_t { return 0; }, nullptr);
+    const std::uint64_t again = m_machine->virtualClock().now();
+    EXPECT_EQ(m_port->SetTargetLinkSpeedAndRetrain(4), 0);
+    EXPECT_EQ(m_machine->virtualClock().now() - again, 1000000u);
+}
+
+TEST_F(MarginRunTest, LoopingCapabilityListEndsAsNotFound)
+{
+    RootPortSpec spec;
+    spec.margining = false;
+    build(spec);
+    port().set32(0x100, 0x1001001E); // next pointer back to itself
+    Trace().enable();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_margin->MarginLink(1, 0xF, nullptr, 0), -5);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(marginWrites(), 0u);
+}
+
+} // namespace
+} // namespace hvx::test
