@@ -159,3 +159,58 @@ TEST_F(MarginCommandTest, TableHasEighteenRows)
 
 } // namespace
 } // namespace hvx::test
+
+#include "controls/RegControl.h"
+
+namespace hvx::test {
+namespace {
+
+class MapRegControl : public CRegControl {
+public:
+    std::uint32_t SMNRegRead32(std::uint32_t address, bool) override { return regs[address]; }
+    void SMNRegWrite32(std::uint32_t address, std::uint32_t value, bool) override { regs[address] = value; }
+    std::map<std::uint32_t, std::uint32_t> regs;
+};
+
+class BlockPort : public ScriptedPort {
+public:
+    explicit BlockPort(CRegControl* control)
+    {
+        m_pRegControl = control;
+        m_NbioBase = 0x11100000;
+        m_PortBase = m_NbioBase + 0x40000;
+        m_CoreBase = m_NbioBase + 0x80000;
+    }
+    std::uint32_t GetPCSBase() override { return 0x12000000; }
+};
+
+TEST_F(MarginCommandTest, PortBlocksAreReachedThroughTheRegisterControl)
+{
+    MapRegControl control;
+    BlockPort port(&control);
+    std::uint32_t value = 0;
+    EXPECT_EQ(port.WritePortRegister(0x10, 0xAB), 1);
+    EXPECT_EQ(control.regs[0x11140010], 0xABu);
+    EXPECT_EQ(port.WriteCoreRegister(0x20, 0xCD), 1);
+    EXPECT_EQ(control.regs[0x11180020], 0xCDu);
+    EXPECT_EQ(port.WriteNbioRegister(0x30, 0xEF), 1);
+    EXPECT_EQ(control.regs[0x11100030], 0xEFu);
+    EXPECT_EQ(port.WritePCSRegister(0x4, 0x12), 1);
+    EXPECT_EQ(control.regs[0x12000004], 0x12u);
+    EXPECT_EQ(port.ReadCoreRegister(0x20, &value), 1);
+    EXPECT_EQ(value, 0xCDu);
+    EXPECT_EQ(port.ReadPortRegister(0x10, &value), 1);
+    EXPECT_EQ(value, 0xABu);
+    EXPECT_NE(Log().find("CPCIERCPort::ReadPortRegister , data:ab , offset:10 , m_PortBase:11140000 , "
+                         "m_PortBase + offset:11140010"),
+              std::string::npos);
+    EXPECT_NE(Log().find("CPCIERCPort::WriteCoreRegister , data:cd , offset:20 , m_CoreBase:11180000 , "
+                         "m_CoreBase + offset:11180020"),
+              std::string::npos);
+    EXPECT_EQ(port.SMNIND_RD(0), -1);
+    EXPECT_EQ(port.PHY_RD(0), -1);
+    EXPECT_EQ(port.GetReportDevice(), nullptr);
+}
+
+} // namespace
+} // namespace hvx::test
