@@ -174,3 +174,88 @@ TEST_F(MarginReportTest, ResultSetDirectoriesAndTheirFileList)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A margin that measures a fixed eye per lane in its 2-D pass.
+class TwoDMargin : public TestGen4PortMargin {
+public:
+    using TestGen4PortMargin::TestGen4PortMargin;
+    bool IsReadyFor2D() override { return ready; }
+    std::int32_t MarginPerLane2D(std::uint8_t lane, std::uint8_t) override
+    {
+        MarginLaneDetail d;
+        d.top = 12;
+        d.failCauseTop = "N/A";
+        d.bottom = -10;
+        d.failCauseBottom = "N/A";
+        d.eyeHeight = 22;
+        d.leftStep = -7.6f;
+        d.leftUI = d.leftStep / 35;
+        d.failCauseLeft = "Too many error";
+        d.rightStep = 7;
+        d.rightUI = 0.2f;
+        d.failCauseRight = "Reached limit";
+        d.eyeWidthUI = d.rightUI - d.leftUI;
+        d.eyeWidthStep = 14;
+        d.passFail = "Pass";
+        GetResultRecord().AddLaneDetail(lane, d);
+        return lane;
+    }
+    bool ready = true;
+};
+
+TEST_F(MarginReportTest, TwoDimensionalRunsAndTheirReports)
+{
+    TwoDMargin margin(m_port.get());
+    margin.InitActiveLanes(4);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(margin.MarginLink2D(1, 0x6, "ignored", 15), 2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(margin.GetWaitTime(), 12);
+    EXPECT_NE(out.find(" Margin BER range max is 12. Setting margin BER to max: 12."), std::string::npos);
+    EXPECT_NE(out.find(" Tx Eq data collection  .  . "), std::string::npos);
+    const std::string text = readFile(m_work.file("pcie_margin_results_B0_D1_F1.csv"));
+    EXPECT_NE(text.find("            1 , 12.00,-10.00,22.00,-0.22,0.20 ,0.42 ,Pass ,\n"
+                        "            2 , 12.00,-10.00,22.00,-0.22,0.20 ,0.42 ,Pass ,\n\n"),
+              std::string::npos)
+        << text;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(margin.MarginLink2D(1, 0x0, nullptr, 0), -1); // no lane ran
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(margin.GetWaitTime(), 10);
+    margin.ready = false;
+    EXPECT_EQ(margin.MarginLink2D(1, 0x1, nullptr, 0), -1);
+
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    m_machine->virtualClock().set((1706711130ull - hvx::platform::sim::VirtualClock::kEpochSeconds) * 1000000000ull);
+    m_port->SetLinkSpeedSetting(4);
+    margin.Generate2DMarginReportEx({2, 3}, "only logged");
+    const std::string twoD = readFile(m_work.file("pcie_2dmargin_results_20240131_142530_B0_D1_F1_Gen4.csv"));
+    EXPECT_EQ(twoD.rfind("PCIe Lane, top,Fail Cause Top,bottom,    Fail Cause Bottom,eh,left UI,   left Step, ", 0), 0u)
+        << twoD;
+    EXPECT_NE(twoD.find("\n            2 , 12.00,N/A  ,-10.00,N/A  ,22.00,-0.22,-7   ,Too many error,0.20 ,7    ,"
+                        "Reached limit,0.42 ,14   ,Pass ,\n\n"),
+              std::string::npos)
+        << twoD;
+}
+
+TEST_F(MarginReportTest, WaitTimeByRunKind)
+{
+    testing::internal::CaptureStdout();
+    m_margin->MarginLink(1, 0x0, nullptr, 15);
+    EXPECT_EQ(m_margin->GetWaitTime(), 15);
+    m_margin->MarginLink(1, 0x0, nullptr, -3);
+    EXPECT_EQ(m_margin->GetWaitTime(), 100);
+    m_margin->MarginLinkParallel(1, 0x0, nullptr, 0, 5);
+    EXPECT_EQ(m_margin->GetWaitTime(), 100);
+    m_margin->MarginLinkParallel(1, 0x0, nullptr, 15, 5);
+    EXPECT_EQ(m_margin->GetWaitTime(), 15);
+    testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+} // namespace hvx::test
