@@ -19,12 +19,8 @@ public:
     std::int32_t MarginingPerLinkIncremental(Lanes lanes, std::uint8_t receiver) override;
     void GenerateReportEx(const Lanes& lanes, const char* name) override;
     void Generate2DMarginReportEx(const Lanes& lanes, const char* name) override;
-    // The parallel run writes the timing results it measured into the Gen5 record, so that is what it
-    // reports.
-    void WriteResultsCsv(const Lanes& lanes, const char* name) override
-    {
-        CPcieGen4PortMargin::WriteResultsCsv(lanes, name);
-    }
+    // Every run, the inherited parallel run included, records into the Gen5 record and every report reads
+    // it, so the parallel report holds what the run measured.
     PCIEGen4PortMarginResult& GetResultRecord() override { return m_gen5Result; }
     PCIEGen5PortMarginResult& GetGen5Result() { return m_gen5Result; }
 
