@@ -92,6 +92,17 @@ TEST_F(MarginReportTest, ExtendedReportCarriesStepsAndExitReasons)
                         "       4,             Too many error,      \n\n\n"),
               std::string::npos)
         << text; // lane 2 has no results: an empty line
+    if (!HavePython())
+        return;
+    const auto lines = ReadCsvLines(m_work.path() + "/pcie_margin_reports/ext_B0_D1_F1.csv", m_work.path());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "H");
+    EXPECT_EQ(lines[2], "#");
+    const CsvRow row = ParseRow(lines[1]);
+    EXPECT_EQ(row.cells, (std::vector<std::string>{"1", "0.20UI", "-0.10UI", "0.30UI", "Pass", "8", "4",
+                                                   "Too many error"}));
+    ASSERT_EQ(row.numbers.size(), 3u);
+    EXPECT_NEAR(row.numbers[2], std::fabs(row.numbers[0]) + std::fabs(row.numbers[1]), 0.01);
 }
 
 TEST_F(MarginReportTest, ConfiguredResultPathIsUsedAsItIs)

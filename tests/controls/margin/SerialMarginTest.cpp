@@ -326,6 +326,17 @@ TEST_F(SerialMarginTest, TenGigabitEthernetRunsAndReports)
                             "            1 , 18.00,-18.00,36.00,0.00 ,0.00 ,0.00 ,Fail ,\n\n"),
                   std::string::npos)
             << text;
+        if (HavePython()) {
+            const auto rows = DataRows(ReadCsvLines(
+                m_work.file("xgbe_margin_reports/xgbe_margin_results_B2a_D0_F1.csv"), m_work.path()));
+            ASSERT_EQ(rows.size(), 2u); // this run's lanes 0 and 1 after the earlier runs' empty reports
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].cells.front(), std::to_string(i));
+                ASSERT_EQ(rows[i].numbers.size(), 3u);
+                EXPECT_NEAR(rows[i].numbers[2], 0.4, 0.01);
+                EXPECT_EQ(rows[i].cells.back(), "Pass");
+            }
+        }
         float value = 5;
         margin.TimingStepsToUI(0, 3, value);
         EXPECT_EQ(value, 0.0f);
