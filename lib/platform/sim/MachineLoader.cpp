@@ -24,6 +24,7 @@ namespace hvx::platform::sim {
 
 // The "links" section (models/LinkModelLoader.cpp).
 void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
+void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -735,6 +736,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     const json& bringupGpus = listAt(root, "bringupGpus", "");
     for (std::size_t i = 0; i < bringupGpus.size(); ++i)
         within(item("bringupGpus", i), [&] { addBringupGpu(b, bringupSpec(bringupGpus[i], directory)); });
+    if (root.contains("laneMargining"))
+        within("laneMargining", [&] { loadLaneMarginingModels(root, b); });
     if (root.contains("links"))
         within("links", [&] { loadLinkModels(root, b); });
     const json& remove = listAt(root, "remove", "");
