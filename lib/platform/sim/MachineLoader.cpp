@@ -2,6 +2,7 @@
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
+#include "platform/sim/models/SmbusHostModel.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -230,6 +231,8 @@ void loadDescription(const std::string& path, MachineBuilder& b)
             loadClockBlocks(root["clockBlocks"].dump(), b);
         if (root.contains("ioPorts"))
             registers(b.ioPorts(), root["ioPorts"], "ioPorts");
+        if (root.contains("smbusHosts"))
+            loadSmbusHosts(root["smbusHosts"].dump(), b);
         if (root.contains("acpi")) {
             const json& a = root["acpi"];
             for (const json& m : a.value("mcfg", json::array()))
