@@ -87,7 +87,7 @@ bool ClockGeneratorImage::blockWrite(std::uint8_t command, const std::vector<std
     for (std::size_t k = 0; k < bytes.size(); ++k)
         if (command + k < m_image.size())
             m_image[command + k] = bytes[k];
-    m_writes.push_back(Write{m_now ? m_now() : 0, m_image});
+    m_writes.push_back(Write{m_now ? m_now() : 0, command, m_image});
     return true;
 }
 
@@ -107,7 +107,7 @@ bool ClockGeneratorImage::writeByte(std::uint8_t command, std::uint8_t value)
     if (!m_byteMode || !(command & 0x80) || index >= m_image.size() || !acceptWrite())
         return false;
     m_image[index] = value;
-    m_writes.push_back(Write{m_now ? m_now() : 0, m_image});
+    m_writes.push_back(Write{m_now ? m_now() : 0, static_cast<std::uint8_t>(index), m_image});
     return true;
 }
 

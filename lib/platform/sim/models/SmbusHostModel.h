@@ -73,6 +73,7 @@ class ClockGeneratorImage : public SmbusDevice {
 public:
     struct Write {
         std::uint64_t timeNs = 0;
+        std::uint8_t command = 0; // the block's first byte (byte mode: the byte's index)
         std::vector<std::uint8_t> image;
     };
     ClockGeneratorImage(std::vector<std::uint8_t> image, bool byteMode = false);
