@@ -480,3 +480,24 @@ TEST_F(ClockChipTest, ChipsetDescriptionWithAClockGenerator)
 }
 
 } // namespace hvx::test
+
+namespace hvx::test {
+
+// The demo machine: SPD EEPROMs at 0xA0 and 0xA2 on port 0, no clock generator (the search finds nothing).
+TEST_F(ClockChipTest, DemoMachineHasSpdEepromsAndNoClockGenerator)
+{
+    MachineBuilder b;
+    loadDescription(sourceDir() + "/sim/machines/demo.json", b);
+    install(b);
+    std::uint8_t type = 0;
+    for (std::uint8_t address : {0xA0, 0xA2}) {
+        ASSERT_TRUE(smbus(0)->ByteDataRead(2, &type, address));
+        EXPECT_EQ(type, 0x0C);
+    }
+    EXPECT_FALSE(smbus(0)->ByteDataRead(2, &type, 0xA4));
+    CClockChip search;
+    CICSProgrammable* chip = nullptr;
+    EXPECT_FALSE(search.GetClockChip(&chip));
+}
+
+} // namespace hvx::test
