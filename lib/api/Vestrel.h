@@ -82,4 +82,5 @@ int32_t VESTREL_DEVICE_SetActiveLoggers(DeviceData* device, uint32_t word);
 }
 #endif
 
+#include "api/VestrelI2C.h"
 #include "api/VestrelSMBUS.h"
