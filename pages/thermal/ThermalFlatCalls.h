@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "api/MQ2.h"
 #include "api/Vestrel.h"
 
 struct ThermalFlatCalls {
@@ -27,6 +28,16 @@ struct ThermalFlatCalls {
     std::function<int32_t(DeviceData*, char* name, uint32_t index, uint32_t* value)> CLOCK_GetClockCounter;
     std::function<int32_t(DeviceData*, uint32_t stack, char* text, uint32_t length)> MC_Get_HBM_TemperatureCodeLUT;
     std::function<int32_t(uint32_t mq2, uint32_t type, uint32_t index, double* value)> MQ2_VCTF_GetExtSensorTemperature;
+    std::function<int32_t(DeviceData*, uint32_t item, uint32_t* value)> DEVICE_GetStatus;
+    std::function<int32_t(DeviceData*, uint32_t item)> DEVICE_QueryStatus;
+    std::function<int32_t(DeviceData*, uint32_t domain, uint32_t query, uint32_t* value)> CLOCK_GetDPMStatus;
+    std::function<int32_t(DeviceData*, uint32_t domain, uint32_t* capability)> CLOCK_QueryClock;
+    std::function<int32_t(DeviceData*, uint32_t domain, uint32_t status, uint32_t* value)> CLOCK_GetClockStatus;
+    std::function<int32_t(uint32_t mq2, uint32_t property, uint32_t enable)> MQ2_DEVICE_SetDataAgentEnable;
+    std::function<int32_t(uint32_t mq2, int32_t activity, uint32_t* supported)> MQ2_JIR_QueryActivitySupport;
+    std::function<int32_t(uint32_t mq2, int32_t activity, uint8_t instance, uint32_t* value)>
+        MQ2_JIR_GetInstanceActivity;
+    std::function<int32_t(uint32_t mq2, uint32_t on)> MQ2_JIR_EnableActivityMonitor;
 };
 
 // The process-wide table (page thread only).
