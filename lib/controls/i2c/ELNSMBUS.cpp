@@ -16,6 +16,8 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -102,13 +104,11 @@ CELNSMBUS::CELNSMBUS(int port)
     m_port = port;
 
     // With a kernel driver bound the driver owns the controller, its semaphores and the PM index pair:
-    // nothing here may touch them.
+    // nothing here may touch them; the transactions go through the driver's adapter instead.
     const std::string driver = BoundKernelDriver(m_devfn);
     if (!driver.empty()) {
-        CToolLog::Instance().Error << "CELNSMBUS: the kernel driver " << driver << " owns the SMBus controller; port "
-                                   << port << " is left out (load the i2c-dev module to reach it through the driver)"
-                                   << std::endl;
-        throw std::runtime_error("CELNSMBUS::CELNSMBUS() : controller owned by a kernel driver");
+        OpenKernelAdapter(driver);
+        return;
     }
 
     auto configWord = [this](unsigned offset) {
@@ -157,6 +157,49 @@ CELNSMBUS::CELNSMBUS(int port)
         throw std::runtime_error("CELNSMBUS::CELNSMBUS() : port without an I/O window");
 }
 
+CELNSMBUS::~CELNSMBUS() = default;
+
+// The adapter of this port among the function's i2c-N children: the one whose name says "port N", or
+// the only one for port 0.
+void CELNSMBUS::OpenKernelAdapter(const std::string& driver)
+{
+    auto& platform = hvx::platform::Platform::current();
+    char dir[64];
+    std::snprintf(dir, sizeof dir, "/sys/bus/pci/devices/0000:00:%02x.%x", m_devfn >> 3, m_devfn & 7);
+    std::vector<std::string> entries;
+    platform.fileSystem().listDirectory(dir, entries);
+    std::vector<std::string> adapters;
+    for (const std::string& e : entries)
+        if (e.rfind("i2c-", 0) == 0)
+            adapters.push_back(e);
+    std::string chosen;
+    const std::string portText = "port " + std::to_string(m_port);
+    for (const std::string& a : adapters) {
+        std::string name;
+        platform.fileSystem().readText(std::string(dir) + "/" + a + "/name", name);
+        if (name.find(portText) != std::string::npos)
+            chosen = a;
+    }
+    if (chosen.empty() && m_port == 0 && adapters.size() == 1)
+        chosen = adapters.front();
+    int error = ENOENT;
+    if (!chosen.empty())
+        error = platform.openSmbusAdapter("/dev/" + chosen, m_adapter);
+    if (error != 0 || !m_adapter) {
+        m_adapter.reset();
+        CToolLog::Instance().Error << "CELNSMBUS: the kernel driver " << driver << " owns the SMBus controller and port "
+                                   << m_port << " has no I2C adapter node; the port is left out (load the i2c-dev "
+                                   << "module to reach it through the driver)" << std::endl;
+        throw std::runtime_error("CELNSMBUS::CELNSMBUS() : controller owned by a kernel driver");
+    }
+}
+
+bool CELNSMBUS::AdapterTransfer(bool read, std::uint8_t address, std::uint8_t command, int size, std::uint8_t* data)
+{
+    return m_adapter->transfer(static_cast<std::uint8_t>(address >> 1), read, command,
+                               static_cast<hvx::platform::SmbusSize>(size), data) == 0;
+}
+
 int CELNSMBUS::GetKind() const
 {
     return m_kind1 ? 1 : m_kind2 ? 2 : m_kind3 ? 3 : m_kind4 ? 4 : m_kind5 ? 5 : 0;
@@ -189,7 +232,7 @@ void CELNSMBUS::PmSetBit(std::uint8_t index, std::uint8_t bit)
 bool CELNSMBUS::AcquireBus()
 {
     portMutex(m_port).lock();
-    if (!HasKind())
+    if (m_adapter || !HasKind())
         return true;
     for (int tries = 0; tries < kMaxPolls; ++tries) {
         if (m_port == 0) {
@@ -210,7 +253,7 @@ bool CELNSMBUS::AcquireBus()
 
 void CELNSMBUS::ReleaseBus()
 {
-    if (HasKind()) {
+    if (!m_adapter && HasKind()) {
         if (m_port == 0)
             SetReg(kSemaphore0, static_cast<std::uint8_t>(Reg(kSemaphore0) | 0x20));
         else
@@ -261,6 +304,30 @@ bool CELNSMBUS::RunSingle(const Single& t, std::uint8_t command, std::uint8_t ad
                           std::uint8_t* data1)
 {
     InUse inUse(m_port, m_inUse);
+    if (m_adapter) {
+        using hvx::platform::SmbusSize;
+        const SmbusSize size = t.code == kQuick      ? SmbusSize::Quick
+                               : t.code == kByte     ? SmbusSize::Byte
+                               : t.code == kByteData ? SmbusSize::ByteData
+                                                     : SmbusSize::WordData;
+        std::uint8_t d[34] = {};
+        if (size == SmbusSize::WordData && !t.read) {
+            d[0] = *data1; // low byte first
+            d[1] = *data0;
+        } else if (!t.read && data0) {
+            d[0] = *data0;
+        }
+        const bool ok = AdapterTransfer(t.read, address, command, static_cast<int>(size), d);
+        if (ok && t.read) {
+            if (size == SmbusSize::WordData) {
+                *data0 = d[1];
+                *data1 = d[0];
+            } else if (data0) {
+                *data0 = d[0];
+            }
+        }
+        return ok;
+    }
     if (!AcquireBus())
         return false;
     if (!WaitNotBusy()) {
@@ -348,6 +415,11 @@ bool CELNSMBUS::WriteBlockChunk(std::uint8_t command, const std::uint8_t* data, 
 {
     if (length > kMaxChunk)
         return false;
+    if (m_adapter) {
+        std::uint8_t d[34] = {length};
+        std::copy(data, data + length, d + 1);
+        return AdapterTransfer(false, address, command, static_cast<int>(hvx::platform::SmbusSize::BlockData), d);
+    }
     if (!WaitNotBusy())
         return false;
     SetReg(kStatus, kClearAll);
@@ -364,6 +436,14 @@ bool CELNSMBUS::WriteBlockChunk(std::uint8_t command, const std::uint8_t* data, 
 bool CELNSMBUS::BlockWriteOnce(std::uint8_t command, const std::uint8_t* data, std::uint8_t address,
                                std::uint8_t length)
 {
+    if (m_adapter) {
+        if (length > 32)
+            return false;
+        std::lock_guard<std::recursive_mutex> lock(portMutex(m_port));
+        std::uint8_t d[34] = {length};
+        std::copy(data, data + length, d + 1);
+        return AdapterTransfer(false, address, command, static_cast<int>(hvx::platform::SmbusSize::BlockData), d);
+    }
     if (!AcquireBus())
         return false;
     bool ok = false;
@@ -387,6 +467,15 @@ bool CELNSMBUS::ReadBlockChunk(std::uint8_t command, std::uint8_t* buffer, std::
 {
     if (length > kMaxChunk)
         return false;
+    if (m_adapter) {
+        std::lock_guard<std::recursive_mutex> lock(portMutex(m_port));
+        std::uint8_t d[34] = {};
+        if (!AdapterTransfer(true, address, command, static_cast<int>(hvx::platform::SmbusSize::BlockData), d))
+            return false;
+        *count = std::min(length, d[0]);
+        std::copy(d + 1, d + 1 + length, buffer);
+        return true;
+    }
     if (!AcquireBus())
         return false;
     bool ok = false;
@@ -410,6 +499,16 @@ bool CELNSMBUS::ReadBlockChunk(std::uint8_t command, std::uint8_t* buffer, std::
 
 bool CELNSMBUS::BlockReadOnce(std::uint8_t command, std::uint8_t* buffer, std::uint8_t address, std::uint8_t length)
 {
+    if (m_adapter) {
+        if (length > 32)
+            return false;
+        std::lock_guard<std::recursive_mutex> lock(portMutex(m_port));
+        std::uint8_t d[34] = {};
+        if (!AdapterTransfer(true, address, command, static_cast<int>(hvx::platform::SmbusSize::BlockData), d))
+            return false;
+        std::copy(d + 1, d + 1 + length, buffer);
+        return true;
+    }
     if (!AcquireBus())
         return false;
     bool ok = false;
@@ -469,7 +568,7 @@ bool CELNSMBUS::BlockRead(std::uint8_t command, std::uint8_t* buffer, std::uint8
 
 bool CELNSMBUS::SelectPort(int port)
 {
-    if (!m_kind1 || (port != 2 && port != 3))
+    if (m_adapter || !m_kind1 || (port != 2 && port != 3))
         return false;
     std::uint8_t old = 0;
     PCI_readbyte(0, 0, m_devfn, 0xD2, &old);
@@ -477,14 +576,19 @@ bool CELNSMBUS::SelectPort(int port)
     return true;
 }
 
+// Not reachable through a kernel driver's adapter: false there.
 bool CELNSMBUS::WriteReg0E(std::uint8_t value)
 {
+    if (m_adapter)
+        return false;
     SetReg(kReg0E, value);
     return true;
 }
 
 bool CELNSMBUS::ReadReg0E(std::uint8_t* value)
 {
+    if (m_adapter)
+        return false;
     const std::uint8_t v = Reg(kReg0E);
     if (value)
         *value = v;

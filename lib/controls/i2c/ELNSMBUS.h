@@ -5,14 +5,21 @@
 #include "controls/i2c/SMBUS.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace hvx::platform {
+class SmbusAdapter;
+}
 
 class CELNSMBUS : public CSMBUS {
 public:
     // Port 0 or 1. Throws std::out_of_range for another port, std::runtime_error when no recognised
     // controller is found, when the port has no I/O window, or when a kernel driver owns the controller.
+    // With a kernel driver bound to the controller, every transaction runs through that driver's I2C
+    // adapter node for the port and no port is touched; without such a node the port is left out.
     explicit CELNSMBUS(int port);
-    ~CELNSMBUS() override = default;
+    ~CELNSMBUS() override;
 
     bool BlockReadOnce(std::uint8_t command, std::uint8_t* buffer, std::uint8_t address, std::uint8_t length) override;
     bool BlockWriteOnce(std::uint8_t command, const std::uint8_t* data, std::uint8_t address,
@@ -36,6 +43,8 @@ public:
     // 0 for the oldest controllers, else 1..5 (see the detection table in the source).
     int GetKind() const;
     std::uint8_t GetDevFn() const { return m_devfn; }
+    // True when the transactions go through a kernel driver's adapter.
+    bool UsesKernelAdapter() const { return m_adapter != nullptr; }
 
     // Bound of every poll and of the semaphore claim.
     static constexpr int kMaxPolls = 5000;
@@ -63,6 +72,10 @@ private:
     bool m_inUse = false;
     bool m_kind1 = false, m_kind2 = false, m_kind3 = false, m_kind4 = false, m_kind5 = false;
     std::uint8_t m_devfn = 0;
+    std::unique_ptr<hvx::platform::SmbusAdapter> m_adapter;
+
+    void OpenKernelAdapter(const std::string& driver);
+    bool AdapterTransfer(bool read, std::uint8_t address, std::uint8_t command, int size, std::uint8_t* data);
 };
 
 // The kernel driver bound to PCI function 00:dev.fn of segment 0 (its name), or empty when none.

@@ -52,6 +52,10 @@ public:
     Clock& clock() override;
     bool simulated() const override { return true; }
     std::string description() const override { return m_description; }
+    // I2C adapter nodes of a bound kernel SMBus driver, served by the model that registered them.
+    int openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter) override;
+    using SmbusAdapterProvider = std::function<int(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter)>;
+    void smbusAdapterProvider(SmbusAdapterProvider provider) { m_smbusAdapters = std::move(provider); }
 
     // Models, for tests and behaviour models.
     Core& core() { return m_core; }
@@ -134,6 +138,8 @@ private:
     bool m_msrDriverLoaded = true;
     std::set<unsigned> m_msrNodes;
     std::set<std::string> m_devDirectories; // made by mkdir under /dev
+
+    SmbusAdapterProvider m_smbusAdapters;
 
     std::unique_ptr<Impl> m_impl; // Platform service objects
 };

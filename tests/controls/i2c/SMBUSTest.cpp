@@ -347,16 +347,59 @@ TEST_F(SmbusTest, Faults)
     EXPECT_EQ(countLogged("was not granted after 5000 tries"), 2u);
 }
 
-TEST_F(SmbusTest, KernelDriverOwnsTheController)
+TEST_F(SmbusTest, KernelDriverWithoutAdapterNodesLeavesThePortsOut)
 {
-    auto m = machine790([](MachineBuilder& b) {
-        b.file("/sys/bus/pci/devices/0000:00:14.0/uevent", "DRIVER=piix4_smbus\nPCI_CLASS=C0500\n");
+    auto m = machine790([this](MachineBuilder& b) {
+        const int adapters[2] = {1, 2};
+        m_host->bindKernelDriver(b, "sb_smbus", adapters, false);
     });
     m->trace().enable();
     EXPECT_EQ(CSMBUSManager::Instance().GetSMBUSCount(), 0);
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io)), 0u);
-    EXPECT_EQ(countLogged("piix4_smbus"), 2u); // one line per port
+    EXPECT_EQ(countLogged("the kernel driver sb_smbus owns the SMBus controller"), 2u); // one line per port
     EXPECT_TRUE(logged("i2c-dev"));
+}
+
+// The same transactions through the driver's adapters: same results, not one port access.
+TEST_F(SmbusTest, KernelDriverAdaptersCarryTheTransactions)
+{
+    auto spd = std::make_shared<SpdEeprom>();
+    spd->bytes()[0x20] = 0x12;
+    spd->bytes()[0x21] = 0x34;
+    auto image = std::make_shared<ClockGeneratorImage>(std::vector<std::uint8_t>(32, 0));
+    image->maxBlock(9);
+    auto m = machine790([&](MachineBuilder& b) {
+        const int adapters[2] = {3, 4};
+        m_host->bindKernelDriver(b, "sb_smbus", adapters);
+    });
+    m_host->addDevice(0, 0xA0, spd);
+    m_host->addDevice(1, 0xD2, image);
+    m->trace().enable();
+    auto& manager = CSMBUSManager::Instance();
+    ASSERT_EQ(manager.GetSMBUSCount(), 2);
+    auto* port0 = static_cast<CELNSMBUS*>(manager.GetSMBUS(0));
+    auto* port1 = static_cast<CELNSMBUS*>(manager.GetSMBUS(1));
+    EXPECT_TRUE(port0->UsesKernelAdapter());
+    std::uint16_t word = 0;
+    ASSERT_TRUE(port0->WordDataRead(0x20, &word, 0xA0));
+    EXPECT_EQ(word, 0x1234);
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(port0->ByteDataWrite(0x40, 0x77, 0xA0));
+    ASSERT_TRUE(port0->ByteDataRead(0x40, &byte, 0xA0));
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_FALSE(port0->ByteDataRead(0, &byte, 0xA4)); // nobody there
+    std::vector<std::uint8_t> data(20);
+    for (unsigned i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i + 1);
+    ASSERT_TRUE(port1->BlockWrite(0, data.data(), 0xD2, 20));
+    EXPECT_EQ(std::vector<std::uint8_t>(image->image().begin(), image->image().begin() + 20), data);
+    std::uint8_t back[12] = {};
+    ASSERT_TRUE(port1->BlockRead(4, back, 0xD2, 12));
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 12), std::vector<std::uint8_t>(data.begin() + 4, data.begin() + 16));
+    EXPECT_FALSE(port0->SelectPort(2));
+    EXPECT_FALSE(port0->WriteReg0E(1));
+    EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io)), 0u);
+    EXPECT_GT(m_host->adapterTransfers(), 0u);
 }
 
 } // namespace hvx::test

@@ -1,12 +1,15 @@
 // The chipset SMBus host controller model, its slaves and its description loader.
 #include "platform/sim/models/SmbusHostModel.h"
 
+#include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ChipsetModels.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -382,6 +385,100 @@ void SmbusHostModel::run(Port& p)
         break;
     }
     p.status = static_cast<std::uint8_t>(p.status | (ok ? kDone : kDeviceError));
+}
+
+// ---- Kernel driver view.
+namespace {
+class SimSmbusAdapter : public SmbusAdapter {
+public:
+    SimSmbusAdapter(std::shared_ptr<SmbusHostModel> model, unsigned port, Core& core)
+        : m_model(std::move(model)), m_port(port), m_core(core)
+    {
+    }
+    int transfer(std::uint8_t address, bool read, std::uint8_t command, SmbusSize size, std::uint8_t* data) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
+        return m_model->adapterTransfer(m_port, address, read, command, static_cast<int>(size), data);
+    }
+
+private:
+    std::shared_ptr<SmbusHostModel> m_model;
+    unsigned m_port;
+    Core& m_core;
+};
+} // namespace
+
+void SmbusHostModel::bindKernelDriver(MachineBuilder& b, const std::string& driver, const int (&adapters)[2],
+                                      bool devNodes)
+{
+    char dir[64];
+    std::snprintf(dir, sizeof dir, "/sys/bus/pci/devices/0000:00:%02x.%x", m_spec.device, m_spec.function);
+    b.file(std::string(dir) + "/uevent", "DRIVER=" + driver + "\nPCI_CLASS=C0500\n");
+    std::map<std::string, unsigned> nodes;
+    for (unsigned port = 0; port < 2; ++port) {
+        if (adapters[port] < 0)
+            continue;
+        const std::string name = "i2c-" + std::to_string(adapters[port]);
+        char text[64];
+        std::snprintf(text, sizeof text, "SMBus adapter port %u at %04x\n", port, m_spec.bases[port]);
+        b.file(std::string(dir) + "/" + name + "/name", text);
+        if (devNodes) {
+            b.file("/dev/" + name, "");
+            nodes["/dev/" + name] = port;
+        }
+    }
+    auto self = shared_from_this();
+    Core* core = &m_io.core();
+    b.machine().smbusAdapterProvider([self, nodes, core](const std::string& node, std::unique_ptr<SmbusAdapter>& out) {
+        auto it = nodes.find(node);
+        if (it == nodes.end())
+            return ENOENT;
+        out = std::make_unique<SimSmbusAdapter>(self, it->second, *core);
+        return 0;
+    });
+}
+
+int SmbusHostModel::adapterTransfer(unsigned port, std::uint8_t address7, bool read, std::uint8_t command, int size,
+                                    std::uint8_t* data)
+{
+    ++m_adapterTransfers;
+    auto found = m_ports[port & 1].devices.find(static_cast<std::uint8_t>(address7 << 1));
+    if (found == m_ports[port & 1].devices.end())
+        return ENXIO;
+    SmbusDevice& d = *found->second;
+    bool ok = false;
+    switch (static_cast<SmbusSize>(size)) {
+    case SmbusSize::Quick:
+        ok = d.quick(read);
+        break;
+    case SmbusSize::Byte:
+        ok = read ? d.receiveByte(data[0]) : d.sendByte(data[0]);
+        break;
+    case SmbusSize::ByteData:
+        ok = read ? d.readByte(command, data[0]) : d.writeByte(command, data[0]);
+        break;
+    case SmbusSize::WordData:
+        if (read) {
+            std::uint16_t word = 0;
+            ok = d.readWord(command, word);
+            data[0] = static_cast<std::uint8_t>(word);
+            data[1] = static_cast<std::uint8_t>(word >> 8);
+        } else {
+            ok = d.writeWord(command, static_cast<std::uint16_t>(data[0] | data[1] << 8));
+        }
+        break;
+    case SmbusSize::BlockData:
+        if (read) {
+            std::vector<std::uint8_t> out;
+            ok = d.blockRead(command, 32, out);
+            data[0] = static_cast<std::uint8_t>(out.size());
+            std::copy(out.begin(), out.end(), data + 1);
+        } else {
+            ok = d.blockWrite(command, std::vector<std::uint8_t>(data + 1, data + 1 + std::min<int>(data[0], 32)));
+        }
+        break;
+    }
+    return ok ? 0 : ENXIO;
 }
 
 // ---- Description loader.

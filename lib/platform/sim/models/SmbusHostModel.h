@@ -123,6 +123,16 @@ public:
     void stuckBusy(bool on = true) { m_stuckBusy = on; }
     void foreignSemaphore(unsigned port, bool on = true) { m_ports[port & 1].foreign = on; }
 
+    // The Linux view of a kernel SMBus driver bound to the function: DRIVER= in its uevent, one i2c-N
+    // adapter per port under its sysfs directory (adapters[port] < 0: none) and, with devNodes, the
+    // /dev/i2c-N nodes, which the machine serves over this model without any port access.
+    void bindKernelDriver(MachineBuilder& builder, const std::string& driver, const int (&adapters)[2],
+                          bool devNodes = true);
+    // One transfer through an adapter node (SmbusAdapter convention). 0 or errno.
+    int adapterTransfer(unsigned port, std::uint8_t address7, bool read, std::uint8_t command, int size,
+                        std::uint8_t* data);
+    unsigned adapterTransfers() const { return m_adapterTransfers; }
+
     // What happened: transactions started per port, and whether a port's semaphore is held now.
     unsigned transactions(unsigned port) const { return m_ports[port & 1].started; }
     bool semaphoreHeld(unsigned port) const { return m_ports[port & 1].owned; }
@@ -150,6 +160,7 @@ private:
     Port m_ports[2];
     bool m_stuckBusy = false;
     std::unique_ptr<SouthBridgePm> m_pm;
+    unsigned m_adapterTransfers = 0;
 };
 
 // Attaches the hosts of a description's "smbusHosts" entry (a JSON array given as text):
