@@ -2,9 +2,9 @@
 #include "api/ELNDG_I2C.h"
 
 namespace {
-const char* const kLineNames[15] = {"DDC NONE",    "DDC1 I2C",    "DDC2 I2C",    "DDC3 I2C",  "DDC4 I2C",
+const char* const kLineNames[15] = {"DDC NONE",    "DDC1 I2C",    "DDC2 I2C",    "DDC3 I2C",    "DDC4 I2C",
                                     "DDC1 SW I2C", "DDC2 SW I2C", "DDC3 SW I2C", "DDC4 SW I2C", "VIP I2C",
-                                    "DDC5 I2C",    "DDC6 I2C",    "DDC7 I2C",    "DDCVGA I2C", "SCL1SCA1 I2C"};
+                                    "DDC5 I2C",    "DDC6 I2C",    "DDC7 I2C",    "DDCVGA I2C",  "SCL1SCA1 I2C"};
 // Engine line of each line id; -1 for none.
 const int kEngineLines[15] = {-1, 0, 1, 2, 3, -1, -1, -1, -1, 4, 5, 6, 7, 8, 9};
 
@@ -148,9 +148,9 @@ bool CELNDG_I2C_TMP102::ReadTemperature(double& value)
 
 // ---- TMP4xx.
 CELNDG_I2C_TMP4xx::CELNDG_I2C_TMP4xx(CELNDG_I2C* bus, std::uint32_t lineId, std::uint8_t address, std::uint8_t model)
-    : m_pBus(bus), m_nLineId(lineId), m_nAddress(address), m_nModel(model),
-      m_models{{0x21, {0x01, 0x11}}, {0x22, {0x02, 0x12}}, {0x23, {0x03, 0x13}}, {0x31, {0x01, 0x10}},
-               {0x32, {0x01, 0x10}}, {0x41, {0x01, 0x11}}, {0x42, {0x02, 0x12}}, {0x61, {0x01, 0x10}}}
+    : m_pBus(bus), m_nLineId(lineId), m_nAddress(address),
+      m_nModel(model), m_models{{0x21, {0x01, 0x11}}, {0x22, {0x02, 0x12}}, {0x23, {0x03, 0x13}}, {0x31, {0x01, 0x10}},
+                                {0x32, {0x01, 0x10}}, {0x41, {0x01, 0x11}}, {0x42, {0x02, 0x12}}, {0x61, {0x01, 0x10}}}
 {
     if (model == 0) {
         std::uint8_t id = 0;

@@ -12,8 +12,7 @@ using namespace hvx::api;
 
 namespace {
 // The device's I2C control under the device guard, or null (3 in `missing` for a bad handle).
-template <typename Body>
-int32_t withControl(DeviceData* device, const char* name, Body body)
+template <typename Body> int32_t withControl(DeviceData* device, const char* name, Body body)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, name);

@@ -9,8 +9,7 @@
 namespace {
 // Runs one operation on controller `index`: 0 when it answered true, 1 for false, no controller or an
 // exception.
-template <typename Operation>
-int32_t onController(uint8_t index, Operation operation)
+template <typename Operation> int32_t onController(uint8_t index, Operation operation)
 {
     try {
         CSMBUSManager& manager = CSMBUSManager::Instance();

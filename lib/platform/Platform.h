@@ -156,8 +156,7 @@ public:
     virtual ~SmbusAdapter() = default;
     // One transfer to the 7-bit address. data: byte in data[0]; word in data[0] (low) and data[1] (high);
     // block: data[0] the count, data[1..32] the bytes. 0 or errno.
-    virtual int transfer(std::uint8_t address, bool read, std::uint8_t command, SmbusSize size,
-                         std::uint8_t* data) = 0;
+    virtual int transfer(std::uint8_t address, bool read, std::uint8_t command, SmbusSize size, std::uint8_t* data) = 0;
 };
 
 class Platform {

@@ -11,7 +11,10 @@ public:
     virtual int InsertRow(int row, const std::string& text) = 0;
     virtual int RemoveRow(int row) = 0;
     virtual int SetItemText(int row, int column, const std::string& text) = 0;
-    virtual int SetItemText(int row, int column, const char* text) { return SetItemText(row, column, std::string(text)); }
+    virtual int SetItemText(int row, int column, const char* text)
+    {
+        return SetItemText(row, column, std::string(text));
+    }
     // 0 and nothing done unless an adapter shows tool tips.
     virtual int SetItemToolTip(int, int, const std::string&) { return 0; }
 

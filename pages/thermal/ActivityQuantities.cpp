@@ -263,8 +263,7 @@ void CTSJIRActivity::SetEnabled(bool enabled)
 bool CTSJIRActivity::Detect()
 {
     std::uint32_t supported = 0;
-    return CallFlat(ThermalFlat().MQ2_JIR_QueryActivitySupport, m_nMQ2, m_nActivity, &supported) == 0 &&
-           supported == 1;
+    return CallFlat(ThermalFlat().MQ2_JIR_QueryActivitySupport, m_nMQ2, m_nActivity, &supported) == 0 && supported == 1;
 }
 
 void CTSJIRActivity::Sample(std::FILE* file)

@@ -34,8 +34,8 @@ void CTSChangeCounting::PrintSummaryCSVHeader(std::FILE* file)
         return;
     const char* l = m_label.c_str();
     const char* u = m_unit.c_str();
-    std::fprintf(file, ", max %s [%d] (%s), min %s [%d] (%s), %s [%d] switching count", l, m_nIndex, u, l, m_nIndex,
-                 u, l, m_nIndex);
+    std::fprintf(file, ", max %s [%d] (%s), min %s [%d] (%s), %s [%d] switching count", l, m_nIndex, u, l, m_nIndex, u,
+                 l, m_nIndex);
 }
 
 void CTSChangeCounting::PrintSummaryCSV(std::FILE* file)
@@ -223,10 +223,23 @@ void CTSFanRPM::Sample(std::FILE* file)
 // ---- Clock counters.
 namespace {
 // Keys per clock kind; a name containing any of them matches. Kind 11 has none.
-const std::vector<std::vector<const char*>> kClockKeys = {
-    {"DCLK"}, {"VCLK"},   {"ECCLK"},   {"EVCLK"},    {"ECLK"}, {"ACLK"},           {"SAMCLK"},        {"GFXCLK", "SCLK"},
-    {"SOCCLK"}, {"DCEFCLK"}, {"DISPLCLK"}, {}, {"UCLK", "MCLK"}, {"OSKCLK", "MP0CLK"}, {"SMCCLK", "MP1CLK"}, {"SMNCLK"},
-    {"FCLK"}};
+const std::vector<std::vector<const char*>> kClockKeys = {{"DCLK"},
+                                                          {"VCLK"},
+                                                          {"ECCLK"},
+                                                          {"EVCLK"},
+                                                          {"ECLK"},
+                                                          {"ACLK"},
+                                                          {"SAMCLK"},
+                                                          {"GFXCLK", "SCLK"},
+                                                          {"SOCCLK"},
+                                                          {"DCEFCLK"},
+                                                          {"DISPLCLK"},
+                                                          {},
+                                                          {"UCLK", "MCLK"},
+                                                          {"OSKCLK", "MP0CLK"},
+                                                          {"SMCCLK", "MP1CLK"},
+                                                          {"SMNCLK"},
+                                                          {"FCLK"}};
 } // namespace
 
 CTSMultimediaClock::CTSMultimediaClock(CAbstractListUI* list, int index, DeviceData* device, std::int32_t kind,
@@ -299,7 +312,7 @@ const char* CTSInternalTCON::TconName(std::int32_t type)
         return n;
     }();
     return type >= 0 && type < static_cast<std::int32_t>(names.size()) ? names[static_cast<std::size_t>(type)].c_str()
-                                                                      : nullptr;
+                                                                       : nullptr;
 }
 
 std::uint32_t CTSInternalTCON::TsTypeToTempID(std::int32_t type)
@@ -308,8 +321,8 @@ std::uint32_t CTSInternalTCON::TsTypeToTempID(std::int32_t type)
         std::int32_t first, last;
         std::uint32_t id;
     };
-    static const Range ranges[] = {{0, 24, 0},    {25, 36, 62},  {37, 48, 78},  {49, 56, 94}, {57, 64, 110},
-                                   {65, 68, 74},  {69, 72, 90},  {73, 80, 102}, {81, 88, 118}};
+    static const Range ranges[] = {{0, 24, 0},   {25, 36, 62}, {37, 48, 78},  {49, 56, 94}, {57, 64, 110},
+                                   {65, 68, 74}, {69, 72, 90}, {73, 80, 102}, {81, 88, 118}};
     for (const auto& r : ranges)
         if (type >= r.first && type <= r.last)
             return r.id + static_cast<std::uint32_t>(type - r.first);
@@ -317,8 +330,7 @@ std::uint32_t CTSInternalTCON::TsTypeToTempID(std::int32_t type)
 }
 
 CTSInternalTCON::CTSInternalTCON(CAbstractListUI* list, int index, DeviceData* device, std::int32_t type)
-    : CThermalBase(list,
-                   std::string("ASIC Temperature - ") + (TconName(type) ? TconName(type) : "") + " (C)", "C",
+    : CThermalBase(list, std::string("ASIC Temperature - ") + (TconName(type) ? TconName(type) : "") + " (C)", "C",
                    TS_CATEGORY_TMON_RDI, index),
       m_pDevice(device), m_nType(type)
 {

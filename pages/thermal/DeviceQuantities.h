@@ -19,8 +19,8 @@ public:
     int GetSwitchingCount() const { return m_nSwitching; }
 
 protected:
-    CTSChangeCounting(CAbstractListUI* list, const std::string& label, const std::string& unit,
-                      std::uint32_t category, int index, DeviceData* device)
+    CTSChangeCounting(CAbstractListUI* list, const std::string& label, const std::string& unit, std::uint32_t category,
+                      int index, DeviceData* device)
         : CThermalBase(list, label, unit, category, index), m_pDevice(device)
     {
     }
@@ -89,7 +89,8 @@ public:
 class CTSMultimediaClock : public CTSChangeCounting {
 public:
     static constexpr std::size_t kNameLength = 256;
-    CTSMultimediaClock(CAbstractListUI* list, int index, DeviceData* device, std::int32_t kind, const std::string& name);
+    CTSMultimediaClock(CAbstractListUI* list, int index, DeviceData* device, std::int32_t kind,
+                       const std::string& name);
     bool Detect() override;
     void Sample(std::FILE* file) override;
     std::uint16_t GetCounterIndex() const { return m_nCounter; }

@@ -25,8 +25,8 @@ bool writeRate(CELNDG_I2C_LM63_compatible& chip, std::uint8_t& stored, std::uint
 CTSLM96163RemoteTemperature::CTSLM96163RemoteTemperature(CAbstractListUI* list, int index, CELNDG_I2C* bus,
                                                          std::uint32_t lineId, std::uint8_t address,
                                                          std::uint8_t expectedId)
-    : CThermalBase(list, "ASIC Temperature via LM96163 on " + lineName(lineId) + " (C)", "C",
-                   TS_CATEGORY_TEMPERATURE, index),
+    : CThermalBase(list, "ASIC Temperature via LM96163 on " + lineName(lineId) + " (C)", "C", TS_CATEGORY_TEMPERATURE,
+                   index),
       m_pChip(std::make_unique<CELNDG_I2C_LM63_compatible>(bus, lineId, address, expectedId)), m_pBus(bus)
 {
     m_bFeatures[0] = true;
@@ -50,8 +50,8 @@ bool CTSLM96163RemoteTemperature::Detect()
     if (!m_pBus->RequestLock())
         return false;
     std::uint8_t high = 0, low = 0;
-    const bool valid = m_pChip->ReadRegister(0x01, high) && m_pChip->ReadRegister(0x10, low) &&
-                       !(high == 0x7F && low == 0x00);
+    const bool valid =
+        m_pChip->ReadRegister(0x01, high) && m_pChip->ReadRegister(0x10, low) && !(high == 0x7F && low == 0x00);
     m_pBus->ReleaseLock();
     if (!valid)
         return false;
@@ -123,8 +123,8 @@ CTSEMC1414RemoteTemperature::CTSEMC1414RemoteTemperature(CAbstractListUI* list, 
 CTSEMC1414RemoteTemperature::CTSEMC1414RemoteTemperature(CAbstractListUI* list, int index, CELNDG_I2C* bus,
                                                          std::uint32_t lineId, std::uint8_t address,
                                                          std::uint8_t expectedId)
-    : CThermalBase(list, "ASIC Temperature via EMC1414 on " + lineName(lineId) + " (C)", "C",
-                   TS_CATEGORY_TEMPERATURE, index),
+    : CThermalBase(list, "ASIC Temperature via EMC1414 on " + lineName(lineId) + " (C)", "C", TS_CATEGORY_TEMPERATURE,
+                   index),
       m_pChip(std::make_unique<CELNDG_I2C_LM63_compatible>(bus, lineId, address, expectedId)), m_pBus(bus),
       m_nChannel(0)
 {
@@ -193,8 +193,8 @@ void CTSTMP102RemoteTemperature::Sample(std::FILE* file)
 // ---- TMP4xx.
 CTSTMP4xxRemoteTemperature::CTSTMP4xxRemoteTemperature(CAbstractListUI* list, int index, CELNDG_I2C* bus,
                                                        std::uint32_t lineId, std::uint8_t address, std::uint8_t model)
-    : CThermalBase(list, "ASIC Temperature via TMP4xx on " + lineName(lineId) + " (C)", "C",
-                   TS_CATEGORY_TEMPERATURE, index),
+    : CThermalBase(list, "ASIC Temperature via TMP4xx on " + lineName(lineId) + " (C)", "C", TS_CATEGORY_TEMPERATURE,
+                   index),
       m_pChip(std::make_unique<CELNDG_I2C_TMP4xx>(bus, lineId, address, model))
 {
     if (model == 0) {

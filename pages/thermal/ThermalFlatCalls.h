@@ -14,8 +14,7 @@ struct ThermalFlatCalls {
     std::function<int32_t(DeviceData*, uint32_t id, uint32_t query, uint32_t* answer)> VCTF_QueryTempSensor;
     std::function<int32_t(DeviceData*, uint32_t id, uint32_t enable)> VCTF_EnableTempSensor;
     std::function<int32_t(DeviceData*, uint32_t capability)> VCTF_QueryVoltageControlCapability;
-    std::function<int32_t(DeviceData*, double* volts, uint32_t rail, uint32_t method, int32_t* extra)>
-        VCTF_GetVoltage;
+    std::function<int32_t(DeviceData*, double* volts, uint32_t rail, uint32_t method, int32_t* extra)> VCTF_GetVoltage;
     std::function<int32_t(DeviceData*, uint32_t capability)> VCTF_QueryCurrentControlCapability;
     std::function<int32_t(DeviceData*, double* amperes, uint32_t rail)> VCTF_GetCurrent;
     std::function<int32_t(DeviceData*, uint32_t capability)> VCTF_QueryThermalControlCapability;
@@ -46,8 +45,7 @@ ThermalFlatCalls& ThermalFlat();
 void ResetThermalFlat();
 
 // Calls an entry; 3 when it is empty.
-template <typename Function, typename... Args>
-int32_t CallFlat(const Function& function, Args... args)
+template <typename Function, typename... Args> int32_t CallFlat(const Function& function, Args... args)
 {
     return function ? function(args...) : 3;
 }

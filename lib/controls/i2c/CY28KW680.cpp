@@ -22,11 +22,10 @@ double baseOf(std::uint8_t byte3)
 } // namespace
 
 CCY28KW680::CCY28KW680(CSMBUS* smbus)
-    : CClockChipWithOutputs(smbus, 17,
-                            {{"CPU Reference", 200, 500, 100},
-                             {"ELNG Reference", 100, 200, 80},
-                             {"SRC Reference", 100, 200, 80}},
-                            "CY28KW680")
+    : CClockChipWithOutputs(
+          smbus, 17,
+          {{"CPU Reference", 200, 500, 100}, {"ELNG Reference", 100, 200, 80}, {"SRC Reference", 100, 200, 80}},
+          "CY28KW680")
 {
     ReadImageOnce();
 }
@@ -178,12 +177,13 @@ CCY28KW680::Ramp CCY28KW680::GfxSetter(bool restore, int target, bool percentFor
     }
     if (t < 1)
         return Refuse(who, "no counter for the target");
-    return CounterSteps(g, static_cast<int>(t), kGfxEnable,
-                        [this](int v) {
-                            m_image[14] = static_cast<std::uint8_t>(v);
-                            m_image[16] = static_cast<std::uint8_t>((m_image[16] & 0x7F) | ((v >> 8) & 1) << 7);
-                        },
-                        who);
+    return CounterSteps(
+        g, static_cast<int>(t), kGfxEnable,
+        [this](int v) {
+            m_image[14] = static_cast<std::uint8_t>(v);
+            m_image[16] = static_cast<std::uint8_t>((m_image[16] & 0x7F) | ((v >> 8) & 1) << 7);
+        },
+        who);
 }
 
 // The SRC counter for a target: round(target x 64 / 14.31818); a restore goes to 100 MHz.
@@ -194,8 +194,9 @@ CCY28KW680::Ramp CCY28KW680::SrcSetter(bool restore, int target)
     const long counter = std::lround(mhz * 64.0 / kSrcReference);
     if (counter < 256 || counter > 511)
         return Refuse(who, "counter " + std::to_string(counter) + " is outside 256 to 511");
-    return CounterSteps(256 + m_image[8], static_cast<int>(counter), kSrcEnable,
-                        [this](int v) { m_image[8] = static_cast<std::uint8_t>(v - 256); }, who);
+    return CounterSteps(
+        256 + m_image[8], static_cast<int>(counter), kSrcEnable,
+        [this](int v) { m_image[8] = static_cast<std::uint8_t>(v - 256); }, who);
 }
 
 bool CCY28KW680::SetClock(int output, int target, bool restore)

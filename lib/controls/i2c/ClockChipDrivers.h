@@ -138,8 +138,7 @@ protected:
     Ramp CpuSetter(bool restore, int target, bool percentForm, double percent);
     Ramp GfxSetter(bool restore, int target, bool percentForm, double percent);
     Ramp SrcSetter(bool restore, int target);
-    Ramp CounterSteps(int from, int to, std::uint8_t enableBit, const std::function<void(int)>& store,
-                      const char* who);
+    Ramp CounterSteps(int from, int to, std::uint8_t enableBit, const std::function<void(int)>& store, const char* who);
     int CpuN() const;
     int CpuM() const;
     int Gfx() const;

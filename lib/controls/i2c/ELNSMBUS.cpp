@@ -17,11 +17,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 constexpr unsigned kStatus = 0x00, kControl = 0x02, kCommand = 0x03, kAddress = 0x04, kData0 = 0x05, kData1 = 0x06,
@@ -187,8 +187,9 @@ void CELNSMBUS::OpenKernelAdapter(const std::string& driver)
         error = platform.openSmbusAdapter("/dev/" + chosen, m_adapter);
     if (error != 0 || !m_adapter) {
         m_adapter.reset();
-        CToolLog::Instance().Error << "CELNSMBUS: the kernel driver " << driver << " owns the SMBus controller and port "
-                                   << m_port << " has no I2C adapter node; the port is left out (load the i2c-dev "
+        CToolLog::Instance().Error << "CELNSMBUS: the kernel driver " << driver
+                                   << " owns the SMBus controller and port " << m_port
+                                   << " has no I2C adapter node; the port is left out (load the i2c-dev "
                                    << "module to reach it through the driver)" << std::endl;
         throw std::runtime_error("CELNSMBUS::CELNSMBUS() : controller owned by a kernel driver");
     }
@@ -462,8 +463,8 @@ bool CELNSMBUS::BlockWriteOnce(std::uint8_t command, const std::uint8_t* data, s
     return ok;
 }
 
-bool CELNSMBUS::ReadBlockChunk(std::uint8_t command, std::uint8_t* buffer, std::uint8_t address,
-                               std::uint8_t length, std::uint8_t* count)
+bool CELNSMBUS::ReadBlockChunk(std::uint8_t command, std::uint8_t* buffer, std::uint8_t address, std::uint8_t length,
+                               std::uint8_t* count)
 {
     if (length > kMaxChunk)
         return false;
@@ -555,8 +556,8 @@ bool CELNSMBUS::BlockRead(std::uint8_t command, std::uint8_t* buffer, std::uint8
     bool ok = false;
     for (unsigned i = 0; i < unsigned(count) + 1; ++i) {
         std::uint8_t got = 0;
-        ok = ReadBlockChunk(command, buffer, address, static_cast<std::uint8_t>(std::min<unsigned>(remaining, kMaxChunk)),
-                            &got);
+        ok = ReadBlockChunk(command, buffer, address,
+                            static_cast<std::uint8_t>(std::min<unsigned>(remaining, kMaxChunk)), &got);
         if (!ok || remaining <= got)
             break;
         remaining -= got;

@@ -251,9 +251,10 @@ bool CTHermalMAX31875Control::GetTemperature(double& value)
 // ---- TMP4xx.
 CTHermalTMP4XXControl::CTHermalTMP4XXControl(CGraphicsDevice* device, std::int32_t line, std::uint8_t address,
                                              std::uint8_t deviceId)
-    : CI2CSensorBase(device, line, address), m_nDeviceId(deviceId),
-      m_channels{{0x21, {0x01, 0x11}}, {0x22, {0x02, 0x12}}, {0x23, {0x03, 0x13}}, {0x31, {0x01, 0x10}},
-                 {0x32, {0x01, 0x10}}, {0x41, {0x01, 0x11}}, {0x42, {0x02, 0x12}}, {0x61, {0x01, 0x10}}}
+    : CI2CSensorBase(device, line, address),
+      m_nDeviceId(deviceId), m_channels{{0x21, {0x01, 0x11}}, {0x22, {0x02, 0x12}}, {0x23, {0x03, 0x13}},
+                                        {0x31, {0x01, 0x10}}, {0x32, {0x01, 0x10}}, {0x41, {0x01, 0x11}},
+                                        {0x42, {0x02, 0x12}}, {0x61, {0x01, 0x10}}}
 {
     SetRegistersFor(deviceId);
     if (deviceId == 0) {

@@ -17,8 +17,8 @@ const int kP1[16] = {2, 3, 5, 15, 4, 6, 10, 30, 8, 12, 20, 60, 16, 24, 40, 120};
 const int kP2[16] = {2, 3, 5, 7, 4, 6, 10, 14, 8, 12, 20, 28, 16, 24, 40, 56};
 const double kN1[16] = {266.67, 133.33, 200.0, 166.67, 333.33, 100.0, 400.0, 999.99,
                         293.33, 146.67, 240.0, 200.0,  400.0,  105.0, 420.0, 999.99};
-const double kHt[16] = {0.0, 0.0, 230.0, 240.0, 100.0, 133.33, 166.67, 200.0,
-                        250.0, 260.0, 270.0, 280.0, 102.0, 136.0, 170.0, 204.0};
+const double kHt[16] = {0.0,   0.0,   230.0, 240.0, 100.0, 133.33, 166.67, 200.0,
+                        250.0, 260.0, 270.0, 280.0, 102.0, 136.0,  170.0,  204.0};
 const double kN2[16] = {100.0, 105.0, 110.0, 115.0, 120.0, 125.0, 130.0, 135.0,
                         100.0, 105.0, 110.0, 115.0, 120.0, 125.0, 130.0, 135.0};
 constexpr double kReference = 14.318;
@@ -91,7 +91,8 @@ double CICS951461::GroupFrequency(Group group)
 {
     const Pll pll = GroupPll(group);
     const int p = group == Group::Cpu ? kP1[m_image[19] >> 4] : kP2[m_image[19] & 0x0F];
-    const float f = static_cast<float>(pll.n + 8) * static_cast<float>(kReference) / static_cast<float>((pll.m + 2) * p);
+    const float f =
+        static_cast<float>(pll.n + 8) * static_cast<float>(kReference) / static_cast<float>((pll.m + 2) * p);
     return f;
 }
 

@@ -67,9 +67,9 @@ protected:
         int ceiling = 0; // 1022 (10-bit counter) or 510 (9-bit)
         std::function<void(int)> storeN;
         std::function<void(int)> storeM;
-        std::function<void()> enable;               // the group's programming-enable bit
-        std::function<int(int n, int m)> keepN;     // N that keeps F when M becomes m - 1
-        bool enableOnReduce = false;                // the divider step sets the enable bit too
+        std::function<void()> enable;           // the group's programming-enable bit
+        std::function<int(int n, int m)> keepN; // N that keeps F when M becomes m - 1
+        bool enableOnReduce = false;            // the divider step sets the enable bit too
     };
 
     // Steps 3 to 5 of the ramp toward counter `target`, writing the image with WriteImage at every step
@@ -82,7 +82,7 @@ protected:
     // Logs why a ramp did not run and answers Ramp::Failed.
     Ramp Refuse(const char* who, const std::string& why);
 
-    bool ValidOutput(int output) const { return output >= 0 && output < const_cast<CICSProgrammable*>(this)->GetClockCount(); }
+    bool ValidOutput(int output) { return output >= 0 && output < GetClockCount(); }
     // True when the target lies within the output's limits (logs otherwise).
     bool TargetInLimits(int output, double target);
 

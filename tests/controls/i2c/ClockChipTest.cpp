@@ -182,11 +182,11 @@ TEST_F(ClockChipTest, RefusedTargetsAndRestoresWriteNothing)
         int output, target;
         bool restore;
     };
-    for (const auto& c : {Case{"target above the maximum", 0x61, 2, 0, 600, false},
-                          Case{"target below the minimum", 0x61, 2, 2, 79, false},
-                          Case{"ICS951461 restore to 999.99", 0x61, 7, 0, 0, true},
-                          Case{"ICS951462 HT restore to 0.0", 0x62, 1, 0, 0, true},
-                          Case{"output 6", 0x61, 2, 6, 100, false}}) {
+    for (const auto& c :
+         {Case{"target above the maximum", 0x61, 2, 0, 600, false},
+          Case{"target below the minimum", 0x61, 2, 2, 79, false},
+          Case{"ICS951461 restore to 999.99", 0x61, 7, 0, 0, true},
+          Case{"ICS951462 HT restore to 0.0", 0x62, 1, 0, 0, true}, Case{"output 6", 0x61, 2, 6, 100, false}}) {
         SCOPED_TRACE(c.what);
         auto image = ics951461Image(392, 11, 0x40);
         image[6] = c.deviceId;
@@ -242,12 +242,12 @@ TEST_F(ClockChipTest, Ics951462WritesByteSixFirstAndHasNoNorthBridgeStep)
 TEST_F(ClockChipTest, NorthBridgePreparation)
 {
     struct Case {
-        std::uint32_t field44;            // register 0x44 of the hidden function
+        std::uint32_t field44;             // register 0x44 of the hidden function
         std::vector<std::uint32_t> writes; // to 0x44, in order
     };
-    for (const auto& c : {Case{0xC0000000u, {0xC000C000u, 0xC001C000u, 0xC001D000u, 0xC001E000u, 0xC001F000u}},
-                          Case{0xD0000000u, {0xD000D000u, 0xD001D000u, 0xD001E000u, 0xD001F000u}},
-                          Case{0xC0010000u, {}}}) {
+    for (const auto& c :
+         {Case{0xC0000000u, {0xC000C000u, 0xC001C000u, 0xC001D000u, 0xC001E000u, 0xC001F000u}},
+          Case{0xD0000000u, {0xD000D000u, 0xD001D000u, 0xD001E000u, 0xD001F000u}}, Case{0xC0010000u, {}}}) {
         auto m = machine({});
         m->pciFunction(0, 0, 0, 1)->set32(0x44, c.field44);
         m->trace().enable();
@@ -273,8 +273,8 @@ TEST_F(ClockChipTest, Ics9lprs47xDecoding)
     std::vector<std::uint8_t> image(32, 0);
     image[7] = 0x71;
     image[8] = 0x41;
-    image[3] = 0x0F; // HT nominal 200.0, enable clear
-    image[4] = 0x0F; // SRC nominal 100.0, enable clear
+    image[3] = 0x0F;      // HT nominal 200.0, enable clear
+    image[4] = 0x0F;      // SRC nominal 100.0, enable clear
     image[26] = 0xC0 | 5; // graphics: M 5, N bits 2..1 = 3
     image[27] = 3;        // N bits 10..3: N = 30
     image[28] = 0x00;     // PC code 0: divider 2

@@ -16,7 +16,8 @@ TEST_F(NBDetectTest, ListsHostBridgesOfTheSameIdsInBusOrder)
         std::vector<unsigned> buses;    // host bridges with the ids of bus 0
         std::vector<unsigned> expected; // buses listed
     };
-    for (const auto& c : {Case{"single node", {}, {0}}, Case{"nodes at 0x40 and 0x80", {0x80, 0x40}, {0, 0x40, 0x80}}}) {
+    for (const auto& c :
+         {Case{"single node", {}, {0}}, Case{"nodes at 0x40 and 0x80", {0x80, 0x40}, {0, 0x40, 0x80}}}) {
         SCOPED_TRACE(c.name);
         MachineBuilder b;
         host(b);

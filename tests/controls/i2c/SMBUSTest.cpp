@@ -395,7 +395,8 @@ TEST_F(SmbusTest, KernelDriverAdaptersCarryTheTransactions)
     EXPECT_EQ(std::vector<std::uint8_t>(image->image().begin(), image->image().begin() + 20), data);
     std::uint8_t back[12] = {};
     ASSERT_TRUE(port1->BlockRead(4, back, 0xD2, 12));
-    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 12), std::vector<std::uint8_t>(data.begin() + 4, data.begin() + 16));
+    EXPECT_EQ(std::vector<std::uint8_t>(back, back + 12),
+              std::vector<std::uint8_t>(data.begin() + 4, data.begin() + 16));
     EXPECT_FALSE(port0->SelectPort(2));
     EXPECT_FALSE(port0->WriteReg0E(1));
     EXPECT_EQ(m->trace().count(TraceFilter().kind(AccessKind::Io)), 0u);

@@ -1,7 +1,7 @@
 // Activity and status quantities on a scripted flat-function table: scaling, detection, integer
 // summaries and the codec monitor shared by a device's codec quantities.
-#include "thermal/AbstractListUI.h"
 #include "thermal/ActivityQuantities.h"
+#include "thermal/AbstractListUI.h"
 #include "thermal/ThermalFlatCalls.h"
 
 #include "platform/Platform.h"
@@ -46,8 +46,7 @@ protected:
         ResetThermalFlat();
         hvx::platform::Platform::install(nullptr);
     }
-    template <typename Write>
-    std::string written(Write write)
+    template <typename Write> std::string written(Write write)
     {
         const std::string path = m_dir.file("out.txt");
         std::FILE* f = std::fopen(path.c_str(), "w");
@@ -117,9 +116,10 @@ TEST_F(ActivityTest, SpllPowerDown)
     status = 1;
     q.Sample(nullptr);
     EXPECT_EQ(written([&](std::FILE* f) { q.PrintSummaryCSV(f); }), ", 1, 0");
-    EXPECT_EQ(written([&](std::FILE* f) { q.PrintSummary(f); }),
-              "\nSPLL Power Down status [1]\n\tMinimum SPLL Power Down status: 0 down(1)/up(0)\n"
-              "\tMaximum SPLL Power Down status: 1 down(1)/up(0)\n\tAverage SPLL Power Down status: 0.5 down(1)/up(0)\n");
+    EXPECT_EQ(
+        written([&](std::FILE* f) { q.PrintSummary(f); }),
+        "\nSPLL Power Down status [1]\n\tMinimum SPLL Power Down status: 0 down(1)/up(0)\n"
+        "\tMaximum SPLL Power Down status: 1 down(1)/up(0)\n\tAverage SPLL Power Down status: 0.5 down(1)/up(0)\n");
     EXPECT_EQ(written([&](std::FILE* f) { q.PrintSummaryCSVHeader(f); }),
               ", max SPLL Power Down status [1] (down(1)/up(0)), min SPLL Power Down status [1] (down(1)/up(0))");
 }

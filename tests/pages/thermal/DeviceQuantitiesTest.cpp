@@ -114,8 +114,10 @@ TEST_F(DeviceQuantitiesTest, DetectAndUpdateOnFailurePerClass)
         q->Sample(nullptr);
         EXPECT_EQ(q->GetSampleCount(), c.updatesOnFailure ? 2u : 1u) << c.name;
     }
-    // Empty entries (entry points not built yet) detect nothing.
+    // Empty entries (entry points not built yet) detect nothing. (The handle here is no device's, so the
+    // built entry point that needs one is left out as well.)
     ResetThermalFlat();
+    ThermalFlat().GetMQ2HandleFromDevice = nullptr;
     for (const auto& c : cases) {
         std::unique_ptr<CThermalBase> q(c.make());
         EXPECT_FALSE(q->Detect()) << c.name;

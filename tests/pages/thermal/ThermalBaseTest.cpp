@@ -1,8 +1,8 @@
 // The monitored quantity base with a recording table and real log files: statistics and their column
 // texts, the first update after a reset, the alarm, the one-second history on virtual time, the log
 // formats and the table rows.
-#include "thermal/AbstractListUI.h"
 #include "thermal/ThermalBase.h"
+#include "thermal/AbstractListUI.h"
 
 #include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
@@ -81,8 +81,7 @@ protected:
     void TearDown() override { hvx::platform::Platform::install(nullptr); }
     void advanceSeconds(double s) { m_machine->virtualClock().advance(static_cast<std::uint64_t>(s * 1e9)); }
     // Runs `write` on a real file and answers what it wrote.
-    template <typename Write>
-    std::string written(Write write)
+    template <typename Write> std::string written(Write write)
     {
         const std::string path = m_dir.file("log.txt");
         std::FILE* f = std::fopen(path.c_str(), "w");
@@ -253,9 +252,10 @@ TEST_F(ThermalBaseTest, RowsToolTipsAndCategories)
     EXPECT_EQ(list.removed, std::vector<int>{2});
     EXPECT_EQ(q.GetRow(), 2);
 
-    const char* names[] = {"TMON RDI", "Temperature", "Voltage", "Current", "Power Consumption",
-                           "Power State Residency", "Clock Frequency", "Effective Frequency", "Fan",
-                           "Activity Level", "Miscellaneous", "Miscellaneous"};
+    const char* names[] = {"TMON RDI",        "Temperature",         "Voltage",
+                           "Current",         "Power Consumption",   "Power State Residency",
+                           "Clock Frequency", "Effective Frequency", "Fan",
+                           "Activity Level",  "Miscellaneous",       "Miscellaneous"};
     for (std::uint32_t c = 0; c < 12; ++c)
         EXPECT_STREQ(FixedQuantity(nullptr, c == 11 ? 0xFFFFFFFFu : c).GetCategoryName(), names[c]) << c;
 
