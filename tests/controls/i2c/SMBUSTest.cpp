@@ -7,6 +7,7 @@
 #include "controls/i2c/SMBUS.h"
 #include "platform/sim/models/SmbusHostModel.h"
 
+#include <functional>
 #include <stdexcept>
 
 using namespace hvx::platform::sim;
@@ -198,6 +199,46 @@ TEST_F(SmbusTest, ByteDataReadSequence)
     ASSERT_TRUE(dataRead && release);
     EXPECT_LT(dataRead->sequence, release->sequence);
     EXPECT_FALSE(m_host->semaphoreHeld(0));
+}
+
+// Each single transaction's register writes: address with its read bit, command where it has one, the
+// data registers before the code, then the code and the start bit.
+TEST_F(SmbusTest, PortSequencePerTransaction)
+{
+    auto spd = std::make_shared<SpdEeprom>();
+    auto m = machine790();
+    m_host->addDevice(0, 0xA0, spd);
+    CELNSMBUS port0(0);
+    std::uint8_t byte = 0;
+    std::uint16_t word = 0;
+    using V = std::vector<std::uint64_t>;
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        std::uint64_t address, code;
+        V command, data0, data1;
+    };
+    const Case cases[] = {
+        {"WordDataWrite", [&] { return port0.WordDataWrite(5, 0xBEEF, 0xA0); }, 0xA0, 0x0C, {5}, {0xBE}, {0xEF}},
+        {"WordDataRead", [&] { return port0.WordDataRead(5, &word, 0xA0); }, 0xA1, 0x0C, {5}, {}, {}},
+        {"ByteDataWrite", [&] { return port0.ByteDataWrite(6, 0x42, 0xA1); }, 0xA0, 0x08, {6}, {0x42}, {}},
+        {"ByteDataRead", [&] { return port0.ByteDataRead(6, &byte, 0xA0); }, 0xA1, 0x08, {6}, {}, {}},
+        {"ByteWrite", [&] { return port0.ByteWrite(0x33, 0xA0); }, 0xA0, 0x04, {}, {0x33}, {}},
+        {"ByteRead", [&] { return port0.ByteRead(&byte, 0xA0); }, 0xA1, 0x04, {}, {}, {}},
+        {"QuickWrite", [&] { return port0.QuickWrite(0xA0); }, 0xA0, 0x00, {}, {}, {}},
+        {"QuickRead", [&] { return port0.QuickRead(0xA0); }, 0xA1, 0x00, {}, {}, {}},
+    };
+    m->trace().enable();
+    for (const auto& c : cases) {
+        m->trace().clear();
+        c.run();
+        EXPECT_EQ(writesAt(*m, 0xB04), V{c.address}) << c.name;
+        EXPECT_EQ(writesAt(*m, 0xB02), (V{c.code, c.code | 0x40})) << c.name;
+        EXPECT_EQ(writesAt(*m, 0xB03), c.command) << c.name;
+        EXPECT_EQ(writesAt(*m, 0xB05), c.data0) << c.name;
+        EXPECT_EQ(writesAt(*m, 0xB06), c.data1) << c.name;
+        EXPECT_EQ(writesAt(*m, 0xB08), (V{0x10, 0x30})) << c.name;
+    }
 }
 
 TEST_F(SmbusTest, SingleTransactionsTable)
