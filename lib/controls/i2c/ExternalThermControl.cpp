@@ -24,6 +24,12 @@ void SetSensorI2CResolver(SensorI2CResolver r)
     resolver() = std::move(r);
 }
 
+SensorI2CResolver GetSensorI2CResolver()
+{
+    std::lock_guard<std::mutex> lock(g_resolverMutex);
+    return resolver();
+}
+
 CI2CControl* SensorI2CControl(CGraphicsDevice* device)
 {
     std::lock_guard<std::mutex> lock(g_resolverMutex);

@@ -13,6 +13,7 @@ namespace hvx::controls {
 using SensorI2CResolver = std::function<CI2CControl*(CGraphicsDevice*)>;
 // Installs the resolver (an empty function removes it).
 void SetSensorI2CResolver(SensorI2CResolver resolver);
+SensorI2CResolver GetSensorI2CResolver();
 // The device's I2C control, or null.
 CI2CControl* SensorI2CControl(CGraphicsDevice* device);
 

@@ -95,15 +95,17 @@ protected:
     {
         ControlLogTest::SetUp();
         m_i2c = std::make_unique<RegisterMapI2C>();
+        m_saved = hvx::controls::GetSensorI2CResolver();
         hvx::controls::SetSensorI2CResolver([this](CGraphicsDevice*) { return m_i2c.get(); });
     }
     void TearDown() override
     {
-        hvx::controls::SetSensorI2CResolver({});
+        hvx::controls::SetSensorI2CResolver(m_saved);
         m_i2c.reset();
         ControlLogTest::TearDown();
     }
     std::unique_ptr<RegisterMapI2C> m_i2c;
+    hvx::controls::SensorI2CResolver m_saved;
 };
 
 TEST_F(ExternalThermTest, Lm96163)
