@@ -81,3 +81,6 @@ int32_t VESTREL_DEVICE_SetActiveLoggers(DeviceData* device, uint32_t word);
 #ifdef __cplusplus
 }
 #endif
+
+#include "api/VestrelI2C.h"
+#include "api/VestrelSMBUS.h"

@@ -1,6 +1,7 @@
 // Chooses the platform the process runs on: an installed machine, HALVEX_MACHINE, or the real one.
 #include "platform/Platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -93,6 +94,12 @@ void Thread::detach()
 bool Platform::isSimulated()
 {
     return current().simulated();
+}
+
+int Platform::openSmbusAdapter(const std::string&, std::unique_ptr<SmbusAdapter>& adapter)
+{
+    adapter.reset();
+    return ENODEV;
 }
 
 } // namespace hvx::platform

@@ -229,6 +229,16 @@ protected:
     Thread make(std::thread thread) { return Thread(std::move(thread), shared_from_this()); }
 };
 
+// SMBus transfers through a kernel SMBus driver's adapter node (/dev/i2c-N).
+enum class SmbusSize { Quick, Byte, ByteData, WordData, BlockData };
+class SmbusAdapter {
+public:
+    virtual ~SmbusAdapter() = default;
+    // One transfer to the 7-bit address. data: byte in data[0]; word in data[0] (low) and data[1] (high);
+    // block: data[0] the count, data[1..32] the bytes. 0 or errno.
+    virtual int transfer(std::uint8_t address, bool read, std::uint8_t command, SmbusSize size, std::uint8_t* data) = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -256,6 +266,8 @@ public:
     // Faults in how the machine was set up that did not stop it (a simulated machine's description that
     // lists a function the scan cannot reach), one line each, for the program to tell the user.
     virtual std::vector<std::string> warnings() const { return {}; }
+    // Opens an I2C adapter node for SMBus transfers. 0 or errno (ENODEV where the platform has none).
+    virtual int openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter);
 };
 
 // The real machine; never null.

@@ -37,7 +37,7 @@ TEST_F(MachineDescriptions, EachPlatformReachesItsPortOrCoreRegister)
         resetAll();
         SetUp();
     }
-    EXPECT_EQ(checked, 9u);
+    EXPECT_EQ(checked, 10u);
 }
 
 } // namespace

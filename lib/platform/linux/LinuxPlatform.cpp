@@ -1,5 +1,6 @@
 // The real machine as a Platform, and the process-wide instance of it.
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/LinuxSmbus.h"
 
 #include "platform/linux/LinuxPhysical.h"
 
@@ -24,6 +25,11 @@ std::shared_ptr<Platform> linuxPlatform()
 {
     static const std::shared_ptr<Platform> instance = std::make_shared<LinuxPlatform>();
     return instance;
+}
+
+int LinuxPlatform::openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter)
+{
+    return openLinuxSmbusAdapter(node, adapter);
 }
 
 } // namespace hvx::platform

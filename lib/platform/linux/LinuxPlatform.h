@@ -20,6 +20,7 @@ public:
     Clock& clock() override { return m_clock; }
     bool simulated() const override { return false; }
     std::string description() const override;
+    int openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter) override;
 
 private:
     LinuxFileSystem m_fileSystem;

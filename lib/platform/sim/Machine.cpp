@@ -867,4 +867,12 @@ void Machine::finish()
         msrs(cpu.number);
 }
 
+int Machine::openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter)
+{
+    adapter.reset();
+    if (removed(node) || !m_smbusAdapters)
+        return ENOENT;
+    return m_smbusAdapters(node, adapter);
+}
+
 } // namespace hvx::platform::sim

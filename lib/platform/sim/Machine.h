@@ -64,6 +64,10 @@ public:
     bool simulated() const override { return true; }
     std::string description() const override { return m_description; }
     std::vector<std::string> warnings() const override { return m_warnings; }
+    // I2C adapter nodes of a bound kernel SMBus driver, served by the model that registered them.
+    int openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter) override;
+    using SmbusAdapterProvider = std::function<int(const std::string& node, std::unique_ptr<SmbusAdapter>& adapter)>;
+    void smbusAdapterProvider(SmbusAdapterProvider provider) { m_smbusAdapters = std::move(provider); }
 
     // Models, for tests and behaviour models.
     Core& core() { return m_core; }
@@ -156,6 +160,8 @@ private:
     std::set<std::string> m_devDirectories; // made by mkdir under /dev
     SysfsDriverModel m_sysfsDrivers;
     std::map<std::string, std::unique_ptr<I2CBus>> m_i2cBuses;
+
+    SmbusAdapterProvider m_smbusAdapters;
 
     std::unique_ptr<Impl> m_impl; // Platform service objects
 };

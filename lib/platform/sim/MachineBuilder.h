@@ -105,6 +105,7 @@ private:
 //                    handshakeReads, changeReads, slices: [{base, stride | a, b, c, dfs, counter, code,
 //                    postDivider, bypassSelect, bypassDivider, bypassFromPll, bypassTable}],
 //                    afll: {registers: [17], threshold, noiseBand}}]  (models/ClockBlockModel.h)
+//   "smbusHosts": [{id, revision, bases, devices: [...]}]  (models/SmbusHostModel.h)
 //   "acpi": {mcfg: [{segment, base, startBus, endBus}], rsdp, efiSystab: true | text}
 //   "windows": [{site: {pci|io|smn|space}, target: {...}, index, data, indexMask, indexShift, targetBase}]
 //   "mailboxes": [{name, space, message, response, argument, arguments, output, readyAfterPolls,

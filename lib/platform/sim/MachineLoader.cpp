@@ -9,6 +9,7 @@
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
+#include "platform/sim/models/SmbusHostModel.h"
 
 #include <cctype>
 #include <cerrno>
@@ -736,6 +737,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     const json& bringupGpus = listAt(root, "bringupGpus", "");
     for (std::size_t i = 0; i < bringupGpus.size(); ++i)
         within(item("bringupGpus", i), [&] { addBringupGpu(b, bringupSpec(bringupGpus[i], directory)); });
+    if (root.contains("smbusHosts"))
+        within("smbusHosts", [&] { loadSmbusHosts(listAt(root, "smbusHosts", "").dump(), b); });
     if (root.contains("laneMargining"))
         within("laneMargining", [&] { loadLaneMarginingModels(root, b); });
     if (root.contains("links"))
