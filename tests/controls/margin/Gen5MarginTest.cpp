@@ -15,7 +15,7 @@ protected:
         m_margin5.reset();
         MarginRunTest::TearDown();
     }
-    // A Gen5 x4 link; N = 20, M = 50; V = 10, W = 5 unless the spec says otherwise.
+    // A Gen5 x4 link; N = 20, M = 50; V = 10, W = 5 unless a case says otherwise.
     void build5(LaneMarginingSpec spec = base(), unsigned speed = 5)
     {
         RootPortSpec port;
