@@ -197,7 +197,11 @@ TEST_F(RegAccessTest, DieSequencesHoldTheLockAndNeverInterleave)
         }
     };
     m_gpu.smn[0]->poke(0x300, 0x2222);
-    std::thread a(worker, 0x200, 0x1111), b(worker, 0x300, 0x2222);
+    // Threads of the simulation: one refused the lock sleeps on virtual time until the other releases it,
+    // however busy the real machine is.
+    auto& threads = hvx::platform::Platform::current().threads();
+    hvx::platform::Thread a = threads.start([&] { worker(0x200, 0x1111); });
+    hvx::platform::Thread b = threads.start([&] { worker(0x300, 0x2222); });
     a.join();
     b.join();
     EXPECT_EQ(wrong.load(), 0);
