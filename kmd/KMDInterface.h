@@ -71,6 +71,8 @@ public:
     bool PrysInit() override { return false; }
     bool ControlGcClockGating(bool) override { return false; }
     CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // The graphics clock-gating flag word from the PRYS settings (bits 0-10 and 12-16).
+    std::uint32_t GetClockGatingFlags();
 };
 
 class CKMDInterfaceLin : public CKMDInterface {
@@ -84,6 +86,8 @@ public:
     // Writes the register defaults of every SDMA engine present (IP indexes 35, 36, 76-81), creating the
     // engine instances on first use; true only when there is one and every engine succeeded.
     bool InitSdma();
+    // The graphics clock-gating flag word from the PRYS settings (bits 0-10).
+    std::uint32_t GetClockGatingFlags();
 
 private:
     std::vector<sdma_instance*> m_sdmaInstances;

@@ -6,6 +6,7 @@
 #include "kmd/loaders/HwIpTable.h"
 #include "kmd/src/sdma_reg_defaults.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,8 @@ namespace {
 constexpr int kSdmaIpIndexes[] = {35, 36, 76, 77, 78, 79, 80, 81};
 static_assert(sizeof(sdma_create_request) == SDMA_CREATE_REQUEST_SIZE);
 static_assert(sizeof(sdma_create_result) == SDMA_CREATE_RESULT_SIZE);
+static_assert(offsetof(sdma_create_request, ip_record) == 8 && offsetof(sdma_create_request, cgs) == 712);
+static_assert(offsetof(sdma_create_result, instance) == 8);
 } // namespace
 
 CKMDInterfaceLin::~CKMDInterfaceLin()

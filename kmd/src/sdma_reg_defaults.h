@@ -18,9 +18,11 @@ extern "C" {
 
 typedef struct {
     uint32_t size; /* SDMA_CREATE_REQUEST_SIZE */
+    uint32_t reserved0;
     uint32_t ip_record[SDMA_IP_RECORD_WORDS];
+    uint8_t reserved1[16];
     const cgs_services* cgs;
-    uint8_t reserved[24];
+    uint8_t reserved2[8];
 } sdma_create_request;
 
 typedef struct {
