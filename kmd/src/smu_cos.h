@@ -39,3 +39,19 @@ uint32_t smu_event_notify(smu_service_context* context, const void* record);
 #endif
 
 #endif
+
+#ifndef KMD_SRC_SMU_COS_CONFIG_H
+#define KMD_SRC_SMU_COS_CONFIG_H
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Reads a configuration key of buffer_size bytes; when the host read nothing the default is stored (as
+ * a u32, the rest of the buffer zero) and *bytes_read is 0. 1 for a null buffer, else 0. */
+uint32_t smu_cos_read_config_setting(smu_service_context* context, const char* key, void* buffer,
+                                     uint32_t buffer_size, uint32_t default_value, uint32_t* bytes_read);
+/* The configuration keys read at every creation into the context's fields. */
+void smu_read_registry_settings(smu_service_context* context);
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -166,3 +166,15 @@ typedef struct smu_service_context {
 #endif
 
 #endif
+
+#ifndef KMD_SRC_SMU_IP_INDEX_H
+#define KMD_SRC_SMU_IP_INDEX_H
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* The dense back-end index of an SMU IP version (9.0.0 -> 0 ... 14.0.4 -> 27); 29 for any other. */
+uint32_t smu_ip_version_index(uint32_t major, uint32_t minor, uint32_t revision);
+#ifdef __cplusplus
+}
+#endif
+#endif
