@@ -3,6 +3,7 @@
 #include "KmdTestFixture.h"
 #include "kmd/CgsServices.h"
 #include "kmd/KMDInterface.h"
+#include "kmd/src/smu.h"
 #include "kmd/src/smu_cgs.h"
 #include "kmd/src/tarsa1x/11_0_tarsa10_common/smu_11_0_mailbox.h"
 #include "kmd/src/tarsa2x/11_0_7_tarsa21_common/smu_11_0_7_mailbox.h"
@@ -125,6 +126,15 @@ TEST_F(SmuMailboxTest, QueriesReadTheReturnedArgumentOnBothBackEnds)
     EXPECT_EQ(smu_11_0_7_send_msg_with_param(m_context.get(), 0x7, 3), 0u);
     EXPECT_EQ(smu_11_0_7_read_arg(m_context.get(), &value), 0u);
     EXPECT_EQ(value, 0xBEEFu);
+    m_mailbox->reply(0x24, 1, {1500});
+    EXPECT_EQ(smu_11_0_send_and_read(m_context.get(), 0x24, 0x10000, &value), 0u);
+    EXPECT_EQ(value, 1500u);
+    EXPECT_EQ(m_mailbox->log().back().inputs.at(0), 0x10000u);
+    EXPECT_EQ(smu_11_0_send_and_read(m_context.get(), 0x55, 0, &value), 4u) << "unknown to the firmware";
+    EXPECT_EQ(value, 1500u) << "left alone on failure";
+    EXPECT_TRUE(smu_if_send_message(m_context.get(), 0x7, 9));
+    EXPECT_FALSE(smu_if_send_message(m_context.get(), 0x55, 9));
+    EXPECT_FALSE(smu_if_send_message(nullptr, 0x7, 9));
     EXPECT_EQ(smu_11_0_read_arg(m_context.get(), nullptr), 1u);
     EXPECT_EQ(smu_11_0_send_msg(nullptr, 6), 1u);
 

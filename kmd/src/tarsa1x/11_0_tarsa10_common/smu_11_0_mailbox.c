@@ -58,3 +58,13 @@ uint32_t smu_11_0_read_arg(smu_service_context* context, uint32_t* value)
     *value = smu_cgs_read_register(context, SMU_MAILBOX_ARGUMENT, 0, SMU_IP_ID, 0);
     return SMU_RESULT_OK;
 }
+
+uint32_t smu_11_0_send_and_read(smu_service_context* context, uint32_t message, uint32_t parameter, uint32_t* value)
+{
+    if (!value)
+        return SMU_RESULT_BAD_ARGUMENT;
+    const uint32_t result = smu_11_0_send_msg_with_param(context, message, parameter);
+    if (result != SMU_RESULT_OK)
+        return result;
+    return smu_11_0_read_arg(context, value);
+}

@@ -18,6 +18,8 @@ uint32_t smu_11_0_send_msg(smu_service_context* context, uint32_t message);
 uint32_t smu_11_0_send_msg_with_param(smu_service_context* context, uint32_t message, uint32_t parameter);
 uint32_t smu_11_0_read_arg(smu_service_context* context, uint32_t* value);
 uint8_t smu_11_0_wait_for_response(uint64_t context);
+/* A query: the message with its parameter, then the returned argument. */
+uint32_t smu_11_0_send_and_read(smu_service_context* context, uint32_t message, uint32_t parameter, uint32_t* value);
 
 /* The protocol both 11.0 back ends share, with the back end's wait predicate. */
 uint32_t smu_mailbox_send(smu_service_context* context, smu_wait_predicate predicate, uint32_t message,
