@@ -9,6 +9,7 @@
 #include "kmd/MemManager.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/VbiosService.h"
+#include "kmd/src/devcap.h"
 #include "kmd/loaders/RegAccess.h"
 #include "pci/PCIDevice.h"
 
@@ -31,7 +32,11 @@ std::mutex g_mutex;
 std::map<PciKey, KmdDeviceServices> g_services;
 std::map<PciKey, const DeviceInfo*> g_capabilityCache;
 std::map<PciKey, const DeviceInfo*> g_goldenCache;
-std::atomic<DeviceCapabilityLookup> g_lookup{nullptr};
+const DeviceInfo* builtinCapabilityLookup(std::uint16_t deviceId, std::uint8_t internalRev, std::uint8_t revisionId)
+{
+    return devcap_find_entry(deviceId, internalRev, revisionId);
+}
+std::atomic<DeviceCapabilityLookup> g_lookup{&builtinCapabilityLookup};
 
 PciKey keyOf(CKMDDev* device)
 {
@@ -317,9 +322,9 @@ std::uint32_t capabilityOrGolden(void* handle, const std::uint32_t* id, const vo
                      << " RevId: " << kmd::hex(function ? function->GetClassCodeRevision() & 0xFF : 0) << std::endl;
         return 1;
     }
-    // The record layouts belong to the capability tables; until they are part of the build no record exists.
-    *out = nullptr;
-    return 1;
+    // The golden query keys the record's list by IP id; the plain query answers the record's base.
+    *out = golden ? devcap_find_value(info, *id) : devcap_get_base(info);
+    return *out ? 0 : 1;
 }
 
 std::uint32_t getCapabilityTable(void* handle, const void** out)

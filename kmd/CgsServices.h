@@ -58,8 +58,8 @@ CgsHandle* kmd_create_cgs_handle(CKMDDev* device, std::uint64_t memBase);
 bool kmd_destroy_cgs_handle(CgsHandle* handle);
 bool kmd_fill_cgs_services(CgsHandle* handle, CgsServicesTable* table);
 
-// The capability tables of the graphics-core and SMU libraries are another part of the program; until it
-// registers its lookup (device id, internal revision, PCI revision -> record), no device has one.
+// A device's capability entry (device id, internal revision, PCI revision -> entry); the built-in
+// capability table answers unless another lookup is set.
 struct DeviceInfo;
 using DeviceCapabilityLookup = const DeviceInfo* (*)(std::uint16_t deviceId, std::uint8_t internalRev,
                                                      std::uint8_t revisionId);

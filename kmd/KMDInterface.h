@@ -6,11 +6,13 @@
 #include "kmd/OsServices.h"
 
 #include <cstdint>
+#include <vector>
 
 class CKMDDev;
 class HwIpTable;
 class CMicroEngineInterface;
 class CSmuInterface;
+struct sdma_instance;
 
 // Identifies a device to the CGS services table.
 struct CgsHandle {
@@ -69,15 +71,26 @@ public:
     bool PrysInit() override { return false; }
     bool ControlGcClockGating(bool) override { return false; }
     CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // The graphics clock-gating flag word from the PRYS settings (bits 0-10 and 12-16).
+    std::uint32_t GetClockGatingFlags();
 };
 
 class CKMDInterfaceLin : public CKMDInterface {
 public:
     using CKMDInterface::CKMDInterface;
+    ~CKMDInterfaceLin() override;
     bool Initialize() override { return CKMDInterface::Initialize(); }
     bool PrysInit() override { return false; }
     bool ControlGcClockGating(bool) override { return false; }
     CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // Writes the register defaults of every SDMA engine present (IP indexes 35, 36, 76-81), creating the
+    // engine instances on first use; true only when there is one and every engine succeeded.
+    bool InitSdma();
+    // The graphics clock-gating flag word from the PRYS settings (bits 0-10).
+    std::uint32_t GetClockGatingFlags();
+
+private:
+    std::vector<sdma_instance*> m_sdmaInstances;
 };
 
 // Fills the CGS services table for a handle (driver-service callbacks); false without a handle.

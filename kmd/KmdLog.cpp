@@ -25,6 +25,10 @@ std::ostream& Debug()
 {
     return CToolLog::Instance().Debug << std::dec << kPrefix;
 }
+std::ostream& Info()
+{
+    return CToolLog::Instance().Info << std::dec << kPrefix;
+}
 std::ostream& Warning()
 {
     return CToolLog::Instance().Warning << std::dec << kPrefix;

@@ -9,6 +9,7 @@ namespace kmd {
 
 // Each starts a line with "|Brundle| "; the caller ends it with std::endl.
 std::ostream& Debug();
+std::ostream& Info();
 std::ostream& Warning();
 std::ostream& Error();
 

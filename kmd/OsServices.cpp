@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,9 @@ int OsServices::Wait(std::uint8_t (*condition)(std::uint64_t), std::uint64_t con
         kmd::Error() << "OsServices::Wait- Timeout value not specified " << std::endl;
         return 2;
     }
+    // No wait runs past the library's longest one (an "unbounded" 0xFFFFFFFF ms would be 49 days).
+    constexpr std::uint64_t kCapMs = std::chrono::duration_cast<std::chrono::milliseconds>(kmd::kUnboundedWait).count();
+    timeoutMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(timeoutMs, kCapMs));
     auto& clock = hvx::platform::Platform::current().clock();
     const std::uint64_t start = clock.monotonicNanoseconds();
     std::uint8_t met = 0;

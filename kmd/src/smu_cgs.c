@@ -1,0 +1,85 @@
+/* Register access of the SMU library through cgs_interface. */
+#include "smu_cgs.h"
+
+#include "smu_cos.h"
+
+#include <stddef.h>
+
+typedef void (*cgs_write_fn)(void* handle, uint32_t address, uint32_t value);
+typedef uint32_t (*cgs_read_fn)(void* handle, uint32_t address);
+
+enum { CGS_WRITE = 5, CGS_READ = 6, CGS_WRITE_INDIRECT = 21, CGS_READ_INDIRECT = 22 };
+
+static const char kFile[] = "src/smu_cgs";
+
+static void* cgs_op(const smu_service_context* context, int op)
+{
+    if (!context || !context->cgs)
+        return NULL;
+    return (void*)(uintptr_t)context->cgs->slots[SMU_CGS_OP(op)];
+}
+
+static void* cgs_handle(const smu_service_context* context)
+{
+    return (void*)(uintptr_t)context->cgs->slots[1];
+}
+
+uint32_t smu_cgs_register_base(const smu_service_context* context, uint32_t base_index)
+{
+    /* Instance 0 starts at word 2; its base table 36 bytes into it. */
+    const uint32_t word = 2 + 9 + base_index;
+    return word < 172 ? context->adapter_info.words[word] : 0;
+}
+
+/* Whether the access goes indirect, and the address it uses either way. */
+static int smu_cgs_route(const smu_service_context* context, uint32_t reg, uint32_t base_index, uint32_t aperture,
+                         uint32_t* address)
+{
+    if (context->absolute_registers && (reg | aperture) > context->mmio_limit) {
+        *address = reg | aperture;
+        return 1;
+    }
+    const uint32_t dword = reg + (base_index == SMU_NO_BASE ? 0 : smu_cgs_register_base(context, base_index));
+    const uint32_t bytes = (dword * 4) | aperture;
+    if (bytes <= context->mmio_limit) {
+        *address = dword;
+        return 0;
+    }
+    *address = bytes;
+    return 1;
+}
+
+uint32_t smu_cgs_read_register(smu_service_context* context, uint32_t reg, uint32_t base_index, uint32_t ip_id,
+                               uint32_t aperture)
+{
+    (void)ip_id;
+    if (!context)
+        return 0xFFFFFFFFu;
+    uint32_t address = 0;
+    const int indirect = smu_cgs_route(context, reg, base_index, aperture, &address);
+    cgs_read_fn read = (cgs_read_fn)cgs_op(context, indirect ? CGS_READ_INDIRECT : CGS_READ);
+    if (!read) {
+        smu_assert(context, 0, "smu_cgs_read_register", kFile, __LINE__,
+                   indirect ? "SMU CGS cgs_readindirectregister is NULL! \n" : "SMU CGS cgs_readregister is NULL! \n");
+        return 0xFFFFFFFFu;
+    }
+    return read(cgs_handle(context), address);
+}
+
+void smu_cgs_write_register(smu_service_context* context, uint32_t reg, uint32_t value, uint32_t base_index,
+                            uint32_t ip_id, uint32_t aperture)
+{
+    (void)ip_id;
+    if (!context)
+        return;
+    uint32_t address = 0;
+    const int indirect = smu_cgs_route(context, reg, base_index, aperture, &address);
+    cgs_write_fn write = (cgs_write_fn)cgs_op(context, indirect ? CGS_WRITE_INDIRECT : CGS_WRITE);
+    if (!write) {
+        smu_assert(context, 0, "smu_cgs_write_register", kFile, __LINE__,
+                   indirect ? "SMU CGS cgs_writeindirectregister is NULL! \n"
+                            : "SMU CGS cgs_writeregister is NULL! \n");
+        return;
+    }
+    write(cgs_handle(context), address, value);
+}
