@@ -98,6 +98,11 @@ bool CPCIDeviceEPSB::WritePCIReg32(std::uint16_t offset, std::uint32_t value)
 
 std::uint16_t CPCIDeviceEPSB::ReadPCIReg16(std::uint16_t offset)
 {
+    // A 16-bit read of the A-Link configuration window always returns the low half of the dword the
+    // index selects; the upper half (status words, Link Status, the capability register) comes from
+    // the dword read.
+    if (offset & 2)
+        return static_cast<std::uint16_t>(AXCFGregr32(offset & 0xFC) >> 16);
     return AXCFGregr16(offset & 0xFFFC);
 }
 

@@ -94,10 +94,15 @@ LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel lin
             ++st->speedChanges;
             const std::uint32_t speed =
                 address == s.speedRegister ? v : static_cast<std::uint32_t>(st->space.peek(s.speedRegister));
-            const unsigned field = (speed >> s.targetShift) & fieldMask(s.targetWidth);
-            const unsigned code = field < s.targetCodes.size() ? s.targetCodes[field] : field;
             st->initiatePending = true;
-            st->link.trainTo(code + 1);
+            if (s.linkControl2Target && !((speed >> s.enableBit) & 1)) {
+                const unsigned target = st->link.targetSpeed(s.linkControl2Target == 2);
+                st->link.trainTo(target ? target : 1);
+            } else {
+                const unsigned field = (speed >> s.targetShift) & fieldMask(s.targetWidth);
+                const unsigned code = field < s.targetCodes.size() ? s.targetCodes[field] : field;
+                st->link.trainTo(code + 1);
+            }
             v &= ~(1u << s.initiateBit);
         }
         st->space.poke(address, v);

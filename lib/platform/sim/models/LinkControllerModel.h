@@ -25,6 +25,9 @@ struct LinkControllerSpec {
     unsigned initiateBit = 10;
     unsigned currentShift = 14, currentWidth = 2;
     std::vector<unsigned> currentCodes; // speed code -> field value; empty: the code itself
+    // An initiate with the enable bit clear trains to Link Control 2 of 1: the port, 2: the function
+    // below (the private-register method); 0: always to the target field.
+    unsigned linkControl2Target = 0;
     bool renegotiation = true;          // width register bit 9
     std::uint32_t speedValue = 0;       // other bits of the speed register at start
 };

@@ -133,6 +133,15 @@ PcieLinkModel::PcieLinkModel(VirtualClock& clock, PciFunction& port, PciFunction
                 state->start();
             }
         });
+    // The function below shows the trained link in its own Link Status as soon as training ends.
+    if (spec.belowCapability)
+        below.hook(spec.belowCapability + 0x10, [state](std::uint64_t address, unsigned width) -> std::uint64_t {
+            state->update();
+            std::uint64_t value = 0;
+            for (unsigned i = 0; i < width; ++i)
+                value |= std::uint64_t(state->below->image()[address + i]) << (8 * i);
+            return value;
+        }, nullptr);
     port.hook(0x3C, nullptr, [state](std::uint64_t address, unsigned width, std::uint64_t value) {
         storeMasked(*state->port, unsigned(address), width, value);
         const bool asserted = state->port->image()[0x3E] & 0x40;
@@ -154,6 +163,13 @@ void PcieLinkModel::trainTo(unsigned encoding)
     std::uint8_t& lc2 = m_state->port->image()[m_state->spec.portCapability + 0x30];
     lc2 = std::uint8_t((lc2 & 0xF0) | (encoding & 0xF));
     m_state->start();
+}
+
+unsigned PcieLinkModel::targetSpeed(bool below) const
+{
+    PciFunction* f = below ? m_state->below : m_state->port;
+    const unsigned cap = below ? m_state->spec.belowCapability : m_state->spec.portCapability;
+    return f && cap ? f->image()[cap + 0x30] & 0xFu : 0;
 }
 
 void PcieLinkModel::setControllerWidth(unsigned lanes)

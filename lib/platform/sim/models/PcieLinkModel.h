@@ -30,6 +30,9 @@ public:
     void startTraining();
     // Writes Target Link Speed (PCI Express encoding) into the port's Link Control 2, then trains.
     void trainTo(unsigned encoding);
+    // Target Link Speed (PCI Express encoding) in Link Control 2 of the port or of the function below;
+    // 0 where that end has no capability.
+    unsigned targetSpeed(bool below) const;
     // The width the link controller asks for, in lanes (0: the lower maximum of both ends).
     void setControllerWidth(unsigned lanes);
     void setFault(LinkFault fault, unsigned lowerSpeed = 1);
