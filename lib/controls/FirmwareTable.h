@@ -20,16 +20,7 @@ class Mapping;
 
 namespace hvx::controls {
 
-// The words of one table interface in its diagnostics and generated source.
-struct FirmwareTableTexts {
-    const char* loggingWord;   // "PM" in "support PM logging"
-    const char* firmwareWord;  // "SMU" in "SMU Firmware", "SMU FW"
-    const char* sourceSuffix;  // "_smu_pm_config"
-    const char* arraySuffix;   // "_pm_config"
-    const char* mapSuffix;     // "_pm_data_map"
-    const char* pairType;      // "CSMUPMControl::PM_PARAMETER_PAIR  "
-    const char* generateWords; // "-pmLoadExternSpec and -pmGenerateSpec"
-};
+using FirmwareTableTexts = hvx::data::InterfaceTexts;
 
 template <class Self>
 class FirmwareTable {
@@ -44,8 +35,10 @@ public:
     bool ParseConfigFile(const char* path, char* errorBuffer);
     static void TrimTrailingBlanks(char* line) { hvx::data::TrimTrailingBlanks(line); }
     static std::string TrimSpaces(const std::string& text) { return hvx::data::TrimSpaces(text); }
-    // The enumerator name of a variable: the indexed name without brackets, upper case, padded to 50.
-    static std::string MakeEnumName(const VariableDescriptor& descriptor);
+    static std::string MakeEnumName(const VariableDescriptor& descriptor)
+    {
+        return hvx::data::MakeEnumName(descriptor);
+    }
 
     std::int32_t GetVariableCount() const { return m_model.Count(); }
     std::int32_t GetMaxParamSize() const { return m_model.maxParamSize; }

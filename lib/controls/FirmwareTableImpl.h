@@ -46,90 +46,11 @@ template <class Self> bool FirmwareTable<Self>::ResetConfiguration(bool generate
     return true;
 }
 
-template <class Self> std::string FirmwareTable<Self>::MakeEnumName(const VariableDescriptor& descriptor)
-{
-    std::string name;
-    for (const char* c = descriptor.IndexedName; *c && c < descriptor.IndexedName + sizeof descriptor.IndexedName;
-         ++c) {
-        if (*c == '[' || *c == ']')
-            continue;
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    }
-    if (name.size() < 50)
-        name.resize(50, ' ');
-    return name;
-}
-
-namespace detail {
-// The generated configuration source of an external layout.
-class SourceWriter : public hvx::data::SourceSink {
-public:
-    SourceWriter(std::FILE* file) : m_file(file) {}
-    void Line(const std::string& line) override
-    {
-        std::string escaped;
-        for (char c : line) {
-            if (c == '"' || c == '\\')
-                escaped += '\\';
-            escaped += c;
-        }
-        std::fprintf(m_file, "    \"%s\",\n", escaped.c_str());
-    }
-
-private:
-    std::FILE* m_file;
-};
-
-inline std::string Lower(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-} // namespace detail
-
 template <class Self> bool FirmwareTable<Self>::ParseConfigFile(const char* path, char* errorBuffer)
 {
-    const auto& traits = m_model.Traits();
     auto& log = CToolLog::Instance().Error;
-    const std::string who = std::string(traits.className) + "::ParseConfigFile() : ";
-    std::FILE* file = nullptr;
-    std::FILE* generated = nullptr;
-    std::string family;
-    if (path) {
-        file = std::fopen(path, "r");
-        if (!file) {
-            if (errorBuffer)
-                std::snprintf(errorBuffer, 256,
-                              "ERROR: %s Interface can't find/open external %s data configuration file.",
-                              traits.interfaceWord, traits.dataWord);
-            log << who << "ERROR! Can't find/open configuration file." << std::endl;
-            return false;
-        }
-        if (m_bGenerateSource) {
-            char name[64] = "unknown";
-            self().GetFamilyName(name);
-            name[sizeof name - 1] = '\0';
-            family = name;
-            const std::string fileName = family + m_pTexts->sourceSuffix + ".cpp";
-            generated = std::fopen(fileName.c_str(), "w");
-            if (!generated) {
-                CToolLog::Instance().Warning << who << "Can't create generated source file " << fileName << "."
-                                             << std::endl;
-            } else {
-                std::fprintf(generated,
-                             "//// NOTE! This file is generated for %s family of ASICs only by running the tool from "
-                             "external spec with %s\n //// options. It shouldn't be modified manually!\n",
-                             family.c_str(), m_pTexts->generateWords);
-                std::fprintf(generated, "const char *%s%s[] = {\n", detail::Lower(family).c_str(),
-                             m_pTexts->arraySuffix);
-                std::fprintf(generated,
-                             "    //                                               Tree Label     |       Group Label  "
-                             "     |    Parameter Label     |   Value Label   | Column # | Precision | Read once | "
-                             "External | Var type |  Description\n");
-            }
-        }
-    } else {
+    const std::string who = std::string(m_model.Traits().className) + "::ParseConfigFile() : ";
+    if (!path) {
         if (m_bConfigured)
             return true;
         self().GetConfigStructure(errorBuffer);
@@ -139,30 +60,15 @@ template <class Self> bool FirmwareTable<Self>::ParseConfigFile(const char* path
             return false;
         }
     }
-    hvx::data::LineSource lines = file ? hvx::data::LineSource(file) : hvx::data::LineSource(m_pChosenText);
-    std::unique_ptr<detail::SourceWriter> writer;
-    if (generated)
-        writer = std::make_unique<detail::SourceWriter>(generated);
-    const bool parsed = m_model.Parse(lines, errorBuffer, writer.get());
-    if (generated && parsed) {
-        std::fprintf(generated, "    \"\"  // End of array \n};\n\n\n");
-        std::fprintf(generated, "%s%s%s[] = \n{\n", m_pTexts->pairType, detail::Lower(family).c_str(),
-                     m_pTexts->mapSuffix);
-        // Map entries in text order, before the ordering by tree.
-        std::vector<const VariableDescriptor*> byIndex(static_cast<std::size_t>(m_model.parsedCount), nullptr);
-        for (const auto& d : m_model.descriptors)
-            if (d.Index >= 0 && d.Index < m_model.parsedCount)
-                byIndex[static_cast<std::size_t>(d.Index)] = &d;
-        for (std::size_t i = 0; i < byIndex.size(); ++i)
-            if (byIndex[i])
-                std::fprintf(generated, "    %s::%s, %d,\n", traits.className, MakeEnumName(*byIndex[i]).c_str(),
-                             static_cast<int>(i));
-        std::fprintf(generated, "};\n");
+    std::string family;
+    if (path && m_bGenerateSource) {
+        char name[64] = "unknown";
+        self().GetFamilyName(name);
+        name[sizeof name - 1] = '\0';
+        family = name;
     }
-    if (generated)
-        std::fclose(generated);
-    if (file)
-        std::fclose(file);
+    const bool parsed = hvx::data::ParseLayoutInput(m_model, *m_pTexts, path, m_pChosenText, m_bGenerateSource,
+                                                    family, errorBuffer);
     if (!parsed)
         return false;
     m_VariableBuffer.assign(static_cast<std::size_t>(std::max(m_model.maxParamSize, 1)), 0);

@@ -10,7 +10,7 @@ template class hvx::controls::FirmwareTable<CMP2Control>;
 namespace {
 const hvx::controls::FirmwareTableTexts kMP2Texts = {
     "MP2", "MP2", "_mp2_config", "_mp2_config", "_mp2_data_map", "CMP2Control::MP2_PARAMETER_PAIR  ",
-    "-mp2LoadExternSpec and -mp2GenerateSpec"};
+    "-mp2LoadExternSpec and -mp2GenerateSpec", false};
 }
 
 CMP2Control::CMP2Control(CDevice* device, hvx::access::GpuDevicePort* gpu, std::int32_t deviceKind,

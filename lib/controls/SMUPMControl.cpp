@@ -10,7 +10,7 @@ template class hvx::controls::FirmwareTable<CSMUPMControl>;
 namespace {
 const hvx::controls::FirmwareTableTexts kPMTexts = {
     "PM", "SMU", "_smu_pm_config", "_pm_config", "_pm_data_map", "CSMUPMControl::PM_PARAMETER_PAIR  ",
-    "-pmLoadExternSpec and -pmGenerateSpec"};
+    "-pmLoadExternSpec and -pmGenerateSpec", false};
 }
 
 CSMUPMControl::CSMUPMControl(CDevice* device, hvx::access::GpuDevicePort* gpu, std::int32_t deviceKind,

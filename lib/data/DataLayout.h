@@ -242,4 +242,25 @@ private:
     const LayoutTraits* m_traits;
 };
 
+// The words of one interface in its diagnostics and generated configuration source.
+struct InterfaceTexts {
+    const char* loggingWord;   // "PM" in "support PM logging"
+    const char* firmwareWord;  // "SMU" in "SMU Firmware", "SMU FW"
+    const char* sourceSuffix;  // "_smu_pm_config" (file name)
+    const char* arraySuffix;   // "_pm_config"
+    const char* mapSuffix;     // "_pm_data_map"
+    const char* pairType;      // "CSMUPMControl::PM_PARAMETER_PAIR  "
+    const char* generateWords; // "-pmLoadExternSpec and -pmGenerateSpec"
+    bool wideHeading;          // the column heading with one blank more
+};
+
+// The enumerator name of a variable: the indexed name without brackets, upper case, padded to 50.
+std::string MakeEnumName(const VariableDescriptor& descriptor);
+
+// Parses an external file (path) or a built-in text into the model. With generate and a path, writes the
+// configuration source named from the family into the working directory. An external file that cannot be
+// opened fails with the interface's texts. The files are closed when the parse ends.
+bool ParseLayoutInput(LayoutModel& model, const InterfaceTexts& texts, const char* path, const char* const* text,
+                      bool generate, const std::string& family, char* errorBuffer);
+
 } // namespace hvx::data
