@@ -385,3 +385,55 @@ TEST(LayoutParser, SurvivesMutatedLines)
         }
     }
 }
+
+#include "data/PMFDataControl.h"
+
+TEST(PMFDataControl, FailsWithoutTheLibraryAndChoosesItsTexts)
+{
+    auto& pmf = CPMFDataControl::GetInstance();
+    EXPECT_EQ(&pmf, &CPMFDataControl::GetInstance());
+    EXPECT_FALSE(pmf.Initialize(nullptr, false));
+    EXPECT_FALSE(pmf.IsDeviceSupported(nullptr));
+    std::uint32_t version = 7;
+    EXPECT_FALSE(pmf.GetPMFTableVersion(&version));
+    EXPECT_EQ(version, 0u);
+    EXPECT_FALSE(pmf.StartPMFDataSampling());
+    EXPECT_FALSE(pmf.RequestDataTable(1));
+    EXPECT_TRUE(pmf.AllowsExternalParameters());
+    char error[256] = "x";
+    EXPECT_FALSE(pmf.GetConfigStructure(0, error));
+    EXPECT_STREQ(error, "Invalid PMF Data structure version.\n");
+    EXPECT_FALSE(pmf.GetConfigStructure(15, error));
+    EXPECT_STREQ(error, "");
+    ASSERT_TRUE(pmf.GetConfigStructure(14, error));
+    ASSERT_TRUE(pmf.ParseConfigFile(error));
+    EXPECT_EQ(pmf.GetVariableCount(), 13);
+    ASSERT_TRUE(pmf.InitPMFTrees());
+    char names[32][64];
+    std::int32_t count = 0;
+    ASSERT_TRUE(pmf.GetAllGroupNames(names, &count));
+    EXPECT_EQ(count, 13);
+    EXPECT_STREQ(names[12], "NPU Info");
+    std::string message, sample;
+    ASSERT_TRUE(pmf.SelectAllGroups(&message));
+    EXPECT_FALSE(pmf.GetSample(&sample)) << "no refresh without the library";
+    std::string header;
+    ASSERT_TRUE(pmf.GetHeader(&header, "PMF"));
+    EXPECT_EQ(header.rfind("PMF Device State Lid State ,", 0), 0u);
+}
+
+TEST(PMFDataControl, GroupNamesAreLimitedTo32)
+{
+    LayoutModel model(kPMFTraits);
+    for (int i = 0; i < 33; ++i) {
+        GroupRecord group;
+        group.name = "G" + std::to_string(i);
+        model.flatGroups.push_back(group);
+    }
+    char names[64][64];
+    std::int32_t count = 0;
+    EXPECT_FALSE(model.GetAllGroupNames(names, &count, false));
+    model.flatGroups.pop_back();
+    EXPECT_TRUE(model.GetAllGroupNames(names, &count, false));
+    EXPECT_EQ(count, 32);
+}
