@@ -59,6 +59,20 @@ public:
 
     // Always true: back to the state of a new control.
     bool ResetData();
+    // Parses the chosen text over the chip's CUs, builds the hierarchy and allocates the value buffer.
+    bool ParseConfiguration();
+    bool InitBTCTrees();
+    std::int32_t GetVariableIndex(const char* name) const;
+    bool GetParamConfigByIndex(std::int32_t index, BTCVariableDescriptor* destination) const;
+    bool GetVariableName(std::int32_t index, char* destination) const;
+    std::int32_t GetVariableOffsetBytes(std::int32_t index) const;
+    std::int32_t GetVariableSize(std::int32_t index) const;
+    bool GetAllGroupNames(const char** names, std::int32_t* count) const;
+    bool GetSelection(const char** names, std::int32_t* count) const;
+    bool SelectAllGroups(std::string* error);
+    bool SetSelection(const char (*names)[64], std::int32_t count, std::string* error);
+    bool GetHeader(std::string* out, const char* prefix);
+    bool GetSample(std::string* out);
     std::int32_t GetVariableCount() const { return static_cast<std::int32_t>(m_Descriptors.size()); }
     std::int32_t GetMaxParamSize() const { return m_nMaxParamSize; }
     std::int32_t GetTotalDataSize() const { return m_nTotalSize; }
@@ -75,7 +89,40 @@ public:
     bool IsStarted() const { return m_bStarted; }
     CGraphicsDevice* GetDevice() const { return m_pDevice; }
 
+    // The hierarchy: groups, optional sub-groups, parameters with one value per CU column.
+    struct Value {
+        std::string cuLabel;
+        std::string text;
+        std::string description;
+        std::int32_t variable;
+        std::int32_t precision;
+        std::int32_t column;
+        bool flag;
+    };
+    struct Parameter {
+        std::string name;
+        std::vector<Value> values;
+        std::vector<std::string> cuLabels;
+        std::vector<std::string> texts;
+    };
+    struct ParameterList {
+        std::string name;
+        std::vector<Parameter> parameters;
+        std::vector<std::string> names;
+    };
+    struct Group {
+        std::string name;
+        std::int32_t index = 0;
+        bool selected = false;
+        ParameterList own;
+        std::vector<ParameterList> subGroups;
+    };
+    const std::vector<Group>& GetGroups() const { return m_Groups; }
+    std::uint32_t GetWidestParameter() const { return m_nWidestParameter; }
+
 protected:
+    std::vector<Group> m_Groups;
+    std::vector<std::string> m_GroupNames;
     std::uint32_t m_nWidestParameter = 0;
     CGraphicsDevice* m_pDevice;
     bool m_bStarted = false;

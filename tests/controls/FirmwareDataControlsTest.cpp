@@ -576,3 +576,66 @@ TEST(DataAgentTimer, ExpiryArithmetic)
 }
 
 } // namespace
+
+#include "data/layouts/BuiltInLayouts.h"
+
+namespace {
+
+class KZ200BTC : public CBTCControl {
+public:
+    KZ200BTC() : CBTCControl(nullptr, nullptr) {}
+    void GetConfigStructure() override { m_pConfigText = kz200_btc_config; }
+    std::int32_t GetCUCount() override { return 1; }
+    bool GetVariableValue(std::int32_t index, void* destination) override
+    {
+        const auto& d = m_Descriptors[static_cast<std::size_t>(index)];
+        if (d.Type == hvx::data::kFloat) {
+            const float v = 0.8f + static_cast<float>(index) * 0.00001f;
+            std::memcpy(destination, &v, 4);
+        } else {
+            const auto v = static_cast<std::uint16_t>(1000 + index);
+            std::memcpy(destination, &v, 2);
+        }
+        return true;
+    }
+};
+
+TEST_F(ControlLogTest, BTCParsesTheKZ200Table)
+{
+    KZ200BTC btc;
+    ASSERT_TRUE(btc.ParseConfiguration());
+    EXPECT_EQ(btc.GetVariableCount(), 304);
+    EXPECT_EQ(btc.GetTotalDataSize(), 912);
+    ASSERT_EQ(btc.GetGroups().size(), 4u);
+    const char* expected[] = {"Average PSM Count", "Minimum PSM Count", "Average PSM Voltage", "Minimum PSM Voltage"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(btc.GetGroups()[i].name, expected[i]);
+        EXPECT_EQ(btc.GetGroups()[i].index, static_cast<std::int32_t>(i));
+        EXPECT_EQ(btc.GetGroups()[i].own.parameters.size(), 76u);
+    }
+    EXPECT_EQ(btc.GetWidestParameter(), 2u);
+    BTCVariableDescriptor d{};
+    ASSERT_TRUE(btc.GetParamConfigByIndex(16, &d));
+    EXPECT_STREQ(d.ParameterLabel, "GFX PSM#0");
+    EXPECT_EQ(d.Offset, 32);
+    ASSERT_TRUE(btc.GetParamConfigByIndex(152, &d));
+    EXPECT_STREQ(d.ParameterLabel, "SOC Avg. Voltage#0");
+    EXPECT_STREQ(d.CULabel, "CU0");
+    std::string header, sample, error;
+    ASSERT_TRUE(btc.GetSample(&sample));
+    EXPECT_EQ(sample, "");
+    ASSERT_TRUE(btc.SelectAllGroups(&error));
+    ASSERT_TRUE(btc.GetHeader(&header, "BTC"));
+    EXPECT_EQ(header.rfind("BTC Average PSM Count SOC PSM#0 ,", 0), 0u);
+    ASSERT_TRUE(btc.GetSample(&sample));
+    EXPECT_EQ(std::count(sample.begin(), sample.end(), ','), 303);
+    EXPECT_EQ(sample.rfind("1000,1001,", 0), 0u);
+    EXPECT_NE(sample.find(",0.80152,"), std::string::npos);
+    const char names[2][64] = {"Minimum PSM Count", "Nope"};
+    EXPECT_FALSE(btc.SetSelection(names, 2, &error));
+    EXPECT_EQ(error, "Selected group 'Nope' is not supported by device \n");
+    ASSERT_TRUE(btc.GetSample(&sample));
+    EXPECT_EQ(std::count(sample.begin(), sample.end(), ','), 75);
+}
+
+} // namespace
