@@ -11,6 +11,11 @@ void GpuDevicePort::MicroSecondDelay(std::uint32_t microseconds)
         hvx::platform::Platform::current().clock().sleepMicroseconds(microseconds);
 }
 
+bool GpuDevicePort::MemRead(std::uint64_t, void*, std::uint32_t, std::uint32_t)
+{
+    return false;
+}
+
 std::uint32_t CpuDevicePort::ReadSMNReg32(std::uint32_t, std::uint8_t)
 {
     return 0;

@@ -14,8 +14,20 @@ public:
     virtual std::uint32_t GetSocClock(std::uint32_t& frequency) = 0;
 };
 
-// A graphics device as the register sequences, mailboxes, memory windows and JTAG see it.
-class GpuDevicePort {
+// Frame-buffer reads, shared by the graphics device's ports.
+class MemoryReadPort {
+public:
+    virtual ~MemoryReadPort() = default;
+    // Frame-buffer bytes at a byte offset, in units of 1, 2 or 4 bytes; false on failure.
+    virtual bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit) = 0;
+};
+
+constexpr std::int32_t kDeviceKindGraphics = 1;
+constexpr std::int32_t kDeviceKindCpuPackage = 128;
+
+// A graphics device as the register sequences, mailboxes, memory windows, JTAG and the firmware data
+// interfaces see it.
+class GpuDevicePort : public MemoryReadPort {
 public:
     virtual ~GpuDevicePort() = default;
     // 32-bit register at byte offset index * 4 of the register aperture.
@@ -32,11 +44,19 @@ public:
     virtual SocClockSource* GetSocClockSource() = 0;
     // Blocks for at least that long through the platform clock (virtual time on the simulated machine).
     virtual void MicroSecondDelay(std::uint32_t microseconds);
+    // Base: no frame buffer (false).
+    bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit) override;
+    // Virtual function, multi-chip module membership and mastership; base false.
+    virtual bool IsVF() const { return false; }
+    virtual bool IsMCMDevice() { return false; }
+    virtual bool IsMCMMaster() { return false; }
+    // The device kind (1 for a graphics device).
+    virtual std::int32_t GetDeviceKind() const { return kDeviceKindGraphics; }
 };
 
 // A graphics device as the video BIOS interpreter sees it: its image, its registers, its frame buffer and
 // the platform clock.
-class VbiosDevicePort {
+class VbiosDevicePort : public MemoryReadPort {
 public:
     virtual ~VbiosDevicePort() = default;
     // The video BIOS image and its size in bytes; null and 0 when the device has no valid image.
@@ -48,8 +68,6 @@ public:
     virtual std::uint32_t ReadIOReg32(std::uint16_t offset) = 0;
     virtual bool WriteIOReg32(std::uint16_t offset, std::uint32_t value) = 0;
     virtual void MicroSecondDelay(std::uint32_t microseconds) = 0;
-    // Frame-buffer bytes at a byte offset, in units of 1, 2 or 4 bytes; false on failure.
-    virtual bool MemRead(std::uint64_t offset, void* destination, std::uint32_t length, std::uint32_t unit) = 0;
     virtual bool MemWrite(std::uint64_t offset, const void* source, std::uint32_t length, std::uint32_t unit) = 0;
 };
 

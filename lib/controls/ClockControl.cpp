@@ -7,7 +7,7 @@
 
 #include "access/ToolLog.h"
 
-std::ostream& operator<<(std::ostream& out, const ClockReadFlags&)
+std::ostream& operator<<(std::ostream& out, const ClockReadOptions&)
 {
     return out << "Nothing here..";
 }
@@ -87,7 +87,11 @@ bool CClockControl::GetCounterClk(std::uint32_t, std::uint32_t*)
 {
     return false;
 }
-bool CClockControl::SetSCLK(std::uint32_t)
+bool CClockControl::QuerySCLK()
+{
+    return false;
+}
+bool CClockControl::SetSCLK(std::uint32_t, ClockOptions)
 {
     return false;
 }
@@ -95,7 +99,11 @@ bool CClockControl::GetSCLK(std::uint32_t*)
 {
     return false;
 }
-bool CClockControl::SetMCLK(std::uint32_t)
+bool CClockControl::QueryMCLK()
+{
+    return false;
+}
+bool CClockControl::SetMCLK(std::uint32_t, ClockOptions)
 {
     return false;
 }
@@ -112,6 +120,10 @@ bool CClockControl::SetDCLKDivider(std::uint32_t)
     return false;
 }
 bool CClockControl::GetVCLK(std::uint32_t*)
+{
+    return false;
+}
+bool CClockControl::GetReferenceClock(std::uint32_t*)
 {
     return false;
 }
@@ -140,7 +152,7 @@ bool CClockControl::IsSetValueAllowed(std::uint32_t, std::uint32_t)
     return true;
 }
 
-bool CClockControl::GetVariableValueString(std::uint32_t, char*)
+bool CClockControl::GetVariableValueString(std::uint32_t, char*, std::size_t)
 {
     return false;
 }
@@ -187,5 +199,143 @@ bool DecodeFixedPointQ(std::uint32_t value, std::uint32_t m, std::uint32_t n, do
                                << ", n = " << n << ", decoded = " << decoded << std::endl;
     if (result)
         *result = decoded;
+    return true;
+}
+
+// The clock data interface.
+namespace {
+const hvx::data::InterfaceTexts kClockTexts = {
+    "CLOCK", "CLOCK", "_Clock__config", "_Clock__config", "_Clock__data_map",
+    "CClockControl::CLOCK_PARAMETER_PAIR  ", "-pmLoadExternSpec and -pmGenerateSpec", true};
+}
+
+void CClockControl::GetFamilyName(char* buffer)
+{
+    if (buffer)
+        std::memcpy(buffer, "unknown", 8);
+}
+
+void CClockControl::ChooseText(const char* const* text, const DataParameterPair* map, std::int32_t mapCount,
+                               std::int32_t version)
+{
+    m_pConfigLayout = text;
+    m_Layout.idMap = map;
+    m_Layout.idMapCount = mapCount;
+    m_nTableVersion = version;
+}
+
+void CClockControl::PrepareDataInterface()
+{
+    m_Layout.Clear();
+    m_pConfigLayout = nullptr;
+    m_nTableVersion = 0;
+    m_bConfigured = false;
+    m_Layout.treesBuilt = false;
+    m_bResetDone = true;
+    m_Layout.placeholder = TreeColumnEntry{};
+    m_Layout.placeholder.filler = 1;
+    ResetCLKTrees();
+}
+
+bool CClockControl::ResetConfiguration(bool generate, bool force)
+{
+    if (!force && (m_bResetDone || m_bConfiguredFromExternal))
+        return true;
+    m_Layout.Clear();
+    m_Layout.flatGroupNames.clear();
+    m_bGenerateSource = generate;
+    m_pConfigLayout = nullptr;
+    m_nTableVersion = 0;
+    m_bConfigured = false;
+    m_bConfiguredFromExternal = false;
+    m_bResetDone = true;
+    m_VariableBuffer.clear();
+    return true;
+}
+
+bool CClockControl::ParseConfigFile(const char* path, char* errorBuffer)
+{
+    auto& log = CToolLog::Instance().Error;
+    if (!path) {
+        if (m_bConfigured)
+            return true;
+        GetConfigStructure(errorBuffer);
+        if (!m_pConfigLayout) {
+            log << "CClockControl::ParseConfigFile() : Configuation from internal info failed." << std::endl;
+            log << "CClockControl::ParseConfigFile() : " << (errorBuffer ? errorBuffer : "") << std::endl;
+            return false;
+        }
+    }
+    std::string family;
+    if (path && m_bGenerateSource) {
+        char name[64] = {};
+        GetFamilyName(name);
+        name[sizeof name - 1] = '\0';
+        family = name;
+    }
+    if (!hvx::data::ParseLayoutInput(m_Layout, kClockTexts, path, m_pConfigLayout, m_bGenerateSource, family,
+                                     errorBuffer))
+        return false;
+    m_VariableBuffer.assign(static_cast<std::size_t>(std::max(m_Layout.maxParamSize, 1)), 0);
+    m_bConfigured = true;
+    if (path)
+        m_bConfiguredFromExternal = true;
+    // A new configuration gets its trees built anew.
+    m_Layout.treesBuilt = false;
+    m_Layout.flatGroups.clear();
+    m_Layout.flatGroupNames.clear();
+    ResetCLKTrees();
+    return true;
+}
+
+void CClockControl::ResetCLKTrees()
+{
+    m_Layout.ResetTrees();
+}
+
+bool CClockControl::InitCLKTrees()
+{
+    if (m_Layout.treesBuilt)
+        return true;
+    if (!m_bConfigured) {
+        CToolLog::Instance().Error << "CClockControl::InitCLKTrees() : CLOCK data configuration should be performed "
+                                      "first - call ParseConfigFile()"
+                                   << std::endl;
+        return false;
+    }
+    return m_Layout.InitTrees();
+}
+
+bool CClockControl::GetParamConfigByIndex(std::int32_t index, ClockVariableDescriptor* destination) const
+{
+    if (!m_Layout.GetParamConfigByIndex(index, destination))
+        return false;
+    destination->Instance = m_Layout.instances[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool CClockControl::GetHeader(std::string* out, const char* prefix) const
+{
+    if (!out)
+        return false;
+    m_Layout.Header(*out, prefix, false);
+    return true;
+}
+
+bool CClockControl::GetSample(std::string* out)
+{
+    std::string line;
+    bool first = true;
+    for (std::int32_t i = 0; i < m_Layout.Count(); ++i) {
+        if (!m_Layout.Chosen(i, false))
+            continue;
+        char buffer[hvx::data::kValueTextCapacity] = {};
+        const bool read = GetVariableValueString(static_cast<std::uint32_t>(i), buffer, sizeof buffer);
+        buffer[sizeof buffer - 1] = '\0';
+        line += (first ? "" : ",") + std::string(read ? buffer : "Error");
+        first = false;
+    }
+    if (out)
+        *out = line;
     return true;
 }

@@ -3,20 +3,25 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "access/DevicePorts.h"
+#include "data/DataLayout.h"
 
 class CDevice;
 class CGraphicsDevice;
 
 // The clock-read options: eight one-byte flags (flags 2, 3 and 4 select the counter pair or raw read of
 // the SoC clock controls) and a refresh byte. Flag 0 starts at 1, the rest at 0.
-struct ClockReadFlags {
+struct ClockReadOptions {
     std::uint8_t flags[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     std::uint8_t refresh = 0;
 };
+// The earlier name of the same record.
+using ClockReadFlags = ClockReadOptions;
 // Writes "Nothing here..".
-std::ostream& operator<<(std::ostream& out, const ClockReadFlags& flags);
+std::ostream& operator<<(std::ostream& out, const ClockReadOptions& flags);
 
 // The options of a clock-set request: 21 one-byte flags, all 0 by default. Bytes 0-7 are read by the
 // video BIOS clock control; the named later bytes by the chip clock controls; the rest are reserved.
@@ -101,11 +106,15 @@ public:
     virtual bool GetClockName(std::uint32_t clockId, char* buffer, std::uint32_t length);
     virtual bool GetCounterClk(std::uint32_t clockId, std::uint32_t* frequency);
     // Named engine, memory and display operations.
-    virtual bool SetSCLK(std::uint32_t frequency);
+    // Base: 0 (false), nothing changed.
+    virtual bool QuerySCLK();
+    virtual bool SetSCLK(std::uint32_t frequency, ClockOptions options);
     virtual bool GetSCLK(std::uint32_t* frequency);
-    virtual bool SetMCLK(std::uint32_t frequency);
+    virtual bool QueryMCLK();
+    virtual bool SetMCLK(std::uint32_t frequency, ClockOptions options);
     virtual bool GetMCLK(std::uint32_t* frequency);
     virtual bool GetDCLK(std::uint32_t* frequency);
+    virtual bool GetReferenceClock(std::uint32_t* frequency);
     virtual bool SetDCLKDivider(std::uint32_t divider);
     virtual bool GetVCLK(std::uint32_t* frequency);
     virtual bool SetVCLKDivider(std::uint32_t divider);
@@ -117,8 +126,9 @@ public:
     virtual bool IsSetValueAllowed(std::uint32_t clockId, std::uint32_t frequency);
 
     // The clock data interface.
-    // Base: false, writes nothing.
-    virtual bool GetVariableValueString(std::uint32_t index, char* buffer);
+    // Base: false, writes nothing. capacity: bytes of the buffer.
+    virtual bool GetVariableValueString(std::uint32_t index, char* buffer,
+                                        std::size_t capacity = hvx::data::kValueTextCapacity);
     // Writes "unknown" into a non-null buffer (within length); false.
     virtual bool GetVariableValueText(std::uint32_t index, char* buffer, std::uint32_t length);
     // Base: false, value untouched.
@@ -127,17 +137,74 @@ public:
     virtual bool GetConfigStructure(char* errorBuffer);
     virtual bool IsDataInterfaceSupported();
     virtual bool AllowsExternalParameters();
+    // Writes "unknown" into a buffer of at least 8 characters; a null buffer is ignored.
+    virtual void GetFamilyName(char* buffer);
 
     bool SetClkReadOptions(ClockReadFlags flags) { return SetClockReadOptions(flags); }
     CDevice* GetDevice() const { return m_pDevice; }
     const ClockReadFlags& GetReadOptions() const { return m_ReadOptions; }
-    const char* GetConfigLayout() const { return m_pConfigLayout; }
+    const char* const* GetConfigLayout() const { return m_pConfigLayout; }
+
+    // The clock data interface: a layout of live clock readings.
+    bool ResetConfiguration(bool generate, bool force);
+    bool ParseConfigFile(const char* path, char* errorBuffer);
+    void ResetCLKTrees();
+    bool InitCLKTrees();
+    std::int32_t GetVariableCount() const { return m_Layout.Count(); }
+    std::int32_t GetMaxParamSize() const { return m_Layout.maxParamSize; }
+    std::int32_t GetTotalDataSize() const { return m_Layout.totalSize; }
+    bool IsValidIndex(std::int32_t index) const { return m_Layout.IsValidIndex(index); }
+    // Copies the whole clock descriptor, the instance included.
+    bool GetParamConfigByIndex(std::int32_t index, ClockVariableDescriptor* destination) const;
+    bool GetAllGroupNames(char (*names)[64], std::int32_t* count) const
+    {
+        return m_Layout.GetAllGroupNames(names, count, false);
+    }
+    bool SelectAllGroups(std::string* message) { return m_Layout.SelectAllGroups(message, false); }
+    bool SetSelection(const char (*names)[64], std::int32_t count, std::string* message)
+    {
+        return m_Layout.SetSelection(names, count, message, false);
+    }
+    // An empty list gives the empty text and true.
+    bool GetHeader(std::string* out, const char* prefix) const;
+    // Reads every selected clock live; "Error" for a failed one; always true.
+    bool GetSample(std::string* out);
+    static void TrimTrailingBlanks(char* line) { hvx::data::TrimTrailingBlanks(line); }
+    static std::string TrimSpaces(const std::string& text) { return hvx::data::TrimSpaces(text); }
+    static std::string MakeEnumName(const VariableDescriptor& d) { return hvx::data::MakeEnumName(d); }
+    // Places an entry of a tree row at its column position (fillers pad a short row; replace overwrites
+    // inside it, otherwise the entry is inserted). A negative position is refused with an Error line.
+    static void PlaceColumnEntry(std::vector<TreeColumnEntry>& list, std::int32_t position, TreeColumnEntry entry,
+                                 TreeColumnEntry filler, bool replace)
+    {
+        hvx::data::PlaceColumnEntry(list, position, std::move(entry), std::move(filler), replace);
+    }
+    static void PlaceCell(std::vector<TreeColumnEntry>& list, std::int32_t position, TreeColumnEntry entry,
+                          TreeColumnEntry filler, bool replace)
+    {
+        PlaceColumnEntry(list, position, std::move(entry), std::move(filler), replace);
+    }
+    bool IsConfigured() const { return m_bConfigured; }
+    const std::vector<hvx::data::TreeRecord>& GetTrees() const { return m_Layout.trees; }
 
 protected:
+    // The chooser's result: a built-in text, its id map and its version.
+    void ChooseText(const char* const* text, const DataParameterPair* map, std::int32_t mapCount,
+                    std::int32_t version);
+    // Prepares the data part as a clock control that offers the interface does in its constructor.
+    void PrepareDataInterface();
+
     CDevice* m_pDevice = nullptr;
     ClockReadFlags m_ReadOptions;
     // The layout text GetConfigStructure chose; null until one is chosen.
-    const char* m_pConfigLayout = nullptr;
+    const char* const* m_pConfigLayout = nullptr;
+    std::int32_t m_nTableVersion = 0;
+    bool m_bResetDone = false;
+    bool m_bConfigured = false;
+    bool m_bConfiguredFromExternal = false;
+    bool m_bGenerateSource = false;
+    std::vector<std::uint8_t> m_VariableBuffer;
+    hvx::data::LayoutModel m_Layout{hvx::data::kClockTraits};
 };
 
 // The GPU clock-control base: the clock-control base with the graphics device.

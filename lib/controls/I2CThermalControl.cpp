@@ -415,14 +415,14 @@ std::uint32_t CI2CThermalControl::GetFanSpeedSetting()
     return percent > 100 ? 100 : percent;
 }
 
-void CI2CThermalControl::SetFanSpeedSetting(std::uint8_t percent)
+bool CI2CThermalControl::SetFanSpeedSetting(std::uint8_t percent)
 {
     auto& log = CToolLog::Instance();
     log.Debug << "CI2CThermalControl::SetFanSpeedSetting() target speed = " << unsigned(percent) << std::endl;
     if (percent > 100) {
         log.Error << "CI2CThermalControl::SetFanSpeedSetting() - speed above 100 % refused : " << unsigned(percent)
                   << std::endl;
-        return;
+        return false;
     }
     if (LM6xDetected) {
         std::uint8_t config = 0, divisor = 0;
@@ -436,4 +436,5 @@ void CI2CThermalControl::SetFanSpeedSetting(std::uint8_t percent)
     } else if (EMC2103Detected) {
         WriteReg(0x40, static_cast<std::uint8_t>(percent * 255u / 100u));
     }
+    return true;
 }

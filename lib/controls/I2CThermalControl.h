@@ -21,7 +21,7 @@ public:
     bool SetManualRPMControl(bool on) override;
     std::uint32_t GetFanSpeedSetting() override;
     // Refuses more than 100 % with an Error line.
-    void SetFanSpeedSetting(std::uint8_t percent) override;
+    bool SetFanSpeedSetting(std::uint8_t percent) override;
 
     // Sets the capability flags after a detection; true.
     bool CheckTDiodeConnection();

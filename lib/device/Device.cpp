@@ -11,6 +11,7 @@
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "controls/DataAgentControl.h"
 #include "controls/BoardIDControl.h"
 #include "controls/ClockControl.h"
 #include "controls/RegControl.h"
@@ -542,7 +543,8 @@ CBranoxCmdDataControl* CGraphicsDevice::GetBranoxCmdDataControl()
 
 CDataAgentControl* CGraphicsDevice::GetDataAgentControl()
 {
-    return NoControl<CDataAgentControl>(m_DataAgentControl, "Data Agent Control");
+    return KeepControl<CDataAgentControl>(m_DataAgentControl, "Data Agent Control",
+                                          [this]() -> CDataAgentControl* { return new CDataAgentControl(this); });
 }
 
 namespace {

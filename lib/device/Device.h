@@ -356,7 +356,9 @@ public:
     bool IsULPSEnabled() const { return m_bULPSEnabled; }
 
     // Virtual functions and their physical function.
-    virtual bool IsVF() const { return false; }
+    bool IsVF() const override { return false; }
+    // The device kind for the firmware data interfaces.
+    std::int32_t GetDeviceKind() const override { return static_cast<std::int32_t>(m_eType); }
     CGraphicsDevice* GetPFDevice() const { return m_pPFDevice; }
     void SetPFDevice(CGraphicsDevice* pf) { m_pPFDevice = pf; }
 
@@ -376,8 +378,8 @@ public:
     // Instance selection of multi-instance devices.
     virtual std::uint32_t GetInstanceCount() const { return 1; }
     virtual bool SelectInstance(std::uint32_t) { return true; }
-    virtual bool IsMCMDevice() { return false; }
-    virtual bool IsMCMMaster() { return false; }
+    bool IsMCMDevice() override { return false; }
+    bool IsMCMMaster() override { return false; }
     virtual bool IsMCMSlave() { return false; }
     // Whether the graphics engine is busy; false (no answer) when the family cannot tell.
     virtual bool GetGfxBusy(bool&) { return false; }
