@@ -214,8 +214,10 @@ std::uint32_t CDCI2CControl::I2C_Transmit(std::uint8_t address, const std::uint8
     }
     if (count == 0)
         return 0;
-    if (!data)
+    if (!data) {
+        LogError("CDCI2CControl::I2C_Transmit - no data for " + std::to_string(count) + " bytes");
         return I2C_NAK;
+    }
     std::uint32_t remaining = count;
     bool first = true;
     while (remaining > 0) {
@@ -259,8 +261,10 @@ std::uint32_t CDCI2CControl::I2C_Receive(std::uint8_t address, std::uint8_t* buf
     }
     FillDataBuffer(0, &address, 1);
     std::uint32_t r = 0;
-    if (count != 0 && !buffer)
+    if (count != 0 && !buffer) {
+        LogError("CDCI2CControl::I2C_Receive - no buffer for " + std::to_string(count) + " bytes");
         r = I2C_NAK;
+    }
     std::uint32_t remaining = buffer ? count : 0;
     bool first = true;
     while (remaining > 0) {

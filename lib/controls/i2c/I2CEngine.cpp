@@ -66,14 +66,14 @@ void CI2CEngineBase::LogFlags(const std::string& prefix, std::uint32_t flags)
 
 bool CI2CEngineBase::TakeNamedLock()
 {
-    CResourceManager* locks = CHWService::GetInstance().m_pResourceManager;
+    CResourceManager* locks = m_locks ? m_locks : CHWService::GetInstance().m_pResourceManager;
     m_lockId = m_lockBase + static_cast<std::int32_t>(m_port->GetGraphicsIndex());
     return locks && locks->Lock(m_lockId);
 }
 
 void CI2CEngineBase::GiveNamedLock()
 {
-    CResourceManager* locks = CHWService::GetInstance().m_pResourceManager;
+    CResourceManager* locks = m_locks ? m_locks : CHWService::GetInstance().m_pResourceManager;
     if (locks && m_lockId >= 0)
         locks->Unlock(m_lockId);
 }

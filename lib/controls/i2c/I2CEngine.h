@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+class CResourceManager;
+
 namespace hvx::access {
 class GpuDevicePort;
 }
@@ -77,6 +79,8 @@ public:
     std::uint32_t BytesWritten() const { return m_bytesWritten; }
     std::uint32_t Depth() const { return m_depth; }
     hvx::access::GpuDevicePort* Port() const { return m_port; }
+    // The lock manager the named locks come from; null (the default) is the hardware service's.
+    void UseResourceManager(CResourceManager* locks) { m_locks = locks; }
 
 protected:
     // The engine's acquisition after the named lock (false: the frame gives the lock back and fails).
@@ -114,6 +118,7 @@ protected:
 private:
     std::int32_t m_lockBase;
     std::int32_t m_lockId = -1;
+    CResourceManager* m_locks = nullptr;
     // Held from the outermost start to the outermost end, so that two threads never interleave.
     std::recursive_mutex m_exclusion;
     std::uint32_t m_exclusionHolds = 0;

@@ -50,6 +50,7 @@ DcI2CEngineSpec DcI2CEngineModel::specFromJson(const nlohmann::json& d)
     s.neverGrant = d.value("neverGrant", false);
     s.stuckBusy = d.value("stuckBusy", false);
     s.timeOut = d.value("timeOut", false);
+    s.hang = d.value("hang", false);
     return s;
 }
 
@@ -198,6 +199,11 @@ void DcI2CEngineModel::go()
     const bool start = (t & (1u << 12)) != 0;
     const bool stop = (t & (1u << 13)) != 0;
     const std::uint32_t line = selectedLine();
+    m_log.push_back(t);
+    if (m_spec.hang) {
+        m_status = 0;
+        return;
+    }
     if (m_spec.timeOut) {
         m_status = 0x20;
         return;

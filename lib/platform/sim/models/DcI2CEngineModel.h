@@ -34,6 +34,7 @@ struct DcI2CEngineSpec {
     unsigned busyReads = 0;        // status reads after go (and at start) that show busy
     bool stuckBusy = false;        // status always busy
     bool timeOut = false;          // every transaction ends with the time-out bit
+    bool hang = false;             // a transaction never ends (no done, no error)
 };
 
 class DcI2CEngineModel : public std::enable_shared_from_this<DcI2CEngineModel> {
@@ -52,6 +53,9 @@ public:
     void setTimeOut(bool on) { m_spec.timeOut = on; }
     void setBusyReads(unsigned n) { m_busyLeft = n; m_spec.busyReads = n; }
     void setGrantAfterReads(unsigned n) { m_spec.grantAfterReads = n; }
+    void setHang(bool on) { m_spec.hang = on; }
+    // The transaction-register value of every go, in order.
+    const std::vector<std::uint32_t>& transactionLog() const { return m_log; }
 
     bool granted() const { return m_granted; }
     unsigned resets() const { return m_resets; }
@@ -83,6 +87,7 @@ private:
     unsigned m_busyLeft = 0;
     unsigned m_resets = 0;
     unsigned m_transactions = 0;
+    std::vector<std::uint32_t> m_log;
 };
 
 } // namespace hvx::platform::sim
