@@ -4,6 +4,7 @@
 
 #include "controls/i2c/DCI2CControl.h"
 #include "platform/sim/models/DcI2CEngineModel.h"
+#include "support/SimI2CControl.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +377,38 @@ TEST_F(DCI2CControlTest, TwoThreadsNeverInterleaveOnOneEngine)
     EXPECT_FALSE(e->IsAtomicOperationInProgress());
     EXPECT_EQ(m_locks->GetLockCount(RESOURCE_LOCK_I2C_HANDSHAKE2 + 1), 0);
     EXPECT_TRUE(m_bus->anomalies().empty());
+}
+
+TEST_F(DCI2CControlTest, TestControlForwardsItsLineTransfersThroughTheEngine)
+{
+    auto& part = m_bus->attach(9, 0x98, std::make_unique<I2CRegisterPart>());
+    part.reg(0x20) = 0x44;
+    auto e = engine();
+    const std::vector<std::int32_t> lines = {9, 3};
+    SimI2CControl control(static_cast<CGraphicsDevice*>(nullptr), *m_bus, lines);
+    control.useEngine(9, e.get());
+    EXPECT_FALSE(control.SetDDCLine(3)); // listed, but no engine serves it
+    ASSERT_TRUE(control.SetDDCLine(9));
+    control.SetI2CClock(100);
+    EXPECT_EQ(e->GetI2CClock(), 100u);
+    std::uint8_t value = 0;
+    std::uint32_t status = 9;
+    EXPECT_TRUE(control.ReadI2CDataFromOffset(0x98, 0x20, &value, 1, 0, &status));
+    EXPECT_EQ(value, 0x44);
+    EXPECT_EQ(status, 0u);
+    const std::uint8_t write[3] = {0x98, 0x21, 0x66};
+    EXPECT_TRUE(control.DC_I2C_Setdata(3, write, 0, &status));
+    EXPECT_EQ(part.reg(0x21), 0x66);
+    const std::uint8_t pointer[2] = {0x98, 0x20};
+    EXPECT_TRUE(control.DC_I2C_Setdata(2, pointer, 0, &status));
+    std::uint8_t two[2] = {};
+    EXPECT_TRUE(control.DC_I2C_Getdata(0x99, 2, two, 0, &status));
+    EXPECT_EQ(two[0], 0x44);
+    EXPECT_EQ(two[1], 0x66);
+    EXPECT_FALSE(control.ReadI2CDataFromOffset(0x50, 0x00, &value, 1, 0, &status));
+    EXPECT_EQ(status, I2C_NAK);
+    EXPECT_EQ(e->BytesRead(), 3u); // the refused offset write ran no read
+    EXPECT_GE(m_model->transactions(), 5u); // every transfer went through the engine's registers
 }
 
 TEST_F(DCI2CControlTest, FlagWordsFollowTheBitOrder)
