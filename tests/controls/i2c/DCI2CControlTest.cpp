@@ -3,6 +3,7 @@
 #include "I2CEngineTestSupport.h"
 
 #include "controls/i2c/DCI2CControl.h"
+#include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/DcI2CEngineModel.h"
 #include "support/SimI2CControl.h"
 
@@ -416,6 +417,38 @@ TEST_F(DCI2CControlTest, FlagWordsFollowTheBitOrder)
     EXPECT_EQ(I2CFlagWords(0), "");
     EXPECT_EQ(I2CFlagWords(7), "I2C_NAK I2C_TIMEOUT I2C_SW_TIMEOUT ");
     EXPECT_EQ(I2CFlagWords(4), "I2C_SW_TIMEOUT ");
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The demo machine's Tarsa21 has the line-9 display engine on its register aperture.
+TEST_F(I2CEngineTest, DemoMachineOffersTheLineNineDisplayEngine)
+{
+    hvx::platform::sim::MachineBuilder b;
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", b);
+    auto machine = b.build();
+    hvx::platform::Platform::install(machine);
+    auto* mmio = machine->space("gpu-registers");
+    ASSERT_NE(mmio, nullptr);
+    auto& bus = machine->i2cBus("tarsa21");
+    auto& eeprom = bus.attach(9, 0xA0, std::make_unique<hvx::platform::sim::I2CEeprom>(256, 1));
+    eeprom.content()[0x40] = 0x12;
+    eeprom.content()[0x41] = 0x34;
+    I2CGpuPort port(*mmio);
+    CDCI2CControl engine(&port, 9, DCI2CRegisterSet{});
+    engine.UseResourceManager(m_locks.get());
+    std::uint8_t bytes[2] = {};
+    std::uint32_t status = 5;
+    EXPECT_TRUE(engine.ReadDataFromOffset(0xA0, 0x40, bytes, 2, 0, &status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(bytes[0], 0x12);
+    EXPECT_EQ(bytes[1], 0x34);
+    EXPECT_TRUE(bus.anomalies().empty());
+    hvx::platform::Platform::install(m_machine);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/sim/models/I2CBusModel.h"
 
 #include "platform/sim/Machine.h"
+#include "platform/sim/models/DcI2CEngineModel.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -410,7 +411,21 @@ I2CBus& Machine::i2cBus(const std::string& gpu)
 
 void Machine::loadI2CBus(const std::string& gpu, const nlohmann::json& description)
 {
-    i2cBus(gpu).addParts(description);
+    I2CBus& bus = i2cBus(gpu);
+    bus.addParts(description);
+    if (!description.contains("engines"))
+        return;
+    for (const auto& entry : description.at("engines")) {
+        const std::string kind = entry.at("kind").get<std::string>();
+        const std::string name = entry.at("space").get<std::string>();
+        RegisterSpace* mmio = space(name);
+        if (!mmio)
+            throw std::runtime_error("I2C description: no register space " + name);
+        if (kind == "display")
+            DcI2CEngineModel::attach(*mmio, bus, DcI2CEngineModel::specFromJson(entry));
+        else
+            throw std::runtime_error("I2C description: unknown engine kind " + kind);
+    }
 }
 
 } // namespace hvx::platform::sim
