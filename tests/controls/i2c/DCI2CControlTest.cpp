@@ -263,6 +263,7 @@ TEST_F(DCI2CControlTest, Dcn401SavesAndRestoresTheLineSetup)
     EXPECT_TRUE(logHas("CDCI2CDCN401Control::AtomicOperationStart() I2C bus control obtained."));
     EXPECT_TRUE(e->AtomicOperationEnd());
     EXPECT_EQ(reg(0x5375), 0x12345678u);
+    EXPECT_TRUE(m_bus->anomalies().empty()) << m_bus->anomalies().front();
     // A refused grant leaves the setup at 8: only the hand-back restores it.
     m_model->setNeverGrant(true);
     EXPECT_FALSE(e->AtomicOperationStart());

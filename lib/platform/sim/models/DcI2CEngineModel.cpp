@@ -97,8 +97,9 @@ void DcI2CEngineModel::hookAll()
         [self](std::uint64_t, unsigned, std::uint64_t) {
             self->m_bus.addAnomaly("display I2C engine: register 0x5373 written");
         });
-    // Writes to the engine's other registers while the program does not own it.
-    for (std::uint32_t index : {m_spec.transaction0, m_spec.interrupt, m_spec.speed, m_spec.setup}) {
+    // Writes to the engine's other registers while the program does not own it. The line setup register
+    // is saved and restored around the grant, so it is not among them.
+    for (std::uint32_t index : {m_spec.transaction0, m_spec.interrupt, m_spec.speed}) {
         const std::uint64_t a = addr(index);
         m_mmio.hook(a, {}, [self, &mmio, a](std::uint64_t, unsigned, std::uint64_t v) {
             if (!self->m_granted)
