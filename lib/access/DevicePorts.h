@@ -52,6 +52,11 @@ public:
     virtual bool IsMCMMaster() { return false; }
     // The device kind (1 for a graphics device).
     virtual std::int32_t GetDeviceKind() const { return kDeviceKindGraphics; }
+    // The device's reference clock in 10 kHz units; 0 when it is not known. Default 0.
+    virtual std::uint32_t GetReferenceClock() { return 0; }
+    // The device's PCI location (bus number, device and function). Defaults 0.
+    virtual std::uint32_t GetBusNumber() const { return 0; }
+    virtual std::uint32_t GetDevFn() const { return 0; }
 };
 
 // A graphics device as the video BIOS interpreter sees it: its image, its registers, its frame buffer and

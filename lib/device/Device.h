@@ -331,8 +331,8 @@ public:
     std::uint16_t GetVendorID() const;
     std::uint8_t GetRevisionID() const;
     virtual std::uint32_t GetSegment() const;
-    virtual std::uint32_t GetBusNumber() const;
-    virtual std::uint32_t GetDevFn() const;
+    std::uint32_t GetBusNumber() const override;
+    std::uint32_t GetDevFn() const override;
     // 0x10 PCI Express, 2 AGP, 0 neither (the first of the two capabilities found).
     std::uint32_t GetBusInterfaceType() const;
     virtual bool IsIntegratedGraphics() const { return false; }
@@ -348,7 +348,7 @@ public:
     std::uint64_t GetMemoryBase() const { return m_nMemoryBase; }
     std::uint16_t GetIOBase() const { return m_nIOBase; }
     std::uint32_t GetReferenceClockValue() const { return m_nReferenceClock; }
-    virtual std::uint32_t GetReferenceClock() { return m_nReferenceClock; }
+    std::uint32_t GetReferenceClock() override { return m_nReferenceClock; }
     std::uint32_t GetFlags() const { return m_nFlags; }
     std::uint32_t GetActiveLoggers() const { return m_nActiveLoggers; }
     void SetActiveLoggers(std::uint32_t word) { m_nActiveLoggers = word; }

@@ -113,7 +113,8 @@ private:
 //   "msrs": {number: value}   "msrDevice": {present, modprobe}   "platformDevice": bool
 //   "files": {path: text}     "remove": [path...]
 //   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
-//   "i2c": {gpu name: {parts: [...]}} (the form of I2CBus::fromJson)
+//   "i2c": {gpu name: {parts: [...], engines: [...]}} (parts: the form of I2CBus::fromJson; engines:
+//   {kind: "display", space: MMIO space name, and the fields of DcI2CEngineModel::specFromJson})
 //   "bringupGpus": [{address, ids, revision, registerBase, registerSize, fbBase, fbBarSize, fbSizeMiB, hdpBase,
 //                    dies, scpm, vbiosFile, hostRam: {base, size}, procCmdline, procIomem, name}]
 //                  (models/BringupGpu.h)

@@ -2,6 +2,7 @@
 #include "platform/sim/models/I2CBusModel.h"
 
 #include "platform/sim/Machine.h"
+#include "platform/sim/models/DcI2CEngineModel.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -63,7 +64,17 @@ bool I2CRegisterPart::read(std::vector<std::uint8_t>& bytes, std::size_t count, 
         beforeRead(reg);
         bytes.push_back(m_regs[reg]);
     }
+    m_readNext = static_cast<std::uint8_t>(m_pointer + count);
     return true;
+}
+
+bool I2CRegisterPart::readMore(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t nowNs)
+{
+    const std::uint8_t pointer = m_pointer;
+    m_pointer = m_readNext;
+    const bool ok = read(bytes, count, nowNs);
+    m_pointer = pointer;
+    return ok;
 }
 
 Lm6xPart::Lm6xPart(double celsius, std::uint32_t rpmAtFullDuty) : m_rpmAtFullDuty(rpmAtFullDuty)
@@ -185,6 +196,136 @@ std::uint32_t I2CBus::read(std::uint32_t line, std::uint8_t address, std::size_t
     return status;
 }
 
+bool I2CBus::deliver(std::uint32_t line, OpenTransaction& open)
+{
+    if (open.read || !open.acked)
+        return true;
+    auto found = m_parts.find({line, static_cast<std::uint8_t>(open.address & 0xFE)});
+    const bool ok = found != m_parts.end() && found->second->write(open.pending, now());
+    m_transfers.push_back({line, open.address, false, open.pending, ok ? kI2CAck : kI2CNak});
+    open.pending.clear();
+    return ok;
+}
+
+bool I2CBus::begin(std::uint32_t line, std::uint8_t addressByte)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto open = m_open.find(line);
+    const bool restart = open != m_open.end();
+    if (restart) {
+        deliver(line, open->second);
+        m_open.erase(open);
+    }
+    m_events.push_back({line, restart ? I2CWireEvent::RepeatedStart : I2CWireEvent::Start, 0, true, false});
+    const bool acked = m_parts.count({line, static_cast<std::uint8_t>(addressByte & 0xFE)}) != 0;
+    m_events.push_back({line, I2CWireEvent::Address, addressByte, acked, false});
+    OpenTransaction transaction;
+    transaction.address = addressByte;
+    transaction.read = (addressByte & 1) != 0;
+    transaction.acked = acked;
+    m_open[line] = transaction;
+    return acked;
+}
+
+bool I2CBus::send(std::uint32_t line, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto open = m_open.find(line);
+    if (open == m_open.end()) {
+        m_anomalies.push_back("line " + std::to_string(line) + ": data sent without a START");
+        return false;
+    }
+    const bool ok = open->second.acked && !open->second.read;
+    if (open->second.read)
+        m_anomalies.push_back("line " + std::to_string(line) + ": data sent in a read transaction");
+    for (std::uint8_t byte : bytes) {
+        m_events.push_back({line, I2CWireEvent::Byte, byte, ok, false});
+        if (!ok)
+            break;
+        open->second.pending.push_back(byte);
+    }
+    return ok;
+}
+
+bool I2CBus::receive(std::uint32_t line, std::size_t count, std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    bytes.clear();
+    auto open = m_open.find(line);
+    if (open == m_open.end()) {
+        m_anomalies.push_back("line " + std::to_string(line) + ": data read without a START");
+        return false;
+    }
+    OpenTransaction& t = open->second;
+    if (!t.read) {
+        m_anomalies.push_back("line " + std::to_string(line) + ": data read in a write transaction");
+        return false;
+    }
+    if (!t.acked)
+        return false;
+    auto found = m_parts.find({line, static_cast<std::uint8_t>(t.address & 0xFE)});
+    bool ok = found != m_parts.end();
+    if (ok)
+        ok = t.readStarted ? found->second->readMore(bytes, count, now()) : found->second->read(bytes, count, now());
+    t.readStarted = true;
+    if (!ok)
+        bytes.clear();
+    bytes.resize(ok ? count : 0, 0xFF);
+    for (std::uint8_t byte : bytes)
+        m_events.push_back({line, I2CWireEvent::Byte, byte, true, true});
+    m_transfers.push_back({line, t.address, true, bytes, ok ? kI2CAck : kI2CNak});
+    return ok;
+}
+
+bool I2CBus::stop(std::uint32_t line)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto open = m_open.find(line);
+    bool ok = true;
+    if (open != m_open.end()) {
+        ok = deliver(line, open->second);
+        m_open.erase(open);
+    }
+    m_events.push_back({line, I2CWireEvent::Stop, 0, true, false});
+    return ok;
+}
+
+bool I2CBus::isOpen(std::uint32_t line) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_open.count(line) != 0;
+}
+
+std::vector<I2CBusEvent> I2CBus::events() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_events;
+}
+
+void I2CBus::clearEvents()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_events.clear();
+}
+
+void I2CBus::addAnomaly(const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_anomalies.push_back(text);
+}
+
+std::vector<std::string> I2CBus::anomalies() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_anomalies;
+}
+
+void I2CBus::clearAnomalies()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_anomalies.clear();
+}
+
 std::vector<I2CTransfer> I2CBus::transfers() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -270,7 +411,21 @@ I2CBus& Machine::i2cBus(const std::string& gpu)
 
 void Machine::loadI2CBus(const std::string& gpu, const nlohmann::json& description)
 {
-    i2cBus(gpu).addParts(description);
+    I2CBus& bus = i2cBus(gpu);
+    bus.addParts(description);
+    if (!description.contains("engines"))
+        return;
+    for (const auto& entry : description.at("engines")) {
+        const std::string kind = entry.at("kind").get<std::string>();
+        const std::string name = entry.at("space").get<std::string>();
+        RegisterSpace* mmio = space(name);
+        if (!mmio)
+            throw std::runtime_error("I2C description: no register space " + name);
+        if (kind == "display")
+            DcI2CEngineModel::attach(*mmio, bus, DcI2CEngineModel::specFromJson(entry));
+        else
+            throw std::runtime_error("I2C description: unknown engine kind " + kind);
+    }
 }
 
 } // namespace hvx::platform::sim

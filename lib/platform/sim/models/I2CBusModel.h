@@ -31,6 +31,12 @@ public:
 
     // The next n transfers NAK.
     void nakNext(unsigned n) { m_nakCount = n; }
+    // The rest of a read whose first bytes an earlier call of read() returned, in one transaction (an
+    // engine that moves a long read in chunks). Sequential parts simply go on reading.
+    virtual bool readMore(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t nowNs)
+    {
+        return read(bytes, count, nowNs);
+    }
 
 protected:
     bool consumeNak()
@@ -49,6 +55,7 @@ class I2CRegisterPart : public I2CPart {
 public:
     bool write(const std::vector<std::uint8_t>& bytes, std::uint64_t nowNs) override;
     bool read(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t nowNs) override;
+    bool readMore(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t nowNs) override;
 
     std::uint8_t& reg(std::uint8_t number) { return m_regs[number]; }
     // Faults: the register reads 0xFF the next n times; the register ignores writes.
@@ -65,6 +72,7 @@ protected:
 
     std::uint8_t m_regs[256] = {};
     std::uint8_t m_pointer = 0;
+    std::uint8_t m_readNext = 0; // where a continued read goes on
     std::map<std::uint8_t, unsigned> m_ffReads;
     std::set<std::uint8_t> m_readOnly;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> m_writes;
@@ -126,6 +134,16 @@ struct I2CTransfer {
     std::uint32_t status = 0;
 };
 
+// One event on a line's wires, as an engine model reports it.
+enum class I2CWireEvent { Start, RepeatedStart, Stop, Address, Byte };
+struct I2CBusEvent {
+    std::uint32_t line = 0;
+    I2CWireEvent kind = I2CWireEvent::Start;
+    std::uint8_t value = 0; // the address byte or data byte
+    bool ack = true;        // Address and Byte: whether the receiver acknowledged
+    bool read = false;      // Byte: from the part to the engine
+};
+
 // The parts of one GPU's lines. Thread-safe; time comes from the given clock (virtual nanoseconds).
 class I2CBus {
 public:
@@ -149,6 +167,26 @@ public:
     std::vector<I2CTransfer> transfers() const;
     void clearTransfers();
 
+    // Wire-level transactions for the engine models. A write's bytes reach the part when the
+    // transaction stops or restarts; a read takes its bytes from the part at once, chunk by chunk.
+    // begin: START (or repeated START on an open line) and the address byte, bit 0 the direction;
+    // false when no part acknowledges the address.
+    bool begin(std::uint32_t line, std::uint8_t addressByte);
+    // Data bytes of an open write; false (NAK) when the transaction is not an acknowledged write.
+    bool send(std::uint32_t line, const std::vector<std::uint8_t>& bytes);
+    // count bytes of an open read; false (NAK) when there is none or the part refuses.
+    bool receive(std::uint32_t line, std::size_t count, std::vector<std::uint8_t>& bytes);
+    // STOP; false when the part refused the write it delivers.
+    bool stop(std::uint32_t line);
+    bool isOpen(std::uint32_t line) const;
+
+    std::vector<I2CBusEvent> events() const;
+    void clearEvents();
+    // Things a real bus or part would not do or accept, one text each.
+    void addAnomaly(const std::string& text);
+    std::vector<std::string> anomalies() const;
+    void clearAnomalies();
+
     // The bus of a JSON description: {"parts": [{line, address, kind: "LM63"|"LM64"|"LM89"|"EMC2103"|"24Cxx",
     // celsius, secondCelsius, rpmAtFullDuty, registers: {reg: value}, size, offsetBytes, content: [bytes],
     // faults: {nak: n, ffReads: {reg: n}, readOnly: [reg...]}}]}. Throws std::runtime_error with the reason.
@@ -163,6 +201,18 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<std::uint32_t, std::uint8_t>, std::unique_ptr<I2CPart>> m_parts;
     std::vector<I2CTransfer> m_transfers;
+    struct OpenTransaction {
+        std::uint8_t address = 0;
+        bool read = false;
+        bool acked = false;
+        bool readStarted = false;
+        std::vector<std::uint8_t> pending; // bytes of a write not yet delivered
+    };
+    // Delivers an open write; the delivery status.
+    bool deliver(std::uint32_t line, OpenTransaction& open);
+    std::map<std::uint32_t, OpenTransaction> m_open;
+    std::vector<I2CBusEvent> m_events;
+    std::vector<std::string> m_anomalies;
 };
 
 } // namespace hvx::platform::sim
