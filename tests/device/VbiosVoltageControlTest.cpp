@@ -91,67 +91,7 @@ public:
     std::unique_ptr<RegulatorI2C> i2c;
 };
 
-// A voltage information table body (from offset 4): base level in 50 mV units, N entries of B bytes,
-// step, line code, regulator address and register, then the entry codes.
-Bytes infoTable(std::uint16_t base, std::uint8_t bytesPerEntry, std::uint8_t step, std::uint8_t line,
-                const std::vector<std::uint8_t>& entries)
-{
-    Bytes b;
-    b.put16(0, base);
-    b.put8(4, static_cast<std::uint8_t>(entries.size() / (bytesPerEntry ? bytesPerEntry : 1)));
-    b.put8(5, bytesPerEntry);
-    b.put8(6, step);
-    b.put8(8, line);
-    b.put8(9, 0x70);
-    b.put8(10, 0x21);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        b.put8(11 + i, entries[i]);
-    return b;
-}
-
-struct Object {
-    std::uint8_t type = 1, kind = 0, line = 0x90, address = 0x60, reg = 0x15;
-    std::uint16_t gpioReg = 0;
-    std::vector<std::uint8_t> bits;
-    std::uint16_t base = 800, step = 25;
-    std::uint8_t halfStep = 0, baseCode = 0;
-    std::vector<std::uint8_t> entries;
-};
-
-// One voltage object in the older layout.
-void putObject(Bytes& b, std::size_t at, const Object& o)
-{
-    const std::size_t size = 26 + o.entries.size();
-    b.put8(at, o.type);
-    b.put8(at + 1, static_cast<std::uint8_t>(size));
-    b.put8(at + 2, o.kind);
-    b.put8(at + 3, o.line);
-    b.put8(at + 4, o.address);
-    b.put8(at + 5, o.reg);
-    b.put16(at + 6, o.gpioReg);
-    for (std::size_t i = 0; i < 8; ++i)
-        b.put8(at + 8 + i, i < o.bits.size() ? o.bits[i] : 0xFF);
-    b.put16(at + 18, o.base);
-    b.put16(at + 20, o.step);
-    b.put8(at + 22, static_cast<std::uint8_t>(o.entries.size()));
-    b.put8(at + 23, o.halfStep);
-    b.put8(at + 24, o.baseCode);
-    b.put8(at + 25, 0);
-    for (std::size_t i = 0; i < o.entries.size(); ++i)
-        b.put8(at + 26 + i, o.entries[i]);
-}
-
-// The body of a voltage-object table (from offset 4) holding the objects back to back.
-Bytes objectTable(const std::vector<Object>& objects)
-{
-    Bytes b;
-    std::size_t at = 0;
-    for (const Object& o : objects) {
-        putObject(b, at, o);
-        at += 26 + o.entries.size();
-    }
-    return b;
-}
+using Object = VbiosImageBuilder::VoltageObject;
 
 // An image with table 67 storing its first parameter dword, the ROM header's content revision given.
 VbiosImageBuilder voltageImage(std::uint8_t contentRevision)
@@ -167,7 +107,7 @@ VbiosImageBuilder voltageImage(std::uint8_t contentRevision)
 VbiosImageBuilder infoImage(std::uint8_t contentRevision)
 {
     VbiosImageBuilder b = voltageImage(contentRevision);
-    b.dataTable(25, 1, 1, infoTable(16, 1, 25, 0x95, {0x20, 0x21, 0x22, 0x23}));
+    b.voltageInfo(25, 16, 1, 25, 0x95, 0x70, 0x21, {0x20, 0x21, 0x22, 0x23});
     b.dataTable(32, 1, 1, Bytes());
     b.raw(b.offsetOfDataTable(32), {0, 0});
     return b;
@@ -361,7 +301,7 @@ TEST_F(VbiosVoltageTest, VoltagesOutsideSixteenBitMillivoltsAreRefused)
     VbiosImageBuilder image = voltageImage(2);
     Object vddc;
     vddc.line = 0x90;
-    image.dataTable(32, 1, 1, objectTable({vddc}));
+    image.voltageObjects(1, {vddc});
     RegulatorDevice& device = install(image.build());
     CBRANOXBIOSVoltageControl& volts = control(device);
     for (double v : {-0.001, 65.536, 100.0}) {
@@ -398,7 +338,7 @@ TEST_F(VbiosVoltageTest, ObjectModeReadsOverI2CAndGpio)
     mvddq.base = 1200;
     mvddq.step = 50;
     mvddq.entries = {0x40, 0x41, 0x42};
-    image.dataTable(32, 1, 1, objectTable({vddc, mvddc, vddci, mvddq}));
+    image.voltageObjects(1, {vddc, mvddc, vddci, mvddq});
     RegulatorDevice& device = install(image.build());
     device.i2c->codes[6] = 0x18;
     device.i2c->codes[2] = 0x42;
@@ -450,7 +390,7 @@ TEST_P(MalformedObjectTable, DescribesNoRail)
     const MalformedRow& row = GetParam();
     VbiosImageBuilder image = voltageImage(2);
     Object vddc;
-    image.dataTable(32, row.format, 1, objectTable({vddc}), row.length);
+    image.voltageObjects(row.format, {vddc}, row.length);
     RegulatorDevice& device = install(image.build());
     device.i2c->codes[1] = 0x10;
     CBRANOXBIOSVoltageControl& volts = control(device);
