@@ -1,8 +1,9 @@
 /* Feature families of the second-generation interface: power and clock gating, power-management registers
    and levels, video decoder and codec status, display-controller counters, DPTC parameters, PCIe
-   margining and RAS error counts. C linkage, 32-bit status: 0 done, 1 failed or refused, 3 no such
-   device or no control for the feature (unless a function says otherwise). Outputs are written only when
-   the function succeeds as described. No exception leaves a function: one that reaches it gives 1. */
+   margining and PHY equalisation, RAS error counts, USR link counters and serial ids. C linkage, 32-bit
+   status: 0 done, 1 failed or refused, 3 no such device or no control for the feature (unless a function
+   says otherwise). Outputs are written only when the function succeeds as described. No exception leaves
+   a function: one that reaches it gives 1. */
 #pragma once
 
 #include <stdint.h>
@@ -130,6 +131,10 @@ int32_t MQ2_PCIEMARGIN_GetLinkPerfCount(uint32_t handle, uint32_t port, int32_t 
 int32_t MQ2_PCIEMARGIN_GetPortValue(uint32_t handle, uint32_t a, uint32_t b, int32_t* value);
 /* d is the address of the caller's 32-bit error word. */
 int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, uint64_t b, uint64_t c, uint64_t d);
+/* PHY equalisation of a lane through the device's PCIe control; 1 without one. The report always gives 0;
+   the query gives 0 when the control answers yes, else 1. */
+int32_t MQ2_PCIE_PhyEqReport(uint32_t handle, uint32_t lane, uint64_t value);
+int32_t MQ2_PCIE_PhyEqQuery(uint32_t handle, uint32_t lane, uint64_t value);
 
 /* RAS error counts of a GPU's blocks. Status 1 for an unknown handle, 3 for another device kind or no RAS
    control; the byte outputs are cleared first. */
@@ -139,6 +144,48 @@ int32_t MQ2_RAS_GetErrorCount(uint32_t handle, uint32_t block, uint32_t sub, con
                               char* ok);
 int32_t MQ2_RAS_LogErrorCounts(uint32_t handle, uint32_t a, uint32_t b, const char* file, void* state, char* ok);
 int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
+
+/* USR link counters of a GPU. Status 3 for an unknown handle, another device kind or no USR control; link
+   kinds 1, 2, 4 and 5 are accepted, any other gives 1 without calling the control. */
+int32_t MQ2_USR_StopLogging(uint32_t handle);
+/* The interval in seconds, at most 4294967 (it is kept in 32-bit milliseconds); a longer one gives 1. */
+int32_t MQ2_USR_SetLogInterval(uint32_t handle, uint32_t seconds);
+int32_t MQ2_USR_ConfigureCounters(uint32_t handle, uint32_t a, uint32_t b);
+int32_t MQ2_USR_ClearCounters(uint32_t handle);
+int32_t MQ2_USR_StartLogging(uint32_t handle);
+int32_t MQ2_USR_SetupPerfEvent(uint32_t handle, int32_t kind, uint32_t a, uint32_t b);
+int32_t MQ2_USR_PulseCounterControl(uint32_t handle, int32_t kind);
+int32_t MQ2_USR_LogCounters(uint32_t handle, int32_t kind);
+int32_t MQ2_USR_PrintEventList(uint32_t handle, int32_t kind);
+/* in points to the caller's 32-bit event id. The buffer must hold 256 bytes: at most 255 characters and a
+   NUL are written. */
+int32_t MQ2_USR_GetEventDescription(uint32_t handle, int32_t kind, void* in, char* buffer);
+
+/* Serial ids of a GPU or CPU die. Status 1 for an unknown handle, another device kind, no serial-id
+   control, a null output, a buffer length of 0, or a field, byte or die index at or past the control's
+   count. Texts are cut to length - 1 characters and end in a NUL. */
+int32_t MQ2_SID_GetNoOfFields(uint32_t handle, uint32_t* count);
+/* 0 when the fields are supported, else 3. */
+int32_t MQ2_SID_QuerySupport(uint32_t handle);
+int32_t MQ2_SID_GetFieldName(uint32_t handle, uint32_t index, char* buffer, uint32_t length);
+int32_t MQ2_SID_GetFieldValue(uint32_t handle, uint32_t index, char* buffer, uint32_t length);
+int32_t MQ2_SID_GetSerialIdDataSizeInBytes(uint32_t handle, uint32_t* size);
+int32_t MQ2_SID_GetSerialIDData(uint32_t handle, uint32_t index, uint8_t* byte);
+/* Reads the fuses again first; 3 when that fails. */
+int32_t MQ2_SID_ReadSerialIDData(uint32_t handle, uint32_t index, uint8_t* byte);
+int32_t MQ2_SID_GetSLTValue(uint32_t handle, char* buffer, uint32_t length);
+/* Die counts and serial numbers. A device without a serial-id control gets 0 stored and status 1; a
+   serial text that reports an error gives 1 and leaves the output unchanged. */
+int32_t MQ2_SID_GetAIDCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SID_GetGfxDieCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SID_GetXCDCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SID_GetCCDCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SID_GetMCDCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SID_GetAIDSerialNumber(uint32_t handle, uint32_t index, uint64_t* serial);
+int32_t MQ2_SID_GetGfxDieSerialNumber(uint32_t handle, uint32_t index, uint64_t* serial);
+int32_t MQ2_SID_GetXCDSerialNumber(uint32_t handle, uint32_t index, uint64_t* serial);
+int32_t MQ2_SID_GetCCDSerialNumber(uint32_t handle, uint32_t index, uint64_t* serial);
+int32_t MQ2_SID_GetMCDSerialNumber(uint32_t handle, uint32_t index, uint64_t* serial);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 
 #include "api/MQ2.h"
 #include "api/MQ2Frame.h"
+#include "controls/PCIEControl.h"
 #include "controls/PCIEMarginControl.h"
 
 namespace {
@@ -69,6 +70,14 @@ bool fits32(std::uint64_t value)
 template <class Body> std::int32_t margin(const char* name, std::uint32_t handle, Body&& body)
 {
     return hvx::api::mq2::callEither(Site{name, hvx::api::mq2::Catch::Logged, 1}, handle, kGraphicsMargin, kDieMargin,
+                                     std::forward<Body>(body));
+}
+
+// The frame over the device's PCIe control (GPU or CPU die); 1 without one.
+template <class Body> std::int32_t pcie(const char* name, std::uint32_t handle, Body&& body)
+{
+    return hvx::api::mq2::callEither(Site{name, hvx::api::mq2::Catch::Logged, 1}, handle,
+                                     &CGraphicsDevice::GetPCIEControl, &CCPUDevice::GetPCIEControl,
                                      std::forward<Body>(body));
 }
 
@@ -167,6 +176,21 @@ int32_t MQ2_PCIEMARGIN_GetAERError(uint32_t handle, uint32_t port, uint32_t a, u
     });
 }
 
+int32_t MQ2_PCIE_PhyEqReport(uint32_t handle, uint32_t lane, uint64_t value)
+{
+    return pcie("MQ2_PCIE_PhyEqReport", handle, [&](CPCIEControl& control) -> std::int32_t {
+        control.ReportLaneEqualization(lane, value);
+        return 0;
+    });
+}
+
+int32_t MQ2_PCIE_PhyEqQuery(uint32_t handle, uint32_t lane, uint64_t value)
+{
+    return pcie("MQ2_PCIE_PhyEqQuery", handle, [&](CPCIEControl& control) -> std::int32_t {
+        return control.ReservedOperationB(lane, value) ? 0 : 1;
+    });
+}
+
 } // extern "C"
 
 int32_t MQ2_PCIEMARGIN_RestoreData(uint32_t handle, const char* file, const std::string& kind)
@@ -178,15 +202,13 @@ int32_t MQ2_PCIEMARGIN_RestoreData(uint32_t handle, const char* file, const std:
             return control.RestoreSavedData(std::string(file)) ? 0 : 1;
         });
     if (kind == "Qolt") {
-        // The die's PCIe control restores the link data; until its class offers the restore, a die with or
-        // without one answers 1.
+        // Only a CPU die keeps Qolt data; its PCIe control restores the links from the file.
         std::shared_lock<hvx::api::FairSharedMutex> guard(hvx::api::deviceGuard());
-        return hvx::api::mq2::guarded(Site{"MQ2_PCIEMARGIN_RestoreData"}, [&]() -> std::int32_t {
-            CCPUDevice* die = hvx::api::mq2::deviceOf<CCPUDevice>(handle);
-            if (die)
-                die->GetPCIEControl();
-            return 1;
-        });
+        return hvx::api::mq2::invoke(Site{"MQ2_PCIEMARGIN_RestoreData", hvx::api::mq2::Catch::Logged, 1}, handle,
+                                     &CCPUDevice::GetPCIEControl, [&](CPCIEControl& control) -> std::int32_t {
+                                         control.RestoreQoltBinData(file);
+                                         return 0;
+                                     });
     }
     return 1;
 }

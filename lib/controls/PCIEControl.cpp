@@ -76,7 +76,7 @@ std::uint32_t CPCIEControl::AuxOperationB()
 {
     return 0;
 }
-std::uint32_t CPCIEControl::AuxOperationC()
+std::uint32_t CPCIEControl::AuxOperationC(const char*)
 {
     return 0;
 }
@@ -94,7 +94,7 @@ std::uint32_t CPCIEControl::AuxOperationE(std::uint32_t, std::uint32_t)
     return 0;
 }
 void CPCIEControl::AuxOperationF(std::uint32_t, std::uint32_t, std::uint32_t) {}
-std::uint32_t CPCIEControl::AuxOperationG()
+std::uint32_t CPCIEControl::AuxOperationG(std::uint32_t, std::uint64_t)
 {
     return 0;
 }
@@ -122,7 +122,7 @@ std::uint32_t CPCIEControl::setupSaveAreas()
 {
     return 0;
 }
-std::uint32_t CPCIEControl::AuxOperationH()
+std::uint32_t CPCIEControl::AuxOperationH(std::uint32_t, std::uint64_t)
 {
     return 0;
 }

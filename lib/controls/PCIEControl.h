@@ -28,28 +28,31 @@ public:
     virtual std::uint32_t AuxOperationA();
     virtual std::uint32_t phy_margining();
     virtual std::uint32_t AuxOperationB();
-    virtual std::uint32_t AuxOperationC();
+    // Restores saved link data from a file (a die's Qolt data, a margin control's saved runs).
+    virtual std::uint32_t AuxOperationC(const char* file);
     virtual std::uint32_t AuxOperationD();
     virtual std::uint32_t ReadReg32(std::uint32_t index);
     virtual void WriteReg32(std::uint32_t index, std::uint32_t value);
     virtual std::uint32_t AuxOperationE(std::uint32_t instance, std::uint32_t index);
     virtual void AuxOperationF(std::uint32_t instance, std::uint32_t index, std::uint32_t value);
-    virtual std::uint32_t AuxOperationG();
+    // The second equalisation operation of a lane: non-zero when it succeeded.
+    virtual std::uint32_t AuxOperationG(std::uint32_t lane, std::uint64_t value);
     virtual std::uint32_t GetMaxLinkSpeed();
     virtual std::uint32_t GetMaxLinkSpeedRC();
     virtual std::uint32_t GetMaxLinkWidth();
     virtual std::uint32_t GetMaxLinkWidthRC();
     virtual std::uint32_t GpuIovInit_GPU();
     virtual std::uint32_t setupSaveAreas();
-    virtual std::uint32_t AuxOperationH();
+    // The equalisation report of a lane.
+    virtual std::uint32_t AuxOperationH(std::uint32_t lane, std::uint64_t value);
 
     // Other names callers use for the same operations.
     std::uint32_t GetPhyEyeImage() { return GetEyeImage(); }
     std::uint32_t ReservedOperationA() { return AuxOperationA(); }
     std::uint32_t Phy2DMarginingParallel() { return AuxOperationB(); }
     std::uint32_t PhyMargining2D() { return AuxOperationB(); }
-    std::uint32_t RestoreMarginData() { return AuxOperationC(); }
-    std::uint32_t RestoreQoltBinData() { return AuxOperationC(); }
+    std::uint32_t RestoreMarginData(const char* file) { return AuxOperationC(file); }
+    std::uint32_t RestoreQoltBinData(const char* file) { return AuxOperationC(file); }
     std::uint32_t Phy2DMarginingSlice() { return AuxOperationD(); }
     std::uint32_t ReadSMNDword(std::uint32_t index) { return ReadReg32(index); }
     void WriteSMNDword(std::uint32_t index, std::uint32_t value) { WriteReg32(index, value); }
@@ -71,8 +74,8 @@ public:
     {
         AuxOperationF(instance, index, value);
     }
-    std::uint32_t ReservedOperationB() { return AuxOperationG(); }
-    std::uint32_t ReportLaneEqualization() { return AuxOperationH(); }
+    std::uint32_t ReservedOperationB(std::uint32_t lane, std::uint64_t value) { return AuxOperationG(lane, value); }
+    std::uint32_t ReportLaneEqualization(std::uint32_t lane, std::uint64_t value) { return AuxOperationH(lane, value); }
 
     CDevice* GetOwnerDevice() const { return m_pOwnerDevice; }
 

@@ -1,5 +1,5 @@
-// Bounded lookup of a video BIOS image's data tables as the control bases read them. Until the video
-// BIOS interpreter's accessors are wired here, this walks the ROM header's master data table itself.
+// Bounded lookup of a video BIOS image's data tables as the control bases read them, over the video BIOS
+// image getters.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,11 @@ struct DataTable {
     explicit operator bool() const { return data != nullptr; }
 };
 
-// The ROM header: image + the 16-bit offset at byte 0x48; null when it lies outside the image.
+// The ROM header: image + the 16-bit offset at byte 0x48; null when it or its fields lie outside the image.
 const std::uint8_t* RomHeader(const std::uint8_t* image, std::uint32_t size);
 // The table of a data-table entry: the list of 16-bit offsets starts 4 bytes after the master data table
-// (16-bit offset at byte 0x20 of the ROM header). Empty for an entry of 0 or any offset outside the image.
+// (16-bit offset at byte 0x20 of the ROM header). Empty for an entry of 0, any offset outside the image or
+// a table whose common header does not fit.
 DataTable FindDataTable(const std::uint8_t* image, std::uint32_t size, std::uint32_t entry);
 
 } // namespace hvx::controls

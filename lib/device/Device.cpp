@@ -17,6 +17,7 @@
 #include "controls/RegControl.h"
 #include "device/DeviceRecords.h"
 #include "device/BRANOXBIOSClockControl.h"
+#include "device/BRANOXBIOSVoltageControl.h"
 #include "device/Tool.h"
 #include "device/ToolException.h"
 #include "pci/PCIDevice.h"
@@ -524,11 +525,12 @@ CClockControl* CGraphicsDevice::GetClockControl()
     });
 }
 
-// The video BIOS voltage control needs the per-rail slots of the voltage-control base, which that base does
-// not offer yet: the getter logs its line once and answers null until then.
+// Every device gets the video BIOS voltage control; one whose image has no I2C control to reach the
+// regulators through makes the constructor throw, and the feature stays null.
 CVoltageControl* CGraphicsDevice::GetVoltageControl()
 {
-    return NoControl<CVoltageControl>(m_VoltageControl, "Voltage Control");
+    return KeepControl<CVoltageControl>(m_VoltageControl, "Voltage Control",
+                                        [this]() -> CVoltageControl* { return new CBRANOXBIOSVoltageControl(this); });
 }
 
 CBranoxCmdDataControl* CGraphicsDevice::GetBranoxCmdDataControl()

@@ -112,13 +112,13 @@ bool BranoxExecOnDevice(BranoxDevice* device, BranoxExecParams* exec, std::uint3
     }
     exec->image = image;
     exec->imageSize = size;
-    log.Debug << prefix << ", tblIndex = " << index << startSuffix << std::endl;
+    log.Debug << prefix << ", tblIndex = " << std::dec << index << startSuffix << std::endl;
     std::uint16_t entry = 0;
     if (BranoxImage{image, size}.masterCommandEntry(index, entry) && entry == 0)
         log.Warning << prefix << ", command table " << index << " is not in the image; nothing run."
                     << std::endl;
     const std::int32_t result = RunCommandTable(exec, static_cast<std::uint8_t>(index));
-    log.Debug << prefix << ", tblIndex = " << index << ", result = 0x" << std::hex << result << std::dec
+    log.Debug << prefix << ", tblIndex = " << std::dec << index << ", result = 0x" << std::hex << result << std::dec
               << std::endl;
     return result == 0;
 }

@@ -75,6 +75,12 @@ struct ScriptedControls {
     // The margin controls of the graphics device and of the die.
     std::unique_ptr<ScriptedMargin> margin = std::make_unique<ScriptedMargin>();
     std::unique_ptr<ScriptedMargin> dieMargin = std::make_unique<ScriptedMargin>();
+    // The serial-id and PCIe controls of the graphics device and of the die, the GPU's USR control.
+    std::unique_ptr<ScriptedSID> sid = std::make_unique<ScriptedSID>();
+    std::unique_ptr<ScriptedSID> dieSid = std::make_unique<ScriptedSID>();
+    std::unique_ptr<ScriptedPCIE> pcie = std::make_unique<ScriptedPCIE>();
+    std::unique_ptr<ScriptedPCIE> diePcie = std::make_unique<ScriptedPCIE>();
+    std::unique_ptr<ScriptedUSR> usr = std::make_unique<ScriptedUSR>();
 };
 
 // The controls of the current test; set by the fixture for the life of one test.
@@ -96,6 +102,9 @@ public:
     CDCCounterControl* GetDCCounterControl() override { return pick(&ScriptedControls::dc); }
     CRASControl* GetRASControl() override { return pick(&ScriptedControls::ras); }
     CPCIEMarginControl* GetPCIEMarginControl() override { return pick(&ScriptedControls::margin); }
+    CSIDControl* GetSIDControl() override { return pick(&ScriptedControls::sid); }
+    CPCIEControl* GetPCIEControl() override { return pick(&ScriptedControls::pcie); }
+    CUSRControl* GetUSRControl() override { return pick(&ScriptedControls::usr); }
 };
 
 // A CPU die whose feature getters answer the scripted controls.
@@ -104,6 +113,8 @@ public:
     ScriptedDie() : CCPUDevice(CDEVICE_TYPE_DIE, 0, nullptr) {}
     CDPTCControl* GetDPTCControl() override { return pick(&ScriptedControls::dptc); }
     CPCIEMarginControl* GetPCIEMarginControl() override { return pick(&ScriptedControls::dieMargin); }
+    CSIDControl* GetSIDControl() override { return pick(&ScriptedControls::dieSid); }
+    CPCIEControl* GetPCIEControl() override { return pick(&ScriptedControls::diePcie); }
 };
 
 inline std::unique_ptr<CGraphicsDevice> makeScriptedTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
@@ -145,6 +156,11 @@ protected:
     ScriptedDPTC& dptc() { return *m_controls.dptc; }
     ScriptedMargin& margin() { return *m_controls.margin; }
     ScriptedMargin& dieMargin() { return *m_controls.dieMargin; }
+    ScriptedSID& sid() { return *m_controls.sid; }
+    ScriptedSID& dieSid() { return *m_controls.dieSid; }
+    ScriptedPCIE& pcie() { return *m_controls.pcie; }
+    ScriptedPCIE& diePcie() { return *m_controls.diePcie; }
+    ScriptedUSR& usr() { return *m_controls.usr; }
     // A handle that names no device.
     std::uint32_t unknownHandle() const { return m_die + 1000; }
 

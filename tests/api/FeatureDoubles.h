@@ -6,9 +6,12 @@
 #include "controls/DPTCControl.h"
 #include "controls/JIRControl.h"
 #include "controls/JOQControl.h"
+#include "controls/PCIEControl.h"
 #include "controls/PCIEMarginControl.h"
 #include "controls/PowerManagementControl.h"
 #include "controls/RASControl.h"
+#include "controls/SIDControl.h"
+#include "controls/USRControl.h"
 
 #include <cstdint>
 #include <cstring>
@@ -427,6 +430,99 @@ public:
         return static_cast<std::int32_t>(script.next("Value", args(a, b), -7));
     }
     bool RestoreSavedData(const std::string& file) override { return script.next("Restore", file, 1) != 0; }
+};
+
+// A serial-id control with the base's range-checked field access over its own field table.
+class ScriptedSID : public CSIDControl {
+public:
+    Script script;
+    // Die serial texts answered per kind ("AID", "GFX", "XCD", "CCD", "MCD").
+    std::map<std::string, std::string> serials;
+
+    ScriptedSID()
+    {
+        m_FieldValues = {"1", "2", "3", "4", "5", "6", "7"};
+        m_Data = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+    }
+    // Shrinks the tables below the counts the control reports, so that the vector access throws.
+    void shortenTables()
+    {
+        m_FieldNames.resize(2);
+        m_FieldValues.resize(2);
+    }
+    bool IsSerialIdSupported() override { return script.next("Supported", "", 1) != 0; }
+    bool RefreshSerialID(bool force) override { return script.next("Refresh", args(force), 1) != 0; }
+    bool RefreshSerialIDAlternate(bool force) override { return script.next("RefreshRaw", args(force), 1) != 0; }
+    bool GetSerialIdString(std::string& text) override
+    {
+        text = "SLT-0042";
+        return script.next("SLT", "", 1) != 0;
+    }
+    std::uint32_t GetAIDCount() override { return count("AIDCount"); }
+    std::uint32_t GetGraphicsDieCount() override { return count("GfxCount"); }
+    std::uint32_t GetXCDCount() override { return count("XCDCount"); }
+    std::uint32_t GetCCDCount() override { return count("CCDCount"); }
+    std::uint32_t GetMCDCount() override { return count("MCDCount"); }
+    std::string GetAIDSerialNumber(std::uint32_t die) override { return serial("AID", die); }
+    std::string GetGraphicsSerialNumber(std::uint32_t die) override { return serial("GFX", die); }
+    std::string GetXCDSerialNumber(std::uint32_t die) override { return serial("XCD", die); }
+    std::string GetCCDSerialNumber(std::uint32_t die) override { return serial("CCD", die); }
+    std::string GetMCDSerialNumber(std::uint32_t die) override { return serial("MCD", die); }
+
+private:
+    std::uint32_t count(const std::string& op) { return static_cast<std::uint32_t>(script.next(op, "", 0)); }
+    std::string serial(const std::string& kind, std::uint32_t die)
+    {
+        script.next("Serial", kind + "," + args(die), 0);
+        auto text = serials.find(kind);
+        return text == serials.end() ? std::string("Not supported") : text->second;
+    }
+};
+
+class ScriptedUSR : public CUSRControl {
+public:
+    Script script;
+    std::string description = "Replay event";
+
+    ScriptedUSR() : CUSRControl(nullptr) {}
+    void SetupBERCounter(std::uint32_t scale, std::uint32_t threshold) override
+    {
+        script.next("SetupBER", args(scale, threshold), 0);
+    }
+    bool SetupPerfCounter(std::uint32_t kind, std::uint32_t counter, std::uint32_t eventId) override
+    {
+        return script.next("SetupPerf", args(kind, counter) + "," + args(eventId), 1) != 0;
+    }
+    void ClearBERCounter() override { script.next("ClearBER", "", 0); }
+    bool ClearPerfCounters(std::uint32_t kind) override { return script.next("ClearPerf", args(kind), 1) != 0; }
+    void StartBERLogging() override { script.next("StartBER", "", 0); }
+    void StartPerfLogging(std::uint32_t kind) override { script.next("StartPerf", args(kind), 0); }
+    void PrintEvents(std::uint32_t kind) override { script.next("PrintEvents", args(kind), 0); }
+    bool GetNextEvent(std::uint32_t kind, std::uint32_t& id, std::string& text) override
+    {
+        if (script.next("NextEvent", args(kind, id), 1) == 0)
+            return false;
+        ++id;
+        text = description;
+        return true;
+    }
+    void StopLogging() override { script.next("Stop", "", 0); }
+    void SetLogInterval(std::uint32_t milliseconds) override { script.next("Interval", args(milliseconds), 0); }
+};
+
+// A PCIe control whose equalisation and restore operations answer from the script.
+class ScriptedPCIE : public CPCIEControl {
+public:
+    Script script;
+    std::uint32_t AuxOperationC(const char* file) override { return static_cast<std::uint32_t>(script.next("Restore", file, 1)); }
+    std::uint32_t AuxOperationG(std::uint32_t lane, std::uint64_t value) override
+    {
+        return static_cast<std::uint32_t>(script.next("EqQuery", args(lane, value), 1));
+    }
+    std::uint32_t AuxOperationH(std::uint32_t lane, std::uint64_t value) override
+    {
+        return static_cast<std::uint32_t>(script.next("EqReport", args(lane, value), 0));
+    }
 };
 
 } // namespace hvx::test

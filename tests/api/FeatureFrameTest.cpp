@@ -194,6 +194,11 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
              return status;
          },
          3, 0, "Tarsa21 RAS Control"},
+        {"serial id", [&](std::uint32_t* v) { return MQ2_SID_GetNoOfFields(gpu, v); }, 1, kMarker,
+         "Tarsa21 SID Control"},
+        {"USR counters", [&](std::uint32_t*) { return MQ2_USR_StopLogging(gpu); }, 3, kMarker, nullptr},
+        {"PHY equalisation", [&](std::uint32_t*) { return MQ2_PCIE_PhyEqQuery(gpu, 0, 0); }, 1, kMarker,
+         "PCIE Control"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.family);

@@ -128,7 +128,7 @@ TEST_F(PCIeMarginingTest, RunStatusesValuesErrorsAndRestore)
     EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_gpu, "saved.bin", "PCIE"), 1);
     EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_gpu, nullptr, "PCIe"), 1);
     EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_gpu, "saved.bin", "Qolt"), 1);
-    EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_die, "saved.bin", "Qolt"), 1);
+    EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_die, "saved.bin", "Qolt"), 0);
     EXPECT_EQ(margin().script.calls, std::vector<std::string>{"Restore(saved.bin)"});
     margin().script.answer("Restore", {0});
     EXPECT_EQ(MQ2_PCIEMARGIN_RestoreData(m_gpu, "saved.bin", "PCIe"), 1);

@@ -145,11 +145,12 @@ TEST_F(VbiosControlsTest, DefaultGettersMakeTheVideoBiosControls)
     CBranoxCmdDataControl* vbios = device.GetBranoxCmdDataControl();
     ASSERT_NE(vbios, nullptr);
     EXPECT_EQ(device.GetBranoxCmdDataControl(), vbios);
+    // No I2C control to reach the regulators: the voltage control stays null.
     EXPECT_EQ(device.GetVoltageControl(), nullptr);
     device.GetVoltageControl();
     EXPECT_EQ(count("== Clock Control =="), 1u);
     EXPECT_EQ(count("== Branox CMD Data Control =="), 1u);
-    EXPECT_EQ(count("== Voltage Control =="), 1u);
+    EXPECT_EQ(count("(Debug) == Voltage Control =="), 1u);
     EXPECT_EQ(count("CBranoxCmdDataControl::AddCommand() - adding command Index = "), 8u);
 }
 

@@ -211,6 +211,52 @@ VbiosImageBuilder& VbiosImageBuilder::smuInfo(std::uint32_t referenceClock)
     return dataTable(8, 2, 1, body);
 }
 
+VbiosImageBuilder& VbiosImageBuilder::voltageInfo(std::uint8_t index, std::uint16_t base, std::uint8_t bytesPerEntry,
+                                                  std::uint8_t step, std::uint8_t line, std::uint8_t address,
+                                                  std::uint8_t reg, const std::vector<std::uint8_t>& entries)
+{
+    Bytes body;
+    body.put16(4 - 4, base);
+    body.put8(8 - 4, static_cast<std::uint8_t>(bytesPerEntry ? entries.size() / bytesPerEntry : entries.size()));
+    body.put8(9 - 4, bytesPerEntry);
+    body.put8(10 - 4, step);
+    body.put8(12 - 4, line);
+    body.put8(13 - 4, address);
+    body.put8(14 - 4, reg);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        body.put8(15 - 4 + i, entries[i]);
+    return dataTable(index, 1, 1, body);
+}
+
+VbiosImageBuilder& VbiosImageBuilder::voltageObjects(std::uint8_t format, const std::vector<VoltageObject>& objects,
+                                                     std::uint16_t length)
+{
+    Bytes body;
+    std::size_t at = 0;
+    for (const VoltageObject& o : objects) {
+        const std::size_t size = 26 + o.entries.size();
+        body.put8(at, o.type);
+        body.put8(at + 1, static_cast<std::uint8_t>(size));
+        body.put8(at + 2, o.kind);
+        body.put8(at + 3, o.line);
+        body.put8(at + 4, o.address);
+        body.put8(at + 5, o.reg);
+        body.put16(at + 6, o.gpioReg);
+        for (std::size_t i = 0; i < 8; ++i)
+            body.put8(at + 8 + i, i < o.bits.size() ? o.bits[i] : 0xFF);
+        body.put16(at + 18, o.base);
+        body.put16(at + 20, o.step);
+        body.put8(at + 22, static_cast<std::uint8_t>(o.entries.size()));
+        body.put8(at + 23, o.halfStep);
+        body.put8(at + 24, o.baseCode);
+        body.put8(at + 25, 0);
+        for (std::size_t i = 0; i < o.entries.size(); ++i)
+            body.put8(at + 26 + i, o.entries[i]);
+        at += size;
+    }
+    return dataTable(32, format, 1, body, length);
+}
+
 VbiosImageBuilder& VbiosImageBuilder::vramUsage(std::uint32_t startKb)
 {
     Bytes body;

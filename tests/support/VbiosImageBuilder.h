@@ -110,6 +110,25 @@ public:
                                                 std::uint16_t reference);
     // SMU information (data table 8) with the core reference clock at byte 16.
     VbiosImageBuilder& smuInfo(std::uint32_t referenceClock);
+    // A voltage information table (data table 25 VDDC, 26 MVDDC, 29 MVDDQ or 31 VDDCI): base level in
+    // 50 mV units at 4, entry count at 8, bytes per entry at 9, step in mV at 10, I2C line code at 12,
+    // regulator address and register at 13 and 14, the entry bytes from 15.
+    VbiosImageBuilder& voltageInfo(std::uint8_t index, std::uint16_t base, std::uint8_t bytesPerEntry,
+                                   std::uint8_t step, std::uint8_t line, std::uint8_t address, std::uint8_t reg,
+                                   const std::vector<std::uint8_t>& entries);
+    // One voltage object of the older layout (format revisions below 4), 26 bytes and its entry codes.
+    struct VoltageObject {
+        std::uint8_t type = 1, kind = 0, line = 0x90, address = 0x60, reg = 0x15;
+        std::uint16_t gpioReg = 0;
+        std::vector<std::uint8_t> bits; // GPIO bit positions of code bits 0.., the rest 0xFF
+        std::uint16_t base = 800, step = 25;
+        std::uint8_t halfStep = 0, baseCode = 0;
+        std::vector<std::uint8_t> entries;
+    };
+    // The voltage-object table (data table 32) holding the objects back to back; usLength the given one
+    // when not 0.
+    VbiosImageBuilder& voltageObjects(std::uint8_t format, const std::vector<VoltageObject>& objects,
+                                      std::uint16_t length = 0);
     // VRAM usage (data table 11) with the reservation start in KiB at byte 4.
     VbiosImageBuilder& vramUsage(std::uint32_t startKb);
     // Indirect-access programs (data table 23): the commands after the header.
