@@ -12,6 +12,7 @@
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/HardwareVoltageControl.h"
@@ -445,15 +446,7 @@ void CTarsa21GraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t)
 template <class T>
 T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, const char* secondLine)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
-    if (!slot.created()) {
-        slot.markCreated();
-        if (title && *title)
-            LogControlTitle(title);
-        if (secondLine)
-            CToolLog::Instance().Debug << secondLine << std::endl;
-    }
-    return static_cast<T*>(slot.get());
+    return KeepControl<T>(slot, title, secondLine, []() { return nullptr; }, [](T*) { return true; });
 }
 
 CGpuSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
@@ -548,7 +541,9 @@ CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()
 
 CMcControl* CTarsa21GraphicsDevice::GetMcControl()
 {
-    return AbsentControl<CMcControl>(m_McControl, "MC Control");
+    return KeepControl<CMcControl>(
+        m_McControl, "MC Control", nullptr, [this]() -> CMcControl* { return new CTarsa21McControl(this); },
+        [](CMcControl* control) { return static_cast<CTarsa21McControl*>(control)->InitMcControl(); });
 }
 
 CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
