@@ -279,7 +279,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Clock Observation Control ==",
          [&] { return static_cast<void*>(device->GetClockObservationControl()); }},
         {"== Tarsa21 MicroEngine Control ==", [&] { return static_cast<void*>(device->GetMicroEngineControl()); }},
-        {"== Tarsa21 Register Control ==", [&] { return static_cast<void*>(device->GetRegControl()); }},
         {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
         {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
         {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},

@@ -11,6 +11,7 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
@@ -168,6 +169,8 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
         SetRegisterBase(regBase);
     if (memSize != 0)
         m_nMemApertureSize = memSize;
+    if (regSize != 0 && regSize <= 0xFFFFFFFFu)
+        m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
 }
 
 CKMDInterface* CTarsa21GraphicsDevice::GetBrundleDevice()
@@ -593,7 +596,13 @@ CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()
 
 CRegControl* CTarsa21GraphicsDevice::GetRegControl()
 {
-    return AbsentControl<CRegControl>(m_RegControl, "Tarsa21 Register Control");
+    return KeepControl<CRegControl>(
+        m_RegControl, "Tarsa21 Register Control", nullptr,
+        [this]() -> CRegControl* { return new CTarsa21RegControl(this); },
+        [this](CRegControl* control) {
+            control->GetRegAccessSeq(CRegControl::ACCESS_GFX, m_pGfxStatusAccessor, 0);
+            return true;
+        });
 }
 
 CRLCControl* CTarsa21GraphicsDevice::GetRLCControl()

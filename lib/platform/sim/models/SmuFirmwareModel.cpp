@@ -12,7 +12,7 @@ constexpr std::uint32_t kTableAnsweredInPlace = 9;
 
 SmuFirmwareModel::SmuFirmwareModel(MailboxResponder& testMailbox, RegisterSpace& regs, RegisterSpace& smn,
                                    std::uint8_t* frameBuffer, std::uint64_t frameBufferSize, SmuFirmwareSpec spec)
-    : m_smn(smn), m_frameBuffer(frameBuffer), m_frameBufferSize(frameBufferSize), m_spec(spec)
+    : m_regs(regs), m_smn(smn), m_frameBuffer(frameBuffer), m_frameBufferSize(frameBufferSize), m_spec(spec)
 {
     inPlaceAnswer = [](std::vector<std::uint8_t>& bytes) {
         for (std::size_t i = 0; i < bytes.size(); i += 4)
@@ -33,9 +33,32 @@ SmuFirmwareModel::SmuFirmwareModel(MailboxResponder& testMailbox, RegisterSpace&
     testMailbox.reply(0x9, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply& r) {
                                             toDram(in.empty() ? 0 : in[0], r);
                                         }});
+    testMailbox.reply(0x36, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>&, MailboxReply&) {
+                                             --m_gfxOffBalance;
+                                         }});
+    testMailbox.reply(0x37, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>&, MailboxReply&) {
+                                             ++m_gfxOffBalance;
+                                         }});
     testMailbox.reply(0xA, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply& r) {
                                             fromDram(in.empty() ? 0 : in[0], r);
                                         }});
+}
+
+bool SmuFirmwareModel::gfxOffEnabled()
+{
+    const std::vector<std::uint8_t>& features = m_tables[0];
+    return features.size() > 6 && (features[6] & 0x10) != 0;
+}
+
+void SmuFirmwareModel::gateGfxRegisters(const std::vector<std::uint64_t>& addresses)
+{
+    for (std::uint64_t address : addresses) {
+        m_regs.reg(address).onRead([this, address](std::uint64_t, unsigned) -> std::uint64_t {
+            if (gfxOffEnabled() && m_gfxOffBalance <= 0)
+                return 0xFFFFFFFFu;
+            return m_regs.peek(address);
+        });
+    }
 }
 
 void SmuFirmwareModel::setRunning(bool running, std::uint8_t marker)

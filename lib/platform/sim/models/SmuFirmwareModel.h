@@ -44,11 +44,19 @@ public:
     std::uint32_t transferSize = 0x1000;
     std::uint64_t toolsAreaAddress() const { return m_spec.mcBase + m_spec.toolsAreaOffset; }
 
+    // GFXOFF: enabled by bit 4 of byte 6 of table 0; 0x37 disallows (counts up), 0x36 allows (counts down).
+    bool gfxOffEnabled();
+    std::int64_t gfxOffBalance() const { return m_gfxOffBalance; }
+    // While GFXOFF is enabled and allowed, these registers (byte addresses of regs) read all ones.
+    void gateGfxRegisters(const std::vector<std::uint64_t>& addresses);
+
 private:
     void toDram(std::uint32_t index, MailboxReply& reply);
     void fromDram(std::uint32_t index, MailboxReply& reply);
 
+    RegisterSpace& m_regs;
     RegisterSpace& m_smn;
+    std::int64_t m_gfxOffBalance = 0;
     std::uint8_t* m_frameBuffer;
     std::uint64_t m_frameBufferSize;
     SmuFirmwareSpec m_spec;
