@@ -284,7 +284,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
         {"CTarsa21GraphicsDevice:: instantiating CSIDControl member",
          [&] { return static_cast<void*>(device->GetSIDControl()); }},
-        {"== Efuse Control ==", [&] { return static_cast<void*>(device->GetEfuseControl()); }},
         {"== Tarsa21 HWID Control ==", [&] { return static_cast<void*>(device->GetHWIDControl()); }},
         {"== OSK Control ==", [&] { return static_cast<void*>(device->GetOskControl()); }},
         {"== Tarsa21 SMU Debug Control ==", [&] { return static_cast<void*>(device->GetSMUDebugControl()); }},

@@ -11,6 +11,7 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
@@ -639,7 +640,8 @@ CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()
 
 CEfuseControl* CTarsa21GraphicsDevice::GetEfuseControl()
 {
-    return AbsentControl<CEfuseControl>(m_EfuseControl, "Efuse Control");
+    return KeepControl<CEfuseControl>(m_EfuseControl, "Efuse Control",
+                                      [this]() -> CEfuseControl* { return new CTarsa21EfuseControl(this); });
 }
 
 CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
