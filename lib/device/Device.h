@@ -48,7 +48,7 @@ class CGavrelTable;
 class CGavrelVoltageControl;
 class CMP2Control;
 class CJIRControl;
-class COskControl;
+class COSKControl;
 class CRASControl;
 class CUSRControl;
 class CVIDVoltageControl;
@@ -459,7 +459,7 @@ public:
     virtual CSIDControl* GetSIDControl() { return Kept<CSIDControl>(m_SIDControl); }
     virtual CPCIEMarginControl* GetPCIEMarginControl() { return Kept<CPCIEMarginControl>(m_PCIEMarginControl); }
     virtual CDCCounterControl* GetDCCounterControl() { return Kept<CDCCounterControl>(m_DCCounterControl); }
-    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual COSKControl* GetOskControl() { return Kept<COSKControl>(m_OskControl); }
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
     virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
@@ -595,7 +595,7 @@ public:
     virtual CUSBControl* GetUSBControl() { return Kept<CUSBControl>(m_USBControl); }
     virtual CUSBMarginControl* GetUSBMarginControl() { return Kept<CUSBMarginControl>(m_USBMarginControl); }
     virtual CXGBEMarginControl* GetXGBEMarginControl() { return Kept<CXGBEMarginControl>(m_XGBEMarginControl); }
-    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual COSKControl* GetOskControl() { return Kept<COSKControl>(m_OskControl); }
     virtual CMcControl* GetMcControl() { return Kept<CMcControl>(m_McControl); }
 
 protected:

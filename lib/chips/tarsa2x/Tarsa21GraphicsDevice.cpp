@@ -12,7 +12,9 @@
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
+#include "chips/tarsa2x/Tarsa21OskControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
+#include "chips/tarsa2x/Tarsa21SIDControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
@@ -634,8 +636,9 @@ CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()
 
 CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()
 {
-    return AbsentControl<CSIDControl>(m_SIDControl, "Tarsa21 SID Control",
-                                      "CTarsa21GraphicsDevice:: instantiating CSIDControl member");
+    return KeepControl<CSIDControl>(
+        m_SIDControl, "Tarsa21 SID Control", "CTarsa21GraphicsDevice:: instantiating CSIDControl member",
+        [this]() -> CSIDControl* { return new CTarsa21SIDControl(this); }, [](CSIDControl*) { return true; });
 }
 
 CEfuseControl* CTarsa21GraphicsDevice::GetEfuseControl()
@@ -649,9 +652,10 @@ CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
     return AbsentControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control");
 }
 
-COskControl* CTarsa21GraphicsDevice::GetOskControl()
+COSKControl* CTarsa21GraphicsDevice::GetOskControl()
 {
-    return AbsentControl<COskControl>(m_OskControl, "OSK Control");
+    return KeepControl<COSKControl>(m_OskControl, "OSK Control",
+                                    [this]() -> COSKControl* { return new CTarsa21OskControl(this); });
 }
 
 CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()

@@ -92,7 +92,7 @@ public:
     CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;
     CHWIDControl* GetHWIDControl() override;
-    COskControl* GetOskControl() override;
+    COSKControl* GetOskControl() override;
     CSMUDebugControl* GetSMUDebugControl() override;
     CPrysControl* GetPrysControl() override;
     CDataAgentControl* GetDataAgentControl() override;
