@@ -12,6 +12,7 @@
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
+#include "chips/tarsa2x/Tarsa21HWIDControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
@@ -649,7 +650,8 @@ CEfuseControl* CTarsa21GraphicsDevice::GetEfuseControl()
 
 CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
 {
-    return AbsentControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control");
+    return KeepControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control",
+                                     [this]() -> CHWIDControl* { return new CTarsa21HWIDControl(this); });
 }
 
 COSKControl* CTarsa21GraphicsDevice::GetOskControl()
