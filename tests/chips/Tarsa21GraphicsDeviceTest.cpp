@@ -282,7 +282,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
         {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
         {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
-        {"== Tarsa21 SMU Debug Control ==", [&] { return static_cast<void*>(device->GetSMUDebugControl()); }},
         {"== Tarsa21 Prys Control ==", [&] { return static_cast<void*>(device->GetPrysControl()); }},
         {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},

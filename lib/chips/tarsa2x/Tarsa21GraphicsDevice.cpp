@@ -16,6 +16,7 @@
 #include "chips/tarsa2x/Tarsa21OskControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
+#include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
@@ -662,7 +663,8 @@ COSKControl* CTarsa21GraphicsDevice::GetOskControl()
 
 CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()
 {
-    return AbsentControl<CSMUDebugControl>(m_SMUDebugControl, "Tarsa21 SMU Debug Control");
+    return KeepControl<CSMUDebugControl>(m_SMUDebugControl, "Tarsa21 SMU Debug Control",
+                                         [this]() -> CSMUDebugControl* { return new CTarsa21SmuDebugControl(this); });
 }
 
 CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()
