@@ -232,3 +232,30 @@ TEST_F(Tarsa21TablesTest, UploadSendsWholeTableAndReadsBackTableSixBounded)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(Tarsa21TablesTest, DriverPowerManagementConfirmationIsPerDevice)
+{
+    SimTarsa21 first = addTarsa21(m_builder, 3, 0xF0000000);
+    SimTarsa21 second = addTarsa21(m_builder, 4, 0xE0000000);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
+    auto* a = dynamic_cast<CTarsa21SMCControl*>(tool.GetGraphicsDevice(0)->GetSmcControl());
+    auto* b = dynamic_cast<CTarsa21SMCControl*>(tool.GetGraphicsDevice(1)->GetSmcControl());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (SimTarsa21* gpu : {&first, &second}) {
+        gpu->regs->poke(kScratch, 0);
+        gpu->smn->poke(0x03B10024, 0); // firmware not seen running: only the confirmation allows 0x0B
+    }
+    EXPECT_FALSE(a->can_cmd_be_sent(0x0B));
+    a->SetDriverPMConfirmed(true);
+    EXPECT_TRUE(a->can_cmd_be_sent(0x0B));
+    EXPECT_FALSE(b->can_cmd_be_sent(0x0B));
+}
+
+} // namespace
+} // namespace hvx::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,8 +108,11 @@ public:
     static constexpr std::size_t TABLE_COUNT = 8;
     std::uint32_t GetTableSize(std::size_t table) const { return table < TABLE_COUNT ? m_TableSizes[table] : 0; }
 
-    // Tests only: clears the process-wide "driver power management confirmed" mark.
+    // Tests only; kept for the fixtures that call it.
     static void ResetForTests();
+    // Set once the driver's power management was seen running on this device (per device, never shared).
+    void SetDriverPMConfirmed(bool confirmed) { m_bDriverPMConfirmed = confirmed; }
+    bool IsDriverPMConfirmed() const { return m_bDriverPMConfirmed; }
 
 private:
     bool checkTable(const char* operation, std::uint32_t table, std::uint32_t offset, std::uint32_t length,
@@ -129,6 +133,7 @@ private:
     std::array<std::uint64_t, TABLE_COUNT> m_TableTransferTimes{};
     std::array<std::uint32_t, TABLE_COUNT> m_TableSizes{0x684, 0x60, 0, 0, 0, 0, 0x74, 0};
     std::uint64_t m_nTableOffsetInFB = 0;
+    std::atomic<bool> m_bDriverPMConfirmed{false};
     std::unique_ptr<CSmuC2PMesg> m_pTestMailbox;
     std::unique_ptr<CSmuC2PMesg> m_pDriverMailbox;
 };
