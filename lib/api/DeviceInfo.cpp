@@ -6,6 +6,7 @@
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
+#include "controls/HWIDControl.h"
 #include "device/Device.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
@@ -157,8 +158,14 @@ std::int32_t deviceInfoBody(CDevice* device, std::uint32_t item, std::uint32_t& 
                 return 1;
             value = device->GetAuxStatusWord();
             return 0;
-        case 18:
+        case 18: {
+            // Active compute units of a GPU through its hardware-id control.
+            if (auto* graphics = dynamic_cast<CGraphicsDevice*>(device)) {
+                CHWIDControl* hwid = graphics->GetHWIDControl();
+                return hwid != nullptr && hwid->GetActiveCUCount(value) ? 0 : 1;
+            }
             return device->GetIdWord1(value) ? 0 : 1;
+        }
         case 19:
             return device->GetIdWord2(value) ? 0 : 1;
         case 21: {

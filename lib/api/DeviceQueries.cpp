@@ -11,6 +11,7 @@
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "controls/BoardIDControl.h"
+#include "controls/HWIDControl.h"
 #include "controls/PrysControl.h"
 #include "controls/SmcControl.h"
 #include "controls/VbiosControl.h"
@@ -422,28 +423,48 @@ int32_t VESTREL_RetrieveVBIOSImage(DeviceData* device, uint8_t* buffer, uint32_t
     return retrieveVBIOSImage(resolved->GetHandle(), buffer, length, size, source);
 }
 
-int32_t VESTREL_GetHWInfo(DeviceData* device, uint32_t, uint32_t*)
+int32_t VESTREL_GetHWInfo(DeviceData* device, uint32_t id, uint32_t* value)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetHWInfo");
-    if (!resolved)
+    if (!resolved || value == nullptr)
         return 1;
-    // The hardware-id items come from the device's hardware-id control, which no device class of this
-    // build makes: the query fails.
-    return 1;
+    CHWIDControl* hwid = resolved->GetHWIDControl();
+    if (hwid == nullptr)
+        return 3;
+    bool ok = false;
+    switch (id) {
+    case 1:
+        ok = hwid->GetHWInfoItem1(*value);
+        break;
+    case 2:
+        ok = hwid->GetActiveCUCount(*value);
+        break;
+    case 3:
+        ok = hwid->GetStreamProcessorCount(*value);
+        break;
+    case 4:
+        ok = hwid->GetHWInfoItem4(*value);
+        break;
+    default:
+        break;
+    }
+    return ok ? 0 : 1;
 }
 
-int32_t VESTREL_GetCUConfig(DeviceData* device, char*, uint32_t)
+int32_t VESTREL_GetCUConfig(DeviceData* device, char* buffer, uint32_t length)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetCUConfig");
-    if (!resolved)
+    if (!resolved || buffer == nullptr)
         return 1;
-    // As VESTREL_GetHWInfo: the configuration text comes from the hardware-id control.
-    return 1;
+    CHWIDControl* hwid = resolved->GetHWIDControl();
+    if (hwid == nullptr)
+        return 3;
+    return hwid->GetCUConfig(buffer, length) ? 0 : 1;
 }
 
-int32_t VESTREL_GetEVVParameter(DeviceData* device, uint32_t, float* value)
+int32_t VESTREL_GetEVVParameter(DeviceData* device, uint32_t id, float* value)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_GetEVVParameter");
@@ -451,10 +472,12 @@ int32_t VESTREL_GetEVVParameter(DeviceData* device, uint32_t, float* value)
         return 1;
     if (value == nullptr)
         return 1;
-    // No device class of this build makes a hardware-id control.
-    if (resolved->GetHWIDControl() == nullptr)
+    CHWIDControl* hwid = resolved->GetHWIDControl();
+    if (hwid == nullptr)
         return 3;
-    return 1;
+    if (!hwid->IsEVVInitialized() && !hwid->InitializeEVV())
+        return 1;
+    return hwid->GetEVVParameter(id, *value) ? 0 : 1;
 }
 
 int32_t VESTREL_Get_SMUGenerationNumber(DeviceData* device, uint32_t* generation, uint32_t* second)

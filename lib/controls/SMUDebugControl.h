@@ -28,11 +28,12 @@ public:
     virtual std::uint32_t GetMessageCount() = 0;
     // The message id of catalogue entry index; false past the end.
     virtual bool GetMessageId(std::uint32_t index, std::uint32_t* id) = 0;
-    virtual bool GetMessageName(std::uint32_t id, std::string& name) = 0;
-    virtual bool GetMessageDescription(std::uint32_t id, std::string& description) = 0;
-    virtual bool GetArgumentCount(std::uint32_t id, std::uint32_t* count) = 0;
-    virtual bool GetArgumentInfo(std::uint32_t id, std::uint32_t argument, SMUDebugArgumentDesc* info) = 0;
-    virtual bool HasOutput(std::uint32_t id, bool* hasOutput) = 0;
+    // The accessors below take the catalogue row, not the message id.
+    virtual bool GetMessageName(std::uint32_t row, std::string& name) = 0;
+    virtual bool GetMessageDescription(std::uint32_t row, std::string& description) = 0;
+    virtual bool GetArgumentCount(std::uint32_t row, std::uint32_t* count) = 0;
+    virtual bool GetArgumentInfo(std::uint32_t row, std::uint32_t argument, SMUDebugArgumentDesc* info) = 0;
+    virtual bool HasOutput(std::uint32_t row, bool* hasOutput) = 0;
     // The text of the response word (or output) of the last message sent.
     virtual bool GetMessageResponseText(std::uint32_t id, std::string& text) = 0;
     // Sends the message through the device's mailbox; keeps the id and the response word.
@@ -42,12 +43,12 @@ public:
     virtual bool IsMessageSupported(std::uint32_t id);
 
     // Other names callers use for the same operations.
-    bool GetMessageArgCount(std::uint32_t id, std::uint32_t* count) { return GetArgumentCount(id, count); }
-    bool GetMessageArgInfo(std::uint32_t id, std::uint32_t argument, SMUDebugArgumentDesc* info)
+    bool GetMessageArgCount(std::uint32_t row, std::uint32_t* count) { return GetArgumentCount(row, count); }
+    bool GetMessageArgInfo(std::uint32_t row, std::uint32_t argument, SMUDebugArgumentDesc* info)
     {
-        return GetArgumentInfo(id, argument, info);
+        return GetArgumentInfo(row, argument, info);
     }
-    bool MessageHasOutput(std::uint32_t id, bool* hasOutput) { return HasOutput(id, hasOutput); }
+    bool MessageHasOutput(std::uint32_t row, bool* hasOutput) { return HasOutput(row, hasOutput); }
     bool GetResponseText(std::uint32_t id, std::string& text) { return GetMessageResponseText(id, text); }
     bool GetOutputText(std::uint32_t id, std::string& text) { return GetMessageResponseText(id, text); }
     bool IsMessageKnown(std::uint32_t id) { return IsMessageSupported(id); }

@@ -462,6 +462,11 @@ void CDevice::LogControlTitle(const char* title)
     CToolLog::Instance().Debug << "== " << title << " ==" << std::endl;
 }
 
+void CDevice::LogControlLine(const char* line)
+{
+    CToolLog::Instance().Debug << line << std::endl;
+}
+
 void CDevice::LogControlFailure(const char* title, const char* what)
 {
     CToolLog::Instance().Error << "== " << (title ? title : "") << " == - " << what << std::endl;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "access/DeviceAccess.h"
@@ -46,7 +48,7 @@ class CGavrelTable;
 class CGavrelVoltageControl;
 class CMP2Control;
 class CJIRControl;
-class COskControl;
+class COSKControl;
 class CRASControl;
 class CUSRControl;
 class CVIDVoltageControl;
@@ -168,17 +170,33 @@ protected:
     // T is the type the slot's getter answers (the control is deleted through it).
     template <class T, class Make> T* KeepControl(ControlSlot& slot, const char* title, Make&& make)
     {
+        return KeepControl<T>(slot, title, nullptr, std::forward<Make>(make), [](T*) { return true; });
+    }
+    // The same with an optional second Debug line after the heading (null: none) and a step after
+    // construction: when accept(control) answers false the control is deleted and null is kept.
+    template <class T, class Make, class Accept>
+    T* KeepControl(ControlSlot& slot, const char* title, const char* secondLine, Make&& make, Accept&& accept)
+    {
         std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
         if (!slot.created()) {
             slot.markCreated();
             if (title && *title)
                 LogControlTitle(title);
+            if (secondLine)
+                LogControlLine(secondLine);
             try {
-                T* control = make();
-                if (control)
-                    slot.set<T>(control);
+                auto control = make();
+                // make() of a feature whose class is not built answers nullptr_t: nothing to keep or delete.
+                if constexpr (!std::is_same_v<decltype(control), std::nullptr_t>) {
+                    if (control) {
+                        slot.set<T>(control);
+                        if (!accept(static_cast<T*>(control)))
+                            slot.Release();
+                    }
+                }
             } catch (const std::exception& e) {
                 LogControlFailure(title, e.what());
+                slot.Release();
             }
         }
         return static_cast<T*>(slot.get());
@@ -195,6 +213,7 @@ protected:
         return static_cast<T*>(slot.get());
     }
     static void LogControlTitle(const char* title);
+    static void LogControlLine(const char* line);
     static void LogControlFailure(const char* title, const char* what);
 
     // Whether the device's initialisation found a secured part; asked once.
@@ -442,7 +461,7 @@ public:
     virtual CSIDControl* GetSIDControl() { return Kept<CSIDControl>(m_SIDControl); }
     virtual CPCIEMarginControl* GetPCIEMarginControl() { return Kept<CPCIEMarginControl>(m_PCIEMarginControl); }
     virtual CDCCounterControl* GetDCCounterControl() { return Kept<CDCCounterControl>(m_DCCounterControl); }
-    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual COSKControl* GetOskControl() { return Kept<COSKControl>(m_OskControl); }
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
     virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
@@ -578,7 +597,7 @@ public:
     virtual CUSBControl* GetUSBControl() { return Kept<CUSBControl>(m_USBControl); }
     virtual CUSBMarginControl* GetUSBMarginControl() { return Kept<CUSBMarginControl>(m_USBMarginControl); }
     virtual CXGBEMarginControl* GetXGBEMarginControl() { return Kept<CXGBEMarginControl>(m_XGBEMarginControl); }
-    virtual COskControl* GetOskControl() { return Kept<COskControl>(m_OskControl); }
+    virtual COSKControl* GetOskControl() { return Kept<COSKControl>(m_OskControl); }
     virtual CMcControl* GetMcControl() { return Kept<CMcControl>(m_McControl); }
 
 protected:

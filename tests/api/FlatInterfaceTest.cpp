@@ -141,7 +141,7 @@ TEST_F(FlatInterfaceTest, DeviceInformationThroughBothHandles)
     } cases[] = {
         {1, 0x73AF, 0}, {2, 0x1002, 0}, {5, 0x10, 0}, {6, 4, 0},  {7, 0, 0},  {8, 0, 0},
         {9, 0xC1, 0},   {10, 2, 0},     {11, 47, 0},  {14, 0, 0}, {15, 1, 0}, {20, 0, 0},
-        {21, 255, 0},   {17, 0, 0},     {18, 0, 1},   {12, 0, 1}, {99, 0, 1},
+        {21, 255, 0},   {17, 0, 0},     {18, 80, 0},  {12, 0, 1}, {99, 0, 1}, // 18: active CUs
     };
     std::uint32_t mq2 = 0;
     ASSERT_EQ(VESTREL_GetMQ2HandleFromDevice(handles[1], &mq2), 0);

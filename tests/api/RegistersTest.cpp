@@ -159,9 +159,9 @@ TEST_F(RegistersTest, WideAndFabricRegistersMapSequenceResults)
     std::uint32_t tarsa = m_mq2[0];
     std::uint64_t wide = 0;
     std::uint32_t narrow = 0;
-    // The Tarsa21 has no register control: 3 without a message.
-    EXPECT_EQ(MQ2_REG_MMIORead64(tarsa, 0, &wide), 3);
-    EXPECT_EQ(MQ2_REG_DFRead32(tarsa, 0, 7, 0x44, &narrow), 3);
+    // The Tarsa21's register control reaches its aperture (kind 0) and its fabric (kind 4).
+    EXPECT_EQ(MQ2_REG_MMIORead64(tarsa, 0, &wide), 0);
+    EXPECT_EQ(MQ2_REG_DFRead32(tarsa, 0, 7, 0x44, &narrow), 0);
 
     auto owned = std::make_unique<ScriptedGpu>();
     ScriptedGpu* gpu = owned.get();

@@ -11,6 +11,7 @@
 #include "pci/PlatformService.h"
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/RomWindow.h"
+#include "platform/sim/models/SmuFirmwareModel.h"
 #include "support/VbiosImageBuilder.h"
 
 #include <cstring>
@@ -93,6 +94,18 @@ inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regB
     driver.argumentAddress = 0x16292 * 4;
     gpu.driverMailbox = &b.mailbox(*gpu.regs, driver);
     return gpu;
+}
+
+// The frame-buffer store behind the GPU's memory BAR (the first MB backed) and the firmware model on the
+// test mailbox, its tools area inside that store.
+constexpr std::uint64_t kFrameBufferBacked = 0x100000;
+
+inline std::shared_ptr<hvx::platform::sim::SmuFirmwareModel>
+addSmuFirmware(MachineBuilder& b, SimTarsa21& gpu, unsigned bus, hvx::platform::sim::SmuFirmwareSpec spec = {})
+{
+    std::uint8_t* fb = b.ram(0x100000000ull * bus, 0x10000000, kFrameBufferBacked, "fb" + std::to_string(bus));
+    return std::make_shared<hvx::platform::sim::SmuFirmwareModel>(*gpu.testMailbox, *gpu.regs, *gpu.smn, fb,
+                                                                  kFrameBufferBacked, spec);
 }
 
 // The chip's ROM behind ROM_INDEX (takes a byte address) and ROM_DATA (reads the dword there and

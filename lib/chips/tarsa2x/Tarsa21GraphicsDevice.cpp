@@ -11,7 +11,14 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21EfuseControl.h"
+#include "chips/tarsa2x/Tarsa21HWIDControl.h"
+#include "chips/tarsa2x/Tarsa21OskControl.h"
+#include "chips/tarsa2x/Tarsa21RegControl.h"
+#include "chips/tarsa2x/Tarsa21SIDControl.h"
+#include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/HardwareVoltageControl.h"
@@ -167,6 +174,8 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
         SetRegisterBase(regBase);
     if (memSize != 0)
         m_nMemApertureSize = memSize;
+    if (regSize != 0 && regSize <= 0xFFFFFFFFu)
+        m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
 }
 
 CKMDInterface* CTarsa21GraphicsDevice::GetBrundleDevice()
@@ -445,15 +454,7 @@ void CTarsa21GraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t)
 template <class T>
 T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, const char* secondLine)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
-    if (!slot.created()) {
-        slot.markCreated();
-        if (title && *title)
-            LogControlTitle(title);
-        if (secondLine)
-            CToolLog::Instance().Debug << secondLine << std::endl;
-    }
-    return static_cast<T*>(slot.get());
+    return KeepControl<T>(slot, title, secondLine, []() { return nullptr; }, [](T*) { return true; });
 }
 
 CGpuSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
@@ -548,7 +549,9 @@ CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()
 
 CMcControl* CTarsa21GraphicsDevice::GetMcControl()
 {
-    return AbsentControl<CMcControl>(m_McControl, "MC Control");
+    return KeepControl<CMcControl>(
+        m_McControl, "MC Control", nullptr, [this]() -> CMcControl* { return new CTarsa21McControl(this); },
+        [](CMcControl* control) { return static_cast<CTarsa21McControl*>(control)->InitMcControl(); });
 }
 
 CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
@@ -598,7 +601,13 @@ CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()
 
 CRegControl* CTarsa21GraphicsDevice::GetRegControl()
 {
-    return AbsentControl<CRegControl>(m_RegControl, "Tarsa21 Register Control");
+    return KeepControl<CRegControl>(
+        m_RegControl, "Tarsa21 Register Control", nullptr,
+        [this]() -> CRegControl* { return new CTarsa21RegControl(this); },
+        [this](CRegControl* control) {
+            control->GetRegAccessSeq(CRegControl::ACCESS_GFX, m_pGfxStatusAccessor, 0);
+            return true;
+        });
 }
 
 CRLCControl* CTarsa21GraphicsDevice::GetRLCControl()
@@ -629,28 +638,33 @@ CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()
 
 CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()
 {
-    return AbsentControl<CSIDControl>(m_SIDControl, "Tarsa21 SID Control",
-                                      "CTarsa21GraphicsDevice:: instantiating CSIDControl member");
+    return KeepControl<CSIDControl>(
+        m_SIDControl, "Tarsa21 SID Control", "CTarsa21GraphicsDevice:: instantiating CSIDControl member",
+        [this]() -> CSIDControl* { return new CTarsa21SIDControl(this); }, [](CSIDControl*) { return true; });
 }
 
 CEfuseControl* CTarsa21GraphicsDevice::GetEfuseControl()
 {
-    return AbsentControl<CEfuseControl>(m_EfuseControl, "Efuse Control");
+    return KeepControl<CEfuseControl>(m_EfuseControl, "Efuse Control",
+                                      [this]() -> CEfuseControl* { return new CTarsa21EfuseControl(this); });
 }
 
 CHWIDControl* CTarsa21GraphicsDevice::GetHWIDControl()
 {
-    return AbsentControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control");
+    return KeepControl<CHWIDControl>(m_HWIDControl, "Tarsa21 HWID Control",
+                                     [this]() -> CHWIDControl* { return new CTarsa21HWIDControl(this); });
 }
 
-COskControl* CTarsa21GraphicsDevice::GetOskControl()
+COSKControl* CTarsa21GraphicsDevice::GetOskControl()
 {
-    return AbsentControl<COskControl>(m_OskControl, "OSK Control");
+    return KeepControl<COSKControl>(m_OskControl, "OSK Control",
+                                    [this]() -> COSKControl* { return new CTarsa21OskControl(this); });
 }
 
 CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()
 {
-    return AbsentControl<CSMUDebugControl>(m_SMUDebugControl, "Tarsa21 SMU Debug Control");
+    return KeepControl<CSMUDebugControl>(m_SMUDebugControl, "Tarsa21 SMU Debug Control",
+                                         [this]() -> CSMUDebugControl* { return new CTarsa21SmuDebugControl(this); });
 }
 
 CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()

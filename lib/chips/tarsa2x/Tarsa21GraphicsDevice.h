@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "device/Device.h"
 
@@ -91,7 +92,7 @@ public:
     CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;
     CHWIDControl* GetHWIDControl() override;
-    COskControl* GetOskControl() override;
+    COSKControl* GetOskControl() override;
     CSMUDebugControl* GetSMUDebugControl() override;
     CPrysControl* GetPrysControl() override;
     CDataAgentControl* GetDataAgentControl() override;
@@ -106,6 +107,11 @@ public:
     // Bits 27..24 of register dword 0xD31: 0, 1, 2 give 4, 5, 6; anything else -1.
     std::int32_t GetASICRevisionId();
     std::uint32_t GetSecureState() const { return m_nSecureState; }
+    // Guards every set-up/clean-up of the GFX register access and every select-then-read run of the
+    // graphics registers of this device, whichever thread runs them.
+    std::recursive_mutex& GetGfxMutex() { return m_gfxMutex; }
+    // Size of the register BAR as the environment gives it (the direct aperture when it cannot tell).
+    std::uint32_t GetRegisterApertureSize() const { return m_nRegApertureSize; }
     // Whether a write to this dword index of a secured and locked GPU is blocked.
     static bool IsProtectedRegister(std::uint32_t dwordIndex);
 
@@ -122,6 +128,8 @@ protected:
     // Register accessor of the graphics space handed out by the register control; used for the GFX status.
     CRegAccessSeq* m_pGfxStatusAccessor = nullptr;
     bool m_bReferenceClockRead = false;
+    std::recursive_mutex m_gfxMutex;
+    std::uint32_t m_nRegApertureSize = 0x80000;
     CKMDInterface* m_pBrundleDevice = nullptr;
 
 private:

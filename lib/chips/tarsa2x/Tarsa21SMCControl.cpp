@@ -12,8 +12,6 @@
 #include "device/Tool.h"
 
 namespace {
-// Set once the driver's power management was seen running; kept for the process and every device.
-std::atomic<bool> g_driverPMConfirmed{false};
 
 const SmuMailboxRegs kTestMailbox = {0x16288, 0x162A0, 0x162A2, 1, 0x162A2, 1};
 const SmuMailboxRegs kDriverMailbox = {0x16282, 0x1629A, 0x16292, 1, 0x16292, 1};
@@ -28,7 +26,7 @@ bool alwaysAllowed(std::uint32_t message)
 
 void CTarsa21SMCControl::ResetForTests()
 {
-    g_driverPMConfirmed = false;
+    // The confirmation is a member of each control: nothing process-wide is left to clear.
 }
 
 CTarsa21SMCControl::CTarsa21SMCControl(CTarsa21GraphicsDevice* device)
@@ -82,7 +80,7 @@ bool CTarsa21SMCControl::can_cmd_be_sent(std::uint32_t message)
         return true;
     if (is_smc_active())
         return true;
-    if (g_driverPMConfirmed)
+    if (m_bDriverPMConfirmed)
         return true;
     // The Gavrel control is not built here; a device that gains one confirms driver power management.
     auto& log = CToolLog::Instance();

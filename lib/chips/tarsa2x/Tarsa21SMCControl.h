@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,14 +81,43 @@ public:
     // The raw 32-bit content of a named variable of the firmware's power-management table.
     bool GetSmuPMData(const std::string& name, std::uint32_t& value);
 
+    // The firmware's own index of a table identifier; index is preset to 12, false for an identifier
+    // without one.
+    static bool MapTableId(std::uint32_t table, std::uint32_t& index);
+    // Finds the tools area's frame-buffer offset through test messages 0x7/0x8 and the memory-controller
+    // control; false when a message fails, the address is 0 or all ones, or the conversion fails.
+    bool GetTableOffsetInFB() override;
+    // Bytes offset..offset+length of a table, from the host copy when its last transfer is at most
+    // maximumAge ms old, else from the firmware through the tools area. False (nothing written) on a bad
+    // identifier, a range past the table, a failed message or a failed frame-buffer read.
+    bool CopyTableBytesFromSMC(std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                               std::uint8_t* destination, std::uint32_t flags, std::uint32_t maximumAge) override;
+    // Puts the bytes into the host copy and sends the whole table to the firmware. Table 6 is answered in
+    // place: up to readBackLength bytes (at most length and the table size) come back into source.
+    bool CopyTableBytesToSMC(std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                             const std::uint8_t* source, std::uint32_t readBackLength) override;
+    // Moves one whole firmware table between the firmware and buffer through the tools area, holding the
+    // tools-area lock across the message and the frame-buffer copy. fromFirmware: message 0x9, then size
+    // bytes read into buffer (left unchanged on failure); else size bytes written, then message 0xA, then
+    // readBack bytes (at most size) read back into buffer. Finds the area first when it is not known.
+    bool TransferFirmwareTable(bool fromFirmware, std::uint32_t firmwareIndex, std::uint8_t* buffer,
+                               std::uint32_t size, std::uint32_t readBack = 0);
+    std::uint64_t GetToolsAreaOffset() const { return m_nTableOffsetInFB; }
+
     // Firmware tables copied through frame-buffer memory: eight slots.
     static constexpr std::size_t TABLE_COUNT = 8;
     std::uint32_t GetTableSize(std::size_t table) const { return table < TABLE_COUNT ? m_TableSizes[table] : 0; }
 
-    // Tests only: clears the process-wide "driver power management confirmed" mark.
+    // Tests only; kept for the fixtures that call it.
     static void ResetForTests();
+    // Set once the driver's power management was seen running on this device (per device, never shared).
+    void SetDriverPMConfirmed(bool confirmed) { m_bDriverPMConfirmed = confirmed; }
+    bool IsDriverPMConfirmed() const { return m_bDriverPMConfirmed; }
 
 private:
+    bool checkTable(const char* operation, std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                    std::uint32_t& index);
+    std::uint64_t nowMicroseconds() const;
     bool sendChecked(CSmuC2PMesg& mailbox, std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
                      std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status);
 
@@ -103,6 +133,7 @@ private:
     std::array<std::uint64_t, TABLE_COUNT> m_TableTransferTimes{};
     std::array<std::uint32_t, TABLE_COUNT> m_TableSizes{0x684, 0x60, 0, 0, 0, 0, 0x74, 0};
     std::uint64_t m_nTableOffsetInFB = 0;
+    std::atomic<bool> m_bDriverPMConfirmed{false};
     std::unique_ptr<CSmuC2PMesg> m_pTestMailbox;
     std::unique_ptr<CSmuC2PMesg> m_pDriverMailbox;
 };
