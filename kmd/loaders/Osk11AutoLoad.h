@@ -37,6 +37,14 @@ constexpr std::uint32_t kStateTmrInit = 4, kStateTmrSize = 6, kStateRingCreated 
                         kStateKeyDbLoaded = 15, kStateSkipTraining = 16, kStateSosAlive = 22;
 } // namespace osk
 
+// A register the security processor programs on the driver's behalf.
+struct OskProgramRegisterRequest {
+    std::uint64_t value = 0;
+    std::uint32_t regId = 0;
+    std::uint32_t targetVfId = 0xFFFFFFFF; // none
+    std::uint32_t scratchReg = 0;          // absolute dword index
+};
+
 class COSK11AutoLoad : public COskUcodeLoad {
 public:
     COSK11AutoLoad(CKMDDev* device, const HwIpTable* ipTable, CMicrocodeLoadHelper* helper, bool autoLoad);
@@ -49,6 +57,27 @@ public:
     bool OskBootloaderLoadSw(std::uint32_t type, const std::uint8_t* image, std::uint32_t size) override;
     bool LoadOSKSoSDrv(const std::string& sosFile, const std::string& drvFile) override;
     void SetSkipMemoryTraining(bool skip) override { m_bSkipMemoryTraining = skip; }
+    bool LoadTrustedApplication(const std::uint8_t* image, std::uint32_t size, std::uint64_t cmdBufMc,
+                                std::uint32_t cmdBufSize, std::uint32_t* sessionId) override;
+    bool UnloadTrustedApplication(std::uint32_t sessionId) override;
+    bool InvokeTrustedApplicationCommand(std::uint32_t sessionId, std::uint32_t taCmdId) override;
+    bool LoadAsd(const std::uint8_t* image, std::uint32_t size, std::uint32_t* sessionId) override;
+    bool UnloadAsd(std::uint32_t sessionId) override;
+    bool LoadIFWI(const std::string& fileName) override;
+    bool BootConfigControl(std::uint32_t subCmd, std::uint32_t bootConfig, std::uint32_t* status) override;
+    bool SriovSpatialPartMode(std::uint32_t mode) override;
+    bool NpsMode(std::uint32_t numParts) override;
+    bool CopyVfChipletRegs(std::uint32_t sourceVfId) override;
+    bool SetQOLTSpeed(std::uint32_t speed) override;
+    bool SetULDOVoltage(std::uint32_t voltage) override;
+    bool SendPbAPICmd(std::uint32_t requestFbOffset, std::uint32_t requestSize, std::uint32_t responseFbOffset,
+                      std::uint32_t* responseSize) override
+    {
+        return SendPbAPICmd(std::uint64_t{requestFbOffset}, requestSize, std::uint64_t{responseFbOffset}, responseSize);
+    }
+    bool SendPbAPICmd(std::uint64_t requestFbOffset, std::uint32_t requestSize, std::uint64_t responseFbOffset,
+                      std::uint32_t* responseSize);
+    bool ProgramRegister(const OskProgramRegisterRequest* request);
 
     virtual bool HasAutoLoadUcode(const OskFirmwareList& list);
     virtual bool LoadTOC(std::uint32_t* tmrSize);
@@ -115,5 +144,7 @@ protected:
     bool ReadFb(std::uint64_t offset, void* data, std::uint32_t bytes);
 
 private:
+    // The common path of the one-command services: secure OS, record, submission with its own ring.
+    bool SendService(osk::GfxCmd& cmd, const char* successText);
     std::mt19937 m_random;
 };

@@ -118,6 +118,23 @@ struct Engine {
         return osk->mailbox35;
     }
 
+    void ifwiDoorbell()
+    {
+        auto& o = *osk;
+        const std::uint32_t command = o.ifwiCommand & 0x7FFFFFFFu;
+        const std::uint32_t address = static_cast<std::uint32_t>(regs->peek(std::uint64_t{0x160B4} * 4));
+        o.ifwiCommands.push_back(command);
+        if (command == 0x20000)
+            o.ifwiAddress = (o.ifwiAddress & ~0xFFFFFFFFull) | address;
+        else if (command == 0x30000)
+            o.ifwiAddress = (o.ifwiAddress & 0xFFFFFFFFull) | (std::uint64_t{address} << 32);
+        std::uint64_t offset = 0;
+        if (command == 0x40000 && toFb(o.ifwiAddress, offset))
+            o.flash = bytes(offset, o.spec.flashBytes);
+        if (!o.faults.flashNeverDone)
+            o.ifwiCommand = command | 0x80000000u;
+    }
+
     void execute(std::uint32_t oldPointer)
     {
         OskRingCommand record;
@@ -247,6 +264,10 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
         })
         .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
             auto& o = *engine->osk;
+            if (v == 1) { // the doorbell of the IFWI mailbox
+                engine->ifwiDoorbell();
+                return;
+            }
             OskBootCommand record;
             record.command = static_cast<std::uint32_t>(v);
             record.address = (std::uint64_t{engine->reg(75)} << 32) | engine->reg(74);
@@ -287,6 +308,11 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
             o.writePointer = static_cast<std::uint32_t>(v);
             engine->execute(old);
             engine->setReg(68, o.writePointer);
+        });
+    regs->reg(std::uint64_t{0x160B3} * 4)
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            engine->osk->ifwiCommand = static_cast<std::uint32_t>(v);
         });
     return osk;
 }

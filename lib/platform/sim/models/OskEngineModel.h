@@ -18,6 +18,7 @@ struct OskEngineSpec {
     std::uint32_t tmrSize = 0x400000;
     std::uint64_t fwLoadBase = 0x8000000000ull; // addresses handed back for loaded images
     bool secureOsRunning = false;               // the secure OS is up from the start (a second run)
+    std::uint32_t flashBytes = 0x10000;         // bytes the flash update captures
 };
 
 // One command taken from the ring.
@@ -48,6 +49,7 @@ struct OskFaults {
     std::uint32_t failCommandId = 0; // commands with this id reply failStatus
     std::uint32_t failStatus = 0;
     bool secureOsSilent = false; // C2PMSG_81 never changes
+    bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
 };
 
 struct OskEngine {
@@ -67,6 +69,11 @@ struct OskEngine {
     std::uint32_t mailbox35 = 0x80000000u, pending35 = 0, busy35 = 0;
     std::uint32_t mailbox73 = 0x80000000u, busy73 = 0;
     std::uint32_t writePointer = 0;
+    // The IFWI mailbox (0x160B3 command and status, 0x160B4 address) and the image it flashed.
+    std::uint32_t ifwiCommand = 0x80000000u;
+    std::uint64_t ifwiAddress = 0;
+    std::vector<std::uint32_t> ifwiCommands;
+    std::vector<std::uint8_t> flash;
 
     std::vector<std::uint32_t> commandIds() const;
     std::vector<std::uint32_t> bootCommands() const;
