@@ -137,13 +137,20 @@ struct Engine {
 
     void execute(std::uint32_t oldPointer)
     {
-        OskRingCommand record;
-        std::uint64_t ringFb = 0;
         const std::uint64_t ringMc = (std::uint64_t{reg(70)} << 32) | reg(69);
-        if (!osk->ringCreated || !toFb(ringMc, ringFb))
+        if (osk->ringCreated)
+            execute(oldPointer, ringMc, reg(71), false);
+    }
+
+    void execute(std::uint32_t oldPointer, std::uint64_t ringMc, std::uint32_t ringBytes, bool vf)
+    {
+        OskRingCommand record;
+        record.viaVfRing = vf;
+        std::uint64_t ringFb = 0;
+        if (!toFb(ringMc, ringFb))
             return;
         record.frameOffset = oldPointer % 1024 == 0 ? 0 : std::uint64_t{oldPointer} * 4;
-        if (record.frameOffset + 64 > reg(71))
+        if (record.frameOffset + 64 > ringBytes)
             return;
         const std::uint64_t frame = ringFb + record.frameOffset;
         const std::uint64_t cmdMc = (std::uint64_t{word(frame + 4)} << 32) | word(frame);
@@ -308,6 +315,31 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
             o.writePointer = static_cast<std::uint32_t>(v);
             engine->execute(old);
             engine->setReg(68, o.writePointer);
+        });
+    regs->reg(at(101))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            const auto& o = *engine->osk;
+            return o.faults.ringNeverReady ? (o.vfCommand & 0x7FFFFFFFu) : o.vfCommand;
+        })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            o.vfCommand = static_cast<std::uint32_t>(v) | 0x80000000u;
+            if (v == 0x20000) {
+                o.vfRingAddress = (std::uint64_t{engine->reg(103)} << 32) | engine->reg(102);
+                o.vfRingCreated = true;
+                ++o.vfRingCreates;
+                o.vfLastPointer = 0;
+                engine->setReg(102, 0);
+                engine->setReg(103, 0);
+            } else if (v == 0xC0000) {
+                o.vfRingCreated = false;
+                ++o.vfRingDestroys;
+            } else if (v == 0x90000 && o.vfRingCreated) {
+                const std::uint32_t old = o.vfLastPointer;
+                o.vfLastPointer = engine->reg(102);
+                engine->execute(old, o.vfRingAddress, 4096, true);
+                engine->setReg(103, o.vfLastPointer);
+            }
         });
     regs->reg(std::uint64_t{0x160B3} * 4)
         .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })

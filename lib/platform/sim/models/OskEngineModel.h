@@ -28,6 +28,7 @@ struct OskRingCommand {
     std::uint32_t fenceValue = 0;
     std::uint32_t status = 0;
     std::uint64_t frameOffset = 0; // byte offset of the frame inside the ring
+    bool viaVfRing = false;
     std::uint32_t fwSize = 0;      // command 6: the header's id and the bytes' CRC check result
     std::uint32_t imageId = 0;
 };
@@ -69,6 +70,12 @@ struct OskEngine {
     std::uint32_t mailbox35 = 0x80000000u, pending35 = 0, busy35 = 0;
     std::uint32_t mailbox73 = 0x80000000u, busy73 = 0;
     std::uint32_t writePointer = 0;
+    // The virtual function's ring (C2PMSG_101 command, 102/103 address, then write and read pointer).
+    bool vfRingCreated = false;
+    unsigned vfRingCreates = 0, vfRingDestroys = 0;
+    std::uint64_t vfRingAddress = 0;
+    std::uint32_t vfLastPointer = 0;
+    std::uint32_t vfCommand = 0x80000000u;
     // The IFWI mailbox (0x160B3 command and status, 0x160B4 address) and the image it flashed.
     std::uint32_t ifwiCommand = 0x80000000u;
     std::uint64_t ifwiAddress = 0;
