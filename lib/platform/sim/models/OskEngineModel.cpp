@@ -341,6 +341,28 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
                 engine->setReg(103, o.vfLastPointer);
             }
         });
+    regs->reg(std::uint64_t{spec.bootLoadStatusReg} * 4).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+        auto& o = *engine->osk;
+        if (!o.autoLoadStarted || o.faults.autoLoadNeverDone)
+            return 0;
+        if (o.autoLoadReads < o.spec.autoLoadPolls) {
+            ++o.autoLoadReads;
+            return 0x80000000u;
+        }
+        // The autoload has started the RLC.
+        engine->regs->poke(std::uint64_t{0xEC00} * 4, engine->regs->peek(std::uint64_t{0xEC00} * 4) | 1);
+        return o.spec.bootLoadDoneBits;
+    });
+    regs->reg(std::uint64_t{0xEC04} * 4).value(0);
+    for (auto [reg, value] : spec.haltRegisters)
+        regs->reg(std::uint64_t{reg} * 4).value(value);
+    if (!gpu.smn.empty()) {
+        RegisterSpace* smn = gpu.smn[0];
+        smn->reg(0x3B10024).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            return engine->osk->pmfwRunning ? 1 : 0;
+        });
+        smn->reg(0x3B10060).value(0);
+    }
     regs->reg(std::uint64_t{0x160B3} * 4)
         .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
         .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {

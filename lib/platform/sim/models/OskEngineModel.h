@@ -19,6 +19,15 @@ struct OskEngineSpec {
     std::uint64_t fwLoadBase = 0x8000000000ull; // addresses handed back for loaded images
     bool secureOsRunning = false;               // the secure OS is up from the start (a second run)
     std::uint32_t flashBytes = 0x10000;         // bytes the flash update captures
+    // RLC autoload: the boot-load status register gains these bits `autoLoadPolls` reads after the
+    // autoload command (0xEE8D with bits 31 and 0 on Tarsa2x, 0xEE82 with 31 and 3 on Tarsa3x).
+    std::uint32_t bootLoadStatusReg = 0xEE8D;
+    std::uint32_t bootLoadDoneBits = 0x80000001u;
+    unsigned autoLoadPolls = 3;
+    // The micro-engines' halt registers start halted (register, reset value).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> haltRegisters = {
+        {0x128A, 1}, {0x188A, 1}, {0x1C02A, 1}, {0x1C42A, 1}, {0x21B6, 0x15000000}, {0x21B5, 0x50000000}};
+    // The SMU firmware flags (SMN 0x3B10024) and scratch (0x3B10060) follow the PMFW load.
 };
 
 // One command taken from the ring.
@@ -51,6 +60,7 @@ struct OskFaults {
     std::uint32_t failStatus = 0;
     bool secureOsSilent = false; // C2PMSG_81 never changes
     bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
+    bool autoLoadNeverDone = false;
 };
 
 struct OskEngine {
@@ -63,6 +73,7 @@ struct OskEngine {
     bool secureOsRunning = false;
     bool pmfwRunning = false;
     bool autoLoadStarted = false;
+    unsigned autoLoadReads = 0;
     std::uint32_t nextSession = 1;
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
