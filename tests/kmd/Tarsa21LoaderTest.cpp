@@ -113,6 +113,32 @@ TEST_F(Tarsa21LoaderTest, SriovLoadUsesItsSetAndTheSriovToc)
     EXPECT_EQ(loaded, 1u);
 }
 
+TEST_F(Tarsa21LoaderTest, AsdLoadsOnceAndATrustedApplicationIsReleasedOnce)
+{
+    CTarsa21MicrocodeLoader* l = loader();
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(l->LoadAsd(nullptr, 0));
+    ASSERT_TRUE(l->LoadAsd(nullptr, 0));
+    EXPECT_EQ(countLogged(" Asd already loaded "), 1u);
+    EXPECT_EQ(m_engine->ring.back().fwSize, 0u);
+    EXPECT_EQ(m_engine->ring.back().fenceValue, 147712u) << "the built-in ASD's size";
+
+    const std::uint8_t* ta = kmd::BuiltInImage(3, kmd::ImageKind::MicroEngine, 500, 0x2000, "ta");
+    std::uint64_t address = 0;
+    std::uint32_t session = 0;
+    ASSERT_TRUE(l->LoadTrustedApplicationWithAlloc(ta, 0x2000, &address, 0x4000, &session));
+    CBlockAllocator* pool = m_device->GetMemManager()->GetBlockAllocator();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_GE(pool->AllocatedPages().size(), 4u);
+    const auto before = pool->AllocatedPages().size() - 4;
+    EXPECT_TRUE(l->UnloadTrustedApplication(session));
+    EXPECT_EQ(pool->AllocatedPages().size(), before);
+    EXPECT_TRUE(l->m_taAllocations.empty());
+    // The second unload is refused by the security processor and releases nothing.
+    EXPECT_FALSE(l->UnloadTrustedApplication(session));
+    EXPECT_EQ(pool->AllocatedPages().size(), before);
+}
+
 struct ListCase {
     int family;
     std::size_t entries, native;

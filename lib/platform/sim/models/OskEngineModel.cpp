@@ -2,6 +2,7 @@
 // buffer, check the images and write the replies and fences back.
 #include "platform/sim/models/OskEngineModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hvx::platform::sim {
@@ -167,8 +168,18 @@ struct Engine {
         switch (record.cmdId) {
         case 1:
         case 4:
+            osk->sessions.push_back(osk->nextSession);
             setWord(cmd + 868, osk->nextSession++);
             break;
+        case 2: {
+            // Unloading a session that is not loaded is refused.
+            auto found = std::find(osk->sessions.begin(), osk->sessions.end(), p(28));
+            if (found == osk->sessions.end())
+                status = kRejected;
+            else
+                osk->sessions.erase(found);
+            break;
+        }
         case 6: {
             record.fwSize = p(36);
             std::uint64_t image = 0;

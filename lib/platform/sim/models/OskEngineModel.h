@@ -75,6 +75,7 @@ struct OskEngine {
     bool autoLoadStarted = false;
     unsigned autoLoadReads = 0;
     std::uint32_t nextSession = 1;
+    std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
     // Internal: mailbox progress.
