@@ -31,6 +31,8 @@ struct KmdDeviceContext {
     std::uint64_t phyMemAddress = 0;
     std::uint64_t phyMemSize = 0;
     std::uint8_t emulationEnabled = 0;
+    // Waits of the security-processor loaders poll without a time-out of their own (capped at one hour).
+    std::uint8_t noTimeouts = 0;
 };
 
 // The library's version text.

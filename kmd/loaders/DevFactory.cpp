@@ -7,6 +7,7 @@
 #include "kmd/loaders/DevState.h"
 #include "kmd/loaders/DeviceTopology.h"
 #include "kmd/loaders/RegInfo.h"
+#include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "pci/PCIDevice.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         if (found != makers().end())
             return found->second(device);
     }
+    if (std::string(loaderClass) == "CTarsa21MicrocodeLoader")
+        return MakeTarsa21MicrocodeLoader(device);
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 

@@ -2,6 +2,7 @@
 #include "KmdTestFixture.h"
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
+#include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 
 namespace hvx::test {
 namespace {
@@ -142,6 +143,10 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
     CKMDDev* device = createDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->IsVirtualFunction(), GetParam().vf);
+    if (std::string(GetParam().loader) == "CTarsa21MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CTarsa21MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
     auto* pending = dynamic_cast<CPendingMicrocodeLoader*>(device->GetMicrocodeLoader());
     ASSERT_NE(pending, nullptr);
     EXPECT_STREQ(pending->Name(), GetParam().loader);

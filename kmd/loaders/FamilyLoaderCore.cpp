@@ -1,0 +1,473 @@
+// The shared load skeleton of the family microcode loaders.
+#include "kmd/loaders/FamilyLoaderCore.h"
+
+#include "kmd/FirmwareDescriptor.h"
+#include "kmd/KMDDev.h"
+#include "kmd/KmdLog.h"
+#include "kmd/MemManager.h"
+#include "kmd/MicrocodeLoadHelper.h"
+#include "kmd/RegAccessor.h"
+#include "kmd/loaders/DevState.h"
+#include "kmd/loaders/Osk11AutoLoad.h"
+#include "kmd/loaders/Osk11AutoLoadVF.h"
+#include "kmd/loaders/RegAccess.h"
+
+using kmd::Debug;
+using kmd::Error;
+using kmd::hex;
+
+namespace {
+constexpr std::uint32_t kStateForceAllowed = 4, kStateAsdLoaded = 8, kStateNonProductionKeys = 14;
+constexpr CMicrocodeLoader::SOC_UCODE_ID kSmuMask = 0x100000;
+} // namespace
+
+CFamilyMicrocodeLoader::CFamilyMicrocodeLoader(CKMDDev* device, FamilyLoaderTraits traits)
+    : CMicrocodeLoader(device), m_traits(std::move(traits))
+{
+}
+
+CFamilyMicrocodeLoader::~CFamilyMicrocodeLoader()
+{
+    m_pOsk.reset();
+    m_pHelper.reset();
+}
+
+bool CFamilyMicrocodeLoader::InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper)
+{
+    m_pHelper = std::move(helper);
+    if (m_pDevice->IsVirtualFunction())
+        m_pOsk = std::make_unique<COSK11AutoLoadVF>(m_pDevice, m_pDevice->GetHwIpTable(), true);
+    else
+        m_pOsk = std::make_unique<COSK11AutoLoad>(m_pDevice, m_pDevice->GetHwIpTable(), m_pHelper.get(), true);
+    const bool ok = m_pOsk->Initialize();
+    CRegAccessor* accessor = m_pDevice->GetRegAccessor();
+    if (!ok || !accessor)
+        return ok;
+    m_pMMIO = accessor->GetMMRegAccess();
+    m_pSMN = accessor->GetSMNRegAccess();
+    m_pPCI = accessor->GetPCIRegAccess();
+    m_pState = m_pDevice->GetDevState();
+    return ok;
+}
+
+void CFamilyMicrocodeLoader::FillFirmwareTable(const std::vector<FirmwareDescriptor>& list)
+{
+    for (const auto& d : list) {
+        OskFirmwareEntry e;
+        e.recordBytes = 64;
+        e.firmwareId = d.firmwareId;
+        e.image = d.image;
+        e.imageBytes = d.sizeDwords * 4;
+        e.versionText = d.versionText;
+        m_imageTable[d.firmwareId] = e;
+    }
+}
+
+std::uint32_t CFamilyMicrocodeLoader::ReadMMRegister(std::uint32_t reg)
+{
+    std::uint32_t value = 0xFFFFFFFF;
+    if (!m_pMMIO || m_pMMIO->ReadRegister32(reg, value, false) != 0)
+        return 0xFFFFFFFF;
+    return value;
+}
+
+bool CFamilyMicrocodeLoader::WriteMMRegister(std::uint32_t reg, std::uint32_t value)
+{
+    return m_pMMIO && m_pMMIO->WriteRegister32(reg, value, false) == 0;
+}
+
+bool CFamilyMicrocodeLoader::ReadSmn(std::uint32_t address, std::uint32_t& value)
+{
+    value = 0xFFFFFFFF;
+    return m_pSMN && m_pSMN->ReadRegister32(address, value, false) == 0;
+}
+
+std::uint32_t CFamilyMicrocodeLoader::StateItem(std::uint32_t item)
+{
+    std::uint32_t value = 0;
+    if (!m_pState || !m_pState->GetItem(item, value))
+        return 0;
+    return value;
+}
+
+void CFamilyMicrocodeLoader::SetStateItem(std::uint32_t item, std::uint32_t value)
+{
+    if (m_pState)
+        m_pState->SetItem(item, value);
+}
+
+bool CFamilyMicrocodeLoader::SetBusMaster(std::uint16_t& saved)
+{
+    saved = 0;
+    if (!m_pPCI || m_pPCI->ReadRegister16(4, saved) != 0)
+        return false;
+    if (!(saved & 4))
+        m_pPCI->WriteRegister16(4, static_cast<std::uint16_t>(saved | 4));
+    return true;
+}
+
+void CFamilyMicrocodeLoader::RestoreBusMaster(std::uint16_t saved)
+{
+    if (m_pPCI)
+        m_pPCI->WriteRegister16(4, saved);
+}
+
+bool CFamilyMicrocodeLoader::IsForceLoadAllowed(SOC_UCODE_ID mask)
+{
+    const bool allowed = (mask == 0x2000 || mask == 0x8000000000ull) && StateItem(kStateForceAllowed) != 0;
+    Debug() << " Force load requested for microcodes  " << hex(mask) << " Allowed: " << (allowed ? 1 : 0) << std::endl;
+    return allowed;
+}
+
+bool CFamilyMicrocodeLoader::IsFullLoad(const RequestSet& request) const
+{
+    for (const auto& [id, flag] : m_defaultLoadMap)
+        if (flag && !request.count(id))
+            return false;
+    return true;
+}
+
+bool CFamilyMicrocodeLoader::WantsAlternateSetting(std::uint32_t flags)
+{
+    return (flags & 0x10) != 0 || ReadMMRegister(0x4D) == 0xFE000000u;
+}
+
+bool CFamilyMicrocodeLoader::BuildRequestSet(SOC_UCODE_ID& mask, bool forced, const FirmwareLoadMap& set,
+                                             const char* unsupportedText, RequestSet& request)
+{
+    if (!forced || mask == kAllEngines) {
+        mask = kAllEngines;
+        for (const auto& [id, flag] : set)
+            if (flag)
+                request[id] = 1;
+        return true;
+    }
+    for (SOC_UCODE_ID rest = mask; rest;) {
+        const SOC_UCODE_ID bit = rest & (~rest + 1);
+        rest &= ~bit;
+        osk_firmware_id id = 0;
+        if (!GetOskFirmwareId(bit, &id))
+            continue;
+        auto found = set.find(id);
+        if (found == set.end() || !found->second) {
+            Error() << unsupportedText << hex(bit) << std::endl;
+            return false;
+        }
+        request[id] = 1;
+    }
+    return true;
+}
+
+bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint32_t flags)
+{
+    if (m_pDevice->IsVirtualFunction())
+        return LoadVFUcodes(mask, flags);
+    if (!m_pOsk)
+        return false;
+    if (flags & 0x10)
+        m_pOsk->SetSkipMemoryTraining(true);
+    if (ReadMMRegister(0x4D) == 0xFE000000u)
+        m_pOsk->SetSkipMemoryTraining(true);
+    const bool forced = (flags & 8) != 0;
+    if (forced && !IsForceLoadAllowed(mask))
+        return false;
+    RequestSet request;
+    if (!BuildRequestSet(mask, forced, m_defaultLoadMap, Text(" Ucodes not supported.").c_str(), request))
+        return false;
+    if (!forced && StateItem(m_traits.mandatoryStateItem) != 0) {
+        Debug() << Text("::LoadMicroEngineUcodes() - Ucodes are already loaded. Skip.") << std::endl;
+        return true;
+    }
+    std::uint16_t command = 0;
+    const bool guarded = SetBusMaster(command);
+    if (request.count(1)) {
+        Debug() << Text("::LoadMicroEngineUcodes() - Unsigned LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) "
+                        "default SMC firmware loading: ulUcodeIdBitMap: 0x")
+                << hex(mask) << std::endl;
+        const bool smu = LoadFirmwareBuffer(kSmuMask, nullptr, 0);
+        request[1] = 0;
+        kmd::StdOut() << (smu ? "SMC FW load success." : "SMC FW load failed.") << std::endl;
+        if (!smu) {
+            Error() << Text("::LoadMicroEngineUcodes() - SMC firmware load  failed: bResult: 0x") << 0 << std::endl;
+            if (guarded)
+                RestoreBusMaster(command);
+            return false;
+        }
+    }
+    const bool result = LoadMicroEngineUcodesLFB(request, m_defaultLoadMap, forced);
+    Debug() << Text("::LoadMicroEngineUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x")
+            << (result ? 1 : 0) << ",  ulUcodeIdBitMap: 0x" << hex(mask) << std::endl;
+    if (result && IsFullLoad(request)) {
+        Debug() << Text("::LoadMicroEngineUcodes() - signed load all ucodes.") << std::endl;
+        SetStateItem(m_traits.mandatoryStateItem, 1);
+    }
+    if (guarded)
+        RestoreBusMaster(command);
+    return result;
+}
+
+bool CFamilyMicrocodeLoader::LoadVFUcodes(SOC_UCODE_ID mask, std::uint32_t flags)
+{
+    const bool forced = (flags & 8) != 0;
+    if (forced && !IsForceLoadAllowed(mask))
+        return false;
+    RequestSet request;
+    const std::string unsupported = std::string("LoadVFUcodes ") + m_traits.className + " Ucodes not supported.";
+    if (!BuildRequestSet(mask, forced, m_vfLoadMap, unsupported.c_str(), request))
+        return false;
+    std::uint16_t command = 0;
+    const bool guarded = SetBusMaster(command);
+    const bool result = LoadMicroEngineUcodesLFB(request, m_vfLoadMap, forced);
+    Debug() << Text("::LoadVFUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x") << (result ? 1 : 0)
+            << ",  ulUcodeIdBitMap: 0x" << hex(mask) << std::endl;
+    if (result && IsFullLoad(request))
+        Debug() << Text("::LoadVFUcodes() - signed load all ucodes.") << std::endl;
+    if (guarded)
+        RestoreBusMaster(command);
+    return result;
+}
+
+bool CFamilyMicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
+{
+    Debug() << "LoadSRIOVUcodes :Entry." << std::endl;
+    if (StateItem(m_traits.mandatoryStateItem) != 0) {
+        Debug() << Text("::LoadSRIOVUcodes() - Ucodes are already loaded. Skip.") << std::endl;
+        return true;
+    }
+    RequestSet request;
+    for (const auto& [id, flag] : m_sriovLoadMap)
+        if (flag)
+            request[id] = 1;
+    std::uint16_t command = 0;
+    const bool guarded = SetBusMaster(command);
+    m_bSriovPf = true;
+    if (request.count(1)) {
+        Debug() << Text("::LoadSRIOVUcodes() - LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) default SMC firmware "
+                        "loading")
+                << std::endl;
+        const bool smu = LoadFirmwareBuffer(kSmuMask, nullptr, 0);
+        request[1] = 0;
+        Debug() << (smu ? "SMC FW load success." : "SMC FW load failed.") << std::endl;
+    }
+    bool result = LoadMicroEngineUcodesLFB(request, m_sriovLoadMap, true);
+    Debug() << Text("::LoadSRIOVUcodes() - Signed UCODE firmware loading: bResult: 0x") << (result ? 1 : 0)
+            << std::endl;
+    if (result) {
+        SetStateItem(m_traits.mandatoryStateItem, 1);
+        result = AreSriovMicroEnginesRunning();
+    }
+    if (guarded)
+        RestoreBusMaster(command);
+    return result;
+}
+
+bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const FirmwareLoadMap& loadSet, bool force)
+{
+    Debug() << Text("::LoadMicroEngineUcodesLFB() - Enter.") << std::endl;
+    std::vector<OskFirmwareEntry> vector;
+    for (osk_firmware_id id : m_traits.loadOrder) {
+        auto wanted = request.find(id);
+        if (wanted == request.end() || wanted->second != 1)
+            continue;
+        auto known = loadSet.find(id);
+        if (known == loadSet.end() || !known->second) {
+            Error() << "CMicrocodeLoader::LoadFirmwareImage - FwId not supported " << hex(static_cast<std::uint32_t>(id))
+                    << std::endl;
+            return false;
+        }
+        auto entry = m_imageTable.find(id);
+        if (entry == m_imageTable.end()) {
+            OskFirmwareEntry empty;
+            empty.recordBytes = 0;
+            entry = m_imageTable.emplace(id, empty).first;
+        }
+        vector.push_back(entry->second);
+    }
+    if (!m_pOsk || !m_pOsk->LoadMicroEngineUcodes(vector, force ? 1 : 0))
+        return false;
+    if (!WaitForAutoLoadComplete())
+        return false;
+    for (const auto& e : vector)
+        m_imageTable[e.firmwareId].loadAddress = e.loadAddress;
+    SetProductionKeys(m_bProductionKeys);
+    Debug() << "LoadMicroEngineUcodesOsk" << 501 << "  UnHaltCPMEC ." << std::endl;
+    UnHaltMicroEngines(request);
+    return true;
+}
+
+bool CFamilyMicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::uint8_t* buffer, std::uint32_t size)
+{
+    bool smuWasInactive = false;
+    if (mask == kSmuMask) {
+        smuWasInactive = IsSmuInactive();
+        const bool baco = BacoCheck();
+        if (!smuWasInactive && !baco) {
+            Debug() << Text("::LoadFirmwareBuffer. SMU Firmware is running already ") << std::endl;
+            return true;
+        }
+    }
+    std::vector<OskFirmwareEntry> vector;
+    osk_firmware_id id = 0;
+    const bool hasId = GetOskFirmwareId(mask, &id);
+    if (hasId && buffer && size) {
+        OskFirmwareEntry e;
+        e.firmwareId = id;
+        e.image = buffer;
+        e.imageBytes = size;
+        vector.push_back(e);
+        m_imageTable.emplace(id, e);
+    } else if (hasId && m_imageTable.count(id)) {
+        vector.push_back(m_imageTable[id]);
+    }
+    const bool ok = m_pOsk && m_pOsk->LoadMicroEngineUcodes(vector, 0);
+    if (ok && mask == kSmuMask && smuWasInactive && !IsSmuInactive())
+        SetupSmuDriverBuffer();
+    for (const auto& e : vector)
+        if (auto found = m_imageTable.find(e.firmwareId); found != m_imageTable.end())
+            found->second.loadAddress = e.loadAddress;
+    SetProductionKeys(m_bProductionKeys);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::LoadOSKSoSDrv(const std::string& sosFile, const std::string& drvFile)
+{
+    const bool ok = m_pOsk && m_pOsk->LoadOSKSoSDrv(sosFile, drvFile);
+    SetProductionKeys(m_bProductionKeys);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::LoadBootLoaderBuffer(std::uint32_t id, const std::uint8_t* buffer, std::uint32_t size)
+{
+    std::uint32_t type = 7;
+    if (!GetBootloaderSwType(id, &type) || (id != 0 && id != 3)) {
+        Error() << " LoadBootLoaderBuffer, not a valid id: " << id << std::endl;
+        return false;
+    }
+    if (id == 0 && !buffer && m_pHelper)
+        m_pHelper->GetKeyDatabaseImage(&buffer, &size);
+    if (!buffer || !size)
+        Error() << " LoadBootLoaderBuffer, Invalid buffer passed for id: " << id << std::endl;
+    const bool ok = m_pOsk && m_pOsk->OskBootloaderLoadSw(type, buffer, size);
+    SetProductionKeys(id == 0);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::GetFirmwareLoadAddress(SOC_UCODE_ID mask, std::uint64_t& address)
+{
+    address = 0;
+    osk_firmware_id id = 0;
+    if (!GetOskFirmwareId(mask, &id))
+        return false;
+    auto found = m_imageTable.find(id);
+    if (found == m_imageTable.end())
+        return false;
+    address = found->second.loadAddress;
+    return true;
+}
+
+bool CFamilyMicrocodeLoader::LoadTrustedApplication(const std::uint8_t* image, std::uint32_t size, std::uint64_t address,
+                                                    std::uint32_t allocationSize, std::uint32_t* sessionId)
+{
+    return m_pOsk && m_pOsk->LoadTrustedApplication(image, size, address, allocationSize, sessionId);
+}
+
+bool CFamilyMicrocodeLoader::LoadTrustedApplicationWithAlloc(const std::uint8_t* image, std::uint32_t size,
+                                                             std::uint32_t* sessionId)
+{
+    std::uint64_t address = 0;
+    return LoadTrustedApplicationWithAlloc(image, size, &address, (size + 0xFFF) & ~0xFFFu, sessionId);
+}
+
+bool CFamilyMicrocodeLoader::LoadTrustedApplicationWithAlloc(const std::uint8_t* image, std::uint32_t size,
+                                                             std::uint64_t* address, std::uint32_t allocationSize,
+                                                             std::uint32_t* sessionId)
+{
+    CMemManager* memory = m_pDevice->GetMemManager();
+    FbAllocationRequest request;
+    request.size = allocationSize;
+    request.alignment = 0x1000;
+    FbAllocationResult result;
+    if (!memory || !memory->AllocateFbMemory(request, result)) {
+        Debug() << Text("::LoadTrustedApplicationWithAlloc - Could not allocate memory for TA") << std::endl;
+        return false;
+    }
+    *address = result.gpuAddress;
+    if (m_pOsk && m_pOsk->LoadTrustedApplication(image, size, *address, allocationSize, sessionId)) {
+        m_taAllocations[*sessionId] = TaAllocation{allocationSize, result.gpuAddress, result.gpuAddress2};
+        return true;
+    }
+    Debug() << Text("::LoadTrustedApplicationWithAlloc - Failed to load trusted application") << std::endl;
+    FbReleaseRequest release;
+    release.size = allocationSize;
+    release.gpuAddress = result.gpuAddress;
+    memory->ReleaseFbMemory(release);
+    return false;
+}
+
+bool CFamilyMicrocodeLoader::UnloadTrustedApplication(std::uint32_t sessionId)
+{
+    const bool unloaded = m_pOsk && m_pOsk->UnloadTrustedApplication(sessionId);
+    auto found = m_taAllocations.find(sessionId);
+    if (found == m_taAllocations.end())
+        return unloaded;
+    // A TA the security processor still runs keeps its memory and its entry; only a successful unload
+    // releases the block, once.
+    if (!unloaded)
+        return false;
+    FbReleaseRequest release;
+    release.size = found->second.size;
+    release.gpuAddress = found->second.gpuAddress;
+    m_taAllocations.erase(found);
+    CMemManager* memory = m_pDevice->GetMemManager();
+    return memory && memory->ReleaseFbMemory(release);
+}
+
+bool CFamilyMicrocodeLoader::InvokeTrustedApplicationCommand(std::uint32_t sessionId, std::uint32_t taCmdId)
+{
+    return m_pOsk && m_pOsk->InvokeTrustedApplicationCommand(sessionId, taCmdId);
+}
+
+bool CFamilyMicrocodeLoader::LoadAsd(const std::uint8_t* image, std::uint32_t size)
+{
+    if (StateItem(kStateAsdLoaded) != 0) {
+        Debug() << " Asd already loaded " << std::endl;
+        return true;
+    }
+    if (!image)
+        image = GetAsdImage(&size);
+    const bool ok = m_pOsk && m_pOsk->LoadAsd(image, size, &m_asdSession);
+    if (ok)
+        SetStateItem(kStateAsdLoaded, 1);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::UnloadAsd()
+{
+    if (StateItem(kStateAsdLoaded) == 0) {
+        Error() << " Asd not loaded " << std::endl;
+        return false;
+    }
+    const bool ok = m_pOsk && m_pOsk->UnloadAsd(m_asdSession);
+    if (ok)
+        SetStateItem(kStateAsdLoaded, 0);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::BootConfigControl(std::uint32_t subCmd, std::uint32_t bootConfig, std::uint32_t* status)
+{
+    return m_pOsk && m_pOsk->BootConfigControl(subCmd, bootConfig, status);
+}
+
+void CFamilyMicrocodeLoader::SetNumberOfVfs(std::int32_t count)
+{
+    if (m_pOsk)
+        m_pOsk->SetNumberOfVfs(count);
+}
+
+void CFamilyMicrocodeLoader::SetProductionKeys(bool production)
+{
+    if (!m_pDevice->IsVirtualFunction() && m_pState) {
+        m_bProductionKeys = production;
+        SetStateItem(kStateNonProductionKeys, production ? 0 : 1);
+    }
+}

@@ -1,0 +1,385 @@
+// The simulated security processor: hooks on the OSK registers read their commands from the frame
+// buffer, check the images and write the replies and fences back.
+#include "platform/sim/models/OskEngineModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hvx::platform::sim {
+
+namespace {
+
+constexpr std::uint32_t kReady = 0x80000000u;
+constexpr std::uint32_t kBootError = 0x80000001u;
+constexpr std::uint32_t kRejected = 0x0000000Au;
+
+std::uint32_t c2p(std::uint32_t n)
+{
+    return 0x40 + n;
+}
+
+// Boot-loader commands and the item type their image must carry.
+struct BootType {
+    std::uint32_t command;
+    std::uint32_t type;
+};
+constexpr BootType kBootTypes[] = {{0x80000, 40000}, {0x10000000, 80000}, {0x10000, 1},     {0xB0000, 80001},
+                                   {0xD0000, 80002}, {0xE0000, 80004},    {0xC0000, 80003}, {0xF0000, 80006},
+                                   {0x20000000, 80007}, {0x20000, 2}};
+
+struct Engine {
+    std::shared_ptr<OskEngine> osk;
+    RegisterSpace* regs;
+    RegisterSpace* fb;
+    std::uint64_t mcBase;
+    std::uint64_t fbSize;
+
+    std::uint32_t reg(std::uint32_t n) const { return static_cast<std::uint32_t>(regs->peek(at(n))); }
+    void setReg(std::uint32_t n, std::uint32_t v) const { regs->poke(at(n), v); }
+    std::uint64_t at(std::uint32_t n) const { return (std::uint64_t{osk->spec.oskBase} + c2p(n)) * 4; }
+
+    bool toFb(std::uint64_t mc, std::uint64_t& offset) const
+    {
+        if (mc < mcBase || mc - mcBase >= fbSize)
+            return false;
+        offset = mc - mcBase;
+        return true;
+    }
+    std::uint32_t word(std::uint64_t offset) const { return static_cast<std::uint32_t>(fb->peek(offset)); }
+    void setWord(std::uint64_t offset, std::uint32_t v) const { fb->write(offset, 4, v); }
+    std::vector<std::uint8_t> bytes(std::uint64_t offset, std::size_t count) const
+    {
+        std::vector<std::uint8_t> out((count + 3) & ~std::size_t{3});
+        for (std::size_t i = 0; i < out.size(); i += 4) {
+            const std::uint32_t w = word(offset + i);
+            std::memcpy(out.data() + i, &w, 4);
+        }
+        out.resize(count);
+        return out;
+    }
+
+    // Checks a synthetic image at an frame-buffer offset; the header's id on success. `size` 0 takes the
+    // header's own size.
+    bool checkImage(std::uint64_t offset, std::uint32_t size, std::uint32_t& id, std::vector<std::uint8_t>* copy) const
+    {
+        auto header = bytes(offset, 32);
+        if (std::memcmp(header.data(), "HVXSYNTH", 8) != 0)
+            return false;
+        std::uint32_t byteSize = 0, crc = 0;
+        std::memcpy(&id, header.data() + 12, 4);
+        std::memcpy(&byteSize, header.data() + 16, 4);
+        std::memcpy(&crc, header.data() + 20, 4);
+        if (byteSize < 32 || byteSize > (64u << 20) || (size != 0 && size != byteSize))
+            return false;
+        auto whole = bytes(offset, byteSize);
+        if (copy)
+            *copy = whole;
+        return oskCrc32(whole.data() + 32, whole.size() - 32) == crc;
+    }
+
+    void bootCommand(std::uint32_t command)
+    {
+        OskBootCommand record;
+        record.command = command;
+        record.address = std::uint64_t{reg(36)} << 20;
+        const BootType* type = nullptr;
+        for (const auto& t : kBootTypes)
+            if (t.command == command)
+                type = &t;
+        std::uint64_t offset = 0;
+        if (command == 0x100000) {
+            record.accepted = true; // memory training
+        } else if (type && toFb(record.address, offset)) {
+            std::uint32_t id = 0;
+            const bool ok = checkImage(offset, 0, id, &record.bytes);
+            record.itemId = id;
+            // The debug and HAD drivers share one command.
+            record.accepted = ok && (id == type->type || (command == 0xC0000 && id == 80005));
+        }
+        if (record.accepted && command == 0x20000)
+            osk->secureOsRunning = true;
+        osk->pending35 = record.accepted && !osk->faults.bootLoaderError ? kReady : (record.accepted ? kBootError : kRejected);
+        osk->busy35 = osk->spec.bootPolls;
+        osk->mailbox35 = command;
+        osk->boot.push_back(std::move(record));
+    }
+
+    std::uint32_t read35()
+    {
+        if (osk->faults.bootLoaderNeverReady)
+            return 0;
+        if (osk->busy35 > 0) {
+            --osk->busy35;
+            return osk->mailbox35;
+        }
+        if (osk->mailbox35 != kReady && osk->pending35 != 0) {
+            osk->mailbox35 = osk->pending35;
+            osk->pending35 = 0;
+        }
+        return osk->mailbox35;
+    }
+
+    void ifwiDoorbell()
+    {
+        auto& o = *osk;
+        const std::uint32_t command = o.ifwiCommand & 0x7FFFFFFFu;
+        const std::uint32_t address = static_cast<std::uint32_t>(regs->peek(std::uint64_t{0x160B4} * 4));
+        o.ifwiCommands.push_back(command);
+        if (command == 0x20000)
+            o.ifwiAddress = (o.ifwiAddress & ~0xFFFFFFFFull) | address;
+        else if (command == 0x30000)
+            o.ifwiAddress = (o.ifwiAddress & 0xFFFFFFFFull) | (std::uint64_t{address} << 32);
+        std::uint64_t offset = 0;
+        if (command == 0x40000 && toFb(o.ifwiAddress, offset))
+            o.flash = bytes(offset, o.spec.flashBytes);
+        if (!o.faults.flashNeverDone)
+            o.ifwiCommand = command | 0x80000000u;
+    }
+
+    void execute(std::uint32_t oldPointer)
+    {
+        const std::uint64_t ringMc = (std::uint64_t{reg(70)} << 32) | reg(69);
+        if (osk->ringCreated)
+            execute(oldPointer, ringMc, reg(71), false);
+    }
+
+    void execute(std::uint32_t oldPointer, std::uint64_t ringMc, std::uint32_t ringBytes, bool vf)
+    {
+        OskRingCommand record;
+        record.viaVfRing = vf;
+        std::uint64_t ringFb = 0;
+        if (!toFb(ringMc, ringFb))
+            return;
+        record.frameOffset = oldPointer % 1024 == 0 ? 0 : std::uint64_t{oldPointer} * 4;
+        if (record.frameOffset + 64 > ringBytes)
+            return;
+        const std::uint64_t frame = ringFb + record.frameOffset;
+        const std::uint64_t cmdMc = (std::uint64_t{word(frame + 4)} << 32) | word(frame);
+        const std::uint64_t fenceMc = (std::uint64_t{word(frame + 16)} << 32) | word(frame + 12);
+        record.fenceValue = word(frame + 20);
+        std::uint64_t cmd = 0, fence = 0;
+        if (!toFb(cmdMc, cmd) || !toFb(fenceMc, fence))
+            return;
+        record.cmdId = word(cmd + 8);
+        for (unsigned i = 0; i < 16; ++i)
+            record.payload.push_back(word(cmd + 28 + i * 4));
+        std::uint32_t status = 0;
+        auto p = [&](unsigned byteOffset) { return record.payload[(byteOffset - 28) / 4]; };
+        switch (record.cmdId) {
+        case 1:
+        case 4:
+            osk->sessions.push_back(osk->nextSession);
+            setWord(cmd + 868, osk->nextSession++);
+            break;
+        case 2: {
+            // Unloading a session that is not loaded is refused.
+            auto found = std::find(osk->sessions.begin(), osk->sessions.end(), p(28));
+            if (found == osk->sessions.end())
+                status = kRejected;
+            else
+                osk->sessions.erase(found);
+            break;
+        }
+        case 6: {
+            record.fwSize = p(36);
+            std::uint64_t image = 0;
+            std::uint32_t id = 0;
+            const std::uint64_t imageMc = (std::uint64_t{p(32)} << 32) | p(28);
+            if (!toFb(imageMc, image) || p(40) == 0 || !checkImage(image, p(36), id, nullptr)) {
+                status = kRejected;
+                break;
+            }
+            record.imageId = id;
+            if (p(40) == 18)
+                osk->pmfwRunning = true;
+            const std::uint64_t address = osk->spec.fwLoadBase + osk->nextLoadAddress;
+            osk->nextLoadAddress += (std::uint64_t{p(36)} + 0xFFF) & ~std::uint64_t{0xFFF};
+            setWord(cmd + 872, static_cast<std::uint32_t>(address));
+            setWord(cmd + 876, static_cast<std::uint32_t>(address >> 32));
+            break;
+        }
+        case 14:
+            setWord(cmd + 32, osk->spec.tmrSize);
+            break;
+        case 32:
+            setWord(cmd + 880, osk->spec.tmrSize);
+            break;
+        case 33:
+            osk->autoLoadStarted = true;
+            break;
+        default:
+            break;
+        }
+        if (osk->faults.failCommandId != 0 && osk->faults.failCommandId == record.cmdId)
+            status = osk->faults.failStatus;
+        record.status = status;
+        setWord(cmd + 864, status);
+        if (!osk->faults.fenceNeverWritten)
+            setWord(fence, record.fenceValue);
+        osk->ring.push_back(std::move(record));
+    }
+};
+
+} // namespace
+
+std::uint32_t oskCrc32(const std::uint8_t* data, std::size_t length)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::vector<std::uint32_t> OskEngine::commandIds() const
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& c : ring)
+        ids.push_back(c.cmdId);
+    return ids;
+}
+
+std::vector<std::uint32_t> OskEngine::bootCommands() const
+{
+    std::vector<std::uint32_t> commands;
+    for (const auto& c : boot)
+        commands.push_back(c.command);
+    return commands;
+}
+
+std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& gpuSpec, const OskEngineSpec& spec)
+{
+    auto osk = std::make_shared<OskEngine>();
+    osk->spec = spec;
+    osk->secureOsRunning = spec.secureOsRunning;
+    auto engine = std::make_shared<Engine>();
+    engine->osk = osk;
+    engine->regs = gpu.regs;
+    engine->fb = gpu.fb;
+    engine->mcBase = std::uint64_t{gpuSpec.hdpBase} << 8;
+    engine->fbSize = std::uint64_t{gpuSpec.fbSizeMiB} << 20;
+    RegisterSpace* regs = gpu.regs;
+    auto at = [engine](std::uint32_t n) { return engine->at(n); };
+
+    regs->reg(at(35))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->read35(); })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            engine->bootCommand(static_cast<std::uint32_t>(v));
+        });
+    regs->reg(at(73))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            auto& o = *engine->osk;
+            if (o.faults.bootLoaderNeverReady)
+                return 0;
+            if (o.busy73 > 0) {
+                --o.busy73;
+                return o.mailbox73;
+            }
+            o.mailbox73 = kReady;
+            return o.mailbox73;
+        })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            if (v == 1) { // the doorbell of the IFWI mailbox
+                engine->ifwiDoorbell();
+                return;
+            }
+            OskBootCommand record;
+            record.command = static_cast<std::uint32_t>(v);
+            record.address = (std::uint64_t{engine->reg(75)} << 32) | engine->reg(74);
+            record.accepted = true;
+            o.boot.push_back(record);
+            o.mailbox73 = record.command;
+            o.busy73 = o.spec.bootPolls;
+        });
+    regs->reg(at(81)).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+        auto& o = *engine->osk;
+        if (o.secureOsRunning && !o.faults.secureOsSilent)
+            ++o.signOfLife;
+        return o.signOfLife;
+    });
+    regs->reg(at(64))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            const auto& o = *engine->osk;
+            return o.faults.ringNeverReady || !o.secureOsRunning ? 0 : kReady;
+        })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            if (v == 0x20000) {
+                o.ringCreated = true;
+                ++o.ringCreates;
+                o.writePointer = 0;
+                engine->setReg(67, 0);
+                engine->setReg(68, 0);
+            } else if (v == 0xC0000) {
+                o.ringCreated = false;
+                ++o.ringDestroys;
+            }
+        });
+    regs->reg(at(67))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->writePointer; })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            const std::uint32_t old = o.writePointer;
+            o.writePointer = static_cast<std::uint32_t>(v);
+            engine->execute(old);
+            engine->setReg(68, o.writePointer);
+        });
+    regs->reg(at(101))
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            const auto& o = *engine->osk;
+            return o.faults.ringNeverReady ? (o.vfCommand & 0x7FFFFFFFu) : o.vfCommand;
+        })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            o.vfCommand = static_cast<std::uint32_t>(v) | 0x80000000u;
+            if (v == 0x20000) {
+                o.vfRingAddress = (std::uint64_t{engine->reg(103)} << 32) | engine->reg(102);
+                o.vfRingCreated = true;
+                ++o.vfRingCreates;
+                o.vfLastPointer = 0;
+                engine->setReg(102, 0);
+                engine->setReg(103, 0);
+            } else if (v == 0xC0000) {
+                o.vfRingCreated = false;
+                ++o.vfRingDestroys;
+            } else if (v == 0x90000 && o.vfRingCreated) {
+                const std::uint32_t old = o.vfLastPointer;
+                o.vfLastPointer = engine->reg(102);
+                engine->execute(old, o.vfRingAddress, 4096, true);
+                engine->setReg(103, o.vfLastPointer);
+            }
+        });
+    regs->reg(std::uint64_t{spec.bootLoadStatusReg} * 4).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+        auto& o = *engine->osk;
+        if (!o.autoLoadStarted || o.faults.autoLoadNeverDone)
+            return 0;
+        if (o.autoLoadReads < o.spec.autoLoadPolls) {
+            ++o.autoLoadReads;
+            return 0x80000000u;
+        }
+        // The autoload has started the RLC.
+        engine->regs->poke(std::uint64_t{0xEC00} * 4, engine->regs->peek(std::uint64_t{0xEC00} * 4) | 1);
+        return o.spec.bootLoadDoneBits;
+    });
+    regs->reg(std::uint64_t{0xEC04} * 4).value(0);
+    for (auto [reg, value] : spec.haltRegisters)
+        regs->reg(std::uint64_t{reg} * 4).value(value);
+    if (!gpu.smn.empty()) {
+        RegisterSpace* smn = gpu.smn[0];
+        smn->reg(0x3B10024).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            return engine->osk->pmfwRunning ? 1 : 0;
+        });
+        smn->reg(0x3B10060).value(0);
+    }
+    regs->reg(std::uint64_t{0x160B3} * 4)
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            engine->osk->ifwiCommand = static_cast<std::uint32_t>(v);
+        });
+    return osk;
+}
+
+} // namespace hvx::platform::sim

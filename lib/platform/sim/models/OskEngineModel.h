@@ -1,0 +1,108 @@
+// The security processor (OSK) of a simulated bring-up GPU: the boot-loader mailboxes, the command
+// ring with its 1024-byte command records, and a record of everything the loaders sent, with faults
+// to switch on. Images are checked against the synthetic header of the simulated firmware provider
+// ("HVXSYNTH", family, id, byte size, CRC-32 of the body).
+#pragma once
+
+#include "platform/sim/models/BringupGpu.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace hvx::platform::sim {
+
+struct OskEngineSpec {
+    std::uint32_t oskBase = 0x16000; // dword index of the OSK register block (C2PMSG_n at base + 0x40 + n)
+    unsigned bootPolls = 2;          // reads of the busy mailbox before it answers
+    std::uint32_t tmrSize = 0x400000;
+    std::uint64_t fwLoadBase = 0x8000000000ull; // addresses handed back for loaded images
+    bool secureOsRunning = false;               // the secure OS is up from the start (a second run)
+    std::uint32_t flashBytes = 0x10000;         // bytes the flash update captures
+    // RLC autoload: the boot-load status register gains these bits `autoLoadPolls` reads after the
+    // autoload command (0xEE8D with bits 31 and 0 on Tarsa2x, 0xEE82 with 31 and 3 on Tarsa3x).
+    std::uint32_t bootLoadStatusReg = 0xEE8D;
+    std::uint32_t bootLoadDoneBits = 0x80000001u;
+    unsigned autoLoadPolls = 3;
+    // The micro-engines' halt registers start halted (register, reset value).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> haltRegisters = {
+        {0x128A, 1}, {0x188A, 1}, {0x1C02A, 1}, {0x1C42A, 1}, {0x21B6, 0x15000000}, {0x21B5, 0x50000000}};
+    // The SMU firmware flags (SMN 0x3B10024) and scratch (0x3B10060) follow the PMFW load.
+};
+
+// One command taken from the ring.
+struct OskRingCommand {
+    std::uint32_t cmdId = 0;
+    std::vector<std::uint32_t> payload; // the 16 payload words from byte 28
+    std::uint32_t fenceValue = 0;
+    std::uint32_t status = 0;
+    std::uint64_t frameOffset = 0; // byte offset of the frame inside the ring
+    bool viaVfRing = false;
+    std::uint32_t fwSize = 0;      // command 6: the header's id and the bytes' CRC check result
+    std::uint32_t imageId = 0;
+};
+
+// One boot-loader mailbox command.
+struct OskBootCommand {
+    std::uint32_t command = 0;
+    std::uint64_t address = 0;
+    std::uint32_t itemId = 0; // the synthetic header's id, 0 without one
+    bool accepted = false;
+    std::vector<std::uint8_t> bytes; // the image as found (header size or whole file)
+};
+
+struct OskFaults {
+    bool ringNeverReady = false;
+    bool fenceNeverWritten = false;
+    bool bootLoaderNeverReady = false;
+    bool bootLoaderError = false;   // a finished command reads 0x80000001
+    std::uint32_t failCommandId = 0; // commands with this id reply failStatus
+    std::uint32_t failStatus = 0;
+    bool secureOsSilent = false; // C2PMSG_81 never changes
+    bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
+    bool autoLoadNeverDone = false;
+};
+
+struct OskEngine {
+    OskEngineSpec spec;
+    OskFaults faults;
+    std::vector<OskRingCommand> ring;
+    std::vector<OskBootCommand> boot;
+    bool ringCreated = false;
+    unsigned ringCreates = 0, ringDestroys = 0;
+    bool secureOsRunning = false;
+    bool pmfwRunning = false;
+    bool autoLoadStarted = false;
+    unsigned autoLoadReads = 0;
+    std::uint32_t nextSession = 1;
+    std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
+    std::uint32_t signOfLife = 0;
+    std::uint64_t nextLoadAddress = 0;
+    // Internal: mailbox progress.
+    std::uint32_t mailbox35 = 0x80000000u, pending35 = 0, busy35 = 0;
+    std::uint32_t mailbox73 = 0x80000000u, busy73 = 0;
+    std::uint32_t writePointer = 0;
+    // The virtual function's ring (C2PMSG_101 command, 102/103 address, then write and read pointer).
+    bool vfRingCreated = false;
+    unsigned vfRingCreates = 0, vfRingDestroys = 0;
+    std::uint64_t vfRingAddress = 0;
+    std::uint32_t vfLastPointer = 0;
+    std::uint32_t vfCommand = 0x80000000u;
+    // The IFWI mailbox (0x160B3 command and status, 0x160B4 address) and the image it flashed.
+    std::uint32_t ifwiCommand = 0x80000000u;
+    std::uint64_t ifwiAddress = 0;
+    std::vector<std::uint32_t> ifwiCommands;
+    std::vector<std::uint8_t> flash;
+
+    std::vector<std::uint32_t> commandIds() const;
+    std::vector<std::uint32_t> bootCommands() const;
+};
+
+// Adds the engine to the GPU's register block; the GPU's frame-buffer store holds the ring and images.
+std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& gpuSpec,
+                                        const OskEngineSpec& spec = OskEngineSpec());
+
+// CRC-32 (reflected, 0xEDB88320) of the synthetic image body.
+std::uint32_t oskCrc32(const std::uint8_t* data, std::size_t length);
+
+} // namespace hvx::platform::sim
