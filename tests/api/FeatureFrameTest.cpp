@@ -194,8 +194,8 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
              return status;
          },
          3, 0, "Tarsa21 RAS Control"},
-        {"serial id", [&](std::uint32_t* v) { return MQ2_SID_GetNoOfFields(gpu, v); }, 1, kMarker,
-         "Tarsa21 SID Control"},
+        // The Tarsa21's serial-id control answers; the demo GPU's fuses name no fields.
+        {"serial id", [&](std::uint32_t* v) { return MQ2_SID_GetNoOfFields(gpu, v); }, 0, 0, "Tarsa21 SID Control"},
         {"USR counters", [&](std::uint32_t*) { return MQ2_USR_StopLogging(gpu); }, 3, kMarker, nullptr},
         {"PHY equalisation", [&](std::uint32_t*) { return MQ2_PCIE_PhyEqQuery(gpu, 0, 0); }, 1, kMarker,
          "PCIE Control"},
