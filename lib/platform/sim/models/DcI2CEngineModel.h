@@ -41,7 +41,7 @@ class DcI2CEngineModel : public std::enable_shared_from_this<DcI2CEngineModel> {
 public:
     // Builds the model and hooks it onto the space (which keeps it alive).
     static std::shared_ptr<DcI2CEngineModel> attach(RegisterSpace& mmio, I2CBus& bus, DcI2CEngineSpec spec);
-    // The spec of a JSON description: {arbitration, control, ..., referenceDividerValue, grantAfterReads,
+    // The form of a JSON description: {arbitration, control, ..., referenceDividerValue, grantAfterReads,
     // neverGrant, busyReads, stuckBusy, timeOut}; missing keys keep their defaults.
     static DcI2CEngineSpec specFromJson(const nlohmann::json& description);
 
