@@ -2,41 +2,10 @@
 #include "controls/i2c/ExternalThermControl.h"
 
 #include "access/ToolLog.h"
+#include "controls/DeviceServices.h"
 #include "controls/I2CControl.h"
-#include "controls/i2c/SensorI2CAccess.h"
 
 #include <cmath>
-#include <mutex>
-
-namespace hvx::controls {
-namespace {
-std::mutex g_resolverMutex;
-SensorI2CResolver& resolver()
-{
-    static SensorI2CResolver r;
-    return r;
-}
-} // namespace
-
-void SetSensorI2CResolver(SensorI2CResolver r)
-{
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    resolver() = std::move(r);
-}
-
-SensorI2CResolver GetSensorI2CResolver()
-{
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    return resolver();
-}
-
-CI2CControl* SensorI2CControl(CGraphicsDevice* device)
-{
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    return resolver() ? resolver()(device) : nullptr;
-}
-
-} // namespace hvx::controls
 
 namespace {
 constexpr std::uint32_t kModeBegin = 2, kModeComplete = 1;
@@ -54,7 +23,7 @@ std::ostream& debug()
 
 CI2CControl* CI2CSensorBase::Control() const
 {
-    return hvx::controls::SensorI2CControl(m_pDevice);
+    return hvx::controls::I2CControlOf(m_pDevice);
 }
 
 bool CI2CSensorBase::ReadRegister(std::uint8_t reg, std::uint8_t* buffer, std::uint16_t count)

@@ -435,7 +435,7 @@ TEST_F(I2CEngineTest, DemoMachineOffersTheLineNineDisplayEngine)
     hvx::platform::Platform::install(machine);
     auto* mmio = machine->space("gpu-registers");
     ASSERT_NE(mmio, nullptr);
-    auto& bus = machine->i2cBus("tarsa21");
+    auto& bus = machine->i2cBus("0000:03:00.0");
     auto& eeprom = bus.attach(9, 0xA0, std::make_unique<hvx::platform::sim::I2CEeprom>(256, 1));
     eeprom.content()[0x40] = 0x12;
     eeprom.content()[0x41] = 0x34;

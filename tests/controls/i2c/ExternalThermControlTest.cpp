@@ -4,7 +4,6 @@
 
 #include "controls/I2CControl.h"
 #include "controls/i2c/ExternalThermControl.h"
-#include "controls/i2c/SensorI2CAccess.h"
 
 #include <deque>
 #include <map>
@@ -89,23 +88,31 @@ public:
     std::vector<std::uint32_t> clockDuringRead, modes;
 };
 
+// A graphics device whose I2C control is the register-map double (or none).
+class SensorDevice : public TestGraphicsDevice {
+public:
+    using TestGraphicsDevice::TestGraphicsDevice;
+    CI2CControl* GetI2CControl() override { return i2c; }
+    CI2CControl* i2c = nullptr;
+};
+
 class ExternalThermTest : public ControlLogTest {
 protected:
     void SetUp() override
     {
         ControlLogTest::SetUp();
         m_i2c = std::make_unique<RegisterMapI2C>();
-        m_saved = hvx::controls::GetSensorI2CResolver();
-        hvx::controls::SetSensorI2CResolver([this](CGraphicsDevice*) { return m_i2c.get(); });
+        m_device.i2c = m_i2c.get();
     }
     void TearDown() override
     {
-        hvx::controls::SetSensorI2CResolver(m_saved);
+        m_device.i2c = nullptr;
         m_i2c.reset();
         ControlLogTest::TearDown();
     }
     std::unique_ptr<RegisterMapI2C> m_i2c;
-    hvx::controls::SensorI2CResolver m_saved;
+    std::map<std::uint32_t, std::uint32_t> m_regs;
+    SensorDevice m_device{m_regs};
 };
 
 TEST_F(ExternalThermTest, Lm96163)
@@ -113,14 +120,14 @@ TEST_F(ExternalThermTest, Lm96163)
     auto& regs = m_i2c->slave(0x98);
     regs[0xFE] = {0x01};
     regs[0x01] = {0x7F};
-    CThermalLM96163Control absent(nullptr, 10, 0x98);
+    CThermalLM96163Control absent(&m_device, 10, 0x98);
     double t = 0;
     EXPECT_FALSE(absent.Detect()); // remote diode absent
     EXPECT_FALSE(absent.GetTemperature(t));
 
     regs[0x01] = {0xE7};
     regs[0x10] = {0xA0};
-    CThermalLM96163Control lm(nullptr, 10, 0x98);
+    CThermalLM96163Control lm(&m_device, 10, 0x98);
     ASSERT_TRUE(lm.Detect());
     ASSERT_TRUE(lm.GetTemperature(t));
     EXPECT_DOUBLE_EQ(t, -24.375);
@@ -141,7 +148,7 @@ TEST_F(ExternalThermTest, Lm96163)
     EXPECT_FALSE(lm.GetTemperature(t));
     EXPECT_EQ(m_i2c->reads[0x10] + m_i2c->reads[0x01], 12u);
 
-    CThermalLM96163Control wrongId(nullptr, 10, 0x98);
+    CThermalLM96163Control wrongId(&m_device, 10, 0x98);
     regs[0xFE] = {0x02};
     EXPECT_FALSE(wrongId.Detect());
 }
@@ -149,7 +156,7 @@ TEST_F(ExternalThermTest, Lm96163)
 TEST_F(ExternalThermTest, Lm96163RemoteOffsetBytes)
 {
     m_i2c->slave(0x98);
-    CThermalLM96163Control lm(nullptr, 10, 0x98);
+    CThermalLM96163Control lm(&m_device, 10, 0x98);
     struct Case {
         double offset;
         std::uint8_t high, low;
@@ -162,7 +169,7 @@ TEST_F(ExternalThermTest, Lm96163RemoteOffsetBytes)
         EXPECT_EQ(m_i2c->written, (W{{0x11, c.high}, {0x12, c.low}})) << c.offset;
         EXPECT_EQ(m_i2c->modes, (std::vector<std::uint32_t>{1, 1}));
     }
-    CThermalLM96163Control nobody(nullptr, 10, 0x9A);
+    CThermalLM96163Control nobody(&m_device, 10, 0x9A);
     EXPECT_FALSE(nobody.SetRemoteOffset(1.0));
 }
 
@@ -171,14 +178,14 @@ TEST_F(ExternalThermTest, Emc1414)
     auto& regs = m_i2c->slave(0x98);
     regs[0xFD] = {0x20};
     regs[0x01] = {0x00};
-    CTHermalEMC1414Control zero(nullptr, 10, 0x98, "External Temperature 0 via EMC 1412");
+    CTHermalEMC1414Control zero(&m_device, 10, 0x98, "External Temperature 0 via EMC 1412");
     EXPECT_FALSE(zero.Detect());
     std::string name;
     EXPECT_FALSE(zero.GetSensorName(name));
 
     regs[0x01] = {0xC8};
     regs[0x10] = {0x60};
-    CTHermalEMC1414Control emc(nullptr, 10, 0x98, "External Temperature 0 via EMC 1412");
+    CTHermalEMC1414Control emc(&m_device, 10, 0x98, "External Temperature 0 via EMC 1412");
     ASSERT_TRUE(emc.Detect());
     double t = 0;
     ASSERT_TRUE(emc.GetTemperature(t));
@@ -187,7 +194,7 @@ TEST_F(ExternalThermTest, Emc1414)
     EXPECT_EQ(name, "External Temperature 0 via EMC 1412");
     m_i2c->failReads[0x10] = {true};
     EXPECT_FALSE(emc.GetTemperature(t));
-    CTHermalEMC1414Control wrongLine(nullptr, 3, 0x98, "None");
+    CTHermalEMC1414Control wrongLine(&m_device, 3, 0x98, "None");
     EXPECT_FALSE(wrongLine.GetTemperature(t)); // not detected, and line 3 does not exist
 }
 
@@ -208,9 +215,9 @@ TEST_F(ExternalThermTest, TwoByteSensorsAndTheClockSetting)
         m_i2c->clockDuringRead.clear();
         std::unique_ptr<CExternalThermControl> sensor;
         if (c.tmp102)
-            sensor = std::make_unique<CTHermalTMP102Control>(nullptr, 10, 0x90);
+            sensor = std::make_unique<CTHermalTMP102Control>(&m_device, 10, 0x90);
         else
-            sensor = std::make_unique<CTHermalMAX31875Control>(nullptr, 10, 0x90);
+            sensor = std::make_unique<CTHermalMAX31875Control>(&m_device, 10, 0x90);
         ASSERT_TRUE(sensor->Detect());
         double t = 99;
         ASSERT_TRUE(sensor->GetTemperature(t));
@@ -223,7 +230,7 @@ TEST_F(ExternalThermTest, TwoByteSensorsAndTheClockSetting)
         EXPECT_EQ(t, 0.0);
         EXPECT_EQ(m_i2c->clock, 3u);
     }
-    CTHermalTMP102Control other(nullptr, 10, 0x92);
+    CTHermalTMP102Control other(&m_device, 10, 0x92);
     EXPECT_FALSE(other.Detect());
 }
 
@@ -234,7 +241,7 @@ TEST_F(ExternalThermTest, Tmp4xx)
     regs[0xFF] = {0x31};
     regs[0x01] = {0xFF};
     regs[0x10] = {0xC0};
-    CTHermalTMP4XXControl tmp(nullptr, 10, 0x9A, 0x31);
+    CTHermalTMP4XXControl tmp(&m_device, 10, 0x9A, 0x31);
     ASSERT_TRUE(tmp.Detect());
     double t = 0;
     ASSERT_TRUE(tmp.GetTemperature(t));
@@ -247,26 +254,27 @@ TEST_F(ExternalThermTest, Tmp4xx)
     EXPECT_EQ(t, 0.0);
 
     // Built with id 0: the chip's id chooses the registers.
-    CTHermalTMP4XXControl byChip(nullptr, 10, 0x9A, 0);
+    CTHermalTMP4XXControl byChip(&m_device, 10, 0x9A, 0);
     EXPECT_EQ(byChip.GetDeviceId(), 0x31);
     ASSERT_TRUE(byChip.Detect());
     ASSERT_TRUE(byChip.GetTemperature(t));
     EXPECT_DOUBLE_EQ(t, -0.25);
 
     // An id outside the table is never detected, even when the chip answers 0x55.
-    CTHermalTMP4XXControl unknown(nullptr, 10, 0x9A, 0x77);
+    CTHermalTMP4XXControl unknown(&m_device, 10, 0x9A, 0x77);
     EXPECT_FALSE(unknown.Detect());
     regs[0xFF] = {0x99};
-    CTHermalTMP4XXControl unknownByChip(nullptr, 10, 0x9A, 0);
+    CTHermalTMP4XXControl unknownByChip(&m_device, 10, 0x9A, 0);
     EXPECT_FALSE(unknownByChip.Detect());
     EXPECT_FALSE(unknownByChip.GetTemperature(t));
 }
 
 TEST_F(ExternalThermTest, NoI2CControlFailsEveryStep)
 {
-    hvx::controls::SetSensorI2CResolver({});
-    CThermalLM96163Control lm(nullptr, 10, 0x98);
-    CTHermalTMP102Control tmp(nullptr, 10, 0x90);
+    // A device without an I2C control, and no device at all.
+    m_device.i2c = nullptr;
+    CThermalLM96163Control lm(&m_device, 10, 0x98);
+    CTHermalTMP102Control tmp(&m_device, 10, 0x90);
     CTHermalTMP4XXControl tmp4(nullptr, 10, 0x9A, 0x31);
     double t = 5;
     EXPECT_FALSE(lm.Detect());

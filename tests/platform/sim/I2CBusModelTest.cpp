@@ -88,6 +88,44 @@ TEST(I2CBusModelTest, Emc2103TachometerFollowsTheSetting)
     EXPECT_EQ(bytes[0] | bytes[1], 0);
 }
 
+TEST(I2CBusModelTest, Lm96163AndTmp102Registers)
+{
+    const auto description = nlohmann::json::parse(R"({"parts": [
+        {"line": 10, "address": "0x98", "kind": "LM96163", "celsius": 25.375},
+        {"line": 10, "address": "0x90", "kind": "TMP102", "celsius": -0.25, "faults": {"nak": 1}}
+    ]})");
+    auto bus = I2CBus::fromJson(description);
+    std::vector<std::uint8_t> bytes;
+    auto readLm = [&](std::uint8_t reg) {
+        bus->write(10, 0x98, {reg});
+        bus->read(10, 0x99, 1, bytes);
+        return bytes.at(0);
+    };
+    EXPECT_EQ(readLm(0xFE), 0x01);
+    EXPECT_EQ(readLm(0x01), 0x19);
+    EXPECT_EQ(readLm(0x10), 0x60);
+    // The remote offset (-1.25: 0xFE, 0xC0) goes into the reading; a rate written at 0x0F reads at 0x04.
+    bus->write(10, 0x98, {0x11, 0xFE});
+    bus->write(10, 0x98, {0x12, 0xC0});
+    EXPECT_EQ(readLm(0x01), 0x18);
+    EXPECT_EQ(readLm(0x10), 0x20);
+    bus->write(10, 0x98, {0x0F, 0x05});
+    EXPECT_EQ(readLm(0x04), 0x05);
+    bus->write(10, 0x98, {0x30, 0x02});
+    EXPECT_EQ(readLm(0x30), 0x02);
+    // The TMP102 NAKs once, then answers two-byte registers high byte first; its temperature is read-only.
+    EXPECT_EQ(bus->write(10, 0x90, {0x01}), kI2CNak);
+    EXPECT_EQ(bus->write(10, 0x90, {0x01}), kI2CAck);
+    bus->read(10, 0x91, 2, bytes);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x60, 0xA0}));
+    bus->write(10, 0x90, {0x00, 0x12, 0x34});
+    bus->read(10, 0x91, 2, bytes);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0xC0}));
+    bus->write(10, 0x90, {0x03, 0x55, 0x00});
+    bus->read(10, 0x91, 2, bytes);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x55, 0x00}));
+}
+
 } // namespace
 } // namespace hvx::test
 

@@ -130,6 +130,68 @@ void Emc2103Part::beforeRead(std::uint8_t reg)
     m_regs[0x4F] = static_cast<std::uint8_t>(count);
 }
 
+Lm96163Part::Lm96163Part(double celsius) : Lm6xPart(celsius), m_celsius(celsius)
+{
+    m_regs[0x04] = 0x08;
+    setTemperature(celsius);
+}
+
+void Lm96163Part::setTemperature(double celsius)
+{
+    m_celsius = celsius;
+    beforeRead(0x01);
+}
+
+void Lm96163Part::onWritten(std::uint8_t reg)
+{
+    if (reg == 0x0F)
+        m_regs[0x04] = m_regs[0x0F];
+}
+
+void Lm96163Part::beforeRead(std::uint8_t reg)
+{
+    if (reg == 0x01 || reg == 0x10) {
+        const double offset = static_cast<std::int8_t>(m_regs[0x11]) + (m_regs[0x12] >> 5) * 0.125;
+        storeTemperature(m_regs[0x01], m_regs[0x10], m_celsius + offset);
+        return;
+    }
+    Lm6xPart::beforeRead(reg);
+}
+
+Tmp102Part::Tmp102Part(double celsius)
+{
+    setTemperature(celsius);
+}
+
+void Tmp102Part::setTemperature(double celsius)
+{
+    const auto sixteenths = static_cast<std::int32_t>(std::floor(celsius * 16.0));
+    m_regs[0] = static_cast<std::uint16_t>((sixteenths & 0xFFF) << 4);
+}
+
+bool Tmp102Part::write(const std::vector<std::uint8_t>& bytes, std::uint64_t)
+{
+    if (consumeNak())
+        return false;
+    if (bytes.empty())
+        return true;
+    m_pointer = bytes[0] & 3;
+    if (bytes.size() >= 3 && m_pointer != 0)
+        m_regs[m_pointer] = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
+    return true;
+}
+
+bool Tmp102Part::read(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t)
+{
+    if (consumeNak())
+        return false;
+    bytes.clear();
+    const std::uint16_t value = m_regs[m_pointer];
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? value >> 8 : value));
+    return true;
+}
+
 I2CEeprom::I2CEeprom(std::size_t size, unsigned offsetBytes)
     : m_content(size, 0xFF), m_offsetBytes(offsetBytes == 2 ? 2 : 1)
 {
@@ -359,7 +421,12 @@ void I2CBus::addParts(const nlohmann::json& description)
             entry.contains("rpmAtFullDuty") ? number(entry["rpmAtFullDuty"], "rpmAtFullDuty") : 6000);
         I2CPart* part = nullptr;
         I2CRegisterPart* registers = nullptr;
-        if (kind == "LM63" || kind == "LM64" || kind == "LM89") {
+        if (kind == "LM96163") {
+            registers = &bus->attach(line, address, std::make_unique<Lm96163Part>(celsius));
+            part = registers;
+        } else if (kind == "TMP102") {
+            part = &bus->attach(line, address, std::make_unique<Tmp102Part>(celsius));
+        } else if (kind == "LM63" || kind == "LM64" || kind == "LM89") {
             registers = &bus->attach(line, address, std::make_unique<Lm6xPart>(celsius, rpm));
             part = registers;
         } else if (kind == "EMC2103") {

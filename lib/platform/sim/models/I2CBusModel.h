@@ -1,5 +1,5 @@
-// An I2C bus behind a GPU's DDC lines: temperature and fan controllers (LM63, LM64, LM89, EMC2103) and
-// 24Cxx EEPROMs, with faults a test arms. The I2C controls of the tests, and later the GPU's I2C engines,
+// An I2C bus behind a GPU's DDC lines: temperature and fan controllers (LM63, LM64, LM89, LM96163, EMC2103),
+// the TMP102 sensor and 24Cxx EEPROMs, with faults a test arms. The I2C controls of the tests, and later the GPU's I2C engines,
 // carry their transfers to it.
 #pragma once
 
@@ -104,6 +104,37 @@ protected:
     std::uint32_t m_rpmAtFullDuty;
 };
 
+// LM96163: the LM63 register set (identification 0x01 at 0xFE, remote temperature 0x01/0x10) with the
+// remote offset 0x11 (integer) / 0x12 (eighths in bits 7..5), the diode mode register 0x30 and the
+// conversion rate at 0x04, which a write to 0x04 or 0x0F sets. The remote reading includes the offset.
+class Lm96163Part : public Lm6xPart {
+public:
+    explicit Lm96163Part(double celsius = 40.0);
+    void setTemperature(double celsius);
+
+protected:
+    void onWritten(std::uint8_t reg) override;
+    void beforeRead(std::uint8_t reg) override;
+    double m_celsius;
+};
+
+// TMP102: two-byte registers behind a pointer (0 temperature, 1 configuration 0x60A0, 2 low limit,
+// 3 high limit). A one-byte write sets the pointer, [pointer, high, low] writes a register (the
+// temperature register is read-only); a read returns the pointed register high byte first.
+class Tmp102Part : public I2CPart {
+public:
+    explicit Tmp102Part(double celsius = 40.0);
+    bool write(const std::vector<std::uint8_t>& bytes, std::uint64_t nowNs) override;
+    bool read(std::vector<std::uint8_t>& bytes, std::size_t count, std::uint64_t nowNs) override;
+    // Twelve bits in sixteenths of a degree, left-justified.
+    void setTemperature(double celsius);
+    std::uint16_t& reg(std::uint8_t number) { return m_regs[number & 3]; }
+
+private:
+    std::uint16_t m_regs[4] = {0, 0x60A0, 0x4B00, 0x5000};
+    std::uint8_t m_pointer = 0;
+};
+
 // A 24Cxx EEPROM of `size` bytes addressed with one or two offset bytes (high byte first). A write
 // [offset..., data...] stores the data from the offset on and keeps the part busy (NAK) for 5 ms of
 // virtual time per byte; a write of the offset alone sets the read position; reads are sequential.
@@ -187,7 +218,8 @@ public:
     std::vector<std::string> anomalies() const;
     void clearAnomalies();
 
-    // The bus of a JSON description: {"parts": [{line, address, kind: "LM63"|"LM64"|"LM89"|"EMC2103"|"24Cxx",
+    // The bus of a JSON description: {"parts": [{line, address, kind: "LM63"|"LM64"|"LM89"|"LM96163"|"EMC2103"|
+    // "TMP102"|"24Cxx",
     // celsius, secondCelsius, rpmAtFullDuty, registers: {reg: value}, size, offsetBytes, content: [bytes],
     // faults: {nak: n, ffReads: {reg: n}, readOnly: [reg...]}}]}. Throws std::runtime_error with the reason.
     static std::unique_ptr<I2CBus> fromJson(const nlohmann::json& description,
