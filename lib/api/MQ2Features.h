@@ -115,6 +115,68 @@ int32_t MQ2_DPTC_SetParameterValue(uint32_t handle, uint32_t id, const double* v
 /* The buffer must hold 256 bytes: at most 255 characters and a NUL are written. */
 int32_t MQ2_DPTC_GetParameterName(uint32_t handle, uint32_t id, char* buffer);
 
+/* The security processor (OSK) of a GPU or CPU die. Status 1 without a control or when the control
+   refuses. The output cells of the capability, count and field reads are cleared first. */
+/* Capability bits 0..14 (0x1 to 0x4000). */
+int32_t MQ2_OSK_GetCapabilities(uint32_t handle, uint32_t* bits);
+int32_t MQ2_OSK_GetViolationCount(uint32_t handle, uint32_t* count);
+/* Latches violation record index for the field reads; out is not written. */
+int32_t MQ2_OSK_SaveRawViolationData(uint32_t handle, uint32_t index, void* out);
+int32_t MQ2_OSK_SaveRawViolationDeviceData(uint32_t handle, uint32_t index);
+/* Field ids 0..15 of the latched record; a larger id gives 1 and leaves the cell untouched. */
+int32_t MQ2_OSK_GetViolationField(uint32_t handle, uint32_t field, uint32_t* value);
+/* The buffer must hold 256 bytes: at most 255 characters and a NUL are written. */
+int32_t MQ2_OSK_GetClientName(uint32_t handle, uint32_t client, char* buffer);
+int32_t MQ2_OSK_BootConfigControl(uint32_t handle, uint32_t a, uint32_t b, uint64_t c);
+
+/* The memory-controller pass-through of a GPU or CPU die. Status 3 without a control, 1 for a refused id,
+   a null output or a 64-bit value the control takes as 32 bits, else 0 when the control answers yes and
+   1 when it answers no. Addresses of caller arrays and cells are passed as 64-bit numbers. */
+/* 6 or 7 as configuration item 24 reports it, 255 for any other; 1 without a control. */
+int32_t MQ2_MC_GetMemoryType(uint32_t handle, uint32_t* type);
+/* Configuration items 1..40. */
+int32_t MQ2_MC_GetConfig(uint32_t handle, int32_t item, void* value);
+int32_t MQ2_MC_SetConfig(uint32_t handle, int32_t item, uint32_t value);
+int32_t MQ2_MC_GetChannel(uint32_t handle, void* channel);
+int32_t MQ2_MC_SetChannel(uint32_t handle, uint64_t channel);
+/* 1 without a control. */
+int32_t MQ2_MC_Help(uint32_t handle, uint32_t topic);
+int32_t MQ2_MC_DisplaySettings(uint32_t handle, uint32_t a);
+int32_t MQ2_MC_DisplayAcParams(uint32_t handle, uint64_t a);
+int32_t MQ2_MC_GetVrefInt(uint32_t handle, uint64_t a, uint64_t b, uint64_t c, uint64_t d);
+int32_t MQ2_MC_SetVref(uint32_t handle, uint32_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e);
+/* Miscellaneous functions 0..108, HBM functions 0..43, UMC functions 0..18, BIST tests 0..8, shmoo
+   parameters 1..20, 30..64 and 100..168. */
+int32_t MQ2_MC_MiscFunctions(uint32_t handle, int32_t id, uint64_t p1, uint64_t p2);
+int32_t MQ2_MC_MiscFunctionsEx(uint32_t handle, int32_t id, uint64_t p1, uint32_t p2, uint64_t p3);
+int32_t MQ2_MC_HBMFunctions(uint32_t handle, int32_t id, uint64_t p1, uint64_t p2);
+int32_t MQ2_MC_UMCFunctions(uint32_t handle, int32_t id, uint64_t p1, uint64_t p2);
+int32_t MQ2_MC_HBM_BIST_Test(uint32_t handle, int32_t id, uint32_t a, uint64_t b);
+int32_t MQ2_MC_GetShmooParaFunctions(uint32_t handle, int32_t id, uint32_t a, uint64_t b);
+int32_t MQ2_MC_SetShmooParaFunctions(uint32_t handle, int32_t id, uint32_t a, uint64_t b);
+/* 0 when the microcode function ran with a non-zero result, 1 with result 0, 3 when it did not run. */
+int32_t MQ2_MC_Ucode_FunctionCall(uint32_t handle, uint32_t function);
+int32_t MQ2_MC_ApplyPhySetting(uint32_t handle);
+/* 0 when retrained, else 3. */
+int32_t MQ2_MC_Retrain(uint32_t handle);
+/* 1 or 0 into the cleared cell; status 1 without a control. */
+int32_t MQ2_MC_IfNamedHighBandwidthCache(uint32_t handle, uint32_t* named);
+/* The buffer must hold the register name. */
+int32_t MQ2_MC_GetRegName(uint32_t handle, uint32_t space, uint32_t offset, uint32_t a, char* buffer);
+int32_t MQ2_MC_GetRegList(uint32_t handle, uint64_t spaces, uint64_t offsets, uint32_t all, uint64_t count);
+int32_t MQ2_MC_ReadRegs(uint32_t handle, uint64_t a, uint64_t b, uint32_t c, uint64_t d, uint64_t e);
+int32_t MQ2_MC_WriteRegs(uint32_t handle, uint64_t a, uint64_t b, uint64_t c, uint64_t d);
+/* The read, write and tile-count functions give 0 whenever the control exists. */
+int32_t MQ2_MC_IODEBUGIND_Read(uint32_t handle, uint64_t address, int32_t* value);
+int32_t MQ2_MC_IODEBUGIND_Write(uint32_t handle, uint32_t address, uint32_t value);
+int32_t MQ2_MC_IODEBUGIND_Read_Tile(uint32_t handle, uint32_t a, uint64_t b, uint32_t c);
+int32_t MQ2_MC_IODEBUGIND_Write_Tile(uint32_t handle, uint32_t a, uint32_t b, uint32_t c);
+int32_t MQ2_MC_REG_Read_Tile(uint32_t handle, uint32_t a, uint64_t b, uint32_t c);
+int32_t MQ2_MC_REG_Write_Tile(uint32_t handle, uint32_t a, uint32_t b, uint32_t c);
+int32_t MQ2_MC_MEM_Read(uint32_t handle, uint64_t address, int32_t* value);
+int32_t MQ2_MC_MEM_Write(uint32_t handle, uint64_t address, uint32_t value);
+int32_t MQ2_MC_GetMCDTileCount(uint32_t handle, int32_t* count);
+
 /* PCIe lane margining of a GPU or CPU die. Ports and receivers are 8-bit values: a larger one gives 1
    without calling the control; so does a 64-bit value that the control takes as 32 bits. Addresses are
    passed as 64-bit numbers; address 0 where the function writes through it gives 1. */

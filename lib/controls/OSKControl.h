@@ -17,14 +17,16 @@ public:
     virtual bool GetMaxViolationIndex(std::uint32_t&) { return false; }
     virtual bool GetViolationCount(std::uint32_t&) { return false; }
     virtual bool SaveRawViolationData(std::uint32_t) { return false; }
-    virtual bool SaveRawViolationDeviceData() { return false; }
+    // The device-specific form of the latch.
+    virtual bool SaveRawViolationDeviceData(std::uint32_t) { return false; }
     virtual bool GetViolationField(std::uint32_t, std::uint32_t&) { return false; }
     virtual bool GetUnitName(std::uint32_t, std::string&) { return false; }
     virtual bool FamilyOperationA() { return false; }
     virtual bool FamilyOperationB() { return false; }
     virtual std::uint32_t MMRegRead32(std::uint32_t) { return 0xFFFFFFFFu; }
     virtual void MMRegWrite32(std::uint32_t, std::uint32_t) {}
-    virtual bool BootConfigControl() { return false; }
+    // Forwards a boot-configuration request; the arguments belong to each family.
+    virtual bool BootConfigControl(std::uint32_t, std::uint32_t, std::uint64_t) { return false; }
 
     // Other names callers use for the same operations.
     bool GetViolationFieldMask(std::uint32_t& value) { return GetMaxViolationIndex(value); }

@@ -81,6 +81,12 @@ struct ScriptedControls {
     std::unique_ptr<ScriptedPCIE> pcie = std::make_unique<ScriptedPCIE>();
     std::unique_ptr<ScriptedPCIE> diePcie = std::make_unique<ScriptedPCIE>();
     std::unique_ptr<ScriptedUSR> usr = std::make_unique<ScriptedUSR>();
+    // The security-processor controls of the graphics device and of the die.
+    std::unique_ptr<ScriptedOSK> osk = std::make_unique<ScriptedOSK>();
+    std::unique_ptr<ScriptedOSK> dieOsk = std::make_unique<ScriptedOSK>();
+    // The memory-controller controls of the graphics device and of the die.
+    std::unique_ptr<ScriptedMc> mc = std::make_unique<ScriptedMc>();
+    std::unique_ptr<ScriptedMc> dieMc = std::make_unique<ScriptedMc>();
 };
 
 // The controls of the current test; set by the fixture for the life of one test.
@@ -105,6 +111,8 @@ public:
     CSIDControl* GetSIDControl() override { return pick(&ScriptedControls::sid); }
     CPCIEControl* GetPCIEControl() override { return pick(&ScriptedControls::pcie); }
     CUSRControl* GetUSRControl() override { return pick(&ScriptedControls::usr); }
+    COSKControl* GetOskControl() override { return pick(&ScriptedControls::osk); }
+    CMcControl* GetMcControl() override { return pick(&ScriptedControls::mc); }
 };
 
 // A CPU die whose feature getters answer the scripted controls.
@@ -115,6 +123,8 @@ public:
     CPCIEMarginControl* GetPCIEMarginControl() override { return pick(&ScriptedControls::dieMargin); }
     CSIDControl* GetSIDControl() override { return pick(&ScriptedControls::dieSid); }
     CPCIEControl* GetPCIEControl() override { return pick(&ScriptedControls::diePcie); }
+    COSKControl* GetOskControl() override { return pick(&ScriptedControls::dieOsk); }
+    CMcControl* GetMcControl() override { return pick(&ScriptedControls::dieMc); }
 };
 
 inline std::unique_ptr<CGraphicsDevice> makeScriptedTarsa21(vestrel::CPCIDevice* function, std::uint64_t registers,
@@ -161,6 +171,10 @@ protected:
     ScriptedPCIE& pcie() { return *m_controls.pcie; }
     ScriptedPCIE& diePcie() { return *m_controls.diePcie; }
     ScriptedUSR& usr() { return *m_controls.usr; }
+    ScriptedOSK& osk() { return *m_controls.osk; }
+    ScriptedOSK& dieOsk() { return *m_controls.dieOsk; }
+    ScriptedMc& mc() { return *m_controls.mc; }
+    ScriptedMc& dieMc() { return *m_controls.dieMc; }
     // A handle that names no device.
     std::uint32_t unknownHandle() const { return m_die + 1000; }
 

@@ -6,6 +6,8 @@
 #include "controls/DPTCControl.h"
 #include "controls/JIRControl.h"
 #include "controls/JOQControl.h"
+#include "controls/mc/McControl.h"
+#include "controls/OSKControl.h"
 #include "controls/PCIEControl.h"
 #include "controls/PCIEMarginControl.h"
 #include "controls/PowerManagementControl.h"
@@ -522,6 +524,185 @@ public:
     std::uint32_t AuxOperationH(std::uint32_t lane, std::uint64_t value) override
     {
         return static_cast<std::uint32_t>(script.next("EqReport", args(lane, value), 0));
+    }
+};
+
+// A security-processor control; a negative answer refuses, otherwise it is the value read.
+class ScriptedOSK : public COSKControl {
+public:
+    Script script;
+    std::string clientName = "SMUIO";
+
+    ScriptedOSK() : COSKControl(nullptr) {}
+    bool GetMaxViolationIndex(std::uint32_t& value) override { return valueAnswer("Capabilities", "", value); }
+    bool GetViolationCount(std::uint32_t& count) override { return valueAnswer("Count", "", count); }
+    bool SaveRawViolationData(std::uint32_t index) override { return script.next("Save", args(index), 1) != 0; }
+    bool SaveRawViolationDeviceData(std::uint32_t index) override
+    {
+        return script.next("SaveDevice", args(index), 1) != 0;
+    }
+    bool GetViolationField(std::uint32_t field, std::uint32_t& value) override
+    {
+        return valueAnswer("Field", args(field), value);
+    }
+    bool GetUnitName(std::uint32_t unit, std::string& name) override
+    {
+        name = clientName;
+        return script.next("ClientName", args(unit), 1) != 0;
+    }
+    bool BootConfigControl(std::uint32_t a, std::uint32_t b, std::uint64_t c) override
+    {
+        return script.next("BootConfig", args(a, b) + "," + args(c), 1) != 0;
+    }
+
+private:
+    bool valueAnswer(const std::string& op, const std::string& a, std::uint32_t& value)
+    {
+        const std::int64_t answer = script.next(op, a, -1);
+        if (answer < 0)
+            return false;
+        value = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+};
+
+// A memory-controller control: the operations of the pass-through record their arguments and answer from
+// the script (1 yes, 0 no; for reads the value, a negative one refusing); the others answer no.
+class ScriptedMc : public CMcControl {
+public:
+    Script script;
+    std::string text = "CH_A";
+
+    ScriptedMc() : CMcControl(static_cast<CDevice*>(nullptr)) {}
+    CMcControl* Clone() const override { return nullptr; }
+    bool GetChannel(char* out) override
+    {
+        std::memcpy(out, text.c_str(), text.size() + 1);
+        return yes("GetChannel", "");
+    }
+    bool SetChannel(std::uint32_t channel) override { return yes("SetChannel", args(channel)); }
+    bool ReadReg(std::uint32_t, std::uint32_t*) override { return false; }
+    bool WriteReg(std::uint32_t, std::uint32_t) override { return false; }
+    bool RegOffToName(std::uint32_t offset, std::uint32_t type, std::uint32_t length, char* name) override
+    {
+        std::memcpy(name, text.c_str(), text.size() + 1);
+        return yes("RegOffToName", args(offset, type) + "," + args(length));
+    }
+    bool RegNameToOff(const char*, std::uint32_t*) override { return false; }
+    bool GetRegList(std::uint32_t* offsets, std::uint32_t* types, bool all, std::uint32_t* count) override
+    {
+        offsets[0] = 0x10;
+        types[0] = 2;
+        *count = 1;
+        return yes("GetRegList", args(all));
+    }
+    bool ReadRegList(const std::uint32_t* offsets, const std::uint32_t* types, std::uint32_t flag,
+                     std::uint32_t* values, std::uint32_t* count) override
+    {
+        values[0] = offsets[0] + types[0];
+        return yes("ReadRegList", args(flag, *count));
+    }
+    bool WriteRegList(const std::uint32_t* offsets, const std::uint32_t*, const std::uint32_t* values,
+                      std::uint32_t* count) override
+    {
+        return yes("WriteRegList", args(offsets[0], values[0]) + "," + args(*count));
+    }
+    bool ReadRegGroup(std::uint32_t, std::uint32_t*, std::uint32_t*, bool, std::uint32_t*, std::uint32_t*) override
+    {
+        return false;
+    }
+    bool WriteRegGroup(std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*, bool, std::uint32_t*) override
+    {
+        return false;
+    }
+    bool RegOffToGroupName(std::uint32_t, bool, char*) override { return false; }
+    bool RegGroupNameToOff(const char*, std::uint32_t*, bool) override { return false; }
+    bool GetConfig(std::uint32_t id, void* value) override
+    {
+        const std::int64_t answer = script.next("GetConfig", args(id), -1);
+        if (answer < 0)
+            return false;
+        *static_cast<std::uint32_t*>(value) = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    bool SetConfig(std::uint32_t id, std::uint32_t value) override { return yes("SetConfig", args(id, value)); }
+    std::uint32_t MEM_Read(std::uint64_t address) override { return value("MEM_Read", args(address)); }
+    void MEM_Write(std::uint64_t address, std::uint32_t v) override { script.next("MEM_Write", args(address, v), 0); }
+    std::uint32_t IODEBUGIND_Read(std::uint32_t address) override { return value("IODEBUGIND_Read", args(address)); }
+    void IODEBUGIND_Write(std::uint32_t address, std::uint32_t v) override
+    {
+        script.next("IODEBUGIND_Write", args(address, v), 0);
+    }
+    std::uint32_t Detect_Memory_Size(int) override { return 0; }
+    bool Help(bool internal) override { return yes("Help", args(internal)); }
+    bool DisplaySettings(std::uint32_t a) override { return yes("DisplaySettings", args(a)); }
+    bool DisplayAcParams(const char* selector) override
+    {
+        return yes("DisplayAcParams", selector ? selector : "null");
+    }
+    bool MiscFunctions(std::uint32_t command, void* input, void* output) override
+    {
+        return yes("Misc", args(command) + "," + pointers(input, output));
+    }
+    bool MiscFunctionsEx(std::uint32_t command, void* input, std::uint32_t a, void* output) override
+    {
+        return yes("MiscEx", args(command, a) + "," + pointers(input, output));
+    }
+    bool HBMFunctions(std::uint32_t command, std::uint32_t a, std::uint32_t b) override
+    {
+        return yes("HBM", args(command, a) + "," + args(b));
+    }
+    bool UMCFunctions(std::uint32_t command, void* input, void* output) override
+    {
+        return yes("UMC", args(command) + "," + pointers(input, output));
+    }
+    std::uint32_t GetMCDTileCount() override { return value("TileCount", ""); }
+    bool IODEBUGIND_Read_Tile(std::uint32_t a, std::uint32_t* out, std::uint32_t tile) override
+    {
+        *out = 0x55;
+        return yes("IODEBUGIND_Read_Tile", args(a, tile));
+    }
+    bool REG_Write_Tile(std::uint32_t a, std::uint32_t v, std::uint32_t tile) override
+    {
+        return yes("REG_Write_Tile", args(a, v) + "," + args(tile));
+    }
+    bool GetVrefInt(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
+    {
+        return yes("GetVrefInt", args(a, b) + "," + args(c, d));
+    }
+    bool MCUcodeTrain() override { return yes("Train", ""); }
+    bool HBM_BIST_Test(std::uint32_t id, std::uint32_t a, std::uint32_t b) override
+    {
+        return yes("BIST", args(id, a) + "," + args(b));
+    }
+    bool Call_McUcode_Function(std::uint32_t function, std::uint32_t* result) override
+    {
+        const std::int64_t answer = script.next("Ucode", args(function), -1);
+        if (answer < 0)
+            return false;
+        *result = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    bool SetShmooParaFunctions(std::uint32_t id, std::uint32_t a, void* data) override
+    {
+        return yes("SetShmoo", args(id, a) + "," + pointers(data, nullptr));
+    }
+    bool GetShmooParaFunctions(std::uint32_t id, std::uint32_t a, std::uint32_t b) override
+    {
+        return yes("GetShmoo", args(id, a) + "," + args(b));
+    }
+    bool ApplyPhySetting() override { return yes("ApplyPhy", ""); }
+    bool IfNamedHighBandwidthCache() override { return yes("HBCache", ""); }
+
+private:
+    bool yes(const std::string& op, const std::string& a) { return script.next(op, a, 1) != 0; }
+    std::uint32_t value(const std::string& op, const std::string& a)
+    {
+        return static_cast<std::uint32_t>(script.next(op, a, 0));
+    }
+    static std::string pointers(const void* a, const void* b)
+    {
+        return std::string(a ? "p" : "null") + "," + (b ? "p" : "null");
     }
 };
 

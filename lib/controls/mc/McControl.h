@@ -171,6 +171,10 @@ public:
     virtual std::uint32_t GetDefaultUMCAddressSize() { return 0; }
     virtual bool GetReserveRegionDetails(void*, void*) { return false; }
     virtual bool RunMemoryTestCommand(std::uint32_t, void*, std::uint32_t, void*) { return false; }
+    // The second miscellaneous entry (command, input, argument, output).
+    virtual bool MiscFunctionsEx(std::uint32_t, void*, std::uint32_t, void*) { return false; }
+    // Whether the memory is named a high-bandwidth cache.
+    virtual bool IfNamedHighBandwidthCache() { return false; }
 
 protected:
     CDevice* m_pDevice = nullptr;
