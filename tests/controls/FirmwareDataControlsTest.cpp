@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "controls/BTCControl.h"
@@ -573,6 +575,82 @@ TEST(DataAgentTimer, ExpiryArithmetic)
               CDataAgentControlTimer::kNotADateTime);
     EXPECT_EQ(CDataAgentControlTimer::NextExpiry(CDataAgentControlTimer::kPlusInfinity),
               CDataAgentControlTimer::kPlusInfinity);
+}
+
+// Records which threads run the ticks.
+class ThreadRecordingAgent : public CDataAgentControl {
+public:
+    ThreadRecordingAgent() : CDataAgentControl(nullptr)
+    {
+        AddItem(7);
+        AddItem(8);
+    }
+    ~ThreadRecordingAgent() override { StopTimer(); }
+    bool SampleItems() override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stamps.push_back(hvx::platform::Platform::current().clock().monotonicNanoseconds());
+        threads.push_back(std::this_thread::get_id());
+        return true;
+    }
+    std::mutex lock;
+    std::vector<std::uint64_t> stamps;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(DataAgentTest, ConcurrentFirstEnablesStartOneThread)
+{
+    ThreadRecordingAgent agent;
+    {
+        auto& threads = hvx::platform::Platform::current().threads();
+        hvx::platform::Threads::TakingPart part(threads);
+        std::atomic<int> arrived{0};
+        std::vector<hvx::platform::Thread> enablers;
+        for (std::int32_t item : {7, 8})
+            enablers.push_back(threads.start([&agent, &arrived, item] {
+                // Both enable at once, neither having seen the timer running.
+                arrived.fetch_add(1);
+                while (arrived.load() < 2) {
+                }
+                agent.EnableItem(item, true);
+            }));
+        for (auto& t : enablers)
+            t.join();
+        sleepMs(10);
+        agent.StopTimer();
+    }
+    EXPECT_TRUE(agent.IsItemEnabled(7));
+    EXPECT_TRUE(agent.IsItemEnabled(8));
+    std::lock_guard<std::mutex> guard(agent.lock);
+    ASSERT_GE(agent.stamps.size(), 9u);
+    // One timer: one thread ran every tick, one tick per millisecond.
+    for (std::size_t i = 1; i < agent.stamps.size(); ++i) {
+        EXPECT_EQ(agent.threads[i], agent.threads[0]) << i;
+        EXPECT_EQ(agent.stamps[i] - agent.stamps[i - 1], 1000000u) << i;
+    }
+}
+
+// An agent with the base tick; destroyed with its timer running.
+class PlainAgent : public CDataAgentControl {
+public:
+    PlainAgent() : CDataAgentControl(nullptr) { AddItem(1); }
+};
+
+TEST_F(DataAgentTest, DestructionWaits100Milliseconds)
+{
+    auto& clock = hvx::platform::Platform::current().clock();
+    hvx::platform::Threads::TakingPart part(hvx::platform::Platform::current().threads());
+    auto agent = std::make_unique<PlainAgent>();
+    ASSERT_TRUE(agent->EnableItem(1, true));
+    sleepMs(5);
+    const CDataAgentControlTimer* timer = agent->GetTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_GE(timer->GetTicks(), 4u);
+    const std::uint64_t before = clock.monotonicNanoseconds();
+    agent.reset();
+    const std::uint64_t waited = clock.monotonicNanoseconds() - before;
+    EXPECT_GE(waited, 100000000u);
+    EXPECT_LT(waited, 102000000u);
 }
 
 } // namespace
