@@ -229,5 +229,33 @@ TEST_F(Tarsa21PMTest, NamedReadsFailWhenTheLayoutIsUnknown)
     EXPECT_FALSE(m_pm->IsPMDataInterfaceStarted());
 }
 
+// The demo machine declares its firmware and the content of its power-management table.
+TEST_F(DeviceModelTest, DemoMachineServesItsPowerManagementTable)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    auto* smc = dynamic_cast<CTarsa21SMCControl*>(tool.GetGraphicsDevice(0)->GetSmcControl());
+    ASSERT_NE(smc, nullptr);
+    std::uint32_t raw = 0;
+    ASSERT_TRUE(smc->GetSmuPMData("T_hotspot", raw));
+    float hotspot = 0;
+    std::memcpy(&hotspot, &raw, sizeof hotspot);
+    EXPECT_EQ(hotspot, 68.5f);
+    std::uint32_t ppt = 0, tdc = 0, temperature = 0;
+    EXPECT_TRUE(smc->GetPptLimit(ppt));
+    EXPECT_TRUE(smc->GetTdcLimit(tdc));
+    EXPECT_TRUE(smc->GetTemperatureLimit(temperature));
+    EXPECT_EQ(ppt, 255u);
+    EXPECT_EQ(tdc, 320u);
+    EXPECT_EQ(temperature, 110u);
+    double power = 0;
+    ASSERT_NE(tool.GetGraphicsDevice(0)->GetSMUPMControl(), nullptr);
+    EXPECT_TRUE(tool.GetGraphicsDevice(0)->GetSMUPMControl()->GetPower(&power));
+    EXPECT_EQ(power, 208.0);
+}
+
 } // namespace
 } // namespace hvx::test
