@@ -267,7 +267,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         const char* heading;
         std::function<void*()> get;
     } cases[] = {
-        {"== Tarsa21 SMU PM Control ==", [&] { return static_cast<void*>(device->GetSMUPMControl()); }},
         {"== Preparing Clock Control ==", [&] { return static_cast<void*>(device->GetClockControl()); }},
         {"== Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
         {"== Tarsa21 I2C Control ==", [&] { return static_cast<void*>(device->GetI2CControl()); }},

@@ -186,7 +186,9 @@ TEST_F(Tarsa21SmcTest, LimitGettersFailWithoutThePowerManagementTable)
         EXPECT_FALSE(c.get(*m_smc, value));
         EXPECT_EQ(value, 42u);
     }
-    EXPECT_TRUE(m_gpu.testMailbox->log().empty());
+    // Without a table version from the firmware no layout is chosen and no transfer is asked for.
+    for (const auto& m : m_gpu.testMailbox->log())
+        EXPECT_NE(m.id, 0x9u);
     EXPECT_TRUE(m_gpu.driverMailbox->log().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
@@ -465,7 +466,8 @@ CGpuSmcControl* CTarsa21GraphicsDevice::GetSmcControl()
 
 CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()
 {
-    return AbsentControl<CSMUPMControl>(m_SMUPMControl, "Tarsa21 SMU PM Control");
+    return KeepControl<CSMUPMControl>(m_SMUPMControl, "Tarsa21 SMU PM Control",
+                                      [this]() -> CSMUPMControl* { return new CTarsa21SMUPMControl(this); });
 }
 
 CClockControl* CTarsa21GraphicsDevice::GetClockControl()

@@ -8,6 +8,7 @@
 #include "access/Mailbox.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "controls/SMUPMControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
 
@@ -24,9 +25,15 @@ bool alwaysAllowed(std::uint32_t message)
 }
 } // namespace
 
+namespace {
+// The time of the last refresh of the power-management table, shared by all devices.
+std::uint64_t g_lastPMRefresh = 0;
+} // namespace
+
 void CTarsa21SMCControl::ResetForTests()
 {
-    // The confirmation is a member of each control: nothing process-wide is left to clear.
+    // The confirmation is a member of each control; the table refresh time is process-wide.
+    g_lastPMRefresh = 0;
 }
 
 CTarsa21SMCControl::CTarsa21SMCControl(CTarsa21GraphicsDevice* device)
@@ -192,13 +199,47 @@ bool CTarsa21SMCControl::SetTemperatureLimit(std::uint32_t value)
     return send_test_cmd_return_value(0x35, &value, nullptr);
 }
 
-bool CTarsa21SMCControl::GetSmuPMData(const std::string&, std::uint32_t&)
+bool CTarsa21SMCControl::GetSmuPMData(const std::string& name, std::uint32_t& value)
 {
-    // The values come from the device's SMU PM data control (its table layout, refresh and a 1 ms cache);
-    // the device answers null for it until the firmware data interfaces are part of the build, and
-    // without it there is no value to read.
-    m_pDevice->GetSMUPMControl();
-    return false;
+    CSMUPMControl* pm = m_pDevice->GetSMUPMControl();
+    if (pm == nullptr)
+        return false;
+    auto& log = CToolLog::Instance();
+    const std::uint64_t now = nowMicroseconds();
+    const std::uint64_t previous = g_lastPMRefresh;
+    auto cached = m_PMValueCache.find(name);
+    if (cached != m_PMValueCache.end() && now >= previous && now - previous < 1000) {
+        log.Debug << "CTarsa21SMCControl::GetSmuPMData() - Returning cached value: " << cached->second.value
+                  << " for variable : " << name << std::endl;
+        value = cached->second.value;
+        return true;
+    }
+    if (!pm->PMDataIsSupported())
+        return false;
+    if (!pm->IsPMDataInterfaceStarted()) {
+        char error[512] = {};
+        if (!pm->ResetConfiguration(false, false) || !pm->ParseConfigFile(nullptr, error) ||
+            !pm->StartPMDataInterface(1))
+            return false;
+    }
+    if (cached == m_PMValueCache.end()) {
+        const std::int32_t index = pm->GetVariableIndex(name.c_str());
+        if (index < 0)
+            return false;
+        cached = m_PMValueCache.emplace(name, PMValue{index, 0}).first;
+    }
+    if (!pm->RequestDataTable(3))
+        return false;
+    for (auto& [variable, entry] : m_PMValueCache) {
+        std::uint32_t raw = 0;
+        if (pm->GetVariableValue(entry.index, &raw))
+            entry.value = raw;
+    }
+    log.Debug << "CTarsa21SMCControl::GetSmuPMData() - New update for variable: " << name
+              << " at timestamp: " << now << "Last updated at : " << previous << std::endl;
+    g_lastPMRefresh = now;
+    value = cached->second.value;
+    return true;
 }
 
 namespace {
@@ -220,17 +261,19 @@ bool limitFromTable(CTarsa21SMCControl& control, const char* name, std::uint32_t
 }
 } // namespace
 
+// The limits are asked by their generic names first; the Tarsa21 layouts name them per rail or per
+// sensor, so the table's own names follow (package power PPT0, graphics rail TDC, hotspot temperature).
 bool CTarsa21SMCControl::GetPptLimit(std::uint32_t& value)
 {
-    return limitFromTable(*this, "PPT_limit", value);
+    return limitFromTable(*this, "PPT_limit", value) || limitFromTable(*this, "PPT0_limit", value);
 }
 
 bool CTarsa21SMCControl::GetTdcLimit(std::uint32_t& value)
 {
-    return limitFromTable(*this, "TDC_limit", value);
+    return limitFromTable(*this, "TDC_limit", value) || limitFromTable(*this, "GFX_TDC_limit", value);
 }
 
 bool CTarsa21SMCControl::GetTemperatureLimit(std::uint32_t& value)
 {
-    return limitFromTable(*this, "TemperatureLimit", value);
+    return limitFromTable(*this, "TemperatureLimit", value) || limitFromTable(*this, "THM_limit_hotspot", value);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -131,6 +132,12 @@ private:
     // and the byte offset of the firmware's tools area in the frame buffer (0 while unknown).
     std::array<std::unique_ptr<std::uint8_t[]>, TABLE_COUNT> m_TableBuffers;
     std::array<std::uint64_t, TABLE_COUNT> m_TableTransferTimes{};
+    // Variables of the power-management table read so far: index and last raw value, by name.
+    struct PMValue {
+        std::int32_t index = -1;
+        std::uint32_t value = 0;
+    };
+    std::map<std::string, PMValue> m_PMValueCache;
     std::array<std::uint32_t, TABLE_COUNT> m_TableSizes{0x684, 0x60, 0, 0, 0, 0, 0x74, 0};
     std::uint64_t m_nTableOffsetInFB = 0;
     std::atomic<bool> m_bDriverPMConfirmed{false};

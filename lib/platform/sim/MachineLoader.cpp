@@ -26,6 +26,8 @@ namespace hvx::platform::sim {
 // The "links" section (models/LinkModelLoader.cpp).
 void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
 void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
+// The "smuFirmware" section (models/SmuFirmwareLoader.cpp).
+void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -743,6 +745,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("laneMargining", [&] { loadLaneMarginingModels(root, b); });
     if (root.contains("links"))
         within("links", [&] { loadLinkModels(root, b); });
+    if (root.contains("smuFirmware"))
+        within("smuFirmware", [&] { loadSmuFirmware(root, b); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));

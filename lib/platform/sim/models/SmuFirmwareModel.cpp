@@ -28,6 +28,7 @@ SmuFirmwareModel::SmuFirmwareModel(MailboxResponder& testMailbox, RegisterSpace&
                                             r.outputs = {in.empty() ? 1u : in[0] + 1};
                                         }});
     testMailbox.reply(0x2, 1, {m_spec.version});
+    testMailbox.reply(0x14, 1, {m_spec.pmTableVersion});
     testMailbox.reply(0x7, 1, {static_cast<std::uint32_t>(area >> 32)});
     testMailbox.reply(0x8, 1, {static_cast<std::uint32_t>(area)});
     testMailbox.reply(0x9, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply& r) {

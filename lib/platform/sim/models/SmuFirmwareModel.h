@@ -17,6 +17,7 @@ struct SmuFirmwareSpec {
     std::uint64_t mcBase = 0xF400000000ull;  // memory-controller address of frame-buffer byte 0 (256-byte aligned)
     std::uint64_t toolsAreaOffset = 0x40000; // frame-buffer offset of the tools area
     std::uint32_t version = 0x00430010;      // answer of message 0x2
+    std::uint32_t pmTableVersion = 0x003A0011; // answer of message 0x14 (power-management table layout)
 };
 
 // Registers the model uses: SMN run flags and scratch, the MC base pair (register dword indexes).

@@ -1,0 +1,90 @@
+// The "smuFirmware" section of machine descriptions: the firmware of a GPU behind its test mailbox, with
+// its tools area in the GPU's frame-buffer RAM and the starting content of its tables.
+//
+//   "smuFirmware": [{ "mailbox": "QN21_TST_SMC", "registers": "gpu-registers", "smn": "gpu-smn",
+//                     "frameBuffer": "0xC0000000", "toolsAreaOffset": "0x40000", "version": "0x00430010",
+//                     "pmTableVersion": "0x003A0011",
+//                     "tables": { "4": { "size": "0x1000", "floats": { "0x1C": 41.5 } } } }]
+//
+// frameBuffer is the physical base of a "ram" entry (its backed bytes hold the tools area); each table
+// entry gives the firmware image's size and float values at byte offsets in it.
+#include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/SmuFirmwareModel.h"
+
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace hvx::platform::sim {
+
+namespace {
+
+using nlohmann::json;
+
+std::uint64_t value(const json& object, const char* key, std::uint64_t fallback)
+{
+    auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    if (it->is_string())
+        return std::stoull(it->get<std::string>(), nullptr, 0);
+    return it->get<std::uint64_t>();
+}
+
+RegisterSpace& spaceNamed(MachineBuilder& b, const json& entry, const char* key)
+{
+    const std::string name = entry.at(key).get<std::string>();
+    RegisterSpace* space = b.machine().space(name);
+    if (space == nullptr)
+        throw std::runtime_error(std::string(key) + ": no register space \"" + name + "\"");
+    return *space;
+}
+
+void fillTable(std::vector<std::uint8_t>& table, const json& spec)
+{
+    table.assign(static_cast<std::size_t>(value(spec, "size", 0x1000)), 0);
+    const json floats = spec.value("floats", json::object());
+    for (const auto& [key, number] : floats.items()) {
+        const std::uint64_t offset = std::stoull(key, nullptr, 0);
+        if (offset + 4 > table.size())
+            throw std::runtime_error("floats: offset " + key + " is past the table");
+        const float f = number.get<float>();
+        std::memcpy(table.data() + offset, &f, sizeof f);
+    }
+}
+
+} // namespace
+
+void loadSmuFirmware(const json& root, MachineBuilder& b)
+{
+    for (const json& entry : root.value("smuFirmware", json::array())) {
+        const std::string mailboxName = entry.at("mailbox").get<std::string>();
+        MailboxResponder* mailbox = b.machine().mailbox(mailboxName);
+        if (mailbox == nullptr)
+            throw std::runtime_error("mailbox: no mailbox \"" + mailboxName + "\"");
+        const std::uint64_t base = value(entry, "frameBuffer", 0);
+        Region* ram = b.machine().regionAt(base);
+        if (ram == nullptr || ram->kind != RegionKind::Ram || ram->base != base || ram->bytes.empty())
+            throw std::runtime_error("frameBuffer: no RAM with backed bytes starts there");
+        SmuFirmwareSpec spec;
+        spec.mcBase = value(entry, "mcBase", spec.mcBase);
+        spec.toolsAreaOffset = value(entry, "toolsAreaOffset", spec.toolsAreaOffset);
+        spec.version = static_cast<std::uint32_t>(value(entry, "version", spec.version));
+        spec.pmTableVersion = static_cast<std::uint32_t>(value(entry, "pmTableVersion", spec.pmTableVersion));
+        if (spec.toolsAreaOffset >= ram->bytes.size())
+            throw std::runtime_error("toolsAreaOffset: past the frame buffer's backed bytes");
+        auto model = std::make_shared<SmuFirmwareModel>(*mailbox, spaceNamed(b, entry, "registers"),
+                                                        spaceNamed(b, entry, "smn"), ram->bytes.data(),
+                                                        ram->bytes.size(), spec);
+        const json tables = entry.value("tables", json::object());
+        for (const auto& [index, table] : tables.items())
+            fillTable(model->table(static_cast<std::uint32_t>(std::stoul(index, nullptr, 0))), table);
+        // The mailbox keeps the model: its version answer holds the only reference.
+        const std::uint32_t version = spec.version;
+        mailbox->reply(0x2, MailboxReply{1, {version}, [model](const std::vector<std::uint32_t>&, MailboxReply&) {}});
+    }
+}
+
+} // namespace hvx::platform::sim
