@@ -55,9 +55,11 @@ inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regB
     SimTarsa21 gpu;
     auto& fn = b.pci(0, bus, 0, 0);
     fn.ids(0x1002, deviceId).classCode(0x030000, revision);
+    // Frame buffer, doorbells, I/O and the 32-bit register BAR, as the kernel lists them in resources 0, 2, 4, 5.
     fn.bar(0, 0x100000000ull * bus, 0x10000000, BarKind::Mem64Prefetch);
-    fn.bar(2, regBase, 0x400000, BarKind::Mem64);
+    fn.bar(2, 0x100000000ull * bus + 0x10000000, 0x200000, BarKind::Mem64Prefetch);
     fn.bar(4, 0xE000 + 0x100 * bus, 0x100, BarKind::Io);
+    fn.bar(5, regBase, 0x400000, BarKind::Mem32);
     // Status: capability list; one PCI Express capability at 0x50.
     fn.set16(0x06, 0x0010).set8(0x34, 0x50).set16(0x50, 0x0010).set16(0x52, 0x0002);
     gpu.regs = &b.mmio(regBase, 0x400000, "gpu" + std::to_string(bus));

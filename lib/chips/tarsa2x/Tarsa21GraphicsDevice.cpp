@@ -164,19 +164,29 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
     location.function = static_cast<std::uint8_t>(GetDevFn() & 7);
     CEnvironment* environment = CTool::Instance().GetEnvironment();
     std::uint64_t memBase = 0, memSize = 0, regBase = 0, regSize = 0;
-    environment->GetPCIResource(location, 0, memBase, memSize);
-    environment->GetPCIResource(location, 1, regBase, regSize);
+    const bool memKnown = environment->GetPCIResource(location, 0, memBase, memSize) && memSize != 0;
+    const bool regKnown = environment->GetPCIResource(location, 1, regBase, regSize) && regSize != 0;
     log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - MemBase : 0x" << std::hex << memBase
               << "MemAperSize : 0x" << memSize << std::dec << std::endl;
     log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - RegBase : 0x" << std::hex << regBase
               << "RegAperSize : 0x" << regSize << std::dec << std::endl;
-    // Keep the BAR read at detection when the environment cannot tell.
-    if (regBase != 0)
-        SetRegisterBase(regBase);
-    if (memSize != 0)
+    // The environment's answer is the BAR as the kernel assigned it; when it cannot tell, the base read at
+    // detection stays.
+    if (!memKnown)
+        log.Warning << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - BAR kind 0 (frame buffer) not available, "
+                       "keeping the detected memory base"
+                    << std::endl;
+    else
         m_nMemApertureSize = memSize;
-    if (regSize != 0 && regSize <= 0xFFFFFFFFu)
-        m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
+    if (!regKnown) {
+        log.Warning << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - BAR kind 1 (registers) not available, "
+                       "keeping the detected register base"
+                    << std::endl;
+    } else {
+        SetRegisterBase(regBase);
+        if (regSize <= 0xFFFFFFFFu)
+            m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
+    }
 }
 
 CKMDInterface* CTarsa21GraphicsDevice::GetBrundleDevice()
