@@ -21,6 +21,7 @@
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
+#include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/HardwareVoltageControl.h"
@@ -592,9 +593,21 @@ CGavrelTable* CTarsa21GraphicsDevice::GetGavrelTable()
         // Marked first: a failed build is not tried again.
         m_GavrelTable.markCreated();
         LogControlTitle("Gavrel Table");
-        if (GetVBIOSImage() == nullptr)
-            CToolLog::Instance().Error << "CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"
-                                       << std::endl;
+        auto& log = CToolLog::Instance();
+        if (GetVBIOSImage() == nullptr) {
+            log.Error << "CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image" << std::endl;
+        } else {
+            log.Debug << "CTarsa21GraphicsDevice::GetGavrelTable() - building gavrel table" << std::endl;
+            auto table = std::make_unique<CTarsa21GavrelTable>(this, GetVBIOSImage(), GetVBIOSImageSize());
+            if (table->Initialize()) {
+                log.Debug << "CTarsa21GraphicsDevice::GetGavrelTable() - building VDDC List" << std::endl;
+                m_GavrelTable.set<CGavrelTable>(table.release());
+            } else {
+                log.Error << "CTarsa21GraphicsDevice::GetGavrelTable() - failure during initialization of "
+                             "CGavrelTable instance"
+                          << std::endl;
+            }
+        }
     }
     return static_cast<CGavrelTable*>(m_GavrelTable.get());
 }
