@@ -4,12 +4,14 @@
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
+#include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "chips/tarsa2x/power/Tarsa21PowerDriver.h"
 #include "platform/Platform.h"
 #include "support/PowerTableBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hvx::test {
 namespace {
@@ -36,6 +38,7 @@ protected:
         m_gpu = addTarsa21(m_builder, 3, 0xF0000000);
         m_fw = addSmuFirmware(m_builder, m_gpu, 3);
         m_fw->table(0) = buildFirmwarePowerTable(spec);
+        m_fw->table(CTarsa21SMUPMControl::kPMTableIndex).assign(0x1000, 0);
         m_dpm = addDpmState(m_gpu, running);
         install();
         CTool& tool = enumerate();
@@ -621,6 +624,45 @@ TEST_F(Tarsa21GavrelControlTest, EngineClockOffsetRefusalsWriteNothing)
     build(one);
     EXPECT_FALSE(m_control->TriggerSCLKDPMSwitching());
     EXPECT_TRUE(dpmTrace().empty());
+}
+
+TEST_F(Tarsa21GavrelControlTest, BusyQueryAveragesThePMTablesVariables)
+{
+    build();
+    auto* pm = dynamic_cast<CTarsa21SMUPMControl*>(m_device->GetSMUPMControl());
+    ASSERT_NE(pm, nullptr);
+    char error[512] = {};
+    ASSERT_TRUE(pm->ResetConfiguration(false, false) && pm->ParseConfigFile(nullptr, error)) << error;
+    auto set = [&](const char* name, float value) {
+        const std::int32_t index = pm->GetVariableIndex(name);
+        ASSERT_GE(index, 0) << name;
+        std::memcpy(m_fw->table(CTarsa21SMUPMControl::kPMTableIndex).data() + pm->GetVariableOffsetBytes(index),
+                    &value, sizeof value);
+    };
+    set("Jir0Busy", 30.7f);
+    set("Jir1Busy", 10.2f);
+    set("GfxBusy", 42.9f);
+    clearTrace();
+    std::uint32_t percent = 99;
+    ASSERT_TRUE(m_control->GetEngineBusyPercent(15, percent));
+    EXPECT_EQ(percent, 20u);
+    // Two table requests 100 ms of virtual time apart.
+    std::vector<std::uint64_t> requests;
+    for (const auto& m : m_gpu.testMailbox->log()) {
+        if (m.id == 0x9)
+            requests.push_back(m.time);
+    }
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_GE(requests.back() - requests[requests.size() - 2], 100000000u);
+    double activity = 0;
+    EXPECT_TRUE(m_device->GetGfxActivity(activity));
+    EXPECT_EQ(activity, 42.0);
+    set("GfxBusy", 250.0f);
+    EXPECT_FALSE(m_device->GetGfxActivity(activity));
+    percent = 7;
+    EXPECT_FALSE(m_control->GetEngineBusyPercent(1, percent));
+    EXPECT_EQ(percent, 0u);
+    EXPECT_FALSE(m_control->GetDPMActivity(6, percent)); // the layout has no "JezBusy"
 }
 
 TEST_F(Tarsa21GavrelControlTest, TwoGpusKeepTheirOwnPowerMode)
