@@ -316,6 +316,24 @@ TEST_F(Tarsa21GavrelControlTest, ForcingGfxToAClockRecordsAndRestoresTheUlvFeatu
     EXPECT_EQ(m_control->ForceDPMStateToClock(4, 100000), 1);
 }
 
+TEST_F(Tarsa21GavrelControlTest, ASecondRunRestoresWhatTheFirstSwitchedOff)
+{
+    build(samplePowerTable(), 0x4410FA | 0x41000);
+    EXPECT_EQ(m_control->ForceDPMStateToClock(0, 150000), 0);
+    EXPECT_EQ(scratch() & 0x10000000u, 0x10000000u);
+    // The program's objects start over on the same machine: the scratch register keeps its bits.
+    DeviceModelTest::resetAll();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    auto* control = dynamic_cast<CTarsa21GavrelControl*>(tool.GetGraphicsDevice(0)->GetGavrelControl());
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control, nullptr);
+    clearTrace();
+    EXPECT_EQ(control->UnForceDPMState(0), 0);
+    EXPECT_EQ(dpmTrace(), (std::vector<Sent>{{0x0C, 0}, {0x2A, 0x41000}}));
+    EXPECT_EQ(scratch() & 0x10000000u, 0u);
+}
+
 TEST_F(Tarsa21GavrelControlTest, AnEarlierRunsUlvBitIsRestoredOnlyForEnabledFeatures)
 {
     PowerTableSpec spec = samplePowerTable();
@@ -369,9 +387,13 @@ TEST_F(Tarsa21GavrelControlTest, DpmEnabledNeedsTheTableBitAndTheRunningBit)
     EXPECT_FALSE(m_control->IsFeatureBit18Running());
     m_dpm->mask = 0x40000;
     EXPECT_TRUE(m_control->QueryFeatureFlag());
-    // A failed features message answers false with its Error line.
-    m_gpu.testMailbox->reply(0x2E, mb::kFailed);
-    EXPECT_FALSE(m_control->IsDPMEnabled(0));
+    // A failed, unknown or unanswered features message answers false with its Error line.
+    for (std::uint32_t response : {mb::kFailed, mb::kUnknown, mb::kNever}) {
+        SCOPED_TRACE(response);
+        m_gpu.testMailbox->reply(0x2E, response);
+        EXPECT_FALSE(m_control->IsDPMEnabled(0));
+        EXPECT_EQ(m_control->QueryDPMEnabled(0), 1);
+    }
     EXPECT_TRUE(logged("CTarsa21GavrelControl::IsDPMEnabled() : Failed to send SMC message."));
 }
 

@@ -837,8 +837,7 @@ bool CTarsa21GavrelControl::QueryGavrelMode(char* buffer, std::uint32_t length, 
     if (table == nullptr)
         return false;
     Dump(CToolLog::Instance().Debug);
-    table->QueryPPMode(buffer, length, mode, kind);
-    return true;
+    return table->QueryPPMode(buffer, length, mode, kind);
 }
 
 bool CTarsa21GavrelControl::LoadPPLibMcUcode()
