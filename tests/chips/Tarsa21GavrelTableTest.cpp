@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <unistd.h>
 
 namespace hvx::test {
@@ -316,6 +317,56 @@ TEST_F(Tarsa21GavrelTableTest, ModeReportsAndListing)
     table->print(printed);
     EXPECT_NE(printed.str().find("Mode = 1                 State LOWs : "), std::string::npos);
     EXPECT_NE(printed.str().find("INDEX         GFXCLK (MHz) :FG"), std::string::npos);
+}
+
+TEST_F(Tarsa21GavrelTableTest, AShortImageReportsNoHighStatesAndNoTable)
+{
+    build();
+    bool initialized = false;
+    auto table = makeTable(initialized);
+    ASSERT_TRUE(initialized);
+    // A video BIOS image that declares only 512 bytes: the firmware part lies outside it.
+    std::vector<std::uint8_t> image = buildPowerTableImage(samplePowerTable());
+    image[0] = 0x00;
+    image[1] = 0x02;
+    ASSERT_TRUE(table->ImportGavrelTable(image.data(), static_cast<std::uint32_t>(image.size())));
+    EXPECT_EQ(table->GetTableSize(), 512u);
+    char text[1024];
+    ASSERT_TRUE(table->QueryPPMode(text, sizeof text, 1, 0));
+    EXPECT_STREQ(text, "GFX = 0 MHz, MEM = 0 MHz\n");
+    EXPECT_TRUE(logged(" DPM High State not defined for SOC/GFX/UCLK in PERF MODE"));
+    EXPECT_TRUE(logged("CTarsa21GavrelTable::GetEngineClock PPTable not available"));
+    ASSERT_TRUE(table->QueryPPMode(text, sizeof text, 1, 2));
+    EXPECT_STREQ(text, "Mode = 1                 State LOWs : \n               GFX Clock    = 0\n"
+                       "               Memory Clock = 0\n");
+    std::uint32_t value = 0;
+    EXPECT_FALSE(table->GetClockValue(0, 0, &value));
+    EXPECT_FALSE(table->SetClockValue(0, 255, 100000));
+    EXPECT_TRUE(table->GetSoftwareShutdownTemp(&value));
+    EXPECT_FALSE(table->GetAsicMaxOperatingTemp(&value));
+    EXPECT_TRUE(logged("CTarsa21GavrelTable::GetAsicMaxOperatingTemp PPTable not available"));
+    std::ostringstream listing;
+    EXPECT_FALSE(table->PrintDPMTable(listing));
+    EXPECT_TRUE(listing.str().empty());
+}
+
+TEST_F(Tarsa21GavrelTableTest, DpmEnabledFromTheRunningFeatures)
+{
+    build();
+    bool initialized = false;
+    auto table = makeTable(initialized);
+    ASSERT_TRUE(initialized);
+    EXPECT_TRUE(table->IsDPMEnabled());
+    m_dpm->mask = 0x400000;
+    EXPECT_FALSE(table->IsDPMEnabled());
+    m_dpm->mask = 0x100;
+    EXPECT_TRUE(table->IsDPMEnabled());
+    m_gpu.testMailbox->reply(0x2E, hvx::platform::sim::mailbox::kFailed);
+    EXPECT_FALSE(table->IsDPMEnabled());
+    EXPECT_TRUE(logged("CTarsa21GavrelTable():: IsDPMEnabled() : Failed to send SMC message."));
+    m_fw->setRunning(false);
+    EXPECT_FALSE(table->IsDPMEnabled());
+    EXPECT_TRUE(logged("CTarsa21GavrelTable::IsDPMEnabled() : SMC not active"));
 }
 
 TEST_F(Tarsa21GavrelTableTest, ClockEditsAndTheirRefusals)
