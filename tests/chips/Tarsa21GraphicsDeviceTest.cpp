@@ -273,7 +273,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
         {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
         {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
-        {"== Tarsa21 Gavrel Control ==", [&] { return static_cast<void*>(device->GetGavrelControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== Tarsa21 Clock Observation Control ==",
          [&] { return static_cast<void*>(device->GetClockObservationControl()); }},

@@ -10,6 +10,7 @@
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/FirmwareDpmState.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/SmuFirmwareModel.h"
 #include "support/VbiosImageBuilder.h"
@@ -108,6 +109,29 @@ addSmuFirmware(MachineBuilder& b, SimTarsa21& gpu, unsigned bus, hvx::platform::
     std::uint8_t* fb = b.ram(0x100000000ull * bus, 0x10000000, kFrameBufferBacked, "fb" + std::to_string(bus));
     return std::make_shared<hvx::platform::sim::SmuFirmwareModel>(*gpu.testMailbox, *gpu.regs, *gpu.smn, fb,
                                                                   kFrameBufferBacked, spec);
+}
+
+// The firmware's DPM state on the GPU's mailboxes with the Tarsa2x message table: force/unforce and the
+// current clock by firmware clock index, the automatic sweep and link levels recorded, the running
+// features, and video-codec power-up on the driver mailbox.
+inline std::shared_ptr<hvx::platform::sim::FirmwareDpmState> addDpmState(SimTarsa21& gpu, std::uint64_t running)
+{
+    auto state = std::make_shared<hvx::platform::sim::FirmwareDpmState>();
+    state->mask = running;
+    MailboxResponder& test = *gpu.testMailbox;
+    state->bindStoreSet(test, 0x0B);
+    state->bindStoreErase(test, 0x0C);
+    state->bindRecordByKey(test, 0x0D);
+    state->bindRecordByKey(test, 0x0E);
+    state->bindRecord(test, 0x11);
+    state->bindRecord(test, 0x12);
+    state->bindStoreAnswer(test, 0x23);
+    state->bindMaskSet(test, 0x2A);
+    state->bindMaskClear(test, 0x2C);
+    state->bindMaskLow(test, 0x2E);
+    state->bindMaskHigh(test, 0x2F);
+    state->bindRecord(*gpu.driverMailbox, 0x2A);
+    return state;
 }
 
 // The chip's ROM behind ROM_INDEX (takes a byte address) and ROM_DATA (reads the dword there and
