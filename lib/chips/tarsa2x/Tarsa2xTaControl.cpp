@@ -23,6 +23,12 @@ CTarsa2xTaControl::CTarsa2xTaControl(CTarsa21GraphicsDevice* device) : CTaContro
     m_bSupported = device->GetSecureASICState(state) && state == 2;
 }
 
+CTarsa2xTaControl::CTarsa2xTaControl(CTarsa21GraphicsDevice* device, CTarsa21MicroEngineControl* engines)
+    : CTarsa2xTaControl(device)
+{
+    m_pMicroEngine = engines;
+}
+
 std::string CTarsa2xTaControl::ImageFileName()
 {
     auto& registry = CRegistryInFile::Instance(CRegistryInFile::REG_TYPE_PP);

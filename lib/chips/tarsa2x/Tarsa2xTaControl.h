@@ -23,6 +23,8 @@ public:
     static constexpr const char* DEFAULT_IMAGE_FILE = "TA_DIAG_NP_BIN_QN21.bin";
 
     explicit CTarsa2xTaControl(CTarsa21GraphicsDevice* device);
+    // The same over a given micro-engine control (not owned) instead of the device's.
+    CTarsa2xTaControl(CTarsa21GraphicsDevice* device, CTarsa21MicroEngineControl* engines);
 
     bool OSKInvokeCommand(std::uint32_t command) override;
     // Reads the application image (exactly 12,544 bytes) and loads it; false with an Error line naming
