@@ -6,6 +6,8 @@
 #include "chips/tarsa2x/phy/Tarsa21C10PHYControl.h"
 #include "platform/sim/models/C10PhyModel.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -321,6 +323,115 @@ TEST_F(Tarsa21C10Eye, CorrelationFindsTheModelsStartPhase)
             return;
         }
     }
+}
+
+// Expected plane value of a model eye at a scan step (rate 0: one phase unit per step) and DAC level.
+std::int32_t planeValue(const hvx::platform::sim::C10LaneEye& eye, std::uint32_t k, std::uint32_t v, std::uint32_t plane)
+{
+    const std::int32_t fromCentre = static_cast<std::int32_t>(k) - 42;
+    const std::uint32_t even = C10PhyModel::eyeMatches(eye, fromCentre, v, 2 * plane);
+    const std::uint32_t odd = C10PhyModel::eyeMatches(eye, fromCentre, v, 2 * plane + 1);
+    const std::int32_t samples = C10PhyModel::kSamples;
+    return samples - static_cast<std::int32_t>((samples - static_cast<double>(odd) + even) * 0.5);
+}
+
+TEST_F(Tarsa21C10Eye, TwoLanesCollectTheirOwnEyes)
+{
+    hvx::platform::sim::C10LaneEye a;
+    a.bit = 2;
+    a.delay = 5;
+    a.openLow = 10;
+    a.openHigh = 20;
+    hvx::platform::sim::C10LaneEye b;
+    b.bit = 3;
+    b.delay = 1;
+    b.openLow = 4;
+    b.openHigh = 26;
+    b.halfWidth = 12;
+    b.halfHeight = 90;
+    build({lane(0, 1, 0x4404, a), lane(0, 2, 0x4404, b)});
+    inTempDirectory();
+    CToolLog::Instance().SetLevel(1);
+    ASSERT_TRUE(select({50, 51}));
+    ASSERT_EQ(m_control->PCIESetParameter(0, nullptr, nullptr), 1u);
+    ASSERT_EQ(m_control->PCIESetParameter(1, nullptr, "run"), 1u);
+    ASSERT_EQ(m_control->PCIEGetStatus(27, nullptr, 2), 1u);
+    std::vector<C10EyeLaneRecord> records(2);
+    EXPECT_EQ(m_control->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(records[0].words), 1), 0u) << "fewer records than lanes";
+    ASSERT_EQ(m_control->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(records[0].words), 2), 1u);
+    const hvx::platform::sim::C10LaneEye* eyes[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].words[0], 256);
+        EXPECT_EQ(records[i].words[1], 84);
+        EXPECT_EQ(records[i].words[2], 1);
+        for (std::uint32_t plane = 0; plane < 4; ++plane)
+            for (std::uint32_t k : {0u, 30u, 42u, 50u, 83u})
+                for (std::uint32_t v : {0u, 100u, 128u, 200u, 255u})
+                    ASSERT_EQ(records[i].words[3 + plane * C10EyeLaneRecord::PLANE_WORDS + 256 * k + v],
+                              planeValue(*eyes[i], k, v, plane))
+                        << plane << " " << k << " " << v;
+        EXPECT_EQ(records[i].words[3 + 4 * C10EyeLaneRecord::PLANE_WORDS + 19], 193) << "equalisation record";
+    }
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(readFile(m_work.file("TARSAEYE.00X"))), 2 * 84 * 256);
+    EXPECT_EQ(lines(readFile(m_work.file("TARSAEYE.11X"))), 2 * 84 * 256);
+    const std::string dfe = readFile(m_work.file("run_PKG0_DIE0_USB31DP_PHY0_LN2.DFE01"));
+    EXPECT_EQ(lines(dfe), 84 * 256);
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%04x\n", static_cast<unsigned>(planeValue(b, 42, 128, 1)));
+    EXPECT_EQ(dfe.substr((42 * 256 + 128) * 5, 5), expected);
+    EXPECT_FALSE(readFile(m_work.file("run_PKG0_DIE0_USB31DP_PHY0_LN1.RXEQ")).empty());
+    // Both lanes' state machines are released.
+    EXPECT_EQ(m_phy->peek(0, 1, 0x3020) & 0x4000, 0u);
+    EXPECT_EQ(m_phy->peek(0, 2, 0x3020) & 0x4000, 0u);
+}
+
+TEST_F(Tarsa21C10Eye, FaultsEndTheSearchWithTheirLines)
+{
+    // A count that never completes: the coarse search gives up after the poll limit.
+    hvx::platform::sim::C10LaneEye stuck;
+    stuck.stuckDone = true;
+    build({lane(0, 1, 0x4404, stuck)});
+    CToolLog::Instance().SetLevel(1);
+    m_control->C10setup_stats_block(0x16D20000, 1);
+    EXPECT_EQ(m_control->C10find_correlation(0x16D20000, 1), -1);
+    EXPECT_EQ(countLogged("ERROR: First: Waiting for LANEN_DIG_RX_STAT_STAT_CNT_1.bits.SMPL_CNT1_DONE : phybase   "),
+              1u);
+
+    // A stream that matches everywhere has no edge: the centring walk is cut short.
+    restart();
+    hvx::platform::sim::C10LaneEye everywhere;
+    everywhere.correlatesEverywhere = true;
+    build({lane(0, 1, 0x4404, everywhere)});
+    CToolLog::Instance().SetLevel(1);
+    ASSERT_TRUE(select({50}));
+    EXPECT_EQ(m_control->PCIEGetStatus(27, nullptr, 1), 0u);
+    EXPECT_EQ(countLogged("   Error During centering   "), 5u) << "once per attempt";
+    EXPECT_TRUE(logged("CTarsa21C10PHYControl::C10rx_data_eye_start(): Failed to correlate: lane: 1"));
+    EXPECT_FALSE(m_control->IsLaneValid(0));
+    EXPECT_EQ(m_phy->peek(0, 1, 0x3020) & 0x4000, 0u) << "the failed lane's override is released";
+}
+
+TEST_F(Tarsa21C10Eye, ALaneTimingOutInTheCollectionIsDroppedAndTheOtherCompletes)
+{
+    hvx::platform::sim::C10LaneEye a;
+    hvx::platform::sim::C10LaneEye b;
+    b.bit = 3;
+    b.delay = 1;
+    build({lane(0, 1, 0x4404, a), lane(0, 2, 0x4404, b)});
+    inTempDirectory();
+    CToolLog::Instance().SetLevel(1);
+    ASSERT_TRUE(select({50, 51}));
+    ASSERT_EQ(m_control->PCIEGetStatus(27, nullptr, 2), 1u);
+    m_phy->failAfter(0, 2, 1000);
+    std::vector<C10EyeLaneRecord> records(2);
+    ASSERT_EQ(m_control->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(records[0].words), 2), 1u);
+    EXPECT_EQ(records[0].words[2], 1);
+    EXPECT_EQ(records[1].words[2], 0);
+    EXPECT_EQ(countLogged("CTarsa21C10PHYControl::C10rx_data_eye_collect: timed out wating for pattern"), 1u);
+    EXPECT_EQ(m_phy->peek(0, 2, 0x3020) & 0x4000, 0u);
+    EXPECT_EQ(records[0].words[3 + 256 * 83 + 255], planeValue(a, 83, 255, 0));
 }
 
 } // namespace

@@ -124,6 +124,13 @@ std::uint64_t C10PhyModel::counts(std::uint32_t port, std::uint32_t lane) const
     return s ? s->counts : 0;
 }
 
+void C10PhyModel::failAfter(std::uint32_t port, std::uint32_t lane, std::uint64_t more)
+{
+    for (auto& s : m_lanes)
+        if (s.spec.lane == lane && s.spec.port == port)
+            s.spec.eye.failAfterCounts = static_cast<std::uint32_t>(s.counts + more);
+}
+
 std::uint32_t C10PhyModel::eyeMatches(const C10LaneEye& eye, std::int32_t fromCentre, std::uint32_t dac,
                                       std::uint32_t pattern)
 {

@@ -67,6 +67,8 @@ public:
     static std::uint32_t eyeMatches(const C10LaneEye& eye, std::int32_t fromCentre, std::uint32_t dac,
                                     std::uint32_t pattern);
     std::uint64_t counts(std::uint32_t port, std::uint32_t lane) const;
+    // From `more` counts on, the lane's done bit never comes again.
+    void failAfter(std::uint32_t port, std::uint32_t lane, std::uint64_t more);
 
 private:
     struct LaneState {
