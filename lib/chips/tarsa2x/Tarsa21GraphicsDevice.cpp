@@ -7,6 +7,7 @@
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "access/HWService.h"
 #include "access/RegAccessSeq.h"
@@ -20,6 +21,7 @@
 #include "chips/tarsa2x/Tarsa21PrysControl.h"
 #include "chips/tarsa2x/Tarsa2xLateControls.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
+#include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
@@ -596,7 +598,11 @@ CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
 
 CI2CControl* CTarsa21GraphicsDevice::GetI2CControl()
 {
-    return AbsentControl<CI2CControl>(m_I2CControl, "Tarsa21 I2C Control");
+    return KeepControl<CI2CControl>(m_I2CControl, "Tarsa21 I2C Control", [this]() -> CI2CControl* {
+        static const std::vector<std::int32_t> lines{9, 10, 6, 8};
+        static const std::vector<std::int32_t> allLines{9, 10, 1, 2, 3, 4, 5, 6, 8};
+        return new CTarsa21I2CControl(this, &lines, &allLines);
+    });
 }
 
 CGavrelTable* CTarsa21GraphicsDevice::GetGavrelTable()
