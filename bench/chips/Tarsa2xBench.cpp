@@ -35,6 +35,12 @@ public:
         m_dir = dir ? dir : "/tmp";
         m_home = std::getenv("HOME") ? std::getenv("HOME") : "";
         ::setenv("HOME", m_dir.c_str(), 1);
+        // The collection writes its result files into the working directory.
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr)
+            m_cwd = cwd;
+        if (::chdir(m_dir.c_str()) != 0)
+            m_cwd.clear();
         ::setenv("HALVEX_LOCK_PREFIX", ("hvxtarsabench" + std::to_string(::getpid()) + "_").c_str(), 1);
         CResourceManager::m_bDisableBoostResourceLocker = true;
         CToolLog::SetTargetPath(m_dir + "/");
@@ -59,6 +65,8 @@ public:
         CToolLog::ResetForTests();
         hvx::platform::Platform::install(nullptr);
         ::setenv("HOME", m_home.c_str(), 1);
+        if (!m_cwd.empty() && ::chdir(m_cwd.c_str()) != 0)
+            m_cwd.clear();
         ::unsetenv("HALVEX_LOCK_PREFIX");
         CResourceManager::m_bDisableBoostResourceLocker = false;
         std::error_code ignored;
@@ -67,7 +75,7 @@ public:
     CTarsa21GraphicsDevice* device = nullptr;
 
 private:
-    std::string m_dir, m_home;
+    std::string m_dir, m_home, m_cwd;
     std::shared_ptr<hvx::platform::sim::Machine> m_machine;
 };
 
