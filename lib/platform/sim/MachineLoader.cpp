@@ -30,6 +30,8 @@ void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 // The "firmwareStates" section (models/FirmwareDpmStateLoader.cpp).
 void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
+// The "c10Phy" section (models/C10PhyLoader.cpp).
+void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -751,6 +753,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("smuFirmware", [&] { loadSmuFirmware(root, b); });
     if (root.contains("firmwareStates"))
         within("firmwareStates", [&] { loadFirmwareStates(root, b); });
+    if (root.contains("c10Phy"))
+        within("c10Phy", [&] { loadC10Phy(root, b); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));
