@@ -139,6 +139,31 @@ TEST_F(Tarsa21LoaderTest, AsdLoadsOnceAndATrustedApplicationIsReleasedOnce)
     EXPECT_EQ(pool->AllocatedPages().size(), before);
 }
 
+TEST_F(Tarsa21LoaderTest, MiniFirmwareSignatureCountsAsAnInactiveSmuPerChip)
+{
+    struct Case {
+        std::uint16_t deviceId;
+        std::uint32_t signature, other;
+    };
+    // Each chip's own signature; another chip's counts as the full firmware.
+    for (const Case& c : {Case{0x73AF, 0x3C, 0x42}, Case{0x73C2, 0x42, 0x3C}, Case{0x73E0, 0x3D, 0x4A},
+                          Case{0x7420, 0x4A, 0x3D}}) {
+        SCOPED_TRACE(c.deviceId);
+        CTarsa21MicrocodeLoader* l = loader(c.deviceId);
+        ASSERT_NE(l, nullptr);
+        EXPECT_FALSE(l->IsSmuActive()) << "firmware flags clear";
+        m_engine->pmfwRunning = true;
+        m_gpu.smn[0]->poke(0x3B10060, c.signature << 16);
+        EXPECT_FALSE(l->IsSmuActive());
+        EXPECT_TRUE(logged("CTarsa21MicrocodeLoader::IsSmuActive() - Mini PMFW is running"));
+        m_gpu.smn[0]->poke(0x3B10060, c.other << 16);
+        EXPECT_TRUE(l->IsSmuActive());
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+    }
+}
+
 struct ListCase {
     int family;
     std::size_t entries, native;
