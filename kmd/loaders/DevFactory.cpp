@@ -8,6 +8,7 @@
 #include "kmd/loaders/DeviceTopology.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "pci/PCIDevice.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
     }
     if (std::string(loaderClass) == "CTarsa21MicrocodeLoader")
         return MakeTarsa21MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CTarsa31MicrocodeLoader")
+        return MakeTarsa31MicrocodeLoader(device);
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 

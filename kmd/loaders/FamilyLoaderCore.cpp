@@ -59,6 +59,8 @@ void CFamilyMicrocodeLoader::FillFirmwareTable(const std::vector<FirmwareDescrip
         e.image = d.image;
         e.imageBytes = d.sizeDwords * 4;
         e.versionText = d.versionText;
+        e.startAddressLo = d.startAddressLo;
+        e.startAddressHi = d.startAddressHi;
         m_imageTable[d.firmwareId] = e;
     }
 }
@@ -114,7 +116,10 @@ void CFamilyMicrocodeLoader::RestoreBusMaster(std::uint16_t saved)
 
 bool CFamilyMicrocodeLoader::IsForceLoadAllowed(SOC_UCODE_ID mask)
 {
-    const bool allowed = (mask == 0x2000 || mask == 0x8000000000ull) && StateItem(kStateForceAllowed) != 0;
+    bool listed = false;
+    for (SOC_UCODE_ID m : m_traits.forceMasks)
+        listed |= m == mask;
+    const bool allowed = listed && StateItem(kStateForceAllowed) != 0;
     Debug() << " Force load requested for microcodes  " << hex(mask) << " Allowed: " << (allowed ? 1 : 0) << std::endl;
     return allowed;
 }
@@ -162,6 +167,8 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
 {
     if (m_pDevice->IsVirtualFunction())
         return LoadVFUcodes(mask, flags);
+    if (m_traits.sriovHostLoadsSriovSet && m_bSriovPf)
+        return LoadSRIOVUcodes(flags);
     if (!m_pOsk)
         return false;
     if (flags & 0x10)
@@ -234,6 +241,7 @@ bool CFamilyMicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
         Debug() << Text("::LoadSRIOVUcodes() - Ucodes are already loaded. Skip.") << std::endl;
         return true;
     }
+    BeforeSriovLoad();
     RequestSet request;
     for (const auto& [id, flag] : m_sriovLoadMap)
         if (flag)
@@ -285,14 +293,24 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
     }
     if (!m_pOsk || !m_pOsk->LoadMicroEngineUcodes(vector, force ? 1 : 0))
         return false;
+    return FinishFrameBufferLoad(request, vector);
+}
+
+bool CFamilyMicrocodeLoader::FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded)
+{
     if (!WaitForAutoLoadComplete())
         return false;
-    for (const auto& e : vector)
-        m_imageTable[e.firmwareId].loadAddress = e.loadAddress;
+    RecordLoadAddresses(loaded);
     SetProductionKeys(m_bProductionKeys);
     Debug() << "LoadMicroEngineUcodesOsk" << 501 << "  UnHaltCPMEC ." << std::endl;
     UnHaltMicroEngines(request);
     return true;
+}
+
+void CFamilyMicrocodeLoader::RecordLoadAddresses(const std::vector<OskFirmwareEntry>& loaded)
+{
+    for (const auto& e : loaded)
+        m_imageTable[e.firmwareId].loadAddress = e.loadAddress;
 }
 
 bool CFamilyMicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::uint8_t* buffer, std::uint32_t size)
@@ -319,7 +337,7 @@ bool CFamilyMicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::ui
     } else if (hasId && m_imageTable.count(id)) {
         vector.push_back(m_imageTable[id]);
     }
-    const bool ok = m_pOsk && m_pOsk->LoadMicroEngineUcodes(vector, 0);
+    const bool ok = m_pOsk && m_pOsk->LoadMicroEngineUcodes(vector, ForceSingleImageLoad() ? 1 : 0);
     if (ok && mask == kSmuMask && smuWasInactive && !IsSmuInactive())
         SetupSmuDriverBuffer();
     for (const auto& e : vector)
@@ -470,4 +488,21 @@ void CFamilyMicrocodeLoader::SetProductionKeys(bool production)
         m_bProductionKeys = production;
         SetStateItem(kStateNonProductionKeys, production ? 0 : 1);
     }
+}
+
+bool CFamilyMicrocodeLoader::LoadIFWI(const std::string& file)
+{
+    return m_pOsk && m_pOsk->LoadIFWI(file);
+}
+
+bool CFamilyMicrocodeLoader::ProgramRegister(OskRegisterRequest request)
+{
+    return m_pOsk && m_pOsk->ProgramRegister(request);
+}
+
+bool CFamilyMicrocodeLoader::SendSmuMessage(std::uint32_t message, std::uint32_t argument)
+{
+    Debug() << Text("::SendSmuMessage - no SMU message service for message ") << message << ", argument 0x"
+            << hex(argument) << std::endl;
+    return false;
 }

@@ -26,6 +26,10 @@ struct FamilyLoaderTraits {
     const char* className;                   // prefix of the family's log texts
     std::vector<osk_firmware_id> loadOrder;  // the order images reach the security processor
     std::uint32_t mandatoryStateItem = 2;    // device-state item "micro-engine firmware loaded"
+    // The one-bit masks a forced load may name (with device-state item 4 set).
+    std::vector<std::uint64_t> forceMasks = {0x2000, 0x8000000000ull};
+    // An SR-IOV host (the configuration's SRIOV_PF) loads through LoadSRIOVUcodes.
+    bool sriovHostLoadsSriovSet = false;
 };
 
 class CFamilyMicrocodeLoader : public CMicrocodeLoader {
@@ -50,6 +54,8 @@ public:
     bool LoadAsd(const std::uint8_t* image, std::uint32_t size) override;
     bool UnloadAsd() override;
     bool BootConfigControl(std::uint32_t subCmd, std::uint32_t bootConfig, std::uint32_t* status) override;
+    bool LoadIFWI(const std::string& file) override;
+    bool ProgramRegister(OskRegisterRequest request) override;
     void SetNumberOfVfs(std::int32_t count) override;
     bool GetSpecialUcodeVersion(SOC_UCODE_ID, std::int32_t*) override { return false; }
     void SetProductionKeys(bool production) override;
@@ -66,6 +72,16 @@ public:
     virtual bool IsSmuInactive() { return false; }
     virtual bool BacoCheck() { return false; }
     virtual bool AreSriovMicroEnginesRunning() { return true; }
+    // After the security processor took the images of a frame-buffer load: the family's wait and start.
+    // The default waits for the autoload, records the load addresses and unhalts the engines.
+    virtual bool FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded);
+    // Called by the SR-IOV load once it goes ahead (not on the "already loaded" skip).
+    virtual void BeforeSriovLoad() {}
+    // The force argument of a single-image load.
+    virtual bool ForceSingleImageLoad() { return false; }
+    // Sends one message through the SMU message service the device interface handed over. Until that
+    // service reaches the loaders nothing is sent and the answer is false.
+    virtual bool SendSmuMessage(std::uint32_t message, std::uint32_t argument);
     // The built-in ASD image of the family; null without one.
     virtual const std::uint8_t* GetAsdImage(std::uint32_t* size)
     {
@@ -97,6 +113,8 @@ protected:
     bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper);
     // Turns a descriptor list into the firmware table.
     void FillFirmwareTable(const std::vector<struct FirmwareDescriptor>& list);
+    // Copies the load addresses the security processor handed back into the image table.
+    void RecordLoadAddresses(const std::vector<OskFirmwareEntry>& loaded);
     bool BuildRequestSet(SOC_UCODE_ID& mask, bool forced, const FirmwareLoadMap& set, const char* unsupportedText,
                          RequestSet& request);
     bool SetBusMaster(std::uint16_t& saved);

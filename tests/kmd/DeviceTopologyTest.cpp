@@ -3,6 +3,7 @@
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 
 namespace hvx::test {
 namespace {
@@ -147,6 +148,10 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
         EXPECT_NE(dynamic_cast<CTarsa21MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
+    if (std::string(GetParam().loader) == "CTarsa31MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CTarsa31MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
     auto* pending = dynamic_cast<CPendingMicrocodeLoader*>(device->GetMicrocodeLoader());
     ASSERT_NE(pending, nullptr);
     EXPECT_STREQ(pending->Name(), GetParam().loader);
@@ -156,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, FactoryOnMachine,
                          ::testing::Values(VfCase{0x73AE, 0xC1, true, "CTarsa21MicrocodeLoader"},
                                            VfCase{0x73AF, 0xC1, false, "CTarsa21MicrocodeLoader"},
                                            VfCase{0x73C4, 0x00, true, "CTarsa31MicrocodeLoader"},
+                                           VfCase{0x7480, 0x00, false, "CTarsa31MicrocodeLoader"},
                                            VfCase{0x163F, 0x00, false, "CTolmiraMicrocodeLoader"},
                                            VfCase{0x150E, 0x00, false, "CXerrinMicrocodeLoader"},
                                            VfCase{0x1506, 0x00, false, "CTolmiraMicrocodeLoader"},
