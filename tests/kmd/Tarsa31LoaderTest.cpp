@@ -32,9 +32,8 @@ protected:
         BringupGpuSpec gpu;
         gpu.deviceId = chip.deviceId;
         gpu.revision = revision;
-        m_spec = gpu;
         KmdDeviceContext c = contextOf(gpu);
-        make(engine, chip.deviceId, &c);
+        make(engine, chip.deviceId, &c, revision);
         return dynamic_cast<CTarsa31MicrocodeLoader*>(m_device->GetMicrocodeLoader());
     }
     // The header ids of the images command 6 took, in order (images shared by several ids show the
@@ -214,6 +213,54 @@ TEST_F(Tarsa31LoaderTest, F32ConfigurationLoadsAndUnhaltsTheF32CommandProcessor)
     EXPECT_TRUE(writes(0xA900).size() == 3u) << "only the MES selects";
     EXPECT_EQ(m_gpu.reg(0xA803) & 0x14000000u, 0u);
     EXPECT_EQ(m_gpu.reg(0xA802) & 0x40000000u, 0u);
+    ResetFirmwareConfigParserForTests();
+}
+
+TEST_F(Tarsa31LoaderTest, VirtualFunctionLoadsItsSetAndStartsAtOnce)
+{
+    CTarsa31MicrocodeLoader* l = loader(Chip{0x73C4, 18}, 0x00);
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(m_device->IsVirtualFunction());
+    ASSERT_TRUE(l->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+    // RS64 and MES images only, through the VF ring, no SMU and no boot items.
+    std::vector<std::uint32_t> expected = kRs64Order;
+    for (std::uint32_t id : {25, 26, 52, 53})
+        expected.push_back(id);
+    EXPECT_EQ(loadedImageIds(), expected);
+    EXPECT_TRUE(m_engine->bootCommands().empty());
+    EXPECT_TRUE(std::all_of(m_engine->ring.begin(), m_engine->ring.end(), [](const auto& c) { return c.viaVfRing; }));
+    EXPECT_TRUE(logged("CTarsa31MicrocodeLoader::LoadVFUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x1"));
+    // A virtual function starts without the marker and programs no doorbells.
+    EXPECT_EQ(countLogged("UnHaltMicroEngines1484  entry."), 1u);
+    EXPECT_EQ(smn(0x141E900), 0u);
+    std::uint32_t loaded = 1;
+    m_device->GetDevState()->GetItem(2, loaded);
+    EXPECT_EQ(loaded, 0u) << "a VF load leaves the device state alone";
+}
+
+TEST_F(Tarsa31LoaderTest, SriovHostLoadsItsSetThenStartsTheRlcvAndLoadsTheScheduler)
+{
+    writeFile(m_firmware.file("firmware.ucfg"), "SRIOV_PF=1\n");
+    ::chmod(m_firmware.file("firmware.ucfg").c_str(), 0644);
+    ResetFirmwareConfigParserForTests();
+    CTarsa31MicrocodeLoader* l = loader(kTarsa32);
+    ASSERT_NE(l, nullptr);
+    ASSERT_TRUE(l->LoadMicroEngineUcodes(0x3FFFFFFF, 0)) << "an SR-IOV host loads its own set";
+    EXPECT_TRUE(logged("LoadSRIOVUcodes :Entry."));
+    EXPECT_TRUE(l->Tarsa31Helper()->m_bTocSwitch);
+    std::vector<std::uint32_t> expected = {1, 42, 43, 21, 22, 9};
+    expected.insert(expected.end(), kRs64Order.begin(), kRs64Order.end());
+    for (std::uint32_t id : {19, 27, 28, 29, 68, 69, 44, 45, 25, 26, 52, 53})
+        expected.push_back(id);
+    EXPECT_EQ(loadedImageIds(), expected);
+    const auto before = m_engine->ring.size();
+    ASSERT_TRUE(l->StartMicroEngines(0x3FFFFFFF, 0));
+    EXPECT_TRUE(logged("UnHaltMicroEnginesUnhalting RLCV "));
+    EXPECT_EQ(m_gpu.reg(0xFB46), 1u);
+    EXPECT_EQ(m_gpu.reg(0xEC45), 0xFu);
+    // The scheduler image goes last, on its own.
+    ASSERT_GT(m_engine->ring.size(), before);
+    EXPECT_EQ(loadedImageIds().back(), 20u);
     ResetFirmwareConfigParserForTests();
 }
 
