@@ -22,7 +22,7 @@ const std::vector<osk_firmware_id> kLoadOrder = {1,  42, 43, 21, 22, 9,  4,  3, 
                                                  44, 45, 25, 26, 52, 53, 55, 54, 12, 38, 39, 46};
 
 constexpr std::uint32_t kGrbmGfxCntl = 0xA900, kCpMeCntl = 0xA803, kCpMecCntl = 0xA802;
-constexpr std::uint32_t kMecRs64Cntl = 0xC904, kMesCntl = 0xC807, kMesStart = 0xC800, kMesStartHi = 0xC89D;
+constexpr std::uint32_t kMecRs64Cntl = 0xC904;
 constexpr std::uint32_t kMarker = 0xE010;
 
 const char* ChipName(int family)
@@ -462,37 +462,6 @@ bool CTarsa31MicrocodeLoader::WaitForAutoLoadComplete()
     return true;
 }
 
-std::uint64_t CTarsa31MicrocodeLoader::StartAddress(osk_firmware_id id)
-{
-    const OskFirmwareEntry& e = m_imageTable[id];
-    return (std::uint64_t{e.startAddressHi} << 32) | e.startAddressLo;
-}
-
-bool CTarsa31MicrocodeLoader::Write(std::uint32_t reg, std::uint32_t value, const std::string& text)
-{
-    const bool ok = WriteMMRegister(reg, value);
-    Debug() << text << hex(value) << std::endl;
-    return ok;
-}
-
-bool CTarsa31MicrocodeLoader::WriteStart(std::uint32_t lo, std::uint32_t hi, std::uint64_t address,
-                                         const std::string& loText, const std::string& hiText)
-{
-    // The START register takes address bits 2..33, START_HI bits 34..63.
-    bool ok = Write(lo, static_cast<std::uint32_t>(address >> 2), loText);
-    ok &= Write(hi, static_cast<std::uint32_t>(address >> 34) & 0x3FFFFFFF, hiText);
-    return ok;
-}
-
-bool CTarsa31MicrocodeLoader::PulseMeCntl(std::uint32_t bits)
-{
-    const std::string text = "CTarsa31MicrocodeLoader::UnHaltMicroEngines: CP_ME_CNTL : 0x";
-    const std::uint32_t value = ReadMMRegister(kCpMeCntl);
-    bool ok = Write(kCpMeCntl, value | bits, text);
-    ok &= Write(kCpMeCntl, value & ~bits, text);
-    return ok;
-}
-
 bool CTarsa31MicrocodeLoader::UnHaltMicroEngines(const RequestSet& request, bool force)
 {
     auto wanted = [&](osk_firmware_id id) {
@@ -531,54 +500,35 @@ bool CTarsa31MicrocodeLoader::UnHaltMicroEngines(const RequestSet& request, bool
     } else {
         const std::uint64_t pfp = StartAddress(57);
         for (std::uint32_t pipe = 0; pipe < 2; ++pipe) {
-            ok &= Write(kGrbmGfxCntl, pipe, p + "GRBM_GFX_CNTL : 0x");
-            ok &= WriteStart(0x30A4, 0x30B9, pfp, p + "CP_PFP_PRGRM_CNTR_START : 0x", p + "CP_PFP_PRGRM_CNTR_START_HI : 0x");
+            ok &= WriteLogged(kGrbmGfxCntl, pipe, p + "GRBM_GFX_CNTL : 0x");
+            ok &= WriteProgramCounter(0x30A4, 0x30B9, pfp, p + "CP_PFP_PRGRM_CNTR_START : 0x", p + "CP_PFP_PRGRM_CNTR_START_HI : 0x");
         }
         ok &= WriteMMRegister(kGrbmGfxCntl, 0);
         Debug() << p << "GRBM_GFX_CNTL : 0x0" << std::endl;
         ok &= PulseMeCntl(0xC0000);
         const std::uint64_t me = StartAddress(58);
         for (std::uint32_t pipe = 0; pipe < 2; ++pipe) {
-            ok &= Write(kGrbmGfxCntl, pipe, p + "GRBM_GFX_CNTL : 0x");
-            ok &= WriteStart(0x30A5, 0x30D9, me, p + "CP_ME_PRGRM_CNTR_START : 0x", p + "CP_ME_PRGRM_CNTR_START_HI : 0x");
+            ok &= WriteLogged(kGrbmGfxCntl, pipe, p + "GRBM_GFX_CNTL : 0x");
+            ok &= WriteProgramCounter(0x30A5, 0x30D9, me, p + "CP_ME_PRGRM_CNTR_START : 0x", p + "CP_ME_PRGRM_CNTR_START_HI : 0x");
         }
         ok &= WriteMMRegister(kGrbmGfxCntl, 0);
         Debug() << p << "GRBM_GFX_CNTL : 0x0" << std::endl;
         ok &= PulseMeCntl(0x300000);
-        ok &= Write(kCpMeCntl, ReadMMRegister(kCpMeCntl) & ~((1u << 26) | (1u << 28)), p + "CP_ME_CNTL : 0x");
+        ok &= WriteLogged(kCpMeCntl, ReadMMRegister(kCpMeCntl) & ~((1u << 26) | (1u << 28)), p + "CP_ME_CNTL : 0x");
         const std::uint64_t mec = StartAddress(59);
         for (std::uint32_t pipe = 0; pipe < 4; ++pipe) {
-            ok &= Write(kGrbmGfxCntl, 4 | pipe, p + "GRBM_GFX_CNTL : 0x");
-            ok &= WriteStart(0xC900, 0xC938, mec, p + "CP_MEC_RS64_PRGRM_CNTR_START : 0x",
+            ok &= WriteLogged(kGrbmGfxCntl, 4 | pipe, p + "GRBM_GFX_CNTL : 0x");
+            ok &= WriteProgramCounter(0xC900, 0xC938, mec, p + "CP_MEC_RS64_PRGRM_CNTR_START : 0x",
                              p + "CP_MEC_RS64_PRGRM_CNTR_START_HI : 0x");
         }
-        ok &= Write(kMecRs64Cntl, (ReadMMRegister(kMecRs64Cntl) & 0xBFF0FFEF) | 0x3C000000, p + "CP_MEC_RS64_CNTL : 0x");
+        ok &= WriteLogged(kMecRs64Cntl, (ReadMMRegister(kMecRs64Cntl) & 0xBFF0FFEF) | 0x3C000000, p + "CP_MEC_RS64_CNTL : 0x");
         ok &= WriteMMRegister(kGrbmGfxCntl, 0);
         Debug() << p << "GRBM_GFX_CNTL : 0x0" << std::endl;
     }
     if (wanted(22))
         ok &= WriteMMRegister(0xEC80, ReadMMRegister(0xEC80) | 1);
-    if (force || wanted(25)) {
-        const std::string start = "CTarsa31MicrocodeLoader::UnHaltMicroEngines start : ";
-        const std::string end = "CTarsa31MicrocodeLoader::UnHaltMicroEngines end : ";
-        std::uint32_t value = ReadMMRegister(kMesCntl);
-        Debug() << start << "CP_MES_CNTL: 0x" << hex(value) << std::endl;
-        ok &= Write(kMesCntl, value | 0x40030010, end + "CP_MES_CNTL: 0x");
-        value = ReadMMRegister(kGrbmGfxCntl);
-        Debug() << start << "GRBM_GFX_CNTL: 0x" << hex(value) << std::endl;
-        ok &= Write(kGrbmGfxCntl, (value | 0xC) & ~3u, end + "GRBM_GFX_CNTL: 0x");
-        ok &= WriteStart(kMesStart, kMesStartHi, StartAddress(25), p + "CP_MES_PRGRM_CNTR_START: 0x",
-                         p + "CP_MES_PRGRM_CNTR_START_HI: 0x");
-        value = ReadMMRegister(kGrbmGfxCntl);
-        Debug() << "CTarsa31MicrocodeLoader::UnHaltMicroEngines start: GRBM_GFX_CNTL: 0x" << hex(value) << std::endl;
-        ok &= Write(kGrbmGfxCntl, (value & ~0xFu) | 0xD, end + "GRBM_GFX_CNTL: 0x");
-        ok &= WriteStart(kMesStart, kMesStartHi, StartAddress(52), p + "CP_MES_PRGRM_CNTR_START: 0x",
-                         p + "CP_MES_PRGRM_CNTR_START_HI: 0x");
-        ok &= WriteMMRegister(kGrbmGfxCntl, 0);
-        Debug() << p << "GRBM_GFX_CNTL: 0x0" << std::endl;
-        ok &= WriteMMRegister(kMesCntl, 0);
-        ok &= Write(kMesCntl, 0x0C000000, p + "CP_MES_CNTL: 0x");
-    }
+    if (force || wanted(25))
+        ok &= StartMesPipes();
     Debug() << "UnHaltMicroEngines" << 1756 << "  exit." << std::endl;
     kmd::SleepForMicroseconds(1000);
     // A write the accessor refused leaves an engine halted: reported instead of answering success.

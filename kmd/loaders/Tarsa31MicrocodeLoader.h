@@ -80,13 +80,6 @@ public:
 
 private:
     void InitializeMicrocodes();
-    // The program-counter start address of an image (0, with an empty record left, when there is none).
-    std::uint64_t StartAddress(osk_firmware_id id);
-    // Writes a register and logs `text` with the value; false (with the failure noted) when refused.
-    bool Write(std::uint32_t reg, std::uint32_t value, const std::string& text);
-    bool WriteStart(std::uint32_t lo, std::uint32_t hi, std::uint64_t address, const std::string& loText,
-                    const std::string& hiText);
-    bool PulseMeCntl(std::uint32_t bits);
 };
 
 // The family's loader, as the device factory makes it.
