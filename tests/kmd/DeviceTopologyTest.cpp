@@ -84,11 +84,13 @@ TEST(Factories, FactoryClassPerFamilyCode)
         const bool tarsa21 = dynamic_cast<CTarsa21DeviceFactory*>(factory.get()) != nullptr;
         const bool tarsa31 = dynamic_cast<CTarsa31DeviceFactory*>(factory.get()) != nullptr;
         const bool kz200 = dynamic_cast<CKZ200DeviceFactory*>(factory.get()) != nullptr;
+        const bool tarsa4x = dynamic_cast<CTarsa4xDeviceFactory*>(factory.get()) != nullptr;
         const bool unavailable = dynamic_cast<CUnavailableDeviceFactory*>(factory.get()) != nullptr;
         EXPECT_EQ(tarsa21, code >= 3 && code <= 6) << code;
         EXPECT_EQ(tarsa31, code == 11 || code == 12 || code == 18) << code;
         EXPECT_EQ(kz200, code == 8 || (code >= 15 && code <= 17)) << code;
-        EXPECT_EQ(unavailable, code == 21 || code == 22 || code == 26) << code;
+        EXPECT_EQ(tarsa4x, code == 21 || code == 22) << code;
+        EXPECT_EQ(unavailable, code == 26) << code;
     }
     EXPECT_EQ(MakeDeviceFactory(2), nullptr);
     EXPECT_EQ(MakeDeviceFactory(27), nullptr);
@@ -171,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, FactoryOnMachine,
 TEST_F(TopologyOnMachine, FamiliesWithoutBringUpPiecesFailWithTheirName)
 {
     BringupGpuSpec spec;
-    spec.deviceId = 0x7550; // TARSA48
+    spec.deviceId = 0x75C0; // KZ450
     addGpu(spec);
     install();
     EXPECT_EQ(createDevice(), nullptr);
-    EXPECT_TRUE(logged("No bring-up support for family TARSA48 (code 21)"));
+    EXPECT_TRUE(logged("No bring-up support for family KZ450 (code 26)"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kmd/MemManager.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
 #include "platform/sim/MachineBuilder.h"
 
 #include <sstream>
@@ -59,7 +60,7 @@ TEST_F(KmdMachineFiles, KZ300InNativeMemoryMode)
 }
 
 // The sample bring-up machines load their chip's firmware end to end through the described engine.
-TEST_F(KmdMachineFiles, Tarsa2xAndTarsa3xBringUpFromTheirDescriptions)
+TEST_F(KmdMachineFiles, Tarsa2xTarsa3xAndTarsa4xBringUpFromTheirDescriptions)
 {
     KmdDeviceContext c;
     c.regApertureSize = 0x100000;
@@ -93,6 +94,20 @@ TEST_F(KmdMachineFiles, Tarsa2xAndTarsa3xBringUpFromTheirDescriptions)
         ASSERT_TRUE(loader->StartMicroEngines(0x3FFFFFFF, 0));
         EXPECT_TRUE(loader->IsSmuActive());
         EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    }
+    TearDown();
+    m_builder = MachineBuilder();
+    SetUp();
+    kmd::SetStdOutForTests(&out);
+    {
+        CKMDDev* device = load("kmd-tarsa4x.json", c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CTarsa4xMicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        ASSERT_TRUE(loader->StartMicroEngines(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->IsSmuActive());
+        EXPECT_TRUE(logged("Doorbell registers programmed for Tarsa4x"));
     }
 }
 

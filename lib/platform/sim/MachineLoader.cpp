@@ -614,12 +614,14 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
 }
 
 // The security processor of a bring-up GPU (models/OskEngineModel.h): the chip family chooses the
-// registers (Tarsa3x codes 11, 12, 18, else Tarsa2x); the rest tunes it.
+// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, else Tarsa2x); the rest tunes it.
 OskEngineSpec oskEngineSpec(const json& o)
 {
     const std::string where = "oskEngine";
     const auto family = int(get(o, "family", 3, where, 26));
-    OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family) : OskEngineSpec();
+    OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family)
+                         : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
+                                                                        : OskEngineSpec();
     spec.oskBase = std::uint32_t(get(o, "oskBase", spec.oskBase, where, 0x3FF00));
     spec.bootPolls = unsigned(get(o, "bootPolls", spec.bootPolls, where, 1000));
     spec.autoLoadPolls = unsigned(get(o, "autoLoadPolls", spec.autoLoadPolls, where, 1000));

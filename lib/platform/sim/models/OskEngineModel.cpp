@@ -244,6 +244,17 @@ OskEngineSpec OskEngineSpec::tarsa3x(int familyCode)
     return spec;
 }
 
+OskEngineSpec OskEngineSpec::tarsa4x()
+{
+    OskEngineSpec spec;
+    spec.bootLoadStatusReg = 0xEE7C;
+    spec.bootLoadDoneBits = 0x80000008u;
+    spec.haltRegisters = {{0xA803, 0x15000000}, {0xA802, 0x40000000}};
+    spec.smuScratchSmn = 0x3B10050;
+    spec.sdmaLiteLoadedReg = 0x11429;
+    return spec;
+}
+
 std::vector<std::uint32_t> OskEngine::commandIds() const
 {
     std::vector<std::uint32_t> ids;
@@ -393,7 +404,7 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
             return smn->peek(at);
         });
     }
-    regs->reg(std::uint64_t{0x11480} * 4).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+    regs->reg(std::uint64_t{spec.sdmaLiteLoadedReg} * 4).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
         return engine->osk->sdmaLiteLoaded ? 1 : 0;
     });
     regs->reg(std::uint64_t{0x16061} * 4)

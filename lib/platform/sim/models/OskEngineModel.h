@@ -35,10 +35,14 @@ struct OskEngineSpec {
     // The SDMA-lite engine: 0x11480 bit 0 once loaded; a start (0xA0000 into 0x16061) reads exactly
     // 0x80000000 after `sdmaLitePolls` reads.
     unsigned sdmaLitePolls = 2;
+    std::uint32_t sdmaLiteLoadedReg = 0x11480;
 
     // The engine as a Tarsa3x chip of the family code (11, 12 or 18) has it: autoload status 0xEE82 with
     // bits 31 and 3, SDMA threads and command-processor halts, the chip's SMU registers and signature.
     static OskEngineSpec tarsa3x(int familyCode);
+    // The engine of a Tarsa4x chip (21, 22): autoload status 0xEE7C, the command-processor halts, the
+    // SMU scratch at 0x3B10050, SDMA lite reported in 0x11429.
+    static OskEngineSpec tarsa4x();
 };
 
 // One command taken from the ring.
