@@ -62,17 +62,21 @@ protected:
     CMicroEngineInterface* m_pMicroEngine = nullptr;
 };
 
-// Until the graphics-core and SMU libraries are part of this build, the graphics-core slots answer
-// false and no SMU interface exists.
+// Until the graphics-core library is part of this build, the graphics-core slots answer false.
 class CKMDInterfaceWin : public CKMDInterface {
 public:
     using CKMDInterface::CKMDInterface;
+    ~CKMDInterfaceWin() override;
     bool Initialize() override { return CKMDInterface::Initialize(); }
     bool PrysInit() override { return false; }
     bool ControlGcClockGating(bool) override { return false; }
-    CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // The device's CSmuInterfaceWin, created and initialised on first call; null for a virtual function.
+    CSmuInterface* GetSmuInterface() override;
     // The graphics clock-gating flag word from the PRYS settings (bits 0-10 and 12-16).
     std::uint32_t GetClockGatingFlags();
+
+private:
+    CSmuInterface* m_pSmuInterface = nullptr;
 };
 
 class CKMDInterfaceLin : public CKMDInterface {
