@@ -203,7 +203,7 @@ uint32_t gc_init_csb_lib(gc_context* context)
     if (gc_csb_get_size(1, &record, 0, &size) != GC_OK)
         return GC_FAILED;
     gc_csb_buffer* csb = &context->csb;
-    if (!csb->cpu_address) {
+    if (!csb->gpu_address && !csb->cpu_address) {
         cgs_alloc_fn alloc = (cgs_alloc_fn)cgs_slot(context, CGS_ALLOC);
         const gc_cgs_alloc_request request = {0, size, 256, 5};
         gc_cgs_alloc_result result;
@@ -215,24 +215,41 @@ uint32_t gc_init_csb_lib(gc_context* context)
         csb->size = result.size ? result.size : size;
         csb->handle = result.handle;
     }
+    /* The host takes its mirror back when it flushes it, so a rebuild of the same GPU block is staged in
+     * system memory of the library's own. */
+    void* staging = csb->cpu_address;
+    void* own = NULL;
+    if (!staging) {
+        own = gc_alloc_sys_mem(context->cos, csb->size);
+        if (!own)
+            return GC_FAILED;
+        staging = own;
+    }
     /* The host may zero the block itself; otherwise the CPU does. */
     cgs_fill_fn fill = (cgs_fill_fn)cgs_slot(context, CGS_FILL);
     const gc_cgs_fill_request zero = {csb->gpu_address, 0, csb->size};
     if (!csb->gpu_address || !fill || fill(cgs_handle(context), &zero) != 0)
-        memset(csb->cpu_address, 0, (size_t)csb->size);
-    if (gc_csb_fill(1, &record, 0, (uint32_t)csb->size, csb->cpu_address) != GC_OK)
-        return GC_FAILED;
-    cgs_buffer_fn flush = (cgs_buffer_fn)cgs_slot(context, CGS_FLUSH);
-    const gc_cgs_buffer_request request = {0, csb->size, csb->gpu_address, csb->cpu_address, csb->handle};
-    if (flush && flush(cgs_handle(context), &request) != 0)
-        return GC_FAILED;
-    return GC_OK;
+        memset(staging, 0, (size_t)csb->size);
+    uint32_t status = gc_csb_fill(1, &record, 0, (uint32_t)csb->size, staging);
+    if (status == GC_OK) {
+        cgs_buffer_fn flush = (cgs_buffer_fn)cgs_slot(context, CGS_FLUSH);
+        const gc_cgs_buffer_request request = {0, csb->size, csb->gpu_address, staging, csb->handle};
+        if (flush) {
+            status = flush(cgs_handle(context), &request) == 0 ? GC_OK : GC_FAILED;
+            csb->cpu_address = NULL; /* handed to the host with the flush */
+        }
+    } else {
+        status = GC_FAILED;
+    }
+    if (own)
+        gc_free_sys_mem(context->cos, own);
+    return status;
 }
 
 uint32_t gc_release_csb_buffer(gc_context* context)
 {
     gc_csb_buffer* csb = &context->csb;
-    if (csb->handle == 0)
+    if (csb->handle == 0 && !csb->gpu_address)
         return GC_OK;
     cgs_buffer_fn release = (cgs_buffer_fn)cgs_slot(context, CGS_RELEASE);
     const gc_cgs_buffer_request request = {0, csb->size, csb->gpu_address, csb->cpu_address, csb->handle};

@@ -64,6 +64,8 @@ typedef struct {
     gc_op enable_spi_wave_throttle;
 } gc_ip_funcs;
 
+/* The clear-state buffer: allocated when the GPU address is set; the CPU address is the host's mirror
+ * until the first flush hands it back. */
 typedef struct {
     uint64_t gpu_address;
     void* cpu_address;

@@ -125,7 +125,10 @@ static std::uint32_t hostAlloc(void* h, const AllocRequest* r, AllocResult* out)
 }
 static std::uint32_t hostFlush(void* h, const BufferRequest* r)
 {
-    ++FakeHost::of(h)->flushes;
+    FakeHost* host = FakeHost::of(h);
+    ++host->flushes;
+    if (r->cpu != host->gpuMemory.data() && r->size <= host->gpuMemory.size())
+        std::memcpy(host->gpuMemory.data(), r->cpu, r->size);
     return r->handle == 77 ? 0 : 2;
 }
 static std::uint32_t hostRelease(void* h, const BufferRequest* r)
@@ -408,9 +411,15 @@ TEST_F(GcLibraryTest, TheStartBuildsTheBufferOnceAndHandsItToTheRlc)
     EXPECT_EQ(host.reg(1, 0x4CA2), 0x1000u);
     EXPECT_EQ(host.reg(1, 0x4CA4), 3808u / 4);
     EXPECT_EQ(host.reg(1, 0x4C80) & 1u, 1u);
+    // A second start rebuilds the same GPU block, staged in the library's own memory: the host took
+    // its mirror back with the first flush.
+    EXPECT_EQ(ctx->csb.cpu_address, nullptr);
+    const std::vector<std::uint8_t> first = host.gpuMemory;
+    std::fill(host.gpuMemory.begin(), host.gpuMemory.end(), 0xEE);
     ASSERT_TRUE(gc_hw_init(ctx));
     EXPECT_EQ(host.allocations, 1) << "reused";
     EXPECT_EQ(host.flushes, 2);
+    EXPECT_EQ(host.gpuMemory, first);
     EXPECT_EQ(gc_release_csb_buffer(ctx), 0u);
     EXPECT_EQ(host.releases, 1);
     EXPECT_EQ(gc_release_csb_buffer(ctx), 0u);
