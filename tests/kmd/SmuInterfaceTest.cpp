@@ -100,7 +100,7 @@ TEST_F(SmuInterfaceTest, CreationChecksItsRecordsAndPicksTheBackEndByVersion)
         std::uint8_t flagsA;
         std::uint32_t expected;
     } cases[] = {
-        {"11.0.7", 11, 0, 7, 792, 80, 1, 0, 0},
+        {"11.0.12: the feature switch only", 11, 0, 12, 792, 80, 1, 0, 0},
         {"13.0.4 has no back end", 13, 0, 4, 792, 80, 1, 0, 0},
         {"14.0.0 has no back end", 14, 0, 0, 792, 80, 1, 0, 0},
         {"dummy back end", 10, 1, 0, 792, 80, 1, 0x0C, 0},
@@ -151,6 +151,49 @@ TEST_F(SmuInterfaceTest, CreationChecksItsRecordsAndPicksTheBackEndByVersion)
     EXPECT_EQ(smu_sw_exit(nullptr), 1u);
     EXPECT_TRUE(smu_if_sw_exit(nullptr));
     EXPECT_EQ(smu_hw_init(nullptr, nullptr, nullptr), 1u);
+}
+
+TEST_F(SmuInterfaceTest, TheElevenSevenStartChecksTheFirmware)
+{
+    struct Case {
+        const char* what;
+        bool loaded;
+        std::uint32_t version;
+        std::uint32_t expected;
+        const char* text;
+    } cases[] = {
+        {"running, version 65", true, 65, 0, nullptr},
+        {"another interface version", true, 64, 2, "smu_11_0_7_check_fw_version has failed \n"},
+        {"firmware not loaded", false, 65, 3, "smu_11_0_7_wait_for_fw_loaded has failed \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_gpu.smn[0]->poke(0x3B10024, c.loaded ? 1 : 0);
+        m_mailbox->reply(0x03, 1, {c.version});
+        m_mailbox->clearLog();
+        smu_init_input in = request(11, 0, 7);
+        smu_init_output out = result();
+        ASSERT_EQ(smu_sw_init(&in, &out), 0u);
+        smu_service_context* ctx = out.context;
+        EXPECT_EQ(out.ucode.present, 1u);
+        EXPECT_EQ(out.ucode.version, 0x003A5800u);
+        EXPECT_EQ(out.ucode.size, 0x3B200u);
+        EXPECT_NE(out.ucode.image, nullptr);
+        EXPECT_EQ(ctx->ucode_info.image, out.ucode.image);
+        EXPECT_EQ(ctx->absolute_registers, 1u);
+        ctx->wait_timeout = 50;
+        smu_entry_table table;
+        std::memset(&table, 0, sizeof table);
+        std::uint32_t opaque = 0;
+        EXPECT_EQ(smu_hw_init(ctx, &opaque, &table), c.expected);
+        EXPECT_EQ(sentIds(), c.loaded ? std::vector<std::uint32_t>{0x03} : std::vector<std::uint32_t>{});
+        if (c.text) {
+            EXPECT_TRUE(logged(c.text));
+            EXPECT_TRUE(logged("smu_internal_hw_init src/smu_internal 753  smu_internal_hw_init has failed \n"));
+            EXPECT_EQ(table.entries[16], nullptr) << "no entry points after a failed start";
+        }
+        EXPECT_EQ(smu_sw_exit(ctx), 0u);
+    }
 }
 
 TEST_F(SmuInterfaceTest, ResetsAndEventsCheckTheirRecords)
@@ -206,7 +249,7 @@ TEST_F(SmuInterfaceTest, GavrelModesSwitchDpmAndTheHardwareManager)
     EXPECT_TRUE(s->SetGavrelMode(0));
     EXPECT_TRUE(logged("is boot state and current Gavrel mode is also boot state. No action taken."));
 
-    // The graphics-core set-up is not there yet, so the hardware manager cannot start.
+    // This board's IP table has no graphics core, so the hardware manager cannot start.
     EXPECT_FALSE(s->SetGavrelMode(1));
     EXPECT_TRUE(logged("CSmuInterfaceWin::InitializeHardwareManager() - PrysInit() failed"));
     EXPECT_TRUE(logged("CSmuInterfaceWin ::SetGavrelMode() - failed to initialize HW Manager."));

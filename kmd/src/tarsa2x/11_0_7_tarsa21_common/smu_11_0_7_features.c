@@ -61,10 +61,3 @@ uint32_t smu_11_0_7_system_features_control(smu_service_context* context, void* 
     }
     return smu_11_0_7_read_enabled_features(context);
 }
-
-void smu_11_0_7_install(smu_service_context* context)
-{
-    /* The software and hardware starts, table control and firmware constants are not part of this build
-     * yet; their slots stay empty, which the core answers as an operation that is not there. */
-    context->ops[20] = smu_11_0_7_system_features_control;
-}
