@@ -292,5 +292,27 @@ TEST_F(SmuInterfaceTest, GavrelModesSwitchDpmAndTheHardwareManager)
     EXPECT_EQ(item(1), 0u);
 }
 
+// A device state whose items cannot be read.
+class UnreadableState : public CKMDDevState {
+public:
+    UnreadableState() : CKMDDevState(nullptr, nullptr) {}
+    bool Initialize() override { return true; }
+    bool SetItem(std::uint32_t, std::uint32_t) override { return false; }
+    bool GetItem(std::uint32_t, std::uint32_t&) override { return false; }
+};
+
+TEST_F(SmuInterfaceTest, AModeThatCannotBeReadIsNoSuccess)
+{
+    CKMDDevState* kept = m_device->GetDevState();
+    UnreadableState unreadable;
+    m_device->SetDevState(&unreadable);
+    CSmuInterfaceWin* s = smu();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->SetGavrelMode(1)) << "nothing was changed";
+    EXPECT_TRUE(logged(" CSmuInterfaceWin ::SetGavrelMode - cannot obtain current PP mode."));
+    EXPECT_TRUE(m_mailbox->log().empty());
+    m_device->SetDevState(kept);
+}
+
 } // namespace
 } // namespace hvx::test

@@ -9,6 +9,7 @@
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
+#include "platform/sim/models/RlcModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
 
 #include <cctype>
@@ -738,7 +739,20 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     }
     const json& bringupGpus = listAt(root, "bringupGpus", "");
     for (std::size_t i = 0; i < bringupGpus.size(); ++i)
-        within(item("bringupGpus", i), [&] { addBringupGpu(b, bringupSpec(bringupGpus[i], directory)); });
+        within(item("bringupGpus", i), [&] {
+            const json& g = bringupGpus[i];
+            BringupGpu gpu = addBringupGpu(b, bringupSpec(g, directory));
+            // The graphics core's RLC: running or not, and how many polls a safe-mode command takes.
+            if (g.contains("rlc")) {
+                const json& r = objectAt(g, "rlc", "bringupGpus");
+                RlcModelSpec rlc;
+                rlc.running = r.value("running", rlc.running);
+                rlc.pollsUntilTaken = int(get(r, "pollsUntilTaken", std::uint64_t(rlc.pollsUntilTaken), "rlc", 1000));
+                if (r.value("neverTaken", false))
+                    rlc.pollsUntilTaken = -1;
+                addRlcModel(*gpu.regs, rlc);
+            }
+        });
     if (root.contains("smbusHosts"))
         within("smbusHosts", [&] { loadSmbusHosts(listAt(root, "smbusHosts", "").dump(), b); });
     if (root.contains("laneMargining"))

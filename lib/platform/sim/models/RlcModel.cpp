@@ -12,7 +12,8 @@ std::shared_ptr<RlcModel> addRlcModel(RegisterSpace& regs, RlcModelSpec spec)
     regs.poke(control, (regs.peek(control) & ~1ull) | (spec.running ? 1 : 0));
     const std::uint32_t safeMode[] = {spec.segment1Base + 0x4C05, spec.segment1Base + 0x4CA0,
                                       spec.segment1Base + 0x980, spec.segment0Base + 0xCC05};
-    RlcModel* m = model.get();
+    // The hooks keep the model alive for as long as the register space has them.
+    const std::shared_ptr<RlcModel> m = model;
     for (std::uint32_t dword : safeMode) {
         const std::uint64_t address = std::uint64_t{dword} * 4;
         regs.reg(address)

@@ -25,7 +25,8 @@ struct RlcModel {
     std::uint32_t pendingRegister = 0;   // its dword address
 };
 
-// Hooks the safe-mode registers 1:0x4C05, 1:0x4CA0, 1:0x980 and 0:0xCC05 and sets the control register.
+// Hooks the safe-mode registers 1:0x4C05, 1:0x4CA0, 1:0x980 and 0:0xCC05 and sets the control register;
+// the register space keeps the model.
 std::shared_ptr<RlcModel> addRlcModel(RegisterSpace& regs, RlcModelSpec spec = {});
 
 } // namespace hvx::platform::sim
