@@ -18,8 +18,7 @@ extern "C" void kmd_sleep_us(std::uint32_t microseconds)
     kmd::SleepForMicroseconds(microseconds);
 }
 
-extern "C" const void* kmd_builtin_smu_image(std::uint32_t familyCode, std::uint32_t byteSize)
+extern "C" const void* kmd_builtin_smu_image(std::uint32_t familyCode, std::uint32_t id, std::uint32_t byteSize)
 {
-    // The SMU firmware of a family is its microcode loader's SMU image (firmware id 1).
-    return kmd::BuiltInImage(static_cast<int>(familyCode), kmd::ImageKind::MicroEngine, 1, byteSize, "SMU");
+    return kmd::BuiltInImage(static_cast<int>(familyCode), kmd::ImageKind::MicroEngine, id, byteSize, "SMU");
 }

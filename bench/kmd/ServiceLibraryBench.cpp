@@ -78,6 +78,8 @@ public:
         MailboxResponder& smu = b.mailbox(*m_gpu.regs, mailbox);
         for (std::uint32_t id = 1; id < 0x60; ++id)
             smu.reply(id, 1);
+        smu.reply(0x03, 1, {55}); // the interface version of an 11.0.0 firmware
+        m_gpu.smn[0]->poke(0x3B10024, 1); // SMU firmware loaded
         m_machine = b.build();
         hvx::platform::Platform::install(m_machine);
         KmdDeviceContext c;

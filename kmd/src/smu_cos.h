@@ -35,9 +35,9 @@ uint32_t smu_free(smu_service_context* context, void* pointer);
 uint64_t smu_map_memory(smu_service_context* context, const void* address, uint64_t size);
 uint32_t smu_unmap_memory(smu_service_context* context, uint64_t mapping);
 
-/* The host's built-in SMU firmware image of a family (the synthetic image on the simulated machine); null
- * when there is none. */
-const void* kmd_builtin_smu_image(uint32_t family_code, uint32_t byte_size);
+/* The host's built-in SMU firmware image of a family and id (the synthetic image on the simulated
+ * machine); null when there is none. */
+const void* kmd_builtin_smu_image(uint32_t family_code, uint32_t id, uint32_t byte_size);
 
 #define SMU_LOG_ERROR 1
 #define SMU_LOG_INFO 3

@@ -196,6 +196,44 @@ TEST_F(SmuInterfaceTest, TheElevenSevenStartChecksTheFirmware)
     }
 }
 
+TEST_F(SmuInterfaceTest, TheElevenZeroVariantsExpectTheirInterfaceVersions)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t revision;
+        std::uint8_t flagsA;
+        std::uint64_t device, deviceRevision;
+        std::uint32_t image, answer, expected;
+    } cases[] = {
+        {"11.0.0", 0, 0, 0x7310, 0xC1, 0x002A4300, 55, 0},
+        {"11.0.0 second firmware", 0, 0x01, 0x7310, 0xC1, 0x042A0700, 54, 0},
+        {"11.0.0 board of the second line", 0, 0, 0x731F, 0xE1, 0x052A0100, 54, 0},
+        {"11.0.5", 5, 0, 0x7340, 0xC1, 0x00352500, 56, 0},
+        {"11.0.5 second firmware", 5, 0x01, 0x7340, 0xC1, 0x04350B00, 53, 0},
+        {"11.0.0 answering another version", 0, 0, 0x7310, 0xC1, 0x002A4300, 56, 2},
+    };
+    m_gpu.smn[0]->poke(0x3B10024, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_mailbox->reply(0x03, 1, {c.answer});
+        smu_init_input in = request(11, 0, c.revision);
+        in.flags_a = c.flagsA;
+        in.device.pci_device_id = c.device;
+        in.device.pci_revision_id = c.deviceRevision;
+        smu_init_output out = result();
+        ASSERT_EQ(smu_sw_init(&in, &out), 0u);
+        EXPECT_EQ(out.ucode.version, c.image);
+        EXPECT_EQ(out.ucode.size, 0x40200u);
+        EXPECT_EQ(out.ucode.present, 1u);
+        smu_entry_table table;
+        std::memset(&table, 0, sizeof table);
+        std::uint32_t opaque = 0;
+        EXPECT_EQ(smu_hw_init(out.context, &opaque, &table), c.expected);
+        EXPECT_EQ(smu_sw_exit(out.context), 0u);
+    }
+    EXPECT_TRUE(logged("smu_11_0_check_fw_version has failed \n"));
+}
+
 TEST_F(SmuInterfaceTest, ResetsAndEventsCheckTheirRecords)
 {
     smu_init_input in = request(13, 0, 4);

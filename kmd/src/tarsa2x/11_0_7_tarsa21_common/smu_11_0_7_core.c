@@ -36,7 +36,8 @@ static uint32_t smu_11_0_7_get_ucode_consts(smu_service_context* context, void* 
         return SMU_RESULT_FAILED;
     out->version = SMU_11_0_7_IMAGE_VERSION;
     out->size = SMU_11_0_7_IMAGE_BYTES;
-    out->image = kmd_builtin_smu_image(SMU_TARSA21_FAMILY, SMU_11_0_7_IMAGE_BYTES);
+    /* The family's SMU image, the one its microcode loader loads (firmware id 1). */
+    out->image = kmd_builtin_smu_image(SMU_TARSA21_FAMILY, 1, SMU_11_0_7_IMAGE_BYTES);
     return SMU_RESULT_OK;
 }
 

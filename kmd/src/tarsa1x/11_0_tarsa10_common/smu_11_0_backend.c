@@ -1,8 +1,0 @@
-/* SMU 11.0 back-end installer. */
-#include "../../smu_backends.h"
-
-void smu_11_0_install(smu_service_context* context)
-{
-    /* The 11.0 operations are not part of this build yet: every slot stays empty. */
-    (void)context;
-}
