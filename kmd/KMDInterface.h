@@ -62,17 +62,32 @@ protected:
     CMicroEngineInterface* m_pMicroEngine = nullptr;
 };
 
-// Until the graphics-core and SMU libraries are part of this build, the graphics-core slots answer
-// false and no SMU interface exists.
+// The device interface of the graphics families served by the GC and SMU service libraries.
 class CKMDInterfaceWin : public CKMDInterface {
 public:
     using CKMDInterface::CKMDInterface;
+    ~CKMDInterfaceWin() override;
     bool Initialize() override { return CKMDInterface::Initialize(); }
-    bool PrysInit() override { return false; }
-    bool ControlGcClockGating(bool) override { return false; }
-    CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // Brings the graphics core up once per device-state cycle (item 0); a virtual function answers true.
+    bool PrysInit() override { return PrysInit(false); }
+    bool PrysInit(bool force);
+    // Applies the clock-gating flag word of the PRYS settings through the GC library.
+    bool ControlGcClockGating(bool enable) override;
+    // Creates the GC context if needed, passes the QoS options and starts the graphics core.
+    bool InitGc();
+    bool InitSdma() { return true; }
+    // The three QoS options of the PRYS settings handed to the GC library.
+    void ApplyGcQosOptions();
+    // The device's CSmuInterfaceWin, created and initialised on first call; null for a virtual function.
+    CSmuInterface* GetSmuInterface() override;
     // The graphics clock-gating flag word from the PRYS settings (bits 0-10 and 12-16).
     std::uint32_t GetClockGatingFlags();
+
+private:
+    bool CreateGcContext();
+
+    struct gc_context* m_pGcContext = nullptr;
+    CSmuInterface* m_pSmuInterface = nullptr;
 };
 
 class CKMDInterfaceLin : public CKMDInterface {

@@ -1,4 +1,6 @@
-// Host services of the plain-C service libraries: the standard-output sink and the platform-clock delay.
+// Host services of the plain-C service libraries: the standard-output sink, the platform-clock delay and
+// the built-in SMU firmware images.
+#include "kmd/FirmwareDescriptor.h"
 #include "kmd/KmdLog.h"
 #include "kmd/Poll.h"
 #include "kmd/src/cgs_services.h"
@@ -14,4 +16,9 @@ extern "C" void kmd_stdout_write(const char* text)
 extern "C" void kmd_sleep_us(std::uint32_t microseconds)
 {
     kmd::SleepForMicroseconds(microseconds);
+}
+
+extern "C" const void* kmd_builtin_smu_image(std::uint32_t familyCode, std::uint32_t id, std::uint32_t byteSize)
+{
+    return kmd::BuiltInImage(static_cast<int>(familyCode), kmd::ImageKind::MicroEngine, id, byteSize, "SMU");
 }

@@ -7,6 +7,7 @@
 #include "kmd/MemManager.h"
 #include "kmd/Poll.h"
 #include "kmd/RegAccessor.h"
+#include "kmd/SmuInterface.h"
 #include "kmd/loaders/RegAccess.h"
 #include "kmd/loaders/Tarsa2xFirmwareLists.h"
 
@@ -263,8 +264,12 @@ bool CTarsa21MicrocodeLoader::SetupSmuDriverBuffer()
     request.size = 0x4000;
     request.alignment = 0x1000;
     FbAllocationResult result;
-    if (memory && memory->AllocateFbMemory(request, result) && m_pSmuHolder && *m_pSmuHolder)
-        Debug() << "SMU driver buffer at 0x" << hex(result.gpuAddress) << std::endl;
+    // The block stays allocated: the SMU keeps using it for as long as it runs.
+    if (memory && memory->AllocateFbMemory(request, result) && m_pSmuHolder && *m_pSmuHolder) {
+        auto* smu = static_cast<CSmuInterface*>(*m_pSmuHolder);
+        smu->SendSmuMessage(16, static_cast<std::uint32_t>(result.gpuAddress >> 32));
+        smu->SendSmuMessage(17, static_cast<std::uint32_t>(result.gpuAddress));
+    }
     return true;
 }
 

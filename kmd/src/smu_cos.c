@@ -2,6 +2,7 @@
 #include "smu_cos.h"
 
 #include "cgs_services.h"
+#include "smu.h"
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -96,16 +97,6 @@ uint32_t smu_dump_registers(const smu_service_context* context, const void* data
     return dump(cos_handle(context), &request, &out) == 0 ? SMU_RESULT_OK : SMU_RESULT_FAILED;
 }
 
-uint32_t smu_event_notify(smu_service_context* context, const void* record)
-{
-    if (!context || !record)
-        return SMU_RESULT_BAD_ARGUMENT;
-    smu_backend_op handler = context->ops[6];
-    if (!handler)
-        return SMU_RESULT_NOT_SUPPORTED;
-    return handler(context, (void*)record);
-}
-
 /* The firmware stopped answering: record it once, refresh the dump, tell the back end and the host. */
 static void smu_handle_timeout(smu_service_context* context)
 {
@@ -113,7 +104,7 @@ static void smu_handle_timeout(smu_service_context* context)
         SMU_FW_HUNG(context) = 1;
         smu_dump_registers(context, &context->hang_dump[SMU_HANG_DUMP_HOST_AREA], 256);
         const uint32_t event[4] = {16, 11, 0, 0};
-        smu_event_notify(context, event);
+        smu_event_notify(context, event, 0);
     }
     cos_hang_fn notify = (cos_hang_fn)cos_op(context, COS_HANG);
     if (notify && context->hang_reported == 0) {
@@ -142,4 +133,88 @@ uint32_t smu_wait_for(smu_service_context* context, smu_wait_predicate predicate
     default:
         return SMU_RESULT_FAILED;
     }
+}
+
+typedef struct {
+    uint32_t pool;
+    uint32_t zero;
+    uint32_t eight;
+    uint64_t size;
+} smu_cos_alloc_request;
+typedef struct {
+    void* block;
+    uint64_t handle;
+} smu_cos_alloc_result;
+typedef struct {
+    void* block;
+    uint64_t handle;
+    uint32_t eight;
+} smu_cos_release_request;
+typedef uint32_t (*cos_alloc_fn)(void* handle, const smu_cos_alloc_request* request, smu_cos_alloc_result* result);
+typedef uint32_t (*cos_release_fn)(void* handle, const smu_cos_release_request* request, void* block);
+
+enum { COS_ALLOC = 0, COS_RELEASE = 1 };
+
+uint32_t smu_alloc(smu_service_context* context, uint64_t size, uint32_t kind, void** pointer)
+{
+    if (!pointer)
+        return SMU_RESULT_BAD_ARGUMENT;
+    *pointer = NULL;
+    cos_alloc_fn alloc = (cos_alloc_fn)cos_op(context, COS_ALLOC);
+    smu_cos_alloc_result result = {NULL, 0};
+    const smu_cos_alloc_request request = {kind == 1 ? 1u : 0u, 0, 8, size + 8};
+    if (!alloc || size > UINT32_MAX || alloc(cos_handle(context), &request, &result) != 0 || !result.block) {
+        smu_report_event(context, 0x40080201u, kind, 3, NULL, 0, NULL);
+        return SMU_RESULT_FAILED;
+    }
+    /* The host's handle rides in front of the block the caller sees. */
+    *(uint64_t*)result.block = result.handle;
+    *pointer = (char*)result.block + 8;
+    return SMU_RESULT_OK;
+}
+
+uint32_t smu_free(smu_service_context* context, void* pointer)
+{
+    if (!pointer)
+        return SMU_RESULT_OK;
+    void* block = (char*)pointer - 8;
+    const uint64_t stored = *(uint64_t*)block;
+    cos_release_fn release = (cos_release_fn)cos_op(context, COS_RELEASE);
+    const smu_cos_release_request request = {block, stored, 8};
+    if (!release || release(cos_handle(context), &request, block) != 0) {
+        smu_report_event(context, 0x40080202u, stored, 3, NULL, 0, NULL);
+        return SMU_RESULT_FAILED;
+    }
+    return SMU_RESULT_OK;
+}
+
+typedef struct {
+    const void* address;
+    uint64_t zero;
+    uint32_t eight;
+    uint64_t size;
+} smu_cos_map_request;
+typedef uint32_t (*cos_map_fn)(void* handle, const smu_cos_map_request* request, uint64_t* out);
+typedef uint32_t (*cos_unmap_fn)(void* handle, uint64_t mapping);
+
+enum { COS_MAP = 4, COS_UNMAP = 5 };
+
+uint64_t smu_map_memory(smu_service_context* context, const void* address, uint64_t size)
+{
+    cos_map_fn map = (cos_map_fn)cos_op(context, COS_MAP);
+    uint64_t handle = 0;
+    const smu_cos_map_request request = {address, 0, 8, size};
+    if (!map || !address || map(cos_handle(context), &request, &handle) != 0)
+        return 0;
+    return handle;
+}
+
+uint32_t smu_unmap_memory(smu_service_context* context, uint64_t mapping)
+{
+    cos_unmap_fn unmap = (cos_unmap_fn)cos_op(context, COS_UNMAP);
+    if (!mapping)
+        return SMU_RESULT_OK;
+    if (!unmap || unmap(cos_handle(context), mapping) != 0)
+        return SMU_RESULT_FAILED;
+    return SMU_RESULT_OK;
 }

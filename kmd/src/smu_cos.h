@@ -26,8 +26,18 @@ void smu_report_event(const smu_service_context* context, uint32_t code, uint64_
 /* Hands data to the host's dump service; an empty slot counts as success (0). */
 uint32_t smu_dump_registers(const smu_service_context* context, const void* data, uint32_t length);
 void smu_set_trace_point(smu_service_context* context, uint32_t code, uint64_t argument);
-/* Raises an event record ({size 16, type, 0}) to the back end's event handler, when one is installed. */
-uint32_t smu_event_notify(smu_service_context* context, const void* record);
+/* System memory of the host with its handle kept in 8 bytes in front of the block; kind 1 or 2. 0, or 2
+ * with an event when the host refuses. */
+uint32_t smu_alloc(smu_service_context* context, uint64_t size, uint32_t kind, void** pointer);
+/* Gives a block of smu_alloc back (null: nothing to do). */
+uint32_t smu_free(smu_service_context* context, void* pointer);
+/* A host handle for a block of memory the firmware side reads; 0 when the host gives none. */
+uint64_t smu_map_memory(smu_service_context* context, const void* address, uint64_t size);
+uint32_t smu_unmap_memory(smu_service_context* context, uint64_t mapping);
+
+/* The host's built-in SMU firmware image of a family and id (the synthetic image on the simulated
+ * machine); null when there is none. */
+const void* kmd_builtin_smu_image(uint32_t family_code, uint32_t id, uint32_t byte_size);
 
 #define SMU_LOG_ERROR 1
 #define SMU_LOG_INFO 3

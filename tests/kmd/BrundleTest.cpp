@@ -3,6 +3,7 @@
 #include "kmd/KMDInterface.h"
 #include "kmd/MemManager.h"
 #include "kmd/MicroEngineInterface.h"
+#include "kmd/SmuInterface.h"
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/DevState.h"
 #include "pci/ReadOnlySysfsPlatform.h"
@@ -121,7 +122,10 @@ TEST_F(BrundleTest, InterfacesAreMadeOncePerHandle)
     EXPECT_EQ(first->GetCgsHandle()->memBaseAddress, m_spec.fbBase);
     EXPECT_FALSE(first->PrysInit());
     EXPECT_FALSE(first->ControlGcClockGating(true));
-    EXPECT_EQ(first->GetSmuInterface(), nullptr);
+    // The SMU interface is made on first request and kept.
+    CSmuInterface* smu = first->GetSmuInterface();
+    EXPECT_NE(dynamic_cast<CSmuInterfaceWin*>(smu), nullptr);
+    EXPECT_EQ(first->GetSmuInterface(), smu);
 }
 
 TEST_F(BrundleTest, ReservedRegionsAndStateReset)

@@ -1,6 +1,8 @@
 // The bring-up machine descriptions load and give the devices they describe.
 #include "KmdTestFixture.h"
 #include "kmd/MemManager.h"
+#include "kmd/RegAccessor.h"
+#include "kmd/loaders/RegAccess.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
@@ -42,6 +44,19 @@ TEST_F(KmdMachineFiles, Tarsa22WithItsFrameBufferAndScpmTable)
     ASSERT_TRUE(device->ReadScpmWord(word, found));
     EXPECT_TRUE(found);
     EXPECT_EQ(word, 0x80000001u);
+
+    // Its RLC runs and takes a safe-mode command after two polls.
+    MMRegAccess* mmio = device->GetRegAccessor()->GetMMRegAccess();
+    std::uint32_t value = 0;
+    mmio->ReadRegister32(0xEC00, value, false);
+    EXPECT_EQ(value & 1u, 1u);
+    mmio->WriteRegister32(0xECA0, 3, false);
+    std::vector<std::uint32_t> polls;
+    for (int i = 0; i < 4; ++i) {
+        mmio->ReadRegister32(0xECA0, value, false);
+        polls.push_back(value);
+    }
+    EXPECT_EQ(polls, (std::vector<std::uint32_t>{3, 3, 2, 2}));
 }
 
 TEST_F(KmdMachineFiles, KZ300InNativeMemoryMode)

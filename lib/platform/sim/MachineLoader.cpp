@@ -10,6 +10,7 @@
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
+#include "platform/sim/models/RlcModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
 
 #include <cctype>
@@ -764,11 +765,22 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     const json& bringupGpus = listAt(root, "bringupGpus", "");
     for (std::size_t i = 0; i < bringupGpus.size(); ++i)
         within(item("bringupGpus", i), [&] {
-            const BringupGpuSpec spec = bringupSpec(bringupGpus[i], directory);
+            const json& g = bringupGpus[i];
+            const BringupGpuSpec spec = bringupSpec(g, directory);
             BringupGpu gpu = addBringupGpu(b, spec);
-            if (bringupGpus[i].contains("oskEngine")) {
-                const json& osk = objectAt(bringupGpus[i], "oskEngine", "");
+            if (g.contains("oskEngine")) {
+                const json& osk = objectAt(g, "oskEngine", "");
                 within("oskEngine", [&] { addOskEngine(gpu, spec, oskEngineSpec(osk)); });
+            }
+            // The graphics core's RLC: running or not, and how many polls a safe-mode command takes.
+            if (g.contains("rlc")) {
+                const json& r = objectAt(g, "rlc", "bringupGpus");
+                RlcModelSpec rlc;
+                rlc.running = r.value("running", rlc.running);
+                rlc.pollsUntilTaken = int(get(r, "pollsUntilTaken", std::uint64_t(rlc.pollsUntilTaken), "rlc", 1000));
+                if (r.value("neverTaken", false))
+                    rlc.pollsUntilTaken = -1;
+                addRlcModel(*gpu.regs, rlc);
             }
         });
     if (root.contains("smbusHosts"))
