@@ -267,7 +267,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         const char* heading;
         std::function<void*()> get;
     } cases[] = {
-        {"== Preparing Clock Control ==", [&] { return static_cast<void*>(device->GetClockControl()); }},
         {"== Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
         {"== Tarsa21 I2C Control ==", [&] { return static_cast<void*>(device->GetI2CControl()); }},
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
@@ -275,8 +274,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
         {"== Tarsa21 Gavrel Control ==", [&] { return static_cast<void*>(device->GetGavrelControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
-        {"== Tarsa21 Clock Observation Control ==",
-         [&] { return static_cast<void*>(device->GetClockObservationControl()); }},
         {"== Tarsa21 MicroEngine Control ==", [&] { return static_cast<void*>(device->GetMicroEngineControl()); }},
         {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
         {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
@@ -306,9 +303,8 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
     EXPECT_EQ(device->GetRASControl(), nullptr);
     EXPECT_EQ(device->GetRASControl(), nullptr);
     EXPECT_EQ(countLogged("== Tarsa21 RAS Control =="), 2u);
-    // Without a register control the GFX status reads as clear; without clock observation there is none.
+    // Without a register control the GFX status reads as clear.
     EXPECT_TRUE(device->IsGfxStatusBit31Clear());
-    EXPECT_FALSE(device->HasClockObservation());
     double activity = -1.0;
     EXPECT_FALSE(device->GetGfxActivity(activity));
 }

@@ -19,9 +19,12 @@
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
+#include "chips/tarsa2x/clock/Tarsa21ClockObservationControl.h"
+#include "chips/tarsa2x/clock/Tarsa2xClockCore.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
+#include "controls/ClockObservationControl.h"
 #include "controls/HardwareVoltageControl.h"
 #include "controls/SmcControl.h"
 #include "device/DevicePredicates.h"
@@ -472,7 +475,16 @@ CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()
 
 CClockControl* CTarsa21GraphicsDevice::GetClockControl()
 {
-    return AbsentControl<CClockControl>(m_ClockControl, "Clock Control", "== Preparing Clock Control ==");
+    return KeepControl<CClockControl>(
+        m_ClockControl, "Clock Control", "== Preparing Clock Control ==",
+        [this]() -> CClockControl* {
+            const DeviceIdentity id = GetDeviceIdentity();
+            // The Tarsa23 and Tarsa24 clock controls come with the family's power subsystem.
+            if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                return new CTarsa21ClockControl(this);
+            return nullptr;
+        },
+        [](CClockControl*) { return true; });
 }
 
 CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
@@ -563,7 +575,13 @@ CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
 
 CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
 {
-    return AbsentControl<CClockObservationControl>(m_ClockObservationControl, "Tarsa21 Clock Observation Control");
+    return KeepControl<CClockObservationControl>(
+        m_ClockObservationControl, "Tarsa21 Clock Observation Control", [this]() -> CClockObservationControl* {
+            const DeviceIdentity id = GetDeviceIdentity();
+            if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                return new CTarsa21ClockObservationControl(this);
+            return nullptr;
+        });
 }
 
 CI2CControl* CTarsa21GraphicsDevice::GetI2CControl()
@@ -706,7 +724,21 @@ std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
             log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Attempting to obtain reference clock speed "
                          "using clock counters, based on BCLK."
                       << std::endl;
-            // The Tarsa21 counters measure BCLK once the clock observation control is part of the build.
+            // A counter named BCLK measures the reference; the Tarsa21/22 counters have none.
+            CClockObservationControl* observation = GetClockObservationControl();
+            const std::uint32_t count = observation->GetClockCounterCount();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::string name;
+                std::uint32_t frequency = 0;
+                if (observation->GetClockCounterName(i, name) && name == "BCLK" &&
+                    observation->GetClockMeasured(i, &frequency) && frequency != 0) {
+                    m_nReferenceClock = frequency;
+                    log.Debug << "Reference Clock = " << m_nReferenceClock << std::endl;
+                    m_bReferenceClockRead = true;
+                    --g_referenceClockReentry;
+                    return m_nReferenceClock;
+                }
+            }
         }
         --g_referenceClockReentry;
     }

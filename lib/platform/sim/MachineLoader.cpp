@@ -7,6 +7,7 @@
 // checked before it is used.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
+#include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/SmbusHostModel.h"
@@ -639,6 +640,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     }
     if (root.contains("clockBlocks"))
         within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
+    if (root.contains("gfxCounters"))
+        within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {
