@@ -403,5 +403,69 @@ TEST_F(Tarsa21ClockTest, SetClocksModes)
     EXPECT_EQ(dpm.unforced, (std::vector<std::uint32_t>{0, 1, 15, 15, 19, 13, 18}));
 }
 
+// The built-in layout with a third variable of another type, to see the type-code formats.
+class TypedClockControl : public CTarsa21ClockControl {
+public:
+    using CTarsa21ClockControl::CTarsa21ClockControl;
+    bool GetConfigStructure(char*) override
+    {
+        static const char* const text[] = {
+            "//$$ ASIC = Tarsa21",
+            "//$$ VERSION = 0x21",
+            "uint32 GFXCLK;   //$$ Thermal Entities  |    PLL Frequency      | GFXCLK            |             |    0     "
+            "|     3     |     no    |    yes   |   uint32  | Frequency | 0",
+            "float MEMCLK;    //$$ Thermal Entities  |    PLL Frequency      | MEMCLK            |             |    0     "
+            "|     3     |     no    |    yes   |   float  | not a clock | 0",
+            ""};
+        ChooseText(text, nullptr, 0, 0x21);
+        return true;
+    }
+};
+
+TEST_F(Tarsa21ClockTest, ClockDataInterface)
+{
+    for (std::uint16_t chip : {kTarsa21Id, kTarsa22Id}) {
+        SCOPED_TRACE(chip);
+        restart();
+        CTarsa21GraphicsDevice* device = start(chip);
+        CTarsa2xClockCore* c = clock(device);
+        EXPECT_TRUE(c->IsDataInterfaceSupported());
+        EXPECT_TRUE(c->AllowsExternalParameters());
+        char error[1024] = "x";
+        ASSERT_TRUE(c->ParseConfigFile(nullptr, error));
+        EXPECT_EQ(hvx::data::TextVersion(c->GetConfigLayout()), chip == kTarsa21Id ? 0x21u : 0x22u);
+        ASSERT_EQ(c->GetVariableCount(), 2);
+        float gfx = 0, uclk = 0;
+        ASSERT_TRUE(c->GetVariableValue(0, &gfx));
+        EXPECT_FLOAT_EQ(gfx, block("CLKB_0")->sliceOutput(0) * 0.01f);
+        ASSERT_TRUE(c->GetVariableValue(1, &uclk)); // clock 26 instance 0: the CLKC2_0 divider 0
+        EXPECT_FLOAT_EQ(uclk, block("CLKC2_0")->sliceOutput(0) * 0.01f);
+        char text[64];
+        ASSERT_TRUE(c->GetVariableValueString(0, text, sizeof text));
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.3f", block("CLKB_0")->sliceOutput(0) * 0.01);
+        EXPECT_STREQ(text, expected);
+        // A short buffer gets a cut, terminated text.
+        char shortText[4] = {'x', 'x', 'x', 'x'};
+        ASSERT_TRUE(c->GetVariableValueString(0, shortText, sizeof shortText));
+        EXPECT_EQ(std::string(shortText), std::string(expected).substr(0, 3));
+        EXPECT_FALSE(c->GetVariableValue(2, &gfx));
+        EXPECT_GE(countLogged("CTarsa21ClockControl::GetVariableValue() - Variable index 2 is out of range (0 - 2) or "
+                              "list is empty."),
+                  1u);
+        EXPECT_FALSE(c->GetVariableValue(0, nullptr));
+    }
+    // Another type code, and a variable that names no clock.
+    restart();
+    CTarsa21GraphicsDevice* device = start();
+    TypedClockControl typed(device);
+    char error[1024] = "";
+    ASSERT_TRUE(typed.ParseConfigFile(nullptr, error));
+    char text[32] = {};
+    ASSERT_TRUE(typed.GetVariableValueString(0, text, sizeof text));
+    EXPECT_EQ(std::string(text), std::to_string(block("CLKB_0")->sliceOutput(0)));
+    EXPECT_FALSE(typed.GetVariableValueString(1, text, sizeof text));
+}
+
 } // namespace
 } // namespace hvx::test

@@ -74,6 +74,8 @@ const std::uint32_t kQueryPll[] = {100, 102, 103, 104, 115, 119, 120, 121, 123, 
 const std::uint32_t kQueryPllChip[] = {122, 124};
 const DpmClockMapping kDpmClocks[] = {{1, 0}, {2, 1}, {5, 15}, {6, 15}, {10, 19}, {19, 13}, {23, 18}};
 const std::uint32_t kUnnumbered[] = {2, 26};
+const DataVersion kDataVersions[] = {{&IsTarsa21Device, 0x21}, {&IsTarsa22Device, 0x22}};
+const VariableClock kVariableClocks[] = {{"GFXCLK", 1}, {"UCLK", 26}};
 
 } // namespace
 
@@ -96,6 +98,8 @@ const Tarsa2xClockTraits kTarsa21ClockTraits = {
     .counterC = {0xE806, 0xE807, 0xE808},
     .unnumberedClockIds = kUnnumbered,
     .observationClassName = "CTarsa21ClockObservationControl",
+    .dataVersions = kDataVersions,
+    .variableClocks = kVariableClocks,
 };
 
 } // namespace hvx::tarsa2x

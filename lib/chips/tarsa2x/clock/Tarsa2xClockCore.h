@@ -34,6 +34,15 @@ public:
     CTarsa2xClockCore(CTarsa21GraphicsDevice* device, const hvx::tarsa2x::Tarsa2xClockTraits& traits);
     ~CTarsa2xClockCore() override;
 
+    // The CLOCK data interface: the GFX and memory clocks read live, in MHz.
+    bool GetConfigStructure(char* errorBuffer) override;
+    bool IsDataInterfaceSupported() override { return true; }
+    bool AllowsExternalParameters() override { return true; }
+    bool GetVariableValue(std::uint32_t index, float* value) override;
+    bool GetVariableValueString(std::uint32_t index, char* buffer,
+                                std::size_t capacity = hvx::data::kValueTextCapacity) override;
+    bool IsExternalDataAllowed() { return AllowsExternalParameters(); }
+
     bool SetClocks(std::uint32_t engine, std::uint32_t* newEngine, std::uint32_t memory, std::uint32_t* newMemory,
                    std::uint32_t reserved, ClockOptions options) override;
     bool GetClocks(std::uint32_t* engine, std::uint32_t* memory, ClockReadFlags flags, bool refresh) override;
@@ -177,6 +186,10 @@ protected:
     bool IsGfxDpmRunning(int set);
     bool IsDpmEnabled(std::uint32_t dpmClock);
     std::string Prefix(const char* separator) const;
+    // The checks shared by the two variable reads; the descriptor of a good index.
+    bool CheckVariable(const char* operation, std::uint32_t index, const void* out, ClockVariableDescriptor& d);
+    // The clock a variable reads, 0 for none.
+    std::uint32_t LookUpVariableClock(const char* parameter) const;
 
     CTarsa21GraphicsDevice* m_pT2xDevice;
     const hvx::tarsa2x::Tarsa2xClockTraits& m_traits;

@@ -57,6 +57,18 @@ struct CounterSet {
     std::uint32_t count;
 };
 
+// A CLOCK data variable's parameter name and the clock id it reads (1 reads through GetSCLK).
+struct VariableClock {
+    const char* parameter;
+    std::uint32_t clockId;
+};
+
+// A chip of the CLOCK data interface: its predicate and the version of its layout text.
+struct DataVersion {
+    bool (*predicate)(const DeviceIdentity&);
+    std::int32_t version;
+};
+
 struct Tarsa2xClockTraits {
     const char* className; // "CTarsa21ClockControl"
     bool (*chipPredicate)(const DeviceIdentity&);
@@ -74,6 +86,9 @@ struct Tarsa2xClockTraits {
     std::span<const std::uint32_t> unnumberedClockIds; // multi-instance clocks named without the instance
     // The observation control counts every instance, clock ids ascending, instances in order.
     const char* observationClassName;
+    // The CLOCK data interface: versions wanted per chip (first that holds), and the variables' clocks.
+    std::span<const DataVersion> dataVersions;
+    std::span<const VariableClock> variableClocks;
 };
 
 extern const Tarsa2xClockTraits kTarsa21ClockTraits;
