@@ -1,5 +1,5 @@
 // The clock side of a simulated Tarsa2x GPU: the demo machine's eleven IP-11 clock blocks (nine on chips
-// without CLKC2_3 and CLKC2_5) and the GFX counter sets with the DENTIST register, on a test GPU's registers.
+// without CLKC2_3 and CLKC2_5) the GFX counter sets with the DENTIST register and the RLC with its DFLL, on a test GPU's registers.
 #pragma once
 
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "Tarsa21SimMachine.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
+#include "platform/sim/models/RlcDfllModel.h"
 #include "support/TestSupport.h"
 
 namespace hvx::test {
@@ -31,6 +32,9 @@ inline std::shared_ptr<hvx::platform::sim::GfxCounterModel> addTarsa21Clocks(Mac
     nlohmann::json counters = demo.at("gfxCounters");
     counters["space"] = "gpu" + std::to_string(bus);
     hvx::platform::sim::loadGfxCounters(counters.dump(), b);
+    nlohmann::json rlc = demo.at("rlcDfll");
+    rlc["space"] = "gpu" + std::to_string(bus);
+    hvx::platform::sim::loadRlcDfll(rlc.dump(), b);
     return hvx::platform::sim::GfxCounterModel::find(*b.machine().space("gpu" + std::to_string(bus)));
 }
 

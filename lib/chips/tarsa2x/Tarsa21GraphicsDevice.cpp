@@ -14,6 +14,7 @@
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21HWIDControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
+#include "chips/tarsa2x/Tarsa21RLCControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
@@ -632,7 +633,13 @@ CRegControl* CTarsa21GraphicsDevice::GetRegControl()
 
 CRLCControl* CTarsa21GraphicsDevice::GetRLCControl()
 {
-    return AbsentControl<CRLCControl>(m_RLCControl, "");
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    // No heading: the RLC control is made quietly.
+    if (!m_RLCControl.created()) {
+        m_RLCControl.set<CRLCControl>(new CTarsa21RLCControl(this));
+        m_RLCControl.markCreated();
+    }
+    return static_cast<CRLCControl*>(m_RLCControl.get());
 }
 
 CRASControl* CTarsa21GraphicsDevice::GetRASControl()

@@ -8,6 +8,7 @@
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
+#include "platform/sim/models/RlcDfllModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/SmbusHostModel.h"
@@ -642,6 +643,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
     if (root.contains("gfxCounters"))
         within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
+    if (root.contains("rlcDfll"))
+        within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {
