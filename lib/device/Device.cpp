@@ -510,7 +510,9 @@ void CGraphicsDevice::ReleaseControls()
                               &m_DCCounterControl,
                               &m_OskControl,
                               &m_RASControl,
-                              &m_USRControl})
+                              &m_USRControl,
+                              &m_JEZControl,
+                              &m_DisplayControl})
         slot->Release();
 }
 

@@ -54,6 +54,8 @@ class CUSRControl;
 class CVIDVoltageControl;
 class CLCLKDPMControl;
 class CGenericI2CFlashControl;
+class CJEZControl;
+class CDisplayControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -465,6 +467,8 @@ public:
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
     virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
+    virtual CJEZControl* GetJEZControl() { return Kept<CJEZControl>(m_JEZControl); }
+    virtual CDisplayControl* GetDisplayControl() { return Kept<CDisplayControl>(m_DisplayControl); }
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
@@ -519,6 +523,7 @@ protected:
         m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
         m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
     ControlSlot m_I2CFlashControl;
+    ControlSlot m_JEZControl, m_DisplayControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

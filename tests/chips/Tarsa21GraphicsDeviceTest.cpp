@@ -276,7 +276,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== Tarsa21 MicroEngine Control ==", [&] { return static_cast<void*>(device->GetMicroEngineControl()); }},
         {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
-        {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
         {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
         {"== Tarsa21 Prys Control ==", [&] { return static_cast<void*>(device->GetPrysControl()); }},
         {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},

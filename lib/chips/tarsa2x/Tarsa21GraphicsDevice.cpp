@@ -20,6 +20,7 @@
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
+#include "chips/tarsa2x/Tarsa21VideoControls.h"
 #include "chips/tarsa2x/clock/Tarsa21ClockObservationControl.h"
 #include "chips/tarsa2x/clock/Tarsa2xClockCore.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
@@ -655,7 +656,14 @@ CBTCControl* CTarsa21GraphicsDevice::GetBTCControl()
 
 CJOQControl* CTarsa21GraphicsDevice::GetJOQControl()
 {
-    return AbsentControl<CJOQControl>(m_JOQControl, "Tarsa21 JOQ Control");
+    return KeepControl<CJOQControl>(m_JOQControl, "Tarsa21 JOQ Control",
+                                    [this]() -> CJOQControl* { return new CTarsa21JOQControl(this); });
+}
+
+CJEZControl* CTarsa21GraphicsDevice::GetJEZControl()
+{
+    return KeepControl<CJEZControl>(m_JEZControl, "JEZ Control",
+                                    [this]() -> CJEZControl* { return new CTarsa21JEZControl(this); });
 }
 
 CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()

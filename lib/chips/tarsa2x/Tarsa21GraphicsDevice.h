@@ -87,6 +87,7 @@ public:
     CRASControl* GetRASControl() override;
     CBTCControl* GetBTCControl() override;
     CJOQControl* GetJOQControl() override;
+    CJEZControl* GetJEZControl() override;
     CDCCounterControl* GetDCCounterControl() override;
     CSIDControl* GetSIDControl() override;
     CGenericI2CFlashControl* GetI2CFlashControl() override;

@@ -7,6 +7,7 @@
 // checked before it is used.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
+#include "platform/sim/models/CodecModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
 #include "platform/sim/models/RomWindow.h"
@@ -645,6 +646,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
     if (root.contains("rlcDfll"))
         within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
+    if (root.contains("codec"))
+        within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {
