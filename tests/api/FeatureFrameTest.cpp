@@ -178,7 +178,7 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
          "Tarsa21/Tarsa22 Power Management Control"},
         {"clock gating", [&](std::uint32_t* v) { return MQ2_PM_QueryClockGating(gpu, 1, v); }, 3, kMarker, nullptr},
         {"registers", [&](std::uint32_t* v) { return MQ2_PM_GetRegCount(gpu, v); }, 3, kMarker, nullptr},
-        {"decoder", [&](std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(gpu, 1, 0, v); }, 1, 0, "Tarsa21 JOQ Control"},
+        {"decoder", [&](std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(gpu, 1, 0, v); }, 0, 1, "Tarsa21 JOQ Control"},
         {"codec", [&](std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(gpu, 1, v); }, 3, kMarker, nullptr},
         {"display counters", [&](std::uint32_t* v) { return MQ2_DC_GetNoOfControllers(gpu, v); }, 3, kMarker,
          "DC Counter Control"},
