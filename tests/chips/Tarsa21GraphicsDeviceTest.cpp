@@ -278,7 +278,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
         {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
         {"== Tarsa21 Prys Control ==", [&] { return static_cast<void*>(device->GetPrysControl()); }},
-        {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
         // Without an I2C control there are no regulators, no flash control, and no voltage control for the

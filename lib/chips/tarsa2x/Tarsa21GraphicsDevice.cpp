@@ -11,6 +11,7 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21DataAgentControl.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21HWIDControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
@@ -119,7 +120,11 @@ CTarsa21GraphicsDevice::CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, st
         SetName(chipName(GetDeviceIdentity()));
 }
 
-CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice() = default;
+CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice()
+{
+    // The data agent's timer samples through the other controls: it stops before any of them goes.
+    m_DataAgentControl.Release();
+}
 
 bool CTarsa21GraphicsDevice::GetSecureASICState(std::uint32_t& state)
 {
@@ -709,7 +714,8 @@ CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()
 
 CDataAgentControl* CTarsa21GraphicsDevice::GetDataAgentControl()
 {
-    return AbsentControl<CDataAgentControl>(m_DataAgentControl, "Tarsa21 Data Agent Control");
+    return KeepControl<CDataAgentControl>(m_DataAgentControl, "Tarsa21 Data Agent Control",
+                                          [this]() -> CDataAgentControl* { return new CTarsa21DataAgentControl(this); });
 }
 
 CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
