@@ -180,7 +180,7 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
         {"registers", [&](std::uint32_t* v) { return MQ2_PM_GetRegCount(gpu, v); }, 3, kMarker, nullptr},
         {"decoder", [&](std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(gpu, 1, 0, v); }, 0, 1, "Tarsa21 JOQ Control"},
         {"codec", [&](std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(gpu, 1, v); }, 3, kMarker, nullptr},
-        {"display counters", [&](std::uint32_t* v) { return MQ2_DC_GetNoOfControllers(gpu, v); }, 3, kMarker,
+        {"display counters", [&](std::uint32_t* v) { return MQ2_DC_GetNoOfControllers(gpu, v); }, 0, 2,
          "DC Counter Control"},
         {"margining", [&](std::uint32_t* v) { return MQ2_PCIEMARGIN_GetPortCount(gpu, v); }, 1, kMarker,
          "PCIE Margin Control"},

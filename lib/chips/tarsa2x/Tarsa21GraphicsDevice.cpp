@@ -12,6 +12,7 @@
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21DataAgentControl.h"
+#include "chips/tarsa2x/Tarsa21DisplayControls.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21HWIDControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
@@ -673,7 +674,15 @@ CJEZControl* CTarsa21GraphicsDevice::GetJEZControl()
 
 CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()
 {
-    return AbsentControl<CDCCounterControl>(m_DCCounterControl, "DC Counter Control");
+    return KeepControl<CDCCounterControl>(m_DCCounterControl, "DC Counter Control", [this]() -> CDCCounterControl* {
+        return new CTarsa21DCCounterControl(this);
+    });
+}
+
+CDisplayControl* CTarsa21GraphicsDevice::GetDisplayControl()
+{
+    return KeepControl<CDisplayControl>(m_DisplayControl, "Display Control",
+                                        [this]() -> CDisplayControl* { return new CTarsa21DisplayControl(this); });
 }
 
 CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()

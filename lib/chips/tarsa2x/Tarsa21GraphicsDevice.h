@@ -89,6 +89,7 @@ public:
     CJOQControl* GetJOQControl() override;
     CJEZControl* GetJEZControl() override;
     CDCCounterControl* GetDCCounterControl() override;
+    CDisplayControl* GetDisplayControl() override;
     CSIDControl* GetSIDControl() override;
     CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;

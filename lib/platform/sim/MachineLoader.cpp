@@ -8,6 +8,7 @@
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/CodecModel.h"
+#include "platform/sim/models/DisplayModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
 #include "platform/sim/models/RomWindow.h"
@@ -648,6 +649,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
     if (root.contains("codec"))
         within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
+    if (root.contains("display"))
+        within("display", [&] { loadDisplay(objectAt(root, "display", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {
