@@ -275,7 +275,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Gavrel Control ==", [&] { return static_cast<void*>(device->GetGavrelControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== Tarsa21 MicroEngine Control ==", [&] { return static_cast<void*>(device->GetMicroEngineControl()); }},
-        {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
         {"== Tarsa21 Prys Control ==", [&] { return static_cast<void*>(device->GetPrysControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},

@@ -11,6 +11,7 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21BTCControl.h"
 #include "chips/tarsa2x/Tarsa21DataAgentControl.h"
 #include "chips/tarsa2x/Tarsa21DisplayControls.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
@@ -657,7 +658,8 @@ CRASControl* CTarsa21GraphicsDevice::GetRASControl()
 
 CBTCControl* CTarsa21GraphicsDevice::GetBTCControl()
 {
-    return AbsentControl<CBTCControl>(m_BTCControl, "Tarsa21 BTC Control");
+    return KeepControl<CBTCControl>(m_BTCControl, "Tarsa21 BTC Control",
+                                    [this]() -> CBTCControl* { return new CTarsa21BTCControl(this); });
 }
 
 CJOQControl* CTarsa21GraphicsDevice::GetJOQControl()

@@ -53,6 +53,15 @@ void fillTable(std::vector<std::uint8_t>& table, const json& spec)
         const float f = number.get<float>();
         std::memcpy(table.data() + offset, &f, sizeof f);
     }
+    // 16-bit values (PSM counts).
+    const json halves = spec.value("halves", json::object());
+    for (const auto& [key, number] : halves.items()) {
+        const std::uint64_t offset = std::stoull(key, nullptr, 0);
+        if (offset + 2 > table.size())
+            throw std::runtime_error("halves: offset " + key + " is past the table");
+        const auto h = static_cast<std::uint16_t>(number.get<std::uint32_t>());
+        std::memcpy(table.data() + offset, &h, sizeof h);
+    }
 }
 
 } // namespace
