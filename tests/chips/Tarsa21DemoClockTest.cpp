@@ -123,6 +123,15 @@ TEST_F(DeviceModelTest, DemoMachineClocksReadThroughTheClockControl)
     EXPECT_EQ(name, "GFXCLK");
     ASSERT_TRUE(observation->GetClockMeasured(0, &measured));
     EXPECT_GT(measured, 0u);
+    // The on-die temperatures drift slowly around their base code (bits 12..23).
+    const std::uint32_t before = (gpu->MMRegRead32(0x1660D) >> 12) & 0xFFF;
+    gpu->MicroSecondDelay(500000);
+    const std::uint32_t after = (gpu->MMRegRead32(0x1660D) >> 12) & 0xFFF;
+    EXPECT_NE(before, after);
+    for (std::uint32_t code : {before, after}) {
+        EXPECT_GE(code, 400u);
+        EXPECT_LE(code, 416u);
+    }
 }
 
 } // namespace

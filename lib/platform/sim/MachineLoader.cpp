@@ -11,6 +11,7 @@
 #include "platform/sim/models/DisplayModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
+#include "platform/sim/models/TemperatureSensorsModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/SmbusHostModel.h"
@@ -651,6 +652,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
     if (root.contains("display"))
         within("display", [&] { loadDisplay(objectAt(root, "display", "").dump(), b); });
+    if (root.contains("temperatures"))
+        within("temperatures", [&] { loadTemperatureSensors(objectAt(root, "temperatures", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {
