@@ -3,6 +3,7 @@
 #include "Tarsa21ClockSim.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/clock/Tarsa21ClockObservationControl.h"
@@ -35,21 +36,46 @@ public:
         unforced.push_back(c);
         return 0;
     }
+    bool table = false, modeReadable = true;
+    std::uint32_t modeAnswer = 0, pcieGen = 0;
+    std::vector<std::uint32_t> modes;
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> values;
+    std::vector<std::uint32_t> linkSpeeds;
     bool GetPPMode(std::uint32_t* m) override
     {
         *m = 1;
+        return modeReadable;
+    }
+    std::uint32_t SetPPMode(std::uint32_t mode) override
+    {
+        modes.push_back(mode);
+        return modeAnswer;
+    }
+    bool SetLinkSpeed(std::uint32_t generation) override
+    {
+        linkSpeeds.push_back(generation);
         return true;
     }
-    std::uint32_t SetPPMode(std::uint32_t) override { return 0; }
-    bool SetLinkSpeed(std::uint32_t) override { return true; }
-    bool HasTable() override { return false; }
-    bool GetPPModeFromName(const char*, std::uint32_t*) override { return false; }
+    bool HasTable() override { return table; }
+    bool GetPPModeFromName(const char*, std::uint32_t* mode) override
+    {
+        *mode = 3;
+        return true;
+    }
     std::uint32_t GetBootMode() override { return 0; }
     bool SimplifyDependencies() override { return true; }
-    bool SetClockValue(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
-    bool GetPCIEGen(std::uint32_t, std::uint32_t*) override { return false; }
+    bool SetClockValue(std::uint32_t c, std::uint32_t level, std::uint32_t f) override
+    {
+        values.emplace_back(c, level, f);
+        return true;
+    }
+    bool GetPCIEGen(std::uint32_t, std::uint32_t* generation) override
+    {
+        *generation = pcieGen;
+        return pcieGen != 0;
+    }
     bool SetPCIEGen(std::uint32_t, std::uint32_t) override { return true; }
-    void PrintTable(std::ostream&) override {}
+    void PrintTable(std::ostream& out) override { out << "table" << std::endl; }
 };
 
 // An RLC double whose DFLL the GFX counter model follows.
@@ -401,6 +427,54 @@ TEST_F(Tarsa21ClockTest, SetClocksModes)
     restore.RestoreClocks = 1;
     EXPECT_TRUE(c->SetClocks(0, &gfx, 0, &memory, 0, restore));
     EXPECT_EQ(dpm.unforced, (std::vector<std::uint32_t>{0, 1, 15, 15, 19, 13, 18}));
+}
+
+TEST_F(Tarsa21ClockTest, SetClocksThroughTheGavrelTableAndTheVideoBios)
+{
+    CTarsa21GraphicsDevice* device = start(kTarsa21Id, false, false);
+    CTarsa2xClockCore* c = clock(device);
+    FakeDpm dpm;
+    c->UseDpm(&dpm);
+    ClockOptions table{};
+    table.OverrideViaGavrelTable = 1;
+    std::uint32_t gfx = 0, memory = 0;
+    EXPECT_FALSE(c->SetClocks(100000, &gfx, 80000, &memory, 0, table));
+    EXPECT_EQ(countLogged("CTarsa21ClockControl:SetClocks - Cannot obtain Gavrel Failed to obtain current Gavrel "
+                          "mode."),
+              1u);
+    dpm.table = true;
+    dpm.modeReadable = false;
+    EXPECT_FALSE(c->SetClocks(100000, &gfx, 80000, &memory, 0, table));
+    EXPECT_EQ(countLogged("CTarsa21ClockControl:SetClocks - Failed to obtain current Gavrel mode."), 1u);
+    // Both DPMs running: the table gets both clocks at level 255, the kept mode comes back, the link speed
+    // is left to the table (0xFF).
+    dpm.modeReadable = true;
+    dpm.enabled[0] = dpm.enabled[1] = true;
+    dpm.pcieGen = 4;
+    EXPECT_TRUE(c->SetClocks(100000, &gfx, 80000, &memory, 0, table));
+    EXPECT_EQ(dpm.values.size(), 2u);
+    EXPECT_EQ(dpm.values[0], std::make_tuple(0u, 255u, 100000u));
+    EXPECT_EQ(dpm.values[1], std::make_tuple(1u, 255u, 80000u));
+    EXPECT_EQ(dpm.modes, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(dpm.linkSpeeds, (std::vector<std::uint32_t>{0xFF}));
+    // A refused restart of the kept mode fails the call.
+    dpm.modeAnswer = 1;
+    EXPECT_FALSE(c->SetClocks(100000, &gfx, 80000, &memory, 0, table));
+    EXPECT_EQ(countLogged("CTarsa21ClockControl:SetClocks - Failed to disable Gavrel."), 1u);
+    // The video-BIOS method sets the engine clock as the plain path does (here through GFX DPM).
+    ClockOptions vbios{};
+    vbios.UseVBIOS = 1;
+    dpm.forced.clear();
+    EXPECT_TRUE(c->SetClocks(100000, &gfx, 0, &memory, 0, vbios));
+    ASSERT_EQ(dpm.forced.size(), 1u);
+    EXPECT_EQ(dpm.forced[0], std::make_pair(0u, 100000u));
+    // The DPM monitor: id 5 tells whether the firmware runs; the others are refused.
+    std::uint32_t running = 7;
+    EXPECT_TRUE(c->GetDPMMonitorControl(5, &running));
+    EXPECT_EQ(running, 0u);
+    EXPECT_FALSE(c->GetDPMMonitorControl(4, &running));
+    EXPECT_FALSE(c->SetDPMMonitorControl(5, 1));
+    EXPECT_EQ(countLogged("CTarsa21ClockControl::SetDPMMonitorControl - unsupported."), 1u);
 }
 
 // The built-in layout with a third variable of another type, to see the type-code formats.
