@@ -80,8 +80,10 @@ TEST_F(Tarsa21DataAgentTest, DecoderClassesWindowsAndPercentages)
     joq.status[1] = {0x20};
     CTarsa21DataAgentControl agent(m_device, &joq, nullptr, nullptr);
     double v = -1;
-    // Only item 10 enabled: the pass does nothing.
+    // Only item 10 enabled: the pass does nothing (nor do the timer's ticks, stopped here so that the passes
+    // below are the test's own).
     ASSERT_TRUE(agent.EnableItem(10, true));
+    agent.StopTimer();
     agent.Sample();
     EXPECT_FALSE(agent.GetItemValueOfInstance(10, 0, &v));
     // Item 3 read before a window closes: enabled by the read, 0.
@@ -128,6 +130,7 @@ TEST_F(Tarsa21DataAgentTest, AveragedTemperaturesAndStatistics)
         double v = -1;
         ASSERT_TRUE(agent.EnableItem(14, true));
         ASSERT_TRUE(agent.EnableItem(13, true));
+        agent.StopTimer(); // averaged mode is off: the ticks so far sampled nothing; the passes are the test's
         setCode(14, 400); // 50 degrees
         agent.Sample();   // averaged mode off: nothing
         ASSERT_TRUE(agent.GetItemValueOfInstance(14, 0, &v));
