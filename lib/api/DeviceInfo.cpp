@@ -6,6 +6,7 @@
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
+#include "controls/DataAgentControl.h"
 #include "controls/HWIDControl.h"
 #include "device/Device.h"
 #include "device/DevicePredicates.h"
@@ -415,10 +416,18 @@ int32_t VESTREL_DEVICE_GetStatus(DeviceData* device, uint32_t item, uint32_t* va
     case 3:
         // No device class reports its graphics activity.
         return 3;
-    case 17:
-        // Data agent 0 is read through the device's data-agent control, which no device class of this
-        // build makes.
-        return 1;
+    case 17: {
+        // Data-agent item 0 (compute activity) through the device's data agent.
+        CDataAgentControl* agent = resolved->GetDataAgentControl();
+        if (agent == nullptr || !agent->IsItemSupported(0))
+            return 1;
+        double activity = 0;
+        if (!agent->GetItemInstanceValue(0, 0, &activity))
+            return 3;
+        if (value)
+            *value = static_cast<std::uint32_t>(activity);
+        return 0;
+    }
     case 25:
     case 26:
         // The SMC controls of this build offer neither the AVFS query nor the state query.

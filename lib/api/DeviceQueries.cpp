@@ -11,6 +11,7 @@
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "controls/BoardIDControl.h"
+#include "controls/DataAgentControl.h"
 #include "controls/HWIDControl.h"
 #include "controls/PrysControl.h"
 #include "controls/SmcControl.h"
@@ -244,15 +245,17 @@ int32_t MQ2_QueryRegistryPath(uint32_t handle, char* buffer, uint32_t length)
     return queryRegistryPath(handle, buffer, length);
 }
 
-int32_t MQ2_DEVICE_SetDataAgentEnable(uint32_t handle, uint32_t property, uint32_t)
+int32_t MQ2_DEVICE_SetDataAgentEnable(uint32_t handle, uint32_t property, uint32_t enable)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     CGraphicsDevice* graphics = graphicsFromHandle(handle);
     if (!graphics || property != 17)
         return 1;
-    // Sampling is switched through the device's data-agent control; no device class of this build makes
-    // one (the getter answers null), so there is nothing to enable.
-    return 1;
+    // Sampling of data-agent item 0 (compute activity) is switched through the device's data agent.
+    CDataAgentControl* agent = graphics->GetDataAgentControl();
+    if (agent == nullptr)
+        return 1;
+    return agent->EnableItem(0, static_cast<std::uint8_t>(enable) != 0) ? 0 : 3;
 }
 
 int32_t MQ2_DEVICE_QueryProperty(uint32_t handle, uint32_t property, uint32_t kind, int32_t* first, int32_t* second,

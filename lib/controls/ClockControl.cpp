@@ -27,7 +27,16 @@ bool CClockControl::SetClocks(std::uint32_t, std::uint32_t*, std::uint32_t, std:
 {
     return false;
 }
+bool CClockControl::SetClocksInstance(std::uint32_t, std::uint32_t*, std::uint32_t, std::uint32_t*, ClockOptions,
+                                      std::uint8_t)
+{
+    return false;
+}
 bool CClockControl::GetClocks(std::uint32_t*, std::uint32_t*, ClockReadFlags, bool)
+{
+    return false;
+}
+bool CClockControl::GetClocksInstance(std::uint32_t*, std::uint32_t*, std::uint32_t*, ClockReadFlags, bool)
 {
     return false;
 }
@@ -35,23 +44,36 @@ bool CClockControl::GetDefaultClocks(std::uint32_t*, std::uint32_t*)
 {
     return false;
 }
-std::uint32_t CClockControl::GetPLLDFSCount()
+bool CClockControl::SetClockReadOptions(ClockReadFlags)
 {
-    return 0;
+    return true;
 }
-bool CClockControl::GetPLLDFSClockId(std::uint32_t, std::uint32_t*)
+bool CClockControl::CheckClock(std::uint32_t, std::uint32_t, ClockOptions)
 {
-    return false;
+    return true;
 }
-std::uint32_t CClockControl::QueryClock(std::uint32_t)
-{
-    return 0;
-}
-bool CClockControl::SetClk(std::uint32_t, std::uint32_t)
+bool CClockControl::EnableDisableClockFeature(std::uint32_t, std::uint32_t, bool)
 {
     return false;
 }
-bool CClockControl::SetClk(std::uint32_t, std::uint32_t, std::uint32_t)
+bool CClockControl::SetDeepSleepFrequency(std::uint32_t, std::uint32_t)
+{
+    return false;
+}
+
+std::uint32_t CClockControl::QueryClk(std::uint32_t)
+{
+    return 0;
+}
+std::uint32_t CClockControl::QueryClk(std::uint32_t, std::uint8_t)
+{
+    return 0;
+}
+bool CClockControl::SetClk(std::uint32_t, std::uint32_t, ClockOptions)
+{
+    return false;
+}
+bool CClockControl::SetClk(std::uint32_t, std::uint32_t, std::uint8_t, ClockOptions)
 {
     return false;
 }
@@ -59,15 +81,84 @@ bool CClockControl::GetClk(std::uint32_t, std::uint32_t*)
 {
     return false;
 }
-bool CClockControl::GetClkDivider(std::uint32_t, std::uint32_t*)
+bool CClockControl::GetClk(std::uint32_t, std::uint32_t*, std::uint8_t)
 {
     return false;
 }
-bool CClockControl::SetClkDivider(std::uint32_t, std::uint32_t)
+bool CClockControl::GetClkDivider(std::uint32_t, std::uint32_t*, double*)
 {
     return false;
 }
-bool CClockControl::GetClkStatus(std::uint32_t, std::uint32_t*)
+bool CClockControl::GetClkDivider(std::uint32_t, std::uint32_t*, double*, std::uint8_t)
+{
+    return false;
+}
+bool CClockControl::SetClkDivider(std::uint32_t, bool, double)
+{
+    return false;
+}
+bool CClockControl::SetClkDivider(std::uint32_t, bool, std::uint8_t, double)
+{
+    return false;
+}
+std::uint32_t CClockControl::GetClkStatus(std::uint32_t)
+{
+    return 0;
+}
+std::uint32_t CClockControl::GetClkStatus(std::uint32_t, std::uint8_t)
+{
+    return 0;
+}
+std::uint32_t CClockControl::GetClkInstanceCount(std::uint32_t)
+{
+    return 0;
+}
+bool CClockControl::GetClkName(std::uint32_t, std::uint8_t, char*, std::uint32_t)
+{
+    return false;
+}
+bool CClockControl::GetClkMeasured(std::uint32_t, std::uint8_t, std::uint32_t*)
+{
+    return false;
+}
+
+#define HVX_CLOCK_DOMAIN_DEFAULTS(CLK)                                                                                 \
+    std::uint32_t CClockControl::Query##CLK() { return 0; }                                                            \
+    bool CClockControl::Set##CLK(std::uint32_t, ClockOptions) { return false; }                                        \
+    bool CClockControl::Get##CLK(std::uint32_t*) { return false; }                                                     \
+    bool CClockControl::Get##CLK##Divider(std::uint32_t*, double*) { return false; }                                   \
+    bool CClockControl::Set##CLK##Divider(bool, double) { return false; }
+#define HVX_CLOCK_DOMAIN_STATUS_DEFAULT(CLK)                                                                           \
+    std::uint32_t CClockControl::Get##CLK##Status() { return 0; }
+HVX_CLOCK_DOMAINS(HVX_CLOCK_DOMAIN_DEFAULTS, HVX_CLOCK_DOMAIN_STATUS_DEFAULT)
+#undef HVX_CLOCK_DOMAIN_DEFAULTS
+#undef HVX_CLOCK_DOMAIN_STATUS_DEFAULT
+
+std::uint32_t CClockControl::QueryPLL(std::uint32_t)
+{
+    return 0;
+}
+bool CClockControl::GetPLLClock(std::uint32_t, std::uint32_t*)
+{
+    return false;
+}
+bool CClockControl::GetPLLStatus(std::uint32_t, std::uint32_t*)
+{
+    return false;
+}
+bool CClockControl::SetPLL(std::uint32_t, std::uint32_t, ClockOptions)
+{
+    return false;
+}
+bool CClockControl::GetPLLDivider(std::uint32_t, std::uint32_t*, double*)
+{
+    return false;
+}
+bool CClockControl::SetPLLDivider(std::uint32_t, bool, double)
+{
+    return false;
+}
+bool CClockControl::GetPLLRefClock(std::uint32_t, std::uint32_t*)
 {
     return false;
 }
@@ -75,81 +166,25 @@ bool CClockControl::GetPLLName(std::uint32_t, char*, std::uint32_t)
 {
     return false;
 }
-bool CClockControl::SetClockReadOptions(ClockReadFlags)
-{
-    return true;
-}
-bool CClockControl::GetClockName(std::uint32_t, char*, std::uint32_t)
+bool CClockControl::GetPLLDFSCount(std::uint32_t, std::uint32_t*)
 {
     return false;
 }
-bool CClockControl::GetCounterClk(std::uint32_t, std::uint32_t*)
+bool CClockControl::GetPLLClockIndex(std::uint32_t, std::uint32_t, std::uint32_t*, std::uint8_t*)
 {
     return false;
 }
-bool CClockControl::QuerySCLK()
+bool CClockControl::GetSCLKRefClock(std::uint32_t*)
 {
     return false;
 }
-bool CClockControl::SetSCLK(std::uint32_t, ClockOptions)
+bool CClockControl::SetDPMMonitorControl(std::uint32_t, std::uint32_t)
 {
     return false;
 }
-bool CClockControl::GetSCLK(std::uint32_t*)
+bool CClockControl::GetDPMMonitorControl(std::uint32_t, std::uint32_t*)
 {
     return false;
-}
-bool CClockControl::QueryMCLK()
-{
-    return false;
-}
-bool CClockControl::SetMCLK(std::uint32_t, ClockOptions)
-{
-    return false;
-}
-bool CClockControl::GetMCLK(std::uint32_t*)
-{
-    return false;
-}
-bool CClockControl::GetDCLK(std::uint32_t*)
-{
-    return false;
-}
-bool CClockControl::SetDCLKDivider(std::uint32_t)
-{
-    return false;
-}
-bool CClockControl::GetVCLK(std::uint32_t*)
-{
-    return false;
-}
-bool CClockControl::GetReferenceClock(std::uint32_t*)
-{
-    return false;
-}
-bool CClockControl::SetVCLKDivider(std::uint32_t)
-{
-    return false;
-}
-bool CClockControl::SetDISPCLK(std::uint32_t)
-{
-    return false;
-}
-bool CClockControl::SetDISPCLKDivider(std::uint32_t)
-{
-    return false;
-}
-bool CClockControl::SetDPMMonitorControl(std::uint32_t)
-{
-    return false;
-}
-bool CClockControl::GetDPMMonitorControl(std::uint32_t*)
-{
-    return false;
-}
-bool CClockControl::IsSetValueAllowed(std::uint32_t, std::uint32_t)
-{
-    return true;
 }
 
 bool CClockControl::GetVariableValueString(std::uint32_t, char*, std::size_t)

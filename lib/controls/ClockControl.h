@@ -74,6 +74,41 @@ public:
     static constexpr std::uint32_t CLOCK_READABLE = 0x1;
     static constexpr std::uint32_t CLOCK_SETTABLE = 0x2;
 
+    // The control clock ids the generic, PLL and instance operations take (1..138). The named clock domains
+    // 0..23 of the flat interfaces are control ids 1..12 (domains 0..11), 94 (the main PLL, domain 12) and
+    // 13..23 (same number); other named ids are those the chip controls serve.
+    enum CLOCK_ID : std::uint32_t {
+        CLOCK_SCLK = 1,
+        CLOCK_MCLK = 2,
+        CLOCK_LCLK = 3,
+        CLOCK_NCLK = 4,
+        CLOCK_DCLK = 5,
+        CLOCK_VCLK = 6,
+        CLOCK_ECLK = 7,
+        CLOCK_ACLK = 8,
+        CLOCK_SAMCLK = 9,
+        CLOCK_DISPCLK = 10,
+        CLOCK_DPREFCLK = 11,
+        CLOCK_REFCLK = 12,
+        CLOCK_MP0CLK = 16,
+        CLOCK_SMNCLK = 17,
+        CLOCK_SMCCLK = 18,
+        CLOCK_SOCCLK = 19,
+        CLOCK_SHUBCLK = 20,
+        CLOCK_PEMBCLK = 21,
+        CLOCK_FCLK = 22,
+        CLOCK_DCEFCLK = 23,
+        CLOCK_ISPCLK = 24,
+        CLOCK_SFHCLK = 25,
+        CLOCK_UCLK_ALL = 26,
+        CLOCK_DPPCLK = 27,
+        CLOCK_USBDFSCLK = 28,
+        CLOCK_DTBCLK = 30,
+        CLOCK_MAINPLL = 94,
+        CLOCK_ID_FIRST = 1,
+        CLOCK_ID_LAST = 138,
+    };
+
     CClockControl() = default;
     // device: the node that created the control (not owned).
     explicit CClockControl(CDevice* device) : m_pDevice(device) {}
@@ -83,47 +118,102 @@ public:
     // Current SOC clock; the base supports nothing: 0 and the frequency untouched.
     std::uint32_t GetSocClock(std::uint32_t& frequency) override;
 
-    // Engine and memory clocks in units of 10 kHz.
+    // Every operation below answers 0, false or nothing done in the base. Frequencies are in 10 kHz.
+    // Engine and memory clocks in one call.
     // memory: the clock in bits 0-23, change flags in bits 24-31; the new clocks are read back.
     virtual bool SetClocks(std::uint32_t engine, std::uint32_t* newEngine, std::uint32_t memory,
                            std::uint32_t* newMemory, std::uint32_t reserved, ClockOptions options);
+    virtual bool SetClocksInstance(std::uint32_t engine, std::uint32_t* newEngine, std::uint32_t memory,
+                                   std::uint32_t* newMemory, ClockOptions options, std::uint8_t instance);
     virtual bool GetClocks(std::uint32_t* engine, std::uint32_t* memory, ClockReadFlags flags, bool refresh);
+    // Engine clocks of instances 0 and 1 and the memory clock.
+    virtual bool GetClocksInstance(std::uint32_t* engine0, std::uint32_t* engine1, std::uint32_t* memory,
+                                   ClockReadFlags flags, bool refresh);
     virtual bool GetDefaultClocks(std::uint32_t* engine, std::uint32_t* memory);
-    virtual std::uint32_t GetPLLDFSCount();
-    virtual bool GetPLLDFSClockId(std::uint32_t index, std::uint32_t* clockId);
-    // The generic operations by clock id; a query answers the CLOCK_READABLE / CLOCK_SETTABLE bits.
-    virtual std::uint32_t QueryClock(std::uint32_t clockId);
-    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency);
-    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency, std::uint32_t instance);
-    virtual bool GetClk(std::uint32_t clockId, std::uint32_t* frequency);
-    virtual bool GetClkDivider(std::uint32_t clockId, std::uint32_t* divider);
-    virtual bool SetClkDivider(std::uint32_t clockId, std::uint32_t divider);
-    virtual bool GetClkStatus(std::uint32_t clockId, std::uint32_t* status);
-    // Names fill a caller buffer of the given length (always NUL-terminated when written).
-    virtual bool GetPLLName(std::uint32_t index, char* buffer, std::uint32_t length);
     // Base: true, stores nothing.
     virtual bool SetClockReadOptions(ClockReadFlags flags);
-    virtual bool GetClockName(std::uint32_t clockId, char* buffer, std::uint32_t length);
-    virtual bool GetCounterClk(std::uint32_t clockId, std::uint32_t* frequency);
-    // Named engine, memory and display operations.
-    // Base: 0 (false), nothing changed.
-    virtual bool QuerySCLK();
-    virtual bool SetSCLK(std::uint32_t frequency, ClockOptions options);
-    virtual bool GetSCLK(std::uint32_t* frequency);
-    virtual bool QueryMCLK();
-    virtual bool SetMCLK(std::uint32_t frequency, ClockOptions options);
-    virtual bool GetMCLK(std::uint32_t* frequency);
-    virtual bool GetDCLK(std::uint32_t* frequency);
-    virtual bool GetReferenceClock(std::uint32_t* frequency);
-    virtual bool SetDCLKDivider(std::uint32_t divider);
-    virtual bool GetVCLK(std::uint32_t* frequency);
-    virtual bool SetVCLKDivider(std::uint32_t divider);
-    virtual bool SetDISPCLK(std::uint32_t frequency);
-    virtual bool SetDISPCLKDivider(std::uint32_t divider);
-    virtual bool SetDPMMonitorControl(std::uint32_t value);
-    virtual bool GetDPMMonitorControl(std::uint32_t* value);
-    // Base: true; the flat set path asks it before it sets a clock.
-    virtual bool IsSetValueAllowed(std::uint32_t clockId, std::uint32_t frequency);
+    // The clock check the flat set paths ask before they set a clock; base: true.
+    virtual bool CheckClock(std::uint32_t clockId, std::uint32_t frequency, ClockOptions options);
+    virtual bool EnableDisableClockFeature(std::uint32_t clockId, std::uint32_t kind, bool enable);
+    virtual bool SetDeepSleepFrequency(std::uint32_t clockId, std::uint32_t frequency);
+
+    // The generic operations by control clock id, without and with an instance number.
+    // A query answers the CLOCK_READABLE / CLOCK_SETTABLE bits (and chip capability bits).
+    virtual std::uint32_t QueryClk(std::uint32_t clockId);
+    virtual std::uint32_t QueryClk(std::uint32_t clockId, std::uint8_t instance);
+    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency, ClockOptions options);
+    virtual bool SetClk(std::uint32_t clockId, std::uint32_t frequency, std::uint8_t instance, ClockOptions options);
+    virtual bool GetClk(std::uint32_t clockId, std::uint32_t* frequency);
+    virtual bool GetClk(std::uint32_t clockId, std::uint32_t* frequency, std::uint8_t instance);
+    virtual bool GetClkDivider(std::uint32_t clockId, std::uint32_t* code, double* divisor);
+    virtual bool GetClkDivider(std::uint32_t clockId, std::uint32_t* code, double* divisor, std::uint8_t instance);
+    virtual bool SetClkDivider(std::uint32_t clockId, bool round, double divisor);
+    virtual bool SetClkDivider(std::uint32_t clockId, bool round, std::uint8_t instance, double divisor);
+    virtual std::uint32_t GetClkStatus(std::uint32_t clockId);
+    virtual std::uint32_t GetClkStatus(std::uint32_t clockId, std::uint8_t instance);
+    virtual std::uint32_t GetClkInstanceCount(std::uint32_t clockId);
+    // Names fill a caller buffer of the given length (always NUL-terminated when written).
+    virtual bool GetClkName(std::uint32_t clockId, std::uint8_t instance, char* buffer, std::uint32_t length);
+    virtual bool GetClkMeasured(std::uint32_t clockId, std::uint8_t instance, std::uint32_t* frequency);
+
+    // The named clock domains 0..23: query, set, get, get divider, set divider and (except REFCLK and
+    // domains 12..15) status.
+#define HVX_CLOCK_DOMAIN_SLOTS(CLK)                                                                                    \
+    virtual std::uint32_t Query##CLK();                                                                                \
+    virtual bool Set##CLK(std::uint32_t frequency, ClockOptions options);                                              \
+    virtual bool Get##CLK(std::uint32_t* frequency);                                                                   \
+    virtual bool Get##CLK##Divider(std::uint32_t* code, double* divisor);                                              \
+    virtual bool Set##CLK##Divider(bool round, double divisor);
+#define HVX_CLOCK_DOMAIN_STATUS_SLOT(CLK) virtual std::uint32_t Get##CLK##Status();
+#define HVX_CLOCK_DOMAINS(X, S)                                                                                        \
+    X(SCLK) S(SCLK) X(MCLK) S(MCLK) X(LCLK) S(LCLK) X(NCLK) S(NCLK) X(DCLK) S(DCLK) X(VCLK) S(VCLK) X(ECLK) S(ECLK)   \
+    X(ACLK) S(ACLK) X(SAMCLK) S(SAMCLK) X(DISPCLK) S(DISPCLK) X(DPREFCLK) S(DPREFCLK) X(REFCLK) X(MAINPLLCLK)         \
+    X(CLK13) X(CLK14) X(CLK15) X(MP0CLK) S(MP0CLK) X(SMNCLK) S(SMNCLK) X(SMCCLK) S(SMCCLK) X(SOCCLK) S(SOCCLK)         \
+    X(SHUBCLK) S(SHUBCLK) X(PEMBCLK) S(PEMBCLK) X(FCLK) S(FCLK) X(DCEFCLK) S(DCEFCLK)
+    HVX_CLOCK_DOMAINS(HVX_CLOCK_DOMAIN_SLOTS, HVX_CLOCK_DOMAIN_STATUS_SLOT)
+#undef HVX_CLOCK_DOMAIN_SLOTS
+#undef HVX_CLOCK_DOMAIN_STATUS_SLOT
+
+    // PLL operations by control clock id (or a chip's PLL id).
+    virtual std::uint32_t QueryPLL(std::uint32_t pllId);
+    virtual bool GetPLLClock(std::uint32_t pllId, std::uint32_t* frequency);
+    virtual bool GetPLLStatus(std::uint32_t pllId, std::uint32_t* status);
+    virtual bool SetPLL(std::uint32_t pllId, std::uint32_t frequency, ClockOptions options);
+    virtual bool GetPLLDivider(std::uint32_t pllId, std::uint32_t* code, double* divisor);
+    virtual bool SetPLLDivider(std::uint32_t pllId, bool round, double divisor);
+    virtual bool GetPLLRefClock(std::uint32_t pllId, std::uint32_t* frequency);
+    virtual bool GetPLLName(std::uint32_t pllId, char* buffer, std::uint32_t length);
+    virtual bool GetPLLDFSCount(std::uint32_t pllId, std::uint32_t* count);
+    // The clock id and instance a PLL's divider feeds.
+    virtual bool GetPLLClockIndex(std::uint32_t pllId, std::uint32_t divider, std::uint32_t* clockId,
+                                  std::uint8_t* instance);
+    // Reference clock of the engine clock.
+    virtual bool GetSCLKRefClock(std::uint32_t* frequency);
+    virtual bool SetDPMMonitorControl(std::uint32_t controlId, std::uint32_t value);
+    virtual bool GetDPMMonitorControl(std::uint32_t controlId, std::uint32_t* value);
+
+    // The by-index names of the clock controls: the generic forms of instance 0.
+    std::uint32_t QueryClock(std::uint32_t clockId) { return QueryClk(clockId, 0); }
+    bool SetClock(std::uint32_t clockId, std::uint32_t frequency, ClockOptions options)
+    {
+        return SetClk(clockId, frequency, std::uint8_t{0}, options);
+    }
+    bool GetClock(std::uint32_t clockId, std::uint32_t* frequency) { return GetClk(clockId, frequency, 0); }
+    bool GetClockDivider(std::uint32_t clockId, std::uint32_t* code, double* divisor)
+    {
+        return GetClkDivider(clockId, code, divisor, 0);
+    }
+    bool SetClockDivider(std::uint32_t clockId, bool round, double divisor)
+    {
+        return SetClkDivider(clockId, round, std::uint8_t{0}, divisor);
+    }
+    std::uint32_t GetClockStatus(std::uint32_t clockId) { return GetClkStatus(clockId, 0); }
+    std::uint32_t GetClockInstanceCount(std::uint32_t clockId) { return GetClkInstanceCount(clockId); }
+    // The earlier name of the clock check.
+    bool IsSetValueAllowed(std::uint32_t clockId, std::uint32_t frequency)
+    {
+        return CheckClock(clockId, frequency, ClockOptions{});
+    }
 
     // The clock data interface.
     // Base: false, writes nothing. capacity: bytes of the buffer.

@@ -23,11 +23,11 @@ bool CJOQControl::IsJOQActive(std::uint32_t)
 {
     return false;
 }
-bool CJOQControl::GetVCPUStatus(std::uint32_t)
+bool CJOQControl::GetVCPUStatus(std::uint32_t, std::uint32_t*)
 {
     return false;
 }
-bool CJOQControl::GetJpegDecodeStatus(std::uint32_t)
+bool CJOQControl::GetJpegDecodeStatus(std::uint32_t, std::uint32_t*)
 {
     return false;
 }

@@ -15,8 +15,9 @@ public:
     virtual bool IsJpegPoweredOff(std::uint32_t instance);
     virtual bool GetJOQStatus(std::uint32_t instance);
     virtual bool IsJOQActive(std::uint32_t instance);
-    virtual bool GetVCPUStatus(std::uint32_t instance);
-    virtual bool GetJpegDecodeStatus(std::uint32_t instance);
+    // The VCPU status word, and the JPEG decoder's busy flag (1 busy); base: false, result untouched.
+    virtual bool GetVCPUStatus(std::uint32_t instance, std::uint32_t* result);
+    virtual bool GetJpegDecodeStatus(std::uint32_t instance, std::uint32_t* result);
     virtual bool IsDecodeErrorDetected(std::uint32_t instance);
     // Whether the instance offers the decoder queries: base 0, chip controls 1.
     virtual std::uint8_t IsJOQFeatureSupported(std::uint32_t instance);

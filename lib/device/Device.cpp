@@ -517,7 +517,9 @@ void CGraphicsDevice::ReleaseControls()
                               &m_QoltControl,
                               &m_QOLTMarginControl,
                               &m_GavrelClockControl,
-                              &m_USBPDControl})
+                              &m_USBPDControl,
+                              &m_JEZControl,
+                              &m_DisplayControl})
         slot->Release();
 }
 

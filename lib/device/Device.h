@@ -63,6 +63,8 @@ class CUSRControl;
 class CVIDVoltageControl;
 class CLCLKDPMControl;
 class CGenericI2CFlashControl;
+class CJEZControl;
+class CDisplayControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -490,6 +492,8 @@ public:
     virtual CRASControl* GetRASControl() { return Kept<CRASControl>(m_RASControl); }
     virtual CUSRControl* GetUSRControl() { return Kept<CUSRControl>(m_USRControl); }
     virtual CGenericI2CFlashControl* GetI2CFlashControl() { return Kept<CGenericI2CFlashControl>(m_I2CFlashControl); }
+    virtual CJEZControl* GetJEZControl() { return Kept<CJEZControl>(m_JEZControl); }
+    virtual CDisplayControl* GetDisplayControl() { return Kept<CDisplayControl>(m_DisplayControl); }
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
@@ -556,6 +560,7 @@ protected:
     ControlSlot m_I2CFlashControl;
     ControlSlot m_PaceControl, m_TaControl, m_ROCaptureControl, m_QoltControl, m_QOLTMarginControl,
         m_GavrelClockControl, m_USBPDControl;
+    ControlSlot m_JEZControl, m_DisplayControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

@@ -2,6 +2,8 @@
 // register sets the Tarsa21 clock control uses.
 #include "Tarsa21SimMachine.h"
 
+#include "controls/ClockControl.h"
+#include "controls/ClockObservationControl.h"
 #include "controls/clock/Clock11.h"
 #include "platform/sim/models/ClockBlockModel.h"
 
@@ -94,6 +96,42 @@ TEST_F(DeviceModelTest, DemoMachineClockBlocksReadBackThroughTheIp11Objects)
         }
     }
     EXPECT_EQ(seen, 26u);
+}
+
+TEST_F(DeviceModelTest, DemoMachineClocksReadThroughTheClockControl)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
+    hvx::platform::sim::RegisterSpace* regs = m_machine->space("gpu-registers");
+    CClockControl* clock = gpu->GetClockControl();
+    ASSERT_NE(clock, nullptr);
+    std::uint32_t engine = 0, memory = 0;
+    ASSERT_TRUE(clock->GetClocks(&engine, &memory, ClockReadFlags{}, false));
+    EXPECT_EQ(engine, hvx::platform::sim::ClockBlockModel::find(*regs, "CLKB_0")->sliceOutput(0));
+    EXPECT_EQ(memory, hvx::platform::sim::ClockBlockModel::find(*regs, "CLKC2_0")->sliceOutput(0));
+    EXPECT_GT(engine, 0u);
+    CClockObservationControl* observation = gpu->GetClockObservationControl();
+    ASSERT_NE(observation, nullptr);
+    EXPECT_EQ(observation->GetClockCounterCount(), 27u);
+    std::string name;
+    std::uint32_t measured = 0;
+    ASSERT_TRUE(observation->GetClockCounterName(0, name));
+    EXPECT_EQ(name, "GFXCLK");
+    ASSERT_TRUE(observation->GetClockMeasured(0, &measured));
+    EXPECT_GT(measured, 0u);
+    // The on-die temperatures drift slowly around their base code (bits 12..23).
+    const std::uint32_t before = (gpu->MMRegRead32(0x1660D) >> 12) & 0xFFF;
+    gpu->MicroSecondDelay(500000);
+    const std::uint32_t after = (gpu->MMRegRead32(0x1660D) >> 12) & 0xFFF;
+    EXPECT_NE(before, after);
+    for (std::uint32_t code : {before, after}) {
+        EXPECT_GE(code, 400u);
+        EXPECT_LE(code, 416u);
+    }
 }
 
 } // namespace

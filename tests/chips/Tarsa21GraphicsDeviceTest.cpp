@@ -267,18 +267,11 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         const char* heading;
         std::function<void*()> get;
     } cases[] = {
-        {"== Preparing Clock Control ==", [&] { return static_cast<void*>(device->GetClockControl()); }},
         {") == Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
         {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
         {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
-        {"== Tarsa21 Clock Observation Control ==",
-         [&] { return static_cast<void*>(device->GetClockObservationControl()); }},
-        {"== Tarsa21 BTC Control ==", [&] { return static_cast<void*>(device->GetBTCControl()); }},
-        {"== Tarsa21 JOQ Control ==", [&] { return static_cast<void*>(device->GetJOQControl()); }},
-        {"== DC Counter Control ==", [&] { return static_cast<void*>(device->GetDCCounterControl()); }},
-        {"== Tarsa21 Data Agent Control ==", [&] { return static_cast<void*>(device->GetDataAgentControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
     };
@@ -297,9 +290,8 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
     EXPECT_EQ(device->GetRASControl(), nullptr);
     EXPECT_EQ(device->GetRASControl(), nullptr);
     EXPECT_EQ(countLogged("== Tarsa21 RAS Control =="), 2u);
-    // Without a register control the GFX status reads as clear; without clock observation there is none.
+    // Without a register control the GFX status reads as clear.
     EXPECT_TRUE(device->IsGfxStatusBit31Clear());
-    EXPECT_FALSE(device->HasClockObservation());
     double activity = -1.0;
     EXPECT_FALSE(device->GetGfxActivity(activity));
 }

@@ -64,7 +64,9 @@ TEST_F(ClockControlTest, ClockDefaultsAndReadOptions)
     CClockControl control;
     std::uint32_t frequency = 77;
     EXPECT_EQ(control.GetSocClock(frequency) & 0xFF, 0u);
-    EXPECT_FALSE(control.GetClk(CClockControl::DOMAIN_SOCCLK, &frequency));
+    EXPECT_FALSE(control.GetClk(CClockControl::CLOCK_SOCCLK, &frequency));
+    EXPECT_FALSE(control.GetSOCCLK(&frequency));
+    EXPECT_EQ(control.GetClockInstanceCount(CClockControl::CLOCK_UCLK_ALL), 0u);
     EXPECT_EQ(frequency, 77u);
     EXPECT_EQ(control.QueryClock(CClockControl::DOMAIN_SCLK), 0u);
     EXPECT_TRUE(control.IsSetValueAllowed(CClockControl::DOMAIN_SCLK, 1000));

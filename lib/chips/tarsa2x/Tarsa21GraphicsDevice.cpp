@@ -13,12 +13,16 @@
 #include "access/RegAccessSeq.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/Tarsa21BTCControl.h"
+#include "chips/tarsa2x/Tarsa21DataAgentControl.h"
+#include "chips/tarsa2x/Tarsa21DisplayControls.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21HWIDControl.h"
 #include "chips/tarsa2x/Tarsa21MicroEngineControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
 #include "chips/tarsa2x/Tarsa21PaceControl.h"
 #include "chips/tarsa2x/Tarsa21PrysControl.h"
+#include "chips/tarsa2x/Tarsa21RLCControl.h"
 #include "chips/tarsa2x/Tarsa2xLateControls.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
 #include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
@@ -27,11 +31,15 @@
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
+#include "chips/tarsa2x/Tarsa21VideoControls.h"
+#include "chips/tarsa2x/clock/Tarsa21ClockObservationControl.h"
+#include "chips/tarsa2x/clock/Tarsa2xClockCore.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
+#include "controls/ClockObservationControl.h"
 #include "controls/HardwareVoltageControl.h"
 #include "controls/PCIEMarginControl.h"
 #include "controls/margin/QOLTMarginControl.h"
@@ -127,7 +135,11 @@ CTarsa21GraphicsDevice::CTarsa21GraphicsDevice(vestrel::CPCIDevice* function, st
         SetName(chipName(GetDeviceIdentity()));
 }
 
-CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice() = default;
+CTarsa21GraphicsDevice::~CTarsa21GraphicsDevice()
+{
+    // The data agent's timer samples through the other controls: it stops before any of them goes.
+    m_DataAgentControl.Release();
+}
 
 bool CTarsa21GraphicsDevice::GetSecureASICState(std::uint32_t& state)
 {
@@ -511,7 +523,16 @@ CSMUPMControl* CTarsa21GraphicsDevice::GetSMUPMControl()
 
 CClockControl* CTarsa21GraphicsDevice::GetClockControl()
 {
-    return AbsentControl<CClockControl>(m_ClockControl, "Clock Control", "== Preparing Clock Control ==");
+    return KeepControl<CClockControl>(
+        m_ClockControl, "Clock Control", "== Preparing Clock Control ==",
+        [this]() -> CClockControl* {
+            const DeviceIdentity id = GetDeviceIdentity();
+            // The Tarsa23 and Tarsa24 clock controls come with the family's power subsystem.
+            if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                return new CTarsa21ClockControl(this);
+            return nullptr;
+        },
+        [](CClockControl*) { return true; });
 }
 
 CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
@@ -618,7 +639,13 @@ CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
 
 CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
 {
-    return AbsentControl<CClockObservationControl>(m_ClockObservationControl, "Tarsa21 Clock Observation Control");
+    return KeepControl<CClockObservationControl>(
+        m_ClockObservationControl, "Tarsa21 Clock Observation Control", [this]() -> CClockObservationControl* {
+            const DeviceIdentity id = GetDeviceIdentity();
+            if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                return new CTarsa21ClockObservationControl(this);
+            return nullptr;
+        });
 }
 
 CI2CControl* CTarsa21GraphicsDevice::GetI2CControl()
@@ -688,7 +715,13 @@ CRegControl* CTarsa21GraphicsDevice::GetRegControl()
 
 CRLCControl* CTarsa21GraphicsDevice::GetRLCControl()
 {
-    return AbsentControl<CRLCControl>(m_RLCControl, "");
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    // No heading: the RLC control is made quietly.
+    if (!m_RLCControl.created()) {
+        m_RLCControl.set<CRLCControl>(new CTarsa21RLCControl(this));
+        m_RLCControl.markCreated();
+    }
+    return static_cast<CRLCControl*>(m_RLCControl.get());
 }
 
 CRASControl* CTarsa21GraphicsDevice::GetRASControl()
@@ -699,17 +732,33 @@ CRASControl* CTarsa21GraphicsDevice::GetRASControl()
 
 CBTCControl* CTarsa21GraphicsDevice::GetBTCControl()
 {
-    return AbsentControl<CBTCControl>(m_BTCControl, "Tarsa21 BTC Control");
+    return KeepControl<CBTCControl>(m_BTCControl, "Tarsa21 BTC Control",
+                                    [this]() -> CBTCControl* { return new CTarsa21BTCControl(this); });
 }
 
 CJOQControl* CTarsa21GraphicsDevice::GetJOQControl()
 {
-    return AbsentControl<CJOQControl>(m_JOQControl, "Tarsa21 JOQ Control");
+    return KeepControl<CJOQControl>(m_JOQControl, "Tarsa21 JOQ Control",
+                                    [this]() -> CJOQControl* { return new CTarsa21JOQControl(this); });
+}
+
+CJEZControl* CTarsa21GraphicsDevice::GetJEZControl()
+{
+    return KeepControl<CJEZControl>(m_JEZControl, "JEZ Control",
+                                    [this]() -> CJEZControl* { return new CTarsa21JEZControl(this); });
 }
 
 CDCCounterControl* CTarsa21GraphicsDevice::GetDCCounterControl()
 {
-    return AbsentControl<CDCCounterControl>(m_DCCounterControl, "DC Counter Control");
+    return KeepControl<CDCCounterControl>(m_DCCounterControl, "DC Counter Control", [this]() -> CDCCounterControl* {
+        return new CTarsa21DCCounterControl(this);
+    });
+}
+
+CDisplayControl* CTarsa21GraphicsDevice::GetDisplayControl()
+{
+    return KeepControl<CDisplayControl>(m_DisplayControl, "Display Control",
+                                        [this]() -> CDisplayControl* { return new CTarsa21DisplayControl(this); });
 }
 
 CSIDControl* CTarsa21GraphicsDevice::GetSIDControl()
@@ -751,7 +800,8 @@ CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()
 
 CDataAgentControl* CTarsa21GraphicsDevice::GetDataAgentControl()
 {
-    return AbsentControl<CDataAgentControl>(m_DataAgentControl, "Tarsa21 Data Agent Control");
+    return KeepControl<CDataAgentControl>(m_DataAgentControl, "Tarsa21 Data Agent Control",
+                                          [this]() -> CDataAgentControl* { return new CTarsa21DataAgentControl(this); });
 }
 
 CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
@@ -887,7 +937,21 @@ std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
             log.Debug << "CTarsa21GraphicsDevice::GetReferenceClock() - Attempting to obtain reference clock speed "
                          "using clock counters, based on BCLK."
                       << std::endl;
-            // The Tarsa21 counters measure BCLK once the clock observation control is part of the build.
+            // A counter named BCLK measures the reference; the Tarsa21/22 counters have none.
+            CClockObservationControl* observation = GetClockObservationControl();
+            const std::uint32_t count = observation->GetClockCounterCount();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::string name;
+                std::uint32_t frequency = 0;
+                if (observation->GetClockCounterName(i, name) && name == "BCLK" &&
+                    observation->GetClockMeasured(i, &frequency) && frequency != 0) {
+                    m_nReferenceClock = frequency;
+                    log.Debug << "Reference Clock = " << m_nReferenceClock << std::endl;
+                    m_bReferenceClockRead = true;
+                    --g_referenceClockReentry;
+                    return m_nReferenceClock;
+                }
+            }
         }
         --g_referenceClockReentry;
     }

@@ -88,7 +88,9 @@ public:
     CRASControl* GetRASControl() override;
     CBTCControl* GetBTCControl() override;
     CJOQControl* GetJOQControl() override;
+    CJEZControl* GetJEZControl() override;
     CDCCounterControl* GetDCCounterControl() override;
+    CDisplayControl* GetDisplayControl() override;
     CSIDControl* GetSIDControl() override;
     CGenericI2CFlashControl* GetI2CFlashControl() override;
     CEfuseControl* GetEfuseControl() override;

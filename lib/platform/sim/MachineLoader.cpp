@@ -7,6 +7,11 @@
 // checked before it is used.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/ClockBlockModel.h"
+#include "platform/sim/models/CodecModel.h"
+#include "platform/sim/models/DisplayModel.h"
+#include "platform/sim/models/GfxCounterModel.h"
+#include "platform/sim/models/RlcDfllModel.h"
+#include "platform/sim/models/TemperatureSensorsModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
@@ -665,6 +670,16 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     }
     if (root.contains("clockBlocks"))
         within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
+    if (root.contains("gfxCounters"))
+        within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
+    if (root.contains("rlcDfll"))
+        within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
+    if (root.contains("codec"))
+        within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
+    if (root.contains("display"))
+        within("display", [&] { loadDisplay(objectAt(root, "display", "").dump(), b); });
+    if (root.contains("temperatures"))
+        within("temperatures", [&] { loadTemperatureSensors(objectAt(root, "temperatures", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {

@@ -1,6 +1,7 @@
 // The Tarsa2x DPM control: the firmware power table, levels, forcing and releasing, features, the sweep,
 // video-codec power-up and the driver's power mode.
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
+#include "chips/tarsa2x/clock/Tarsa21DpmSeam.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,6 +18,8 @@ class CTarsa21GraphicsDevice;
 class CTarsa21SMCControl;
 class CTarsa21PowerDriver;
 
+class ITarsa21Dpm;
+
 class CTarsa21GavrelControl : public CGavrelControl {
 public:
     // Size of the firmware's power table (table 0) and offsets in it.
@@ -98,11 +100,16 @@ public:
     static std::uint32_t FindNearestLevel(const std::uint16_t* list, std::uint32_t count, std::uint32_t clock);
     bool UnForceAllDPMStates();
     bool TriggerSCLKDPMSwitching();
+    // The link-speed operation (PCIe generation, 0xFF for none): this family's control cannot switch it.
+    bool SetLinkSpeed(std::uint32_t) { return false; }
+    // The clock control's view of this control, made on its first use and owned here.
+    std::unique_ptr<ITarsa21Dpm>& ClockView() { return m_pClockView; }
 
     // List capacities of the table (level counts beyond them are clipped).
     static std::uint32_t ListCapacity(std::uint32_t ppclk);
 
 private:
+    std::unique_ptr<ITarsa21Dpm> m_pClockView;
     struct LevelList {
         std::uint32_t offset = 0;
         std::uint32_t count = 0;

@@ -43,6 +43,14 @@ SmuFirmwareModel::SmuFirmwareModel(MailboxResponder& testMailbox, RegisterSpace&
     testMailbox.reply(0xA, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply& r) {
                                             fromDram(in.empty() ? 0 : in[0], r);
                                         }});
+    // PSM logging: 0x1D starts it, 0x1E resets the log to a new monitoring cycle of the same silicon (the PSM
+    // table, index 2, as it stood at the first reset).
+    testMailbox.reply(0x1D, 1);
+    testMailbox.reply(0x1E, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>&, MailboxReply&) {
+                                             if (m_psmCycle.empty())
+                                                 m_psmCycle = m_tables[kPsmTable];
+                                             m_tables[kPsmTable] = m_psmCycle;
+                                         }});
     bindTestMessages(testMailbox);
 }
 

@@ -69,6 +69,8 @@ private:
     std::uint64_t m_frameBufferSize;
     SmuFirmwareSpec m_spec;
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_tables;
+    static constexpr std::uint32_t kPsmTable = 2;
+    std::vector<std::uint8_t> m_psmCycle;
 };
 
 } // namespace hvx::platform::sim
