@@ -1,6 +1,7 @@
 // The Tarsa2x clock and sampling paths on the simulated demo machine: one divider read, the GFX clock through
 // a counter set, and one data-agent pass with every item on (the 1 ms tick needs it well under 100 us), with
 // the lateness of the running tick.
+#include "DemoMachine.h"
 #include "access/ToolLog.h"
 #include "chips/ChipRegistration.h"
 #include "chips/tarsa2x/Tarsa21DataAgentControl.h"
@@ -23,32 +24,7 @@ using namespace hvx::platform;
 
 namespace {
 
-// The demo machine with its devices found; private lock names and home for the run.
-struct Demo {
-    Demo()
-    {
-        char pattern[] = "/tmp/halvex-t2x-bench-XXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            home = made;
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("HALVEX_LOCK_PREFIX", ("hvx-bench-" + std::to_string(::getpid()) + "-").c_str(), 1);
-        CToolLog::ResetForTests();
-        sim::MachineBuilder b;
-        sim::loadDescription(std::string(HALVEX_SOURCE_DIR) + "/sim/machines/demo.json", b);
-        Platform::install(b.build());
-        RegisterChipDeviceClasses();
-        CTool::Instance().EnumerateDevices();
-        device = dynamic_cast<CTarsa21GraphicsDevice*>(CTool::Instance().GetGraphicsDevice(0));
-    }
-    ~Demo()
-    {
-        CTool::ResetForTests();
-        Platform::install(nullptr);
-        std::system(("rm -rf '" + home + "'").c_str());
-    }
-    std::string home;
-    CTarsa21GraphicsDevice* device = nullptr;
-};
+using Demo = hvx::bench::DemoMachine;
 
 // The DFLL runs the GFX clock, so the reads go through the counter set.
 class DfllRlc : public CRLCControl {

@@ -783,7 +783,7 @@ bool CTarsa21GavrelControl::PowerUpJIR(std::uint32_t instance)
     auto& toolLog = CToolLog::Instance();
     CClockControl* clocks = m_pTarsaDevice ? m_pTarsaDevice->GetClockControl() : nullptr;
     std::uint32_t measured = 0;
-    if (clocks != nullptr && clocks->GetCounterClk(6, &measured) && measured > 1) {
+    if (clocks != nullptr && clocks->GetClkMeasured(6, static_cast<std::uint8_t>(instance), &measured) && measured > 1) {
         toolLog.Debug << " JIR already Powered Up, Clock (MHz) " << measured << std::endl;
         return true;
     }
