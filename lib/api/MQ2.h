@@ -135,6 +135,74 @@ int32_t MQ2_DEVICE_SetActiveLoggers(uint32_t handle, uint32_t word);
 int32_t QueryDevicePortCount(uint32_t handle, uint32_t* count);
 int32_t QueryDevicePortItem(uint32_t handle, uint32_t port, uint32_t item, void* buffer);
 
+
+/* Clocks of a graphics device or CPU die (a die uses its own clock control). Clock ids are public ids
+   0..137 (0 SCLK, 1 MCLK, 2 LCLK, 4 DCLK, 5 VCLK, 9 DISPCLK, 11 REFCLK, 12 the main PLL, 94..128 and 137
+   PLLs); frequencies are in units of 10 kHz, except the core clocks, which are in MHz. Status 0 done,
+   1 failed, refused or a null pointer, 3 no device, no control or an id the call does not serve (3 comes
+   before any other argument is looked at), 5 a clock value the control's check refuses (nothing set). No
+   exception leaves a function: one that reaches it gives 1 and an Error line. */
+typedef uint32_t MQJ_CLOCK_ID;
+/* Capability bits: 0x1 readable, 0x2 settable, 0x4 either, 0x20, 0x40 divider readable, 0x80 DPM status,
+   0x100, 0x200 divider settable, 0x1000, 0x200000..0x8000000, 0x10000000..0x80000000. */
+int32_t MQ2_CLOCK_QueryClock(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* capability);
+/* Read flags 0x20000..0x1000000 select the control's read options. */
+int32_t MQ2_CLOCK_GetClocks(uint32_t handle, uint32_t* engine, uint32_t* memory, uint32_t flags);
+int32_t MQ2_CLOCK_GetClocksInstance(uint32_t handle, uint32_t* engine0, uint32_t* engine1, uint32_t* memory,
+                                    uint32_t flags);
+/* Set flags: 0x2 restore the boot clocks, 0x10000000 nearest achievable value; a zero clock is not checked.
+   Both set calls empty the tool log's message buffer first. */
+int32_t MQ2_CLOCK_SetClocks(uint32_t handle, uint32_t engine, uint32_t* engineWord, uint32_t memory,
+                            uint32_t* memoryWord, uint32_t flags);
+int32_t MQ2_CLOCK_SetClocksInstance(uint32_t handle, uint32_t engine, uint32_t* engineWord, uint32_t memory,
+                                    uint32_t* memoryWord, uint32_t flags, uint32_t instance);
+int32_t MQ2_CLOCK_SetClock(uint32_t handle, MQJ_CLOCK_ID id, uint32_t frequency, uint32_t flags);
+int32_t MQ2_CLOCK_GetClock(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* frequency, uint32_t flags);
+/* The flags argument of the PLL and reference reads is ignored. */
+int32_t MQ2_CLOCK_GetPLLClock(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* frequency, uint32_t flags);
+/* PLL status bits: 0x2 powered, 0x4 powered down, 0x8 full speed, 0x10 bypass. */
+int32_t MQ2_CLOCK_GetPLLStatus(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* status);
+int32_t MQ2_CLOCK_GetRefClock(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* frequency, uint32_t flags);
+/* A divider read above 512.0 gives 1. */
+int32_t MQ2_CLOCK_GetClockDivider(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* code, double* value);
+int32_t MQ2_CLOCK_SetClockDivider(uint32_t handle, MQJ_CLOCK_ID id, uint32_t flags, double value);
+/* Items 1..10: 1 running (0 on, 1 off), 2 (2 when set), 3 (0 on, 1 off), 4..10 single status bits. */
+int32_t MQ2_CLOCK_GetClockStatus(uint32_t handle, MQJ_CLOCK_ID id, uint32_t item, uint32_t* value);
+/* Instances of a multi-instance clock (1 for others). The instance calls act on the plain clock when
+   there is one instance; instance numbers are one byte. */
+int32_t MQ2_CLOCK_GetJIRInstCount(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* count);
+int32_t MQ2_CLOCK_SetClockInstance(uint32_t handle, MQJ_CLOCK_ID id, uint32_t instance, uint32_t frequency,
+                                   uint32_t flags);
+int32_t MQ2_CLOCK_GetClockInstance(uint32_t handle, MQJ_CLOCK_ID id, uint32_t instance, uint32_t* frequency,
+                                   uint32_t flags);
+int32_t MQ2_CLOCK_GetClockInstanceStatus(uint32_t handle, MQJ_CLOCK_ID id, uint32_t instance, uint32_t item,
+                                         uint32_t* value);
+/* The instance's measured frequency in MHz. */
+int32_t MQ2_CLOCK_GetClockInstanceCounter(uint32_t handle, MQJ_CLOCK_ID id, uint32_t instance, uint32_t* value);
+int32_t MQ2_CLOCK_EnableDisableClockFeature(uint32_t handle, MQJ_CLOCK_ID id, uint32_t feature,
+                                            const uint32_t* enable);
+int32_t MQ2_CLOCK_SetDeepSleepFrequency(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* frequency);
+/* Graphics devices: items 1..7 one stretcher status byte each, item 8 the stretcher word. */
+int32_t MQ2_CLOCK_GetClockStretcherStatus(uint32_t handle, uint32_t item, uint32_t* value);
+/* The clock tree. Texts are copied with at most length - 1 characters and a NUL; length 0 gives 1. */
+int32_t MQ2_CLOCK_GetClockName(uint32_t handle, MQJ_CLOCK_ID id, char* text, uint32_t length);
+int32_t MQ2_CLOCK_GetClockInstanceName(uint32_t handle, MQJ_CLOCK_ID id, uint32_t instance, char* text,
+                                       uint32_t length);
+int32_t MQ2_CLOCK_GetClockChildCount(uint32_t handle, MQJ_CLOCK_ID id, uint32_t* count);
+int32_t MQ2_CLOCK_GetClockChild(uint32_t handle, MQJ_CLOCK_ID id, uint32_t child, MQJ_CLOCK_ID* childId,
+                                uint32_t* childInstance);
+/* Core clocks of a CPU die, in MHz. Set flags 0x2, 0x4000000 and 0x8000000 become the control's three
+   option bytes; the set empties the tool log's message buffer first. */
+int32_t MQ2_CLOCK_GetCoreClock(uint32_t handle, uint32_t core, uint32_t* frequency);
+int32_t MQ2_CLOCK_SetCoreClock(uint32_t handle, uint32_t core, uint32_t frequency, uint32_t flags);
+/* Measured clock counters of the clock-observation control; an index at or above the count gives 1. */
+int32_t MQ2_CLOCK_GetNoClockCounters(uint32_t handle, uint32_t* count);
+int32_t MQ2_CLOCK_GetClockCounter(uint32_t handle, char* name, uint32_t length, uint16_t index, uint32_t* value);
+int32_t MQ2_CLOCK_GetClockCounterInfo(uint32_t handle, uint16_t index, char* name, uint32_t length, uint32_t* word);
+int32_t MQ2_CLOCK_GetClockCounterCount(uint32_t handle, uint16_t index, uint32_t* value);
+/* Always 3. */
+int32_t MQ2_CLOCK_Reserved(uint32_t handle);
+
 #ifdef __cplusplus
 }
 

@@ -78,6 +78,82 @@ int32_t VESTREL_DEVICE_IsClockDataAllowed(DeviceData* device);
 int32_t VESTREL_DEVICE_GetActiveLoggers(DeviceData* device, uint32_t* word);
 int32_t VESTREL_DEVICE_SetActiveLoggers(DeviceData* device, uint32_t word);
 
+
+/* Clocks (units of 10 kHz). The calls that name a second-generation twin forward to it with the device's
+   second-generation handle and pass its status on; a bad or stale handle gives 1. No exception leaves a
+   function: one that reaches it gives 1 and an Error line. */
+/* Texts without a length argument are copied with at most VESTREL_CLOCK_NAME_SIZE bytes, the NUL included;
+   callers pass buffers of that size. */
+#define VESTREL_CLOCK_NAME_SIZE 256
+int32_t VESTREL_CLOCK_GetDefaultClocks(DeviceData* device, uint32_t* engine, uint32_t* memory);
+int32_t VESTREL_CLOCK_GetClocks(DeviceData* device, uint32_t* engine, uint32_t* memory, uint32_t flags);
+/* The last-error text receives the clock controls' messages of the set. */
+int32_t VESTREL_CLOCK_SetClocks(DeviceData* device, uint32_t engine, uint32_t* engineWord, uint32_t memory,
+                                uint32_t* memoryWord, uint32_t flags);
+int32_t VESTREL_CLOCK_SetClock(DeviceData* device, uint32_t id, uint32_t frequency, uint32_t flags);
+int32_t VESTREL_CLOCK_GetClock(DeviceData* device, uint32_t id, uint32_t* frequency, uint32_t flags);
+int32_t VESTREL_CLOCK_GetClockStatus(DeviceData* device, uint32_t id, uint32_t item, uint32_t* value);
+int32_t VESTREL_CLOCK_QueryClock(DeviceData* device, uint32_t id, uint32_t* capability);
+int32_t VESTREL_CLOCK_GetPLLClock(DeviceData* device, uint32_t id, uint32_t* frequency, uint32_t flags);
+int32_t VESTREL_CLOCK_GetRefClock(DeviceData* device, uint32_t id, uint32_t* frequency, uint32_t flags);
+int32_t VESTREL_CLOCK_GetClockDivider(DeviceData* device, uint32_t id, uint32_t* code, double* value);
+int32_t VESTREL_CLOCK_SetClockDivider(DeviceData* device, uint32_t id, uint32_t flags, double value);
+int32_t VESTREL_CLOCK_GetClockStretcherStatus(DeviceData* device, uint32_t item, uint32_t* value);
+int32_t VESTREL_CLOCK_GetJIRInstCount(DeviceData* device, uint32_t id, uint32_t* count);
+int32_t VESTREL_CLOCK_EnableDisableClockFeature(DeviceData* device, uint32_t id, uint32_t feature,
+                                                const uint32_t* enable);
+int32_t VESTREL_CLOCK_SetDeepSleepFrequency(DeviceData* device, uint32_t id, uint32_t* frequency);
+int32_t VESTREL_CLOCK_GetNoClockCounters(DeviceData* device, uint32_t* count);
+int32_t VESTREL_CLOCK_GetClockCounterInfo(DeviceData* device, uint16_t index, char* name, uint32_t* word);
+int32_t VESTREL_CLOCK_GetClockCounter(DeviceData* device, char* name, uint16_t index, uint32_t* value);
+int32_t VESTREL_CLOCK_GetClockCounterCount(DeviceData* device, uint16_t index, uint32_t* value);
+/* Capability ids 0..6 of the clock observation: 0 available, 3 not (1 for id 3 and other ids). */
+int32_t VESTREL_CLOCK_QueryCapability(DeviceData* device, uint32_t id);
+/* Clock-generator outputs 1..10: the description of one entry, and routing an entry to the output. */
+int32_t VESTREL_CLOCK_GetCGOutputClockDescription(DeviceData* device, uint32_t output, uint32_t index, char* text);
+int32_t VESTREL_CLOCK_SetCGClockOutputPinControl(DeviceData* device, uint32_t output, uint32_t value);
+/* 3 without a clock-observation control, 1 when the refresh fails, else 0. */
+int32_t VESTREL_CLOCK_RealTimeClockInfo(DeviceData* device);
+int32_t VESTREL_CLOCK_GetRealTimeClockInfo(DeviceData* device, int32_t* first, int32_t* second, uint32_t flags);
+/* The LCLK DPM group: no device has an LCLK DPM control, so a good handle gives 3. */
+int32_t VESTREL_CLOCK_UpdateLCLKDPMTable(DeviceData* device, uint32_t operation);
+int32_t VESTREL_CLOCK_GetLCLKDPMStateInfo(DeviceData* device, uint32_t state, uint32_t field, uint32_t* value);
+int32_t VESTREL_CLOCK_SetLCLKDPMStateInfo(DeviceData* device, uint32_t state, uint32_t field, uint32_t value);
+int32_t VESTREL_CLOCK_GetLCLKDPMPCIEStateInfo(DeviceData* device, uint32_t state, uint32_t field, uint32_t* value);
+int32_t VESTREL_CLOCK_SetLCLKDPMPCIEStateInfo(DeviceData* device, uint32_t state, uint32_t field, uint32_t value);
+int32_t VESTREL_CLOCK_GetLCLKDPMAMSetting(DeviceData* device, uint32_t index, uint32_t setting, uint32_t* value);
+int32_t VESTREL_CLOCK_SetLCLKDPMAMSetting(DeviceData* device, uint32_t index, uint32_t setting, uint32_t value);
+int32_t VESTREL_CLOCK_LCLKDPMLoadSettingsFromFile(DeviceData* device, const char* path);
+int32_t VESTREL_CLOCK_LCLKDPMSaveSettingsToFile(DeviceData* device, const char* path);
+/* Power-state support of kind 0..4: 0 supported, 1 not (also without a Gavrel control). Kind 3: the driver
+   lets the tool control power management; kind 4: the SMC firmware runs. */
+int32_t VESTREL_PP_QueryGavrelSupport(DeviceData* device, uint32_t kind);
+
+/* The video decoder (JOQ) and encoder (JEZ) PLLs. 1 without the PLL control or when it refuses, else 0.
+   Set preference flags: 0x20 exact, 0x10 nearest. Spread-spectrum states: 1 enabled, 2 disabled, 4 none. */
+int32_t VESTREL_JOQ_GetJOQCLK(DeviceData* device, uint32_t* vclk, uint32_t* dclk);
+int32_t VESTREL_JOQ_GetUPLLVCO(DeviceData* device, uint32_t* frequency);
+int32_t VESTREL_JOQ_GetUPLLMaxVCO(DeviceData* device, uint32_t* frequency);
+int32_t VESTREL_JOQ_SetUPLLMaxVCO(DeviceData* device, uint32_t frequency);
+int32_t VESTREL_JOQ_SetJOQCLK(DeviceData* device, uint32_t vclk, uint32_t* vclkWord, uint32_t dclk,
+                              uint32_t* dclkWord, uint32_t flags);
+int32_t VESTREL_JOQ_UpdateUPLL(DeviceData* device, uint32_t enable);
+int32_t VESTREL_JOQ_GetUPLLSpreadSpectrumStatus(DeviceData* device, uint32_t* state);
+int32_t VESTREL_JOQ_SetUPLLSpreadSpectrumStatus(DeviceData* device, uint32_t state);
+int32_t VESTREL_JOQ_GetUPLLSpreadSpectrum(DeviceData* device, uint32_t* fs, double* ds);
+int32_t VESTREL_JOQ_SetUPLLSpreadSpectrum(DeviceData* device, uint32_t fs, double ds);
+int32_t VESTREL_JEZ_GetJEZCLK(DeviceData* device, uint32_t* evclk, uint32_t* ecclk);
+int32_t VESTREL_JEZ_GetJEZPLLVCO(DeviceData* device, uint32_t* frequency);
+int32_t VESTREL_JEZ_GetJEZPLLMaxVCO(DeviceData* device, uint32_t* frequency);
+int32_t VESTREL_JEZ_SetJEZPLLMaxVCO(DeviceData* device, uint32_t frequency);
+int32_t VESTREL_JEZ_SetJEZCLK(DeviceData* device, uint32_t evclk, uint32_t* evclkWord, uint32_t ecclk,
+                              uint32_t* ecclkWord, uint32_t flags);
+int32_t VESTREL_JEZ_UpdateJEZPLL(DeviceData* device, uint32_t enable);
+int32_t VESTREL_JEZ_GetJEZPLLSpreadSpectrumStatus(DeviceData* device, uint32_t* state);
+int32_t VESTREL_JEZ_SetJEZPLLSpreadSpectrumStatus(DeviceData* device, uint32_t state);
+int32_t VESTREL_JEZ_GetJEZPLLSpreadSpectrum(DeviceData* device, uint32_t* fs, double* ds);
+int32_t VESTREL_JEZ_SetJEZPLLSpreadSpectrum(DeviceData* device, uint32_t fs, double ds);
+
 #ifdef __cplusplus
 }
 #endif

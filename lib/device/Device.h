@@ -54,6 +54,8 @@ class CUSRControl;
 class CVIDVoltageControl;
 class CLCLKDPMControl;
 class CGenericI2CFlashControl;
+class CJOQPllControl;
+class CJEZPllControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -468,6 +470,9 @@ public:
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
+    // The video decoder and encoder PLL controls: no class sets them (tests do, through the setters).
+    virtual CJOQPllControl* GetJOQPllControl() { return m_pJOQPllControl; }
+    virtual CJEZPllControl* GetJEZPllControl() { return m_pJEZPllControl; }
     // Deletes every kept control (the slots stay marked, so none is made again).
     void ReleaseControls() override;
 
@@ -519,6 +524,11 @@ protected:
         m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
         m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
     ControlSlot m_I2CFlashControl;
+    // Not owned; null unless a test sets them.
+    void SetJOQPllControl(CJOQPllControl* control) { m_pJOQPllControl = control; }
+    void SetJEZPllControl(CJEZPllControl* control) { m_pJEZPllControl = control; }
+    CJOQPllControl* m_pJOQPllControl = nullptr;
+    CJEZPllControl* m_pJEZPllControl = nullptr;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

@@ -1,0 +1,637 @@
+// The scripted test device: table-driven controls that record their calls, and their adoption.
+#include "support/ScriptedDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "access/ToolLog.h"
+#include "api/mq2/ClockIds.h"
+#include "device/Tool.h"
+
+namespace hvx::test {
+
+namespace {
+
+std::string bytesText(const std::uint8_t* bytes, std::size_t count)
+{
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += std::to_string(bytes[i]);
+    }
+    return out;
+}
+
+std::string number(double value)
+{
+    std::string text = std::to_string(value);
+    while (text.size() > 1 && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+bool copyName(const std::string& name, char* text, std::uint32_t length)
+{
+    if (!text || length == 0)
+        return false;
+    const std::size_t n = std::min<std::size_t>(name.size(), length - 1);
+    std::memcpy(text, name.data(), n);
+    text[n] = '\0';
+    return true;
+}
+
+template <class T> bool put(T* out, T value)
+{
+    if (!out)
+        return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+std::string optionBytes(const ClockOptions& options)
+{
+    return bytesText(reinterpret_cast<const std::uint8_t*>(&options), sizeof(options));
+}
+
+std::string optionBytes(const ClockReadOptions& options)
+{
+    std::uint8_t bytes[9];
+    std::memcpy(bytes, options.flags, 8);
+    bytes[8] = options.refresh;
+    return bytesText(bytes, 9);
+}
+
+// ---- clock control ----
+
+bool ScriptedClockControl::record(const std::string& op, const std::string& arguments)
+{
+    return script.next(op, arguments, 1) != 0;
+}
+
+ScriptedClock* ScriptedClockControl::clockById(CLOCK_ID id)
+{
+    std::uint32_t publicId = 0;
+    if (hvx::api::mq2::ControlIdToClockId(id, publicId) && publicId <= 23) {
+        auto found = domains.find(publicId);
+        if (found != domains.end())
+            return &found->second;
+    }
+    auto found = clocks.find(id);
+    return found == clocks.end() ? nullptr : &found->second;
+}
+
+bool ScriptedClockControl::SetClocks(std::uint32_t e, std::uint32_t* newEngine, std::uint32_t m,
+                                     std::uint32_t* newMemory, std::uint32_t, ClockOptions options)
+{
+    if (!record("SetClocks", args(e, newEngine ? *newEngine : 0) + "," + args(m, newMemory ? *newMemory : 0) + "," +
+                                 optionBytes(options)))
+        return false;
+    CToolLog::Instance().AppendToMessageBuffer(message);
+    engine = e;
+    memory = m;
+    return true;
+}
+
+bool ScriptedClockControl::GetClocks(std::uint32_t* e, std::uint32_t* m, ClockReadFlags flags, bool refresh)
+{
+    if (!record("GetClocks", optionBytes(flags) + "," + args(refresh)))
+        return false;
+    return put(e, engine) && put(m, memory);
+}
+
+bool ScriptedClockControl::GetDefaultClocks(std::uint32_t* e, std::uint32_t* m)
+{
+    if (!record("GetDefaultClocks", "") || !defaultsKnown)
+        return false;
+    return put(e, defaultEngine) && put(m, defaultMemory);
+}
+
+bool ScriptedClockControl::SetClockReadOptions(ClockReadFlags flags)
+{
+    return record("SetClockReadOptions", optionBytes(flags)) && readOptionsAccepted;
+}
+
+std::uint32_t ScriptedClockControl::QueryDomain(std::uint32_t domain)
+{
+    script.next("QueryDomain", args(domain), 0);
+    auto found = domains.find(domain);
+    return found == domains.end() ? 0 : found->second.capability;
+}
+
+bool ScriptedClockControl::GetDomain(std::uint32_t domain, std::uint32_t* frequency)
+{
+    auto found = domains.find(domain);
+    return record("GetDomain", args(domain)) && found != domains.end() && put(frequency, found->second.frequency);
+}
+
+bool ScriptedClockControl::SetDomain(std::uint32_t domain, std::uint32_t frequency, ClockOptions options)
+{
+    auto found = domains.find(domain);
+    if (!record("SetDomain", args(domain, frequency) + "," + optionBytes(options)) || found == domains.end())
+        return false;
+    found->second.frequency = frequency;
+    return true;
+}
+
+bool ScriptedClockControl::GetDomainDivider(std::uint32_t domain, std::uint32_t* code, double* value)
+{
+    auto found = domains.find(domain);
+    return record("GetDomainDivider", args(domain)) && found != domains.end() &&
+           put(code, found->second.dividerCode) && put(value, found->second.divider);
+}
+
+bool ScriptedClockControl::SetDomainDivider(std::uint32_t domain, bool nearest, double value)
+{
+    auto found = domains.find(domain);
+    if (!record("SetDomainDivider", args(domain, nearest) + "," + number(value)) || found == domains.end())
+        return false;
+    found->second.divider = value;
+    return true;
+}
+
+bool ScriptedClockControl::GetDomainStatus(std::uint32_t domain, std::uint32_t* status)
+{
+    auto found = domains.find(domain);
+    return record("GetDomainStatus", args(domain)) && found != domains.end() && put(status, found->second.status);
+}
+
+std::uint32_t ScriptedClockControl::QueryClk(CLOCK_ID id)
+{
+    script.next("QueryClk", args(id), 0);
+    auto found = clocks.find(id);
+    return found == clocks.end() ? 0 : found->second.capability;
+}
+
+bool ScriptedClockControl::GetClk(CLOCK_ID id, std::uint32_t* frequency)
+{
+    auto found = clocks.find(id);
+    return record("GetClk", args(id)) && found != clocks.end() && put(frequency, found->second.frequency);
+}
+
+bool ScriptedClockControl::GetClk(CLOCK_ID id, std::uint32_t* frequency, std::uint8_t instance)
+{
+    ScriptedClock* clock = clockById(id);
+    if (!record("GetClkInstance", args(id, instance)) || !clock || instance >= clock->instanceFrequencies.size())
+        return false;
+    return put(frequency, clock->instanceFrequencies[instance]);
+}
+
+bool ScriptedClockControl::SetClk(CLOCK_ID id, std::uint32_t frequency, ClockOptions options)
+{
+    auto found = clocks.find(id);
+    if (!record("SetClk", args(id, frequency) + "," + optionBytes(options)) || found == clocks.end())
+        return false;
+    found->second.frequency = frequency;
+    return true;
+}
+
+bool ScriptedClockControl::SetClk(CLOCK_ID id, std::uint32_t frequency, std::uint8_t instance, ClockOptions options)
+{
+    ScriptedClock* clock = clockById(id);
+    if (!record("SetClkInstance", args(id, frequency) + "," + args(instance) + "," + optionBytes(options)) || !clock ||
+        instance >= clock->instanceFrequencies.size())
+        return false;
+    clock->instanceFrequencies[instance] = frequency;
+    return true;
+}
+
+bool ScriptedClockControl::GetClkDivider(CLOCK_ID id, std::uint32_t* code, double* value)
+{
+    auto found = clocks.find(id);
+    return record("GetClkDivider", args(id)) && found != clocks.end() && put(code, found->second.dividerCode) &&
+           put(value, found->second.divider);
+}
+
+bool ScriptedClockControl::SetClkDivider(CLOCK_ID id, bool nearest, double value)
+{
+    auto found = clocks.find(id);
+    if (!record("SetClkDivider", args(id, nearest) + "," + number(value)) || found == clocks.end())
+        return false;
+    found->second.divider = value;
+    return true;
+}
+
+bool ScriptedClockControl::GetClkStatus(CLOCK_ID id, std::uint32_t* status)
+{
+    auto found = clocks.find(id);
+    return record("GetClkStatus", args(id)) && found != clocks.end() && put(status, found->second.status);
+}
+
+bool ScriptedClockControl::GetClkStatus(CLOCK_ID id, std::uint8_t instance, std::uint32_t* status)
+{
+    ScriptedClock* clock = clockById(id);
+    if (!record("GetClkStatusInstance", args(id, instance)) || !clock || instance >= clock->instanceStatus.size())
+        return false;
+    return put(status, clock->instanceStatus[instance]);
+}
+
+std::uint32_t ScriptedClockControl::GetClkInstanceCount(CLOCK_ID id)
+{
+    script.next("GetClkInstanceCount", args(id), 0);
+    ScriptedClock* clock = clockById(id);
+    if (!clock || clock->instanceFrequencies.empty())
+        return 1;
+    return static_cast<std::uint32_t>(clock->instanceFrequencies.size());
+}
+
+bool ScriptedClockControl::GetClkName(CLOCK_ID id, std::uint8_t instance, char* text, std::uint32_t length)
+{
+    ScriptedClock* clock = clockById(id);
+    if (!record("GetClkName", args(id, instance)) || !clock)
+        return false;
+    if (instance < clock->instanceNames.size())
+        return copyName(clock->instanceNames[instance], text, length);
+    return copyName(clock->name, text, length);
+}
+
+bool ScriptedClockControl::GetClkMeasured(CLOCK_ID id, std::uint8_t instance, std::uint32_t* frequency)
+{
+    ScriptedClock* clock = clockById(id);
+    if (!record("GetClkMeasured", args(id, instance)) || !clock || instance >= clock->instanceMeasured.size())
+        return false;
+    return put(frequency, clock->instanceMeasured[instance]);
+}
+
+std::uint32_t ScriptedClockControl::QueryPLL(CLOCK_ID id)
+{
+    script.next("QueryPLL", args(id), 0);
+    auto found = plls.find(id);
+    return found == plls.end() ? 0 : found->second.capability;
+}
+
+bool ScriptedClockControl::GetPLLClock(CLOCK_ID id, std::uint32_t* frequency)
+{
+    auto found = plls.find(id);
+    return record("GetPLLClock", args(id)) && found != plls.end() && put(frequency, found->second.frequency);
+}
+
+bool ScriptedClockControl::GetPLLStatus(CLOCK_ID id, std::uint32_t* status)
+{
+    auto found = plls.find(id);
+    return record("GetPLLStatus", args(id)) && found != plls.end() && put(status, found->second.status);
+}
+
+bool ScriptedClockControl::SetPLL(CLOCK_ID id, std::uint32_t frequency, ClockOptions options)
+{
+    auto found = plls.find(id);
+    if (!record("SetPLL", args(id, frequency) + "," + optionBytes(options)) || found == plls.end())
+        return false;
+    found->second.frequency = frequency;
+    return true;
+}
+
+bool ScriptedClockControl::GetPLLDivider(CLOCK_ID id, std::uint32_t* code, double* value)
+{
+    auto found = plls.find(id);
+    return record("GetPLLDivider", args(id)) && found != plls.end() && put(code, found->second.dividerCode) &&
+           put(value, found->second.divider);
+}
+
+bool ScriptedClockControl::SetPLLDivider(CLOCK_ID id, bool nearest, double value)
+{
+    auto found = plls.find(id);
+    if (!record("SetPLLDivider", args(id, nearest) + "," + number(value)) || found == plls.end())
+        return false;
+    found->second.divider = value;
+    return true;
+}
+
+bool ScriptedClockControl::GetPLLRefClock(CLOCK_ID id, std::uint32_t* frequency)
+{
+    auto found = plls.find(id);
+    return record("GetPLLRefClock", args(id)) && found != plls.end() && put(frequency, found->second.reference);
+}
+
+bool ScriptedClockControl::GetPLLName(CLOCK_ID id, char* text, std::uint32_t length)
+{
+    auto found = plls.find(id);
+    return record("GetPLLName", args(id)) && found != plls.end() && copyName(found->second.name, text, length);
+}
+
+bool ScriptedClockControl::GetPLLDFSCount(CLOCK_ID id, std::uint32_t* count)
+{
+    auto found = plls.find(id);
+    return record("GetPLLDFSCount", args(id)) && found != plls.end() &&
+           put(count, static_cast<std::uint32_t>(found->second.children.size()));
+}
+
+bool ScriptedClockControl::GetPLLClockIndex(CLOCK_ID id, std::uint32_t child, CLOCK_ID* childId,
+                                            std::uint8_t* instance)
+{
+    auto found = plls.find(id);
+    if (!record("GetPLLClockIndex", args(id, child)) || found == plls.end() ||
+        child >= found->second.children.size())
+        return false;
+    return put(childId, found->second.children[child].first) && put(instance, found->second.children[child].second);
+}
+
+bool ScriptedClockControl::CheckClock(CLOCK_ID id, std::uint32_t frequency, ClockOptions options)
+{
+    return record("CheckClock", args(id, frequency) + "," + optionBytes(options)) && refused.count(id) == 0;
+}
+
+bool ScriptedClockControl::SetClocksInstance(std::uint32_t e, std::uint32_t* engineWord, std::uint32_t m,
+                                             std::uint32_t* memoryWord, ClockOptions options, std::uint32_t instance)
+{
+    CToolLog::Instance().AppendToMessageBuffer(message);
+    return record("SetClocksInstance", args(e, engineWord ? *engineWord : 0) + "," +
+                                           args(m, memoryWord ? *memoryWord : 0) + "," + optionBytes(options) + "," +
+                                           args(instance));
+}
+
+bool ScriptedClockControl::GetClocksInstance(std::uint32_t* engine0, std::uint32_t* engine1, std::uint32_t* m,
+                                             ClockReadOptions options)
+{
+    return record("GetClocksInstance", optionBytes(options)) && put(engine0, engine) && put(engine1, engine + 1) &&
+           put(m, memory);
+}
+
+bool ScriptedClockControl::EnableDisableClockFeature(CLOCK_ID id, std::uint32_t kind, bool enable)
+{
+    return record("EnableDisableClockFeature", args(id, kind) + "," + args(enable)) && featureSwitchAccepted;
+}
+
+bool ScriptedClockControl::SetDeepSleepFrequency(CLOCK_ID id, std::uint32_t* frequency)
+{
+    return record("SetDeepSleepFrequency", args(id, frequency ? *frequency : 0)) && deepSleepAccepted;
+}
+
+void ScriptedClockControl::SetDriverJOQClocks(std::uint32_t vclk, std::uint32_t dclk)
+{
+    script.next("SetDriverJOQClocks", args(vclk, dclk), 0);
+    driverJOQ = {vclk, dclk};
+}
+
+void ScriptedClockControl::SetDriverJEZClocks(std::uint32_t evclk, std::uint32_t ecclk)
+{
+    script.next("SetDriverJEZClocks", args(evclk, ecclk), 0);
+    driverJEZ = {evclk, ecclk};
+}
+
+// ---- observation control ----
+
+bool ScriptedObservationControl::SetCGClockOutputPinControl(std::uint32_t select, std::uint32_t value)
+{
+    auto found = outputs.find(select);
+    return script.next("SetCGClockOutputPinControl", args(select, value), 1) != 0 && found != outputs.end() &&
+           value < found->second.size();
+}
+
+bool ScriptedObservationControl::GetCGOutputClockDescription(std::uint32_t select, std::uint32_t value,
+                                                             std::string& text)
+{
+    auto found = outputs.find(select);
+    if (script.next("GetCGOutputClockDescription", args(select, value), 1) == 0 || found == outputs.end() ||
+        value >= found->second.size())
+        return false;
+    text = found->second[value];
+    return true;
+}
+
+bool ScriptedObservationControl::QueryCapability()
+{
+    return script.next("QueryCapability", "", 1) != 0 && capable;
+}
+
+bool ScriptedObservationControl::QueryOutputCapability(std::uint32_t index)
+{
+    return script.next("QueryOutputCapability", args(index), 1) != 0 && outputCapabilities.count(index) != 0;
+}
+
+bool ScriptedObservationControl::IsObservationSupported()
+{
+    return script.next("IsObservationSupported", "", 1) != 0 && observation;
+}
+
+std::uint32_t ScriptedObservationControl::GetClockCounterCount()
+{
+    script.next("GetClockCounterCount", "", 0);
+    return static_cast<std::uint32_t>(counters.size());
+}
+
+bool ScriptedObservationControl::GetClockCounterName(std::uint32_t counterId, std::string& name)
+{
+    if (script.next("GetClockCounterName", args(counterId), 1) == 0 || counterId >= counters.size())
+        return false;
+    name = counters[counterId].name;
+    return true;
+}
+
+bool ScriptedObservationControl::IsClockCounterValid(std::uint32_t counterId)
+{
+    return script.next("IsClockCounterValid", args(counterId), 1) != 0 && (counterId & 0xFFFF) < counters.size();
+}
+
+bool ScriptedObservationControl::GetClockMeasured(std::uint32_t counterId, std::uint32_t* frequency)
+{
+    if (script.next("GetClockMeasured", args(counterId), 1) == 0 || counterId >= counters.size() ||
+        !counters[counterId].readable)
+        return false;
+    return put(frequency, counters[counterId].measured);
+}
+
+bool ScriptedObservationControl::GetRealTimeClockInfo(std::int32_t* first, std::int32_t* second)
+{
+    if (script.next("GetRealTimeClockInfo", "", 1) == 0 || !realTimeKnown)
+        return false;
+    if (first)
+        *first = realTimeFirst;
+    if (second)
+        *second = realTimeSecond;
+    return true;
+}
+
+// ---- CPU clock control ----
+
+bool ScriptedCPUClockControl::SetCoreClock(std::uint32_t frequency, std::uint32_t core, std::uint8_t option0,
+                                           std::uint8_t option1, std::uint8_t option2)
+{
+    if (script.next("SetCoreClock", args(frequency, core) + "," + args(option0, option1) + "," + args(option2), 1) ==
+            0 ||
+        cores.count(core) == 0)
+        return false;
+    cores[core] = frequency;
+    return true;
+}
+
+bool ScriptedCPUClockControl::GetCoreClock(std::uint32_t core, std::uint32_t* frequency)
+{
+    auto found = cores.find(core);
+    return script.next("GetCoreClock", args(core), 1) != 0 && found != cores.end() && put(frequency, found->second);
+}
+
+// ---- decoder and encoder PLLs ----
+
+bool ScriptedJOQPll::GetJOQCLK(std::uint32_t* vclkOut, std::uint32_t* dclkOut)
+{
+    return script.next("GetJOQCLK", "", 1) != 0 && put(vclkOut, vclk) && put(dclkOut, dclk);
+}
+bool ScriptedJOQPll::GetUPLLVCO(std::uint32_t* frequency)
+{
+    return script.next("GetUPLLVCO", "", 1) != 0 && put(frequency, vco);
+}
+bool ScriptedJOQPll::GetUPLLMaxVCO(std::uint32_t* frequency)
+{
+    return script.next("GetUPLLMaxVCO", "", 1) != 0 && put(frequency, maxVco);
+}
+bool ScriptedJOQPll::SetUPLLMaxVCO(std::uint32_t frequency)
+{
+    maxVco = frequency;
+    return script.next("SetUPLLMaxVCO", args(frequency), 1) != 0;
+}
+bool ScriptedJOQPll::SetJOQCLK(std::uint32_t vclkIn, std::uint32_t* vclkWord, std::uint32_t dclkIn,
+                               std::uint32_t* dclkWord, std::uint32_t preference)
+{
+    const bool ok = script.next("SetJOQCLK",
+                                args(vclkIn, vclkWord ? *vclkWord : 0) + "," + args(dclkIn, dclkWord ? *dclkWord : 0) +
+                                    "," + args(preference),
+                                1) != 0;
+    if (ok) {
+        vclk = vclkIn;
+        dclk = dclkIn;
+    }
+    return ok;
+}
+bool ScriptedJOQPll::UpdateUPLL(bool apply)
+{
+    return script.next("UpdateUPLL", args(apply), 1) != 0;
+}
+bool ScriptedJOQPll::GetUPLLSpreadSpectrumStatus(std::uint32_t* state)
+{
+    return script.next("GetUPLLSpreadSpectrumStatus", "", 1) != 0 && put(state, spreadState);
+}
+bool ScriptedJOQPll::SetUPLLSpreadSpectrumStatus(bool enable)
+{
+    return script.next("SetUPLLSpreadSpectrumStatus", args(enable), 1) != 0;
+}
+bool ScriptedJOQPll::GetUPLLSpreadSpectrum(std::uint32_t* fsOut, double* dsOut)
+{
+    return script.next("GetUPLLSpreadSpectrum", "", 1) != 0 && put(fsOut, fs) && put(dsOut, ds);
+}
+bool ScriptedJOQPll::SetUPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn)
+{
+    return script.next("SetUPLLSpreadSpectrum", args(fsIn) + "," + number(dsIn), 1) != 0;
+}
+
+bool ScriptedJEZPll::GetJEZCLK(std::uint32_t* evclkOut, std::uint32_t* ecclkOut)
+{
+    return script.next("GetJEZCLK", "", 1) != 0 && put(evclkOut, evclk) && put(ecclkOut, ecclk);
+}
+bool ScriptedJEZPll::GetJEZPLLVCO(std::uint32_t* frequency)
+{
+    return script.next("GetJEZPLLVCO", "", 1) != 0 && put(frequency, vco);
+}
+bool ScriptedJEZPll::GetJEZPLLMaxVCO(std::uint32_t* frequency)
+{
+    return script.next("GetJEZPLLMaxVCO", "", 1) != 0 && put(frequency, maxVco);
+}
+bool ScriptedJEZPll::SetJEZPLLMaxVCO(std::uint32_t frequency)
+{
+    maxVco = frequency;
+    return script.next("SetJEZPLLMaxVCO", args(frequency), 1) != 0;
+}
+bool ScriptedJEZPll::SetJEZCLK(std::uint32_t evclkIn, std::uint32_t* evclkWord, std::uint32_t ecclkIn,
+                               std::uint32_t* ecclkWord, std::uint32_t preference)
+{
+    const bool ok = script.next("SetJEZCLK",
+                                args(evclkIn, evclkWord ? *evclkWord : 0) + "," +
+                                    args(ecclkIn, ecclkWord ? *ecclkWord : 0) + "," + args(preference),
+                                1) != 0;
+    if (ok) {
+        evclk = evclkIn;
+        ecclk = ecclkIn;
+    }
+    return ok;
+}
+bool ScriptedJEZPll::UpdateJEZPLL(bool apply)
+{
+    return script.next("UpdateJEZPLL", args(apply), 1) != 0;
+}
+bool ScriptedJEZPll::GetJEZPLLSpreadSpectrumStatus(std::uint32_t* state)
+{
+    return script.next("GetJEZPLLSpreadSpectrumStatus", "", 1) != 0 && put(state, spreadState);
+}
+bool ScriptedJEZPll::SetJEZPLLSpreadSpectrumStatus(bool enable)
+{
+    return script.next("SetJEZPLLSpreadSpectrumStatus", args(enable), 1) != 0;
+}
+bool ScriptedJEZPll::GetJEZPLLSpreadSpectrum(std::uint32_t* fsOut, double* dsOut)
+{
+    return script.next("GetJEZPLLSpreadSpectrum", "", 1) != 0 && put(fsOut, fs) && put(dsOut, ds);
+}
+bool ScriptedJEZPll::SetJEZPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn)
+{
+    return script.next("SetJEZPLLSpreadSpectrum", args(fsIn) + "," + number(dsIn), 1) != 0;
+}
+
+// ---- devices ----
+
+ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)
+    : CGraphicsDevice(0, 0, nullptr), m_controls(controls)
+{
+    SetJOQPllControl(controls.joqPll.get());
+    SetJEZPllControl(controls.jezPll.get());
+}
+
+bool ScriptedGraphicsDevice::GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value)
+{
+    if (!m_controls.stretcherBytes || index >= m_controls.stretcherBytes->size())
+        return false;
+    value = (*m_controls.stretcherBytes)[index];
+    return true;
+}
+
+bool ScriptedGraphicsDevice::GetClockStretcherStatus(std::uint32_t& word)
+{
+    if (!m_controls.stretcherWord)
+        return false;
+    word = *m_controls.stretcherWord;
+    return true;
+}
+
+ScriptedCPUNode::ScriptedCPUNode(CDEVICE_TYPE kind, std::uint32_t index, ScriptedDieControls* controls)
+    : CCPUDevice(kind, index, nullptr), m_pControls(controls)
+{
+}
+
+ScriptedSystem::ScriptedSystem(std::uint32_t ccds, std::uint32_t coresPerCcd, bool graphics)
+    : m_ccds(ccds), m_coresPerCcd(coresPerCcd), m_graphics(graphics)
+{
+}
+
+void ScriptedSystem::adopt()
+{
+    CTool& tool = CTool::Instance();
+    if (m_graphics) {
+        graphicsDevice = static_cast<ScriptedGraphicsDevice*>(
+            tool.AdoptForTests(std::make_unique<ScriptedGraphicsDevice>(gpu)));
+        gpuHandle = graphicsDevice->GetHandle();
+    }
+    auto* package = static_cast<ScriptedCPUNode*>(
+        tool.AdoptForTests(std::make_unique<ScriptedCPUNode>(CDevice::CDEVICE_TYPE_PACKAGE, 0, nullptr)));
+    auto* dieNode = static_cast<ScriptedCPUNode*>(
+        tool.AdoptForTests(std::make_unique<ScriptedCPUNode>(CDevice::CDEVICE_TYPE_DIE, 0, &die)));
+    package->AddChild(dieNode);
+    packageHandle = package->GetHandle();
+    dieHandle = dieNode->GetHandle();
+    std::uint32_t coreIndex = 0;
+    for (std::uint32_t c = 0; c < m_ccds; ++c) {
+        auto* ccd = static_cast<ScriptedCPUNode*>(
+            tool.AdoptForTests(std::make_unique<ScriptedCPUNode>(CDevice::CDEVICE_TYPE_CCD, c, nullptr)));
+        dieNode->AddChild(ccd);
+        ccdHandles.push_back(ccd->GetHandle());
+        for (std::uint32_t k = 0; k < m_coresPerCcd; ++k) {
+            auto* core = static_cast<ScriptedCPUNode*>(tool.AdoptForTests(
+                std::make_unique<ScriptedCPUNode>(CDevice::CDEVICE_TYPE_CORE, coreIndex++, nullptr)));
+            ccd->AddChild(core);
+            coreHandles.push_back(core->GetHandle());
+        }
+    }
+}
+
+} // namespace hvx::test

@@ -1,0 +1,285 @@
+// A scripted test device for the flat interfaces and the pages: a graphics device and a CPU tree (package,
+// die, CCDs, cores) whose feature controls answer from tables, record every call with its arguments and
+// can throw from any operation. The registry adopts them as enumeration lists the devices it finds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/CPUClockControl.h"
+#include "controls/ClockControl.h"
+#include "controls/ClockControlSlots.h"
+#include "controls/ClockObservationControl.h"
+#include "controls/JOQPllControl.h"
+#include "device/Device.h"
+#include "support/Script.h"
+
+namespace hvx::test {
+
+// The option bytes of a clock-set request as text ("0,1,0,..."), for the call record.
+std::string optionBytes(const ClockOptions& options);
+std::string optionBytes(const ClockReadOptions& options);
+
+// One clock of the scripted clock control: a named domain (public number 0..23) or a clock by control id.
+struct ScriptedClock {
+    std::uint32_t capability = 0x3; // the control's capability word
+    std::uint32_t frequency = 0;    // 10 kHz
+    std::uint32_t status = 0;
+    std::uint32_t dividerCode = 0;
+    double divider = 0.0;
+    // Per-instance frequency, status, name and measured value; empty: one instance.
+    std::vector<std::uint32_t> instanceFrequencies;
+    std::vector<std::uint32_t> instanceStatus;
+    std::vector<std::string> instanceNames;
+    std::vector<std::uint32_t> instanceMeasured;
+    std::string name;
+};
+
+// One PLL of the scripted clock control, by control id.
+struct ScriptedPll {
+    std::uint32_t capability = 0x1;
+    std::uint32_t frequency = 0;
+    std::uint32_t reference = 0;
+    std::uint32_t status = 0x2;
+    std::uint32_t dividerCode = 0;
+    double divider = 0.0;
+    std::string name;
+    // Tree children: control id and instance.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> children;
+};
+
+// A clock control over tables. An operation on a clock the tables lack answers false (0 for a query).
+class ScriptedClockControl : public CClockControl, public CClockControlSlots {
+public:
+    using CClockControlSlots::CLOCK_ID;
+    using CClockControlSlots::GetClk;
+    using CClockControlSlots::GetClkDivider;
+    using CClockControlSlots::GetClkStatus;
+    using CClockControlSlots::GetPLLDFSCount;
+    using CClockControlSlots::GetPLLName;
+    using CClockControlSlots::SetClk;
+    using CClockControlSlots::SetClkDivider;
+
+    Script script;
+    std::map<std::uint32_t, ScriptedClock> domains; // public domain 0..23
+    std::map<CLOCK_ID, ScriptedClock> clocks;       // by control id
+    std::map<CLOCK_ID, ScriptedPll> plls;           // by control id
+    std::set<CLOCK_ID> refused;                     // the clock check refuses these control ids
+    std::uint32_t engine = 0, memory = 0;           // GetClocks / SetClocks
+    std::uint32_t defaultEngine = 0, defaultMemory = 0;
+    bool defaultsKnown = true;
+    bool readOptionsAccepted = true;
+    bool featureSwitchAccepted = false;
+    bool deepSleepAccepted = false;
+    std::pair<std::uint32_t, std::uint32_t> driverJOQ{0, 0}, driverJEZ{0, 0};
+    // Text SetClocks and SetClocksInstance leave in the tool log's message buffer.
+    std::string message;
+
+    // The clock the tables hold for a control id: a named domain (public ids 0..23) or a by-id clock.
+    ScriptedClock* clockById(CLOCK_ID id);
+
+    // The landed operations.
+    bool SetClocks(std::uint32_t engine, std::uint32_t* newEngine, std::uint32_t memory, std::uint32_t* newMemory,
+                   std::uint32_t reserved, ClockOptions options) override;
+    bool GetClocks(std::uint32_t* engine, std::uint32_t* memory, ClockReadFlags flags, bool refresh) override;
+    bool GetDefaultClocks(std::uint32_t* engine, std::uint32_t* memory) override;
+    bool SetClockReadOptions(ClockReadFlags flags) override;
+
+    // The slots.
+    std::uint32_t QueryDomain(std::uint32_t domain) override;
+    bool GetDomain(std::uint32_t domain, std::uint32_t* frequency) override;
+    bool SetDomain(std::uint32_t domain, std::uint32_t frequency, ClockOptions options) override;
+    bool GetDomainDivider(std::uint32_t domain, std::uint32_t* code, double* value) override;
+    bool SetDomainDivider(std::uint32_t domain, bool nearest, double value) override;
+    bool GetDomainStatus(std::uint32_t domain, std::uint32_t* status) override;
+    std::uint32_t QueryClk(CLOCK_ID id) override;
+    bool GetClk(CLOCK_ID id, std::uint32_t* frequency) override;
+    bool GetClk(CLOCK_ID id, std::uint32_t* frequency, std::uint8_t instance) override;
+    bool SetClk(CLOCK_ID id, std::uint32_t frequency, ClockOptions options) override;
+    bool SetClk(CLOCK_ID id, std::uint32_t frequency, std::uint8_t instance, ClockOptions options) override;
+    bool GetClkDivider(CLOCK_ID id, std::uint32_t* code, double* value) override;
+    bool SetClkDivider(CLOCK_ID id, bool nearest, double value) override;
+    bool GetClkStatus(CLOCK_ID id, std::uint32_t* status) override;
+    bool GetClkStatus(CLOCK_ID id, std::uint8_t instance, std::uint32_t* status) override;
+    std::uint32_t GetClkInstanceCount(CLOCK_ID id) override;
+    bool GetClkName(CLOCK_ID id, std::uint8_t instance, char* text, std::uint32_t length) override;
+    bool GetClkMeasured(CLOCK_ID id, std::uint8_t instance, std::uint32_t* frequency) override;
+    std::uint32_t QueryPLL(CLOCK_ID id) override;
+    bool GetPLLClock(CLOCK_ID id, std::uint32_t* frequency) override;
+    bool GetPLLStatus(CLOCK_ID id, std::uint32_t* status) override;
+    bool SetPLL(CLOCK_ID id, std::uint32_t frequency, ClockOptions options) override;
+    bool GetPLLDivider(CLOCK_ID id, std::uint32_t* code, double* value) override;
+    bool SetPLLDivider(CLOCK_ID id, bool nearest, double value) override;
+    bool GetPLLRefClock(CLOCK_ID id, std::uint32_t* frequency) override;
+    bool GetPLLName(CLOCK_ID id, char* text, std::uint32_t length) override;
+    bool GetPLLDFSCount(CLOCK_ID id, std::uint32_t* count) override;
+    bool GetPLLClockIndex(CLOCK_ID id, std::uint32_t child, CLOCK_ID* childId, std::uint8_t* instance) override;
+    bool CheckClock(CLOCK_ID id, std::uint32_t frequency, ClockOptions options) override;
+    bool SetClocksInstance(std::uint32_t engine, std::uint32_t* engineWord, std::uint32_t memory,
+                           std::uint32_t* memoryWord, ClockOptions options, std::uint32_t instance) override;
+    bool GetClocksInstance(std::uint32_t* engine0, std::uint32_t* engine1, std::uint32_t* memory,
+                           ClockReadOptions options) override;
+    bool EnableDisableClockFeature(CLOCK_ID id, std::uint32_t kind, bool enable) override;
+    bool SetDeepSleepFrequency(CLOCK_ID id, std::uint32_t* frequency) override;
+    void SetDriverJOQClocks(std::uint32_t vclk, std::uint32_t dclk) override;
+    void SetDriverJEZClocks(std::uint32_t evclk, std::uint32_t ecclk) override;
+
+private:
+    bool record(const std::string& op, const std::string& arguments);
+};
+
+// A clock-observation control: outputs 1..10 with their description entries, and measured counters.
+class ScriptedObservationControl : public CClockObservationControl {
+public:
+    struct Counter {
+        std::string name;
+        std::uint32_t measured = 0;
+        bool readable = true;
+    };
+    Script script;
+    bool capable = true;
+    bool observation = true;
+    // Output select 0..9 (interface output id minus 1) → its description entries.
+    std::map<std::uint32_t, std::vector<std::string>> outputs;
+    std::set<std::uint32_t> outputCapabilities; // indexes 0..2 that QueryOutputCapability answers yes
+    std::vector<Counter> counters;
+    bool realTimeKnown = true;
+    std::int32_t realTimeFirst = 0, realTimeSecond = 0;
+
+    bool SetCGClockOutputPinControl(std::uint32_t select, std::uint32_t value) override;
+    bool GetCGOutputClockDescription(std::uint32_t select, std::uint32_t value, std::string& text) override;
+    bool QueryCapability() override;
+    bool QueryOutputCapability(std::uint32_t index) override;
+    bool IsObservationSupported() override;
+    std::uint32_t GetClockCounterCount() override;
+    bool GetClockCounterName(std::uint32_t counterId, std::string& name) override;
+    bool IsClockCounterValid(std::uint32_t counterId) override;
+    bool GetClockMeasured(std::uint32_t counterId, std::uint32_t* frequency) override;
+    bool GetRealTimeClockInfo(std::int32_t* first, std::int32_t* second) override;
+};
+
+// The CPU clock control of a scripted die: core clocks in MHz.
+class ScriptedCPUClockControl : public CCPUClockControl {
+public:
+    Script script;
+    std::map<std::uint32_t, std::uint32_t> cores;
+
+    bool SetCoreClock(std::uint32_t frequency, std::uint32_t core, std::uint8_t option0, std::uint8_t option1,
+                      std::uint8_t option2) override;
+    bool GetCoreClock(std::uint32_t core, std::uint32_t* frequency) override;
+};
+
+// The video decoder PLL: the answers of every operation come from the script (1 yes, 0 no).
+class ScriptedJOQPll : public CJOQPllControl {
+public:
+    Script script;
+    std::uint32_t vclk = 0, dclk = 0, vco = 0, maxVco = 0, spreadState = 1, fs = 0;
+    double ds = 0.0;
+
+    bool GetJOQCLK(std::uint32_t* vclkOut, std::uint32_t* dclkOut) override;
+    bool GetUPLLVCO(std::uint32_t* frequency) override;
+    bool GetUPLLMaxVCO(std::uint32_t* frequency) override;
+    bool SetUPLLMaxVCO(std::uint32_t frequency) override;
+    bool SetJOQCLK(std::uint32_t vclkIn, std::uint32_t* vclkWord, std::uint32_t dclkIn, std::uint32_t* dclkWord,
+                   std::uint32_t preference) override;
+    bool UpdateUPLL(bool apply) override;
+    bool GetUPLLSpreadSpectrumStatus(std::uint32_t* state) override;
+    bool SetUPLLSpreadSpectrumStatus(bool enable) override;
+    bool GetUPLLSpreadSpectrum(std::uint32_t* fsOut, double* dsOut) override;
+    bool SetUPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn) override;
+};
+
+// The video encoder PLL, as its decoder twin.
+class ScriptedJEZPll : public CJEZPllControl {
+public:
+    Script script;
+    std::uint32_t evclk = 0, ecclk = 0, vco = 0, maxVco = 0, spreadState = 1, fs = 0;
+    double ds = 0.0;
+
+    bool GetJEZCLK(std::uint32_t* evclkOut, std::uint32_t* ecclkOut) override;
+    bool GetJEZPLLVCO(std::uint32_t* frequency) override;
+    bool GetJEZPLLMaxVCO(std::uint32_t* frequency) override;
+    bool SetJEZPLLMaxVCO(std::uint32_t frequency) override;
+    bool SetJEZCLK(std::uint32_t evclkIn, std::uint32_t* evclkWord, std::uint32_t ecclkIn, std::uint32_t* ecclkWord,
+                   std::uint32_t preference) override;
+    bool UpdateJEZPLL(bool apply) override;
+    bool GetJEZPLLSpreadSpectrumStatus(std::uint32_t* state) override;
+    bool SetJEZPLLSpreadSpectrumStatus(bool enable) override;
+    bool GetJEZPLLSpreadSpectrum(std::uint32_t* fsOut, double* dsOut) override;
+    bool SetJEZPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn) override;
+};
+
+// The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
+// scripting them while the registry holds the devices). Null members answer "no control".
+struct ScriptedGraphicsControls {
+    std::unique_ptr<ScriptedClockControl> clock = std::make_unique<ScriptedClockControl>();
+    std::unique_ptr<ScriptedObservationControl> observation = std::make_unique<ScriptedObservationControl>();
+    std::unique_ptr<ScriptedJOQPll> joqPll = std::make_unique<ScriptedJOQPll>();
+    std::unique_ptr<ScriptedJEZPll> jezPll = std::make_unique<ScriptedJEZPll>();
+    // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
+    std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
+    std::unique_ptr<std::uint32_t> stretcherWord;
+};
+
+struct ScriptedDieControls {
+    std::unique_ptr<ScriptedClockControl> clock = std::make_unique<ScriptedClockControl>();
+    std::unique_ptr<ScriptedCPUClockControl> cpuClock = std::make_unique<ScriptedCPUClockControl>();
+    std::unique_ptr<ScriptedObservationControl> observation = std::make_unique<ScriptedObservationControl>();
+};
+
+// A graphics device without a PCI function whose feature getters answer the scripted controls.
+class ScriptedGraphicsDevice : public CGraphicsDevice {
+public:
+    // The decoder and encoder PLL controls are taken as the controls hold them now.
+    explicit ScriptedGraphicsDevice(ScriptedGraphicsControls& controls);
+    CClockControl* GetClockControl() override { return m_controls.clock.get(); }
+    CClockObservationControl* GetClockObservationControl() override { return m_controls.observation.get(); }
+    bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
+    bool GetClockStretcherStatus(std::uint32_t& word) override;
+
+private:
+    ScriptedGraphicsControls& m_controls;
+};
+
+// A node of the scripted CPU tree; a die answers its scripted controls.
+class ScriptedCPUNode : public CCPUDevice {
+public:
+    ScriptedCPUNode(CDEVICE_TYPE kind, std::uint32_t index, ScriptedDieControls* controls);
+    CClockControl* GetClockControl() override { return m_pControls ? m_pControls->clock.get() : nullptr; }
+    CCPUClockControl* GetCPUClockControl() override { return m_pControls ? m_pControls->cpuClock.get() : nullptr; }
+    CClockObservationControl* GetClockObservationControl() override
+    {
+        return m_pControls ? m_pControls->observation.get() : nullptr;
+    }
+
+private:
+    ScriptedDieControls* m_pControls;
+};
+
+// The scripted devices of one test. adopt() hands them to the registry (graphics device first, then the
+// CPU tree package → die → CCDs → cores) and notes their handles. The controls outlive the registry's
+// devices; CTool::ResetForTests releases the devices.
+class ScriptedSystem {
+public:
+    // ccds CCDs of coresPerCcd cores each under one die of one package; graphics: whether the graphics
+    // device is listed at all.
+    explicit ScriptedSystem(std::uint32_t ccds = 2, std::uint32_t coresPerCcd = 2, bool graphics = true);
+    void adopt();
+
+    ScriptedGraphicsControls gpu;
+    ScriptedDieControls die;
+    std::uint32_t gpuHandle = 0, packageHandle = 0, dieHandle = 0;
+    std::vector<std::uint32_t> ccdHandles, coreHandles;
+    ScriptedGraphicsDevice* graphicsDevice = nullptr;
+
+private:
+    std::uint32_t m_ccds, m_coresPerCcd;
+    bool m_graphics;
+};
+
+} // namespace hvx::test
