@@ -114,6 +114,12 @@ int32_t MQ2_GetVBIOSInfo(uint32_t handle, uint32_t item, char* buffer, uint32_t 
 // 3 shadow copy at C0000h, 4 ROM, 5 accepted but never served). The buffer must hold 0x10000 bytes.
 #define MQ2_VBIOS_IMAGE_SIZE 0x10000u
 int32_t MQ2_RetrieveVBIOSImage(uint32_t handle, uint8_t* buffer, uint32_t length, uint32_t* size, int32_t source);
+// Writes the device's image to the named file (opened as given), or, for an empty text, to
+// "branox<device id in four hex digits>.bin" in the working directory, whose name is copied back into the
+// buffer (at most length - 1 characters). 1 for a null buffer, length 0 or a failed write.
+int32_t MQ2_DumpVBIOSImage(uint32_t handle, char* buffer, uint32_t length);
+// The name of the file the device's image was read from; 1 when it came from another source.
+int32_t MQ2_RetrieveVBIOSFilename(uint32_t handle, char* buffer, uint32_t length);
 int32_t MQ2_QueryRegistryEntry(uint32_t handle, const char* name, uint32_t* value);
 int32_t MQ2_WriteRegistryEntry(uint32_t handle, const char* name, uint32_t value);
 int32_t MQ2_QueryRegistryPath(uint32_t handle, char* buffer, uint32_t length);

@@ -52,6 +52,8 @@ int32_t VESTREL_GetISRNumber(DeviceData* device, uint32_t* first, uint32_t* seco
 int32_t VESTREL_GetASICType(DeviceData* device, char* buffer);
 int32_t VESTREL_RetrieveVBIOSImage(DeviceData* device, uint8_t* buffer, uint32_t length, uint32_t* size,
                                    int32_t source);
+int32_t VESTREL_DumpVBIOSImage(DeviceData* device, char* buffer, uint32_t length);
+int32_t VESTREL_RetrieveVBIOSFilename(DeviceData* device, char* buffer, uint32_t length);
 int32_t VESTREL_GetHWInfo(DeviceData* device, uint32_t item, uint32_t* value);
 int32_t VESTREL_GetCUConfig(DeviceData* device, char* buffer, uint32_t length);
 int32_t VESTREL_GetEVVParameter(DeviceData* device, uint32_t id, float* value);

@@ -282,3 +282,26 @@ TEST_F(ApiTest, VideoPllCallsAreInertWithoutTheirControls)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// Device-information items 14, 17 and 21 write their "not known" value only on the kinds that have them.
+TEST_F(VestrelClockTest, SecureItemsAreWrittenOnlyForTheirKinds)
+{
+    for (std::uint32_t item : {14u, 17u, 21u}) {
+        SCOPED_TRACE(item);
+        for (std::uint32_t handle : {m_system.ccdHandles[0], m_system.coreHandles[0]}) {
+            std::uint32_t value = kMarker;
+            EXPECT_EQ(MQ2_GetDeviceInfo(handle, item, &value), 1);
+            EXPECT_EQ(value, kMarker);
+        }
+        // The scripted die has not done its secure check: status 1 with the item's "not known" value.
+        std::uint32_t value = kMarker;
+        EXPECT_EQ(MQ2_GetDeviceInfo(die(), item, &value), 1);
+        EXPECT_EQ(value, item == 17 ? 0u : 255u);
+    }
+}
+
+} // namespace
+} // namespace hvx::test

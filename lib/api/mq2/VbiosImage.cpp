@@ -1,12 +1,17 @@
 // The video BIOS image family of the second-generation interface: the image copied after a reload from a
-// chosen source.
+// chosen source, written to a file, and the name of the file it was read from.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <shared_mutex>
+#include <string>
 
 #include "access/ToolLog.h"
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
+#include "api/MQ2Frame.h"
+#include "api/Vestrel.h"
 #include "device/Device.h"
 #include "device/Tool.h"
 
@@ -89,6 +94,65 @@ int32_t MQ2_RetrieveVBIOSImage(uint32_t handle, uint8_t* buffer, uint32_t length
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());
     return retrieveVBIOSImage(handle, buffer, length, size, source);
+}
+
+int32_t MQ2_DumpVBIOSImage(uint32_t handle, char* buffer, uint32_t length)
+{
+    return hvx::api::mq2::entryPoint("MQ2_DumpVBIOSImage", [&]() -> std::int32_t {
+        std::shared_lock<FairSharedMutex> guard(deviceGuard());
+        CGraphicsDevice* graphics = graphicsFromHandle(handle);
+        if (!graphics || buffer == nullptr || length == 0)
+            return 1;
+        // The caller's text ends at its NUL or at the buffer's end, whichever comes first.
+        const std::string given(buffer, strnlen(buffer, length));
+        std::string name = given;
+        if (name.empty()) {
+            char generated[32];
+            std::snprintf(generated, sizeof generated, "branox%04x.bin", graphics->GetDeviceID());
+            name = generated;
+        }
+        // The image is read on the first request.
+        graphics->GetVBIOSImage();
+        if (!graphics->DumpROMImage(name)) {
+            CToolLog::Instance().Error << "VESTREL_DumpVBIOSImage() - failed to dump VBIOS image to a file : " << given
+                                       << std::endl;
+            return 1;
+        }
+        if (given.empty())
+            copyText(buffer, length, name);
+        return 0;
+    });
+}
+
+int32_t MQ2_RetrieveVBIOSFilename(uint32_t handle, char* buffer, uint32_t length)
+{
+    return hvx::api::mq2::entryPoint("MQ2_RetrieveVBIOSFilename", [&]() -> std::int32_t {
+        std::shared_lock<FairSharedMutex> guard(deviceGuard());
+        CGraphicsDevice* graphics = graphicsFromHandle(handle);
+        if (!graphics || !graphics->IsVBIOSImageFromFile())
+            return 1;
+        return copyText(buffer, length, graphics->GetVBIOSImageFileName()) ? 0 : 1;
+    });
+}
+
+int32_t VESTREL_DumpVBIOSImage(DeviceData* device, char* buffer, uint32_t length)
+{
+    return hvx::api::mq2::entryPoint("VESTREL_DumpVBIOSImage", [&]() -> std::int32_t {
+        std::uint32_t handle = 0;
+        if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0)
+            return 1;
+        return MQ2_DumpVBIOSImage(handle, buffer, length);
+    });
+}
+
+int32_t VESTREL_RetrieveVBIOSFilename(DeviceData* device, char* buffer, uint32_t length)
+{
+    return hvx::api::mq2::entryPoint("VESTREL_RetrieveVBIOSFilename", [&]() -> std::int32_t {
+        std::uint32_t handle = 0;
+        if (VESTREL_GetMQ2HandleFromDevice(device, &handle) != 0)
+            return 1;
+        return MQ2_RetrieveVBIOSFilename(handle, buffer, length);
+    });
 }
 
 } // extern "C"
