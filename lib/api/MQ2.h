@@ -209,6 +209,26 @@ int32_t MQ2_CLOCK_GetClockCounterCount(uint32_t handle, uint16_t index, uint32_t
 /* Always 3. */
 int32_t MQ2_CLOCK_Reserved(uint32_t handle);
 
+/* DPM of a graphics device per component (1 LCLK, 2 SCLK, 3 MCLK, 4 PCIe, 5..17 further clocks, 90..100,
+   128). Status 1 for a handle that names no graphics device (not 3). */
+typedef int32_t MQJ_DPM_COMPONENT_ID;
+/* The power-state control's clock index of a component; 0xFFFFFFFF for a component without one. */
+uint32_t MQ2_CLOCK_TranslateClockId(MQJ_DPM_COMPONENT_ID component);
+/* Control ids: 1 DPM on (2) or off (0), 2 current level, 5 level count, 8 state byte, 9 DPM off, 10 forced,
+   11 activity (3 when not known). The value is set to 0 first. */
+int32_t MQ2_CLOCK_GetDPMStatus(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t* value);
+/* Control id 1: DPM on for value 2, off for any other; 1 when the control refuses, 3 without a control. */
+int32_t MQ2_CLOCK_SetDPMControl(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t value);
+/* Control id 6: the level's information text within length bytes; component 92 the level's voltage ("%.2f")
+   with the colour word 0xFF000000 above and 0x0000FF00 below the fused reference. */
+int32_t MQ2_CLOCK_GetDPMStateInfo(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t state,
+                                  char* text, uint32_t length, uint32_t* colour);
+/* Control id 7: whether the level is enabled, and switching it. */
+int32_t MQ2_CLOCK_GetDPMStateStatus(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t state,
+                                    uint8_t* active);
+int32_t MQ2_CLOCK_SetDPMStateControl(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t state,
+                                     uint32_t enable);
+
 #ifdef __cplusplus
 }
 

@@ -127,6 +127,15 @@ int32_t VESTREL_CLOCK_GetLCLKDPMAMSetting(DeviceData* device, uint32_t index, ui
 int32_t VESTREL_CLOCK_SetLCLKDPMAMSetting(DeviceData* device, uint32_t index, uint32_t setting, uint32_t value);
 int32_t VESTREL_CLOCK_LCLKDPMLoadSettingsFromFile(DeviceData* device, const char* path);
 int32_t VESTREL_CLOCK_LCLKDPMSaveSettingsToFile(DeviceData* device, const char* path);
+/* DPM per component: forwarders of the second-generation DPM calls. */
+int32_t VESTREL_CLOCK_GetDPMStatus(DeviceData* device, int32_t component, int32_t controlId, uint32_t* value);
+int32_t VESTREL_CLOCK_SetDPMControl(DeviceData* device, int32_t component, int32_t controlId, uint32_t value);
+int32_t VESTREL_CLOCK_GetDPMStateInfo(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                      char* text, uint32_t length, uint32_t* colour);
+int32_t VESTREL_CLOCK_GetDPMStateStatus(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                        uint8_t* active);
+int32_t VESTREL_CLOCK_SetDPMStateControl(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                         uint32_t enable);
 /* Power-state support of kind 0..4: 0 supported, 1 not (also without a Gavrel control). Kind 3: the driver
    lets the tool control power management; kind 4: the SMC firmware runs. */
 int32_t VESTREL_PP_QueryGavrelSupport(DeviceData* device, uint32_t kind);

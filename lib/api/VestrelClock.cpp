@@ -195,6 +195,40 @@ int32_t VESTREL_CLOCK_GetClockCounterCount(DeviceData* device, uint16_t index, u
                    [&](std::uint32_t h) { return MQ2_CLOCK_GetClockCounterCount(h, index, value); });
 }
 
+int32_t VESTREL_CLOCK_GetDPMStatus(DeviceData* device, int32_t component, int32_t controlId, uint32_t* value)
+{
+    return forward("VESTREL_CLOCK_GetDPMStatus", device,
+                   [&](std::uint32_t h) { return MQ2_CLOCK_GetDPMStatus(h, component, controlId, value); });
+}
+
+int32_t VESTREL_CLOCK_SetDPMControl(DeviceData* device, int32_t component, int32_t controlId, uint32_t value)
+{
+    return forward("VESTREL_CLOCK_SetDPMControl", device,
+                   [&](std::uint32_t h) { return MQ2_CLOCK_SetDPMControl(h, component, controlId, value); });
+}
+
+int32_t VESTREL_CLOCK_GetDPMStateInfo(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                      char* text, uint32_t length, uint32_t* colour)
+{
+    return forward("VESTREL_CLOCK_GetDPMStateInfo", device, [&](std::uint32_t h) {
+        return MQ2_CLOCK_GetDPMStateInfo(h, component, controlId, state, text, length, colour);
+    });
+}
+
+int32_t VESTREL_CLOCK_GetDPMStateStatus(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                        uint8_t* active)
+{
+    return forward("VESTREL_CLOCK_GetDPMStateStatus", device,
+                   [&](std::uint32_t h) { return MQ2_CLOCK_GetDPMStateStatus(h, component, controlId, state, active); });
+}
+
+int32_t VESTREL_CLOCK_SetDPMStateControl(DeviceData* device, int32_t component, int32_t controlId, uint32_t state,
+                                         uint32_t enable)
+{
+    return forward("VESTREL_CLOCK_SetDPMStateControl", device,
+                   [&](std::uint32_t h) { return MQ2_CLOCK_SetDPMStateControl(h, component, controlId, state, enable); });
+}
+
 int32_t VESTREL_CLOCK_QueryCapability(DeviceData* device, uint32_t id)
 {
     return onDevice("VESTREL_CLOCK_QueryCapability", device, [&](CGraphicsDevice& d) -> std::int32_t {

@@ -569,6 +569,112 @@ bool ScriptedJEZPll::SetJEZPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn)
     return script.next("SetJEZPLLSpreadSpectrum", args(fsIn) + "," + number(dsIn), 1) != 0;
 }
 
+// ---- power state ----
+
+bool ScriptedGavrel::IsDPMControlAvailable()
+{
+    return script.next("IsDPMControlAvailable", "", 1) != 0 && controlAvailable;
+}
+bool ScriptedGavrel::IsDPMSupported(std::uint32_t index)
+{
+    return script.next("IsDPMSupported", args(index), 1) != 0 && find(index) && find(index)->supported;
+}
+bool ScriptedGavrel::IsDPMEnabled(std::uint32_t index)
+{
+    return script.next("IsDPMEnabled", args(index), 1) != 0 && find(index) && find(index)->enabled;
+}
+bool ScriptedGavrel::EnableDPM(std::uint32_t index, bool enable)
+{
+    if (script.next("EnableDPM", args(index, enable), 1) == 0 || !enableAccepted || !find(index))
+        return false;
+    find(index)->enabled = enable;
+    return true;
+}
+std::uint32_t ScriptedGavrel::GetCurrentDPMState(std::uint32_t index)
+{
+    script.next("GetCurrentDPMState", args(index), 0);
+    return find(index) ? find(index)->current : 0;
+}
+std::uint32_t ScriptedGavrel::GetDPMLevelCount(std::uint32_t index)
+{
+    script.next("GetDPMLevelCount", args(index), 0);
+    return find(index) ? find(index)->levels : 0;
+}
+std::uint8_t ScriptedGavrel::GetDPMStateByte(std::uint32_t index)
+{
+    script.next("GetDPMStateByte", args(index), 0);
+    return find(index) ? find(index)->stateByte : 0;
+}
+std::uint8_t ScriptedGavrel::IsDPMOff(std::uint32_t index)
+{
+    script.next("IsDPMOff", args(index), 0);
+    return find(index) ? find(index)->off : 1;
+}
+std::uint8_t ScriptedGavrel::IsDPMUnforced(std::uint32_t index)
+{
+    script.next("IsDPMUnforced", args(index), 0);
+    return find(index) ? find(index)->unforced : 1;
+}
+bool ScriptedGavrel::GetDPMActivity(std::uint32_t index, std::uint32_t* value)
+{
+    if (script.next("GetDPMActivity", args(index), 1) == 0 || !find(index) || !find(index)->activityKnown)
+        return false;
+    return put(value, find(index)->activity);
+}
+bool ScriptedGavrel::GetDPMStateInfoText(std::uint32_t index, std::uint32_t level, char* text, std::uint32_t length)
+{
+    Index* entry = find(index);
+    if (script.next("GetDPMStateInfoText", args(index, level) + "," + args(length), 1) == 0 || !entry ||
+        level >= entry->infoTexts.size())
+        return false;
+    return copyName(entry->infoTexts[level], text, length);
+}
+bool ScriptedGavrel::HasTableFreeInfo()
+{
+    return script.next("HasTableFreeInfo", "", 1) != 0 && tableFree;
+}
+bool ScriptedGavrel::IsDpmStateActive(std::uint32_t index, std::uint32_t level)
+{
+    return script.next("IsDpmStateActive", args(index, level), 1) != 0 && find(index) &&
+           find(index)->activeLevels.count(level) != 0;
+}
+bool ScriptedGavrel::SetDPMStateEnable(std::uint32_t index, std::uint32_t level, bool enable)
+{
+    Index* entry = find(index);
+    if (script.next("SetDPMStateEnable", args(index, level) + "," + args(enable), 1) == 0 || !entry)
+        return false;
+    if (enable)
+        entry->activeLevels.insert(level);
+    else
+        entry->activeLevels.erase(level);
+    return true;
+}
+bool ScriptedGavrel::GetVoltageClockDependency(std::uint32_t level, std::uint32_t& clock, std::uint32_t& voltage)
+{
+    auto found = dependencies.find(level);
+    if (script.next("GetVoltageClockDependency", args(level), 1) == 0 || found == dependencies.end())
+        return false;
+    clock = found->second.first;
+    voltage = found->second.second;
+    return true;
+}
+bool ScriptedGavrel::GetEVVVoltage(std::uint32_t clockMHz, float voltage, float& result)
+{
+    auto found = evvVoltages.find(clockMHz);
+    if (script.next("GetEVVVoltage", args(clockMHz) + "," + number(voltage), 1) == 0 || found == evvVoltages.end())
+        return false;
+    result = found->second;
+    return true;
+}
+
+bool ScriptedHWID::GetEVVParameter(std::uint32_t id, float& value)
+{
+    if (id != 2 || !referenceKnown)
+        return false;
+    value = reference;
+    return true;
+}
+
 // ---- devices ----
 
 ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)

@@ -15,6 +15,9 @@
 #include "controls/ClockControl.h"
 #include "controls/ClockControlSlots.h"
 #include "controls/ClockObservationControl.h"
+#include "controls/GavrelDpmSlots.h"
+#include "controls/GavrelTable.h"
+#include "controls/HWIDControl.h"
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
@@ -214,6 +217,88 @@ public:
     bool SetJEZPLLSpreadSpectrum(std::uint32_t fsIn, double dsIn) override;
 };
 
+// The power-state control's DPM operations over a table per power-state clock index.
+class ScriptedGavrel : public CGavrelDpmSlots {
+public:
+    struct Index {
+        bool supported = true;
+        bool enabled = true;
+        std::uint32_t current = 0;
+        std::uint32_t levels = 0;
+        std::uint8_t stateByte = 0;
+        std::uint8_t off = 0;      // 0: DPM runs
+        std::uint8_t unforced = 1; // 0: a level is forced
+        bool activityKnown = true;
+        std::uint32_t activity = 0;
+        std::vector<std::string> infoTexts; // per level
+        std::set<std::uint32_t> activeLevels;
+    };
+    Script script;
+    std::map<std::uint32_t, Index> indexes;
+    bool controlAvailable = true;
+    bool tableFree = false;
+    bool enableAccepted = true;
+    // The voltage row: clock (10 kHz) and voltage (mV) of a level, the EVV voltage (V) of a clock in MHz.
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> dependencies;
+    std::map<std::uint32_t, float> evvVoltages;
+
+    bool IsDPMControlAvailable() override;
+    bool IsDPMSupported(std::uint32_t index) override;
+    bool IsDPMEnabled(std::uint32_t index) override;
+    bool EnableDPM(std::uint32_t index, bool enable) override;
+    std::uint32_t GetCurrentDPMState(std::uint32_t index) override;
+    std::uint32_t GetDPMLevelCount(std::uint32_t index) override;
+    std::uint8_t GetDPMStateByte(std::uint32_t index) override;
+    std::uint8_t IsDPMOff(std::uint32_t index) override;
+    std::uint8_t IsDPMUnforced(std::uint32_t index) override;
+    bool GetDPMActivity(std::uint32_t index, std::uint32_t* value) override;
+    bool GetDPMStateInfoText(std::uint32_t index, std::uint32_t level, char* text, std::uint32_t length) override;
+    bool HasTableFreeInfo() override;
+    bool IsDpmStateActive(std::uint32_t index, std::uint32_t level) override;
+    bool SetDPMStateEnable(std::uint32_t index, std::uint32_t level, bool enable) override;
+    bool GetVoltageClockDependency(std::uint32_t level, std::uint32_t& clock, std::uint32_t& voltage) override;
+    bool GetEVVVoltage(std::uint32_t clockMHz, float voltage, float& result) override;
+
+private:
+    Index* find(std::uint32_t index) { return indexes.count(index) ? &indexes[index] : nullptr; }
+};
+
+// A power-state table without content: only its presence matters to the flat interface.
+class ScriptedGavrelTable : public CGavrelTable {
+public:
+    ScriptedGavrelTable() : CGavrelTable(nullptr) {}
+    void OnTableImported() override {}
+    bool IsSupportedRevision(std::uint32_t, std::uint32_t) override { return true; }
+    CGavrelTable* Clone() override { return new ScriptedGavrelTable(); }
+    bool IsValueIdSupported(std::uint32_t) override { return false; }
+    bool SetClockValue(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
+    bool GetClockValue(std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
+    bool GetClockValue(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
+    bool GetMaxClockValue(std::uint32_t, std::uint32_t*) override { return false; }
+    bool HasVoltageLevels(std::uint32_t) override { return false; }
+    bool SetVoltageValue(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
+    bool GetVoltageValue(std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
+    bool GetVoltageValue(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
+    bool SpareCheckC() override { return false; }
+    void GetModeText(char*, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    bool GetPPModeFromName(const std::string&, std::int32_t*) override { return false; }
+    bool IsFanTableDefined() override { return false; }
+};
+
+// A hardware-id control whose EVV reference voltage (parameter 2) the test sets.
+class ScriptedHWID : public CHWIDControl {
+public:
+    using CHWIDControl::GetEVVParameter;
+    ScriptedHWID() : CHWIDControl(nullptr) {}
+    bool referenceKnown = true;
+    float reference = 0.0f;
+    bool GetHWInfoItem1(std::uint32_t&) override { return false; }
+    bool GetActiveCUCount(std::uint32_t&) override { return false; }
+    bool GetEVVROperDPMState(std::uint32_t, std::uint32_t, std::uint32_t&, float) override { return false; }
+    bool GetVDDCPowerPerDPMState(std::uint32_t, std::uint32_t, std::uint32_t&) override { return false; }
+    bool GetEVVParameter(std::uint32_t id, float& value) override;
+};
+
 // The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
 // scripting them while the registry holds the devices). Null members answer "no control".
 struct ScriptedGraphicsControls {
@@ -221,6 +306,9 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedObservationControl> observation = std::make_unique<ScriptedObservationControl>();
     std::unique_ptr<ScriptedJOQPll> joqPll = std::make_unique<ScriptedJOQPll>();
     std::unique_ptr<ScriptedJEZPll> jezPll = std::make_unique<ScriptedJEZPll>();
+    std::unique_ptr<ScriptedGavrel> gavrel = std::make_unique<ScriptedGavrel>();
+    std::unique_ptr<ScriptedGavrelTable> gavrelTable = std::make_unique<ScriptedGavrelTable>();
+    std::unique_ptr<ScriptedHWID> hwid = std::make_unique<ScriptedHWID>();
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -233,12 +321,15 @@ struct ScriptedDieControls {
 };
 
 // A graphics device without a PCI function whose feature getters answer the scripted controls.
-class ScriptedGraphicsDevice : public CGraphicsDevice {
+class ScriptedGraphicsDevice : public CGraphicsDevice, public CGavrelDpmSource {
 public:
     // The decoder and encoder PLL controls are taken as the controls hold them now.
     explicit ScriptedGraphicsDevice(ScriptedGraphicsControls& controls);
     CClockControl* GetClockControl() override { return m_controls.clock.get(); }
     CClockObservationControl* GetClockObservationControl() override { return m_controls.observation.get(); }
+    CGavrelDpmSlots* GetGavrelDpm() override { return m_controls.gavrel.get(); }
+    CGavrelTable* GetGavrelTable() override { return m_controls.gavrelTable.get(); }
+    CHWIDControl* GetHWIDControl() override { return m_controls.hwid.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
