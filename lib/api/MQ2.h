@@ -229,6 +229,18 @@ int32_t MQ2_CLOCK_GetDPMStateStatus(uint32_t handle, MQJ_DPM_COMPONENT_ID compon
 int32_t MQ2_CLOCK_SetDPMStateControl(uint32_t handle, MQJ_DPM_COMPONENT_ID component, int32_t controlId, uint32_t state,
                                      uint32_t enable);
 
+/* Fuses of a graphics device. Status 1 without a device or fuse control, or when the control refuses; 3 for
+   a device of another kind. */
+int32_t MQ2_EFUSE_GetFuseCount(uint32_t handle, uint32_t* count);
+/* The text (within length bytes) and word of one entry; the text starts empty, the word 0, the flag 1. */
+int32_t MQ2_EFUSE_GetFuseInfo(uint32_t handle, uint32_t index, char* text, uint32_t length, uint32_t* word,
+                              uint32_t* flag);
+/* A dump of fuse bits firstBit..lastBit of a die. *text points at the calling thread's dump text, which its
+   next call of this function replaces: copy the text before calling again. */
+int32_t MQ2_EFUSE_ReadFuseByIndex(uint32_t handle, uint8_t mode, uint32_t dieType, uint32_t dieIndex, uint32_t firstBit,
+                                  uint32_t lastBit, const char** text, uint32_t* length);
+int32_t MQ2_EFUSE_SendFuseCommand(uint32_t handle, uint32_t first, uint32_t second);
+
 #ifdef __cplusplus
 }
 

@@ -675,6 +675,47 @@ bool ScriptedHWID::GetEVVParameter(std::uint32_t id, float& value)
     return true;
 }
 
+// ---- fuses ----
+
+bool ScriptedEfuse::GetFuseCount(std::int32_t& count)
+{
+    count = static_cast<std::int32_t>(entries.size());
+    return script.next("GetFuseCount", "", 1) != 0;
+}
+
+bool ScriptedEfuse::GetFuseInfo(std::uint32_t index, char* text, std::uint32_t length, std::uint32_t& value)
+{
+    if (script.next("GetFuseInfo", args(index, length), 1) == 0 || index >= entries.size())
+        return false;
+    value = entries[index].second;
+    return copyName(entries[index].first, text, length);
+}
+
+std::string ScriptedEfuse::dumpOf(std::uint32_t mode, std::uint32_t dieType, std::uint32_t dieIndex,
+                                  std::uint32_t firstBit, std::uint32_t lastBit)
+{
+    const std::string unit = "[" + args(mode, dieType) + "," + args(dieIndex, firstBit) + "," + args(lastBit) + "]";
+    std::string text;
+    for (std::uint32_t bit = firstBit; bit <= lastBit && bit < firstBit + 64; ++bit)
+        text += unit;
+    return text;
+}
+
+bool ScriptedEfuse::ReadDieFuseByIndex(std::uint8_t mode, std::uint32_t dieType, std::uint32_t dieIndex,
+                                       std::uint32_t firstBit, std::uint32_t lastBit, std::string& text)
+{
+    if (script.next("ReadDieFuseByIndex", args(mode, dieType) + "," + args(dieIndex, firstBit) + "," + args(lastBit),
+                    1) == 0)
+        return false;
+    text = dumpOf(mode, dieType, dieIndex, firstBit, lastBit);
+    return true;
+}
+
+bool ScriptedEfuse::SendFuseCommand(std::uint32_t first, std::uint32_t second)
+{
+    return script.next("SendFuseCommand", args(first, second), 1) != 0;
+}
+
 // ---- devices ----
 
 ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)

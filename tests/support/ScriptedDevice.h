@@ -15,6 +15,7 @@
 #include "controls/ClockControl.h"
 #include "controls/ClockControlSlots.h"
 #include "controls/ClockObservationControl.h"
+#include "controls/EfuseControl.h"
 #include "controls/GavrelDpmSlots.h"
 #include "controls/GavrelTable.h"
 #include "controls/HWIDControl.h"
@@ -299,6 +300,23 @@ public:
     bool GetEVVParameter(std::uint32_t id, float& value) override;
 };
 
+// A fuse control: entries with texts and words; a dump names its arguments, repeated to the bit count.
+class ScriptedEfuse : public CEfuseControl {
+public:
+    using CEfuseControl::GetFuseInfo;
+    Script script;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    bool ReadEfuseByFile(const std::string&, bool) override { return false; }
+    bool GetFuseCount(std::int32_t& count) override;
+    bool GetFuseInfo(std::uint32_t index, char* text, std::uint32_t length, std::uint32_t& value) override;
+    bool ReadDieFuseByIndex(std::uint8_t mode, std::uint32_t dieType, std::uint32_t dieIndex, std::uint32_t firstBit,
+                            std::uint32_t lastBit, std::string& text) override;
+    bool SendFuseCommand(std::uint32_t first, std::uint32_t second) override;
+    // The dump text of a call with these arguments.
+    static std::string dumpOf(std::uint32_t mode, std::uint32_t dieType, std::uint32_t dieIndex,
+                              std::uint32_t firstBit, std::uint32_t lastBit);
+};
+
 // The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
 // scripting them while the registry holds the devices). Null members answer "no control".
 struct ScriptedGraphicsControls {
@@ -309,6 +327,7 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedGavrel> gavrel = std::make_unique<ScriptedGavrel>();
     std::unique_ptr<ScriptedGavrelTable> gavrelTable = std::make_unique<ScriptedGavrelTable>();
     std::unique_ptr<ScriptedHWID> hwid = std::make_unique<ScriptedHWID>();
+    std::unique_ptr<ScriptedEfuse> efuse = std::make_unique<ScriptedEfuse>();
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -330,6 +349,7 @@ public:
     CGavrelDpmSlots* GetGavrelDpm() override { return m_controls.gavrel.get(); }
     CGavrelTable* GetGavrelTable() override { return m_controls.gavrelTable.get(); }
     CHWIDControl* GetHWIDControl() override { return m_controls.hwid.get(); }
+    CEfuseControl* GetEfuseControl() override { return m_controls.efuse.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
