@@ -241,6 +241,20 @@ int32_t MQ2_EFUSE_ReadFuseByIndex(uint32_t handle, uint8_t mode, uint32_t dieTyp
                                   uint32_t lastBit, const char** text, uint32_t* length);
 int32_t MQ2_EFUSE_SendFuseCommand(uint32_t handle, uint32_t first, uint32_t second);
 
+/* PCIe debug of a graphics device or CPU die: public ids translated to the PCIe control's own; status 0 when
+   the control's operation succeeds, 1 otherwise (no device, another kind, no control, an id the tables do
+   not list, a refusal). */
+int32_t MQ2_PCIE_GetDebugStatus(uint32_t handle, uint32_t id, uint32_t* buffer, uint32_t word);
+int32_t MQ2_PCIE_SetDebugControl(uint32_t handle, uint32_t id, uint32_t value);
+int32_t MQ2_PCIE_SetDebugParameter(uint32_t handle, uint32_t id, const int32_t* values, const char* text);
+/* PHY eye capture and parsing of the control's eye buffer. */
+int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle);
+int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle);
+/* PHY margining: CPU dies only. */
+int32_t MQ2_PCIE_PhyMargining(uint32_t handle);
+int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle);
+int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle);
+
 #ifdef __cplusplus
 }
 

@@ -140,6 +140,10 @@ int32_t VESTREL_CLOCK_SetDPMStateControl(DeviceData* device, int32_t component, 
    lets the tool control power management; kind 4: the SMC firmware runs. */
 int32_t VESTREL_PP_QueryGavrelSupport(DeviceData* device, uint32_t kind);
 
+/* PCIe debug status and controls: forwarders of the second-generation calls. */
+int32_t VESTREL_PCIE_GetDebugStatus(DeviceData* device, uint32_t id, uint32_t* buffer, uint32_t word);
+int32_t VESTREL_PCIE_SetDebugControl(DeviceData* device, uint32_t id, uint32_t value);
+
 /* The video decoder (JOQ) and encoder (JEZ) PLLs. 1 without the PLL control or when it refuses, else 0.
    Set preference flags: 0x20 exact, 0x10 nearest. Spread-spectrum states: 1 enabled, 2 disabled, 4 none. */
 int32_t VESTREL_JOQ_GetJOQCLK(DeviceData* device, uint32_t* vclk, uint32_t* dclk);

@@ -455,6 +455,34 @@ public:
     {
         return static_cast<std::uint32_t>(script.next("EqReport", args(lane, value), 0));
     }
+    // The debug operations record their control ids; 1 (success) unless scripted otherwise.
+    std::uint32_t PCIEGetStatus(std::uint32_t kind, std::uint32_t* buffer, std::uint32_t index) override
+    {
+        if (buffer)
+            *buffer = 0x600 + kind;
+        return static_cast<std::uint32_t>(script.next("GetStatus", args(kind, index), 1));
+    }
+    std::uint32_t PCIESetControl(std::uint32_t kind, std::uint32_t value, std::uint32_t extra) override
+    {
+        return static_cast<std::uint32_t>(script.next("SetControl", args(kind, value) + "," + args(extra), 1));
+    }
+    std::uint32_t PCIESetParameter(std::uint32_t kind, const std::int32_t* values, const char* text) override
+    {
+        return static_cast<std::uint32_t>(
+            script.next("SetParameter", args(kind) + "," + (values ? std::to_string(values[0]) + "," +
+                                                                       std::to_string(values[1])
+                                                                 : std::string("null")) +
+                                            "," + (text ? text : "null"),
+                        1));
+    }
+    std::uint32_t GetEyeImage() override { return static_cast<std::uint32_t>(script.next("EyeImage", "", 1)); }
+    std::uint32_t parse_phy_eye_image_from_buffer() override
+    {
+        return static_cast<std::uint32_t>(script.next("ParseEye", "", 1));
+    }
+    std::uint32_t phy_margining() override { return static_cast<std::uint32_t>(script.next("PhyMargining", "", 1)); }
+    std::uint32_t AuxOperationB() override { return static_cast<std::uint32_t>(script.next("Parallel2D", "", 1)); }
+    std::uint32_t AuxOperationD() override { return static_cast<std::uint32_t>(script.next("Slice2D", "", 1)); }
 };
 
 // A security-processor control; a negative answer refuses, otherwise it is the value read.
