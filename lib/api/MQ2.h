@@ -255,6 +255,36 @@ int32_t MQ2_PCIE_PhyMargining(uint32_t handle);
 int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle);
 int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle);
 
+/* Firmware test messages of a CPU-tree or graphics device's SMU debug control. Status 1 without a device,
+   3 for another kind, no control or a message index at or past the count (GetMessageDescription: 1).
+   Outputs are cleared first; texts are copied with at most length - 1 characters and a NUL. */
+int32_t MQ2_SMUDEBUG_GetMessageCount(uint32_t handle, uint32_t* count);
+int32_t MQ2_SMUDEBUG_GetMessageId(uint32_t handle, uint32_t index, uint32_t* id);
+int32_t MQ2_SMUDEBUG_GetMessageName(uint32_t handle, uint32_t index, char* text, uint32_t length);
+int32_t MQ2_SMUDEBUG_GetMessageDescription(uint32_t handle, uint32_t index, char* text, uint32_t length);
+int32_t MQ2_SMUDEBUG_GetArgumentCount(uint32_t handle, uint32_t index, uint32_t* count);
+int32_t MQ2_SMUDEBUG_GetArgumentInfo(uint32_t handle, uint32_t index, uint32_t argument, uint32_t* kind,
+                                     uint32_t* valueList, uint32_t* minimum, uint32_t* maximum, uint32_t* hexadecimal,
+                                     uint32_t* shift);
+/* Also known to callers as MQ2_SMUDEBUG_GetMessageHasOutput. */
+int32_t MQ2_SMUDEBUG_HasOutput(uint32_t handle, uint32_t index, uint32_t* flag);
+/* Sends the catalogue message id with the caller's first min(count, the catalogue's count) words, the rest
+   zero; null words with a count above 0 give 1. size is not used. */
+int32_t MQ2_SMUDEBUG_SendMessage(uint32_t handle, uint32_t id, uint32_t count, const uint32_t* words, uint32_t size,
+                                 uint32_t* responseLength);
+int32_t MQ2_SMUDEBUG_GetMessageResponseText(uint32_t handle, uint32_t id, char* text, uint32_t length);
+/* A raw message through mailbox kind 0..4 of the device's SMC control (2 the test mailbox); 1 for another
+   kind, a mailbox the family lacks, null words with a count above 0 or a refusal. */
+int32_t MQ2_SMC_SendMessage(uint32_t handle, uint32_t kind, uint32_t id, uint32_t count, const uint32_t* words,
+                            uint32_t resultCount, uint32_t* results);
+/* A firmware table from the file (opened as given) with the table message's value; graphics devices only. */
+int32_t MQ2_SMC_TableSend(uint32_t handle, const char* path, uint32_t value);
+/* AVFS lists 0 fuses, 1 VFT table, 2 margin table (the SMC control's; no family has items: 1), 3 the fuse
+   entries of MQ2_EFUSE_GetFuseCount/GetFuseInfo. Also known to callers as GetTableEntryCount/GetTableEntry. */
+int32_t MQ2_AVFS_GetItemCount(uint32_t handle, uint32_t list, uint32_t* count);
+int32_t MQ2_AVFS_GetItemInfo(uint32_t handle, uint32_t list, uint32_t index, char* text, uint32_t length,
+                             uint32_t* value, uint32_t* flag);
+
 #ifdef __cplusplus
 }
 

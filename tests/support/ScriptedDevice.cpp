@@ -716,6 +716,106 @@ bool ScriptedEfuse::SendFuseCommand(std::uint32_t first, std::uint32_t second)
     return script.next("SendFuseCommand", args(first, second), 1) != 0;
 }
 
+// ---- firmware messages ----
+
+std::uint32_t ScriptedSmuDebug::GetMessageCount()
+{
+    return static_cast<std::uint32_t>(rows.size());
+}
+bool ScriptedSmuDebug::GetMessageId(std::uint32_t index, std::uint32_t* id)
+{
+    return index < rows.size() && put(id, rows[index].id);
+}
+bool ScriptedSmuDebug::GetMessageName(std::uint32_t row, std::string& name)
+{
+    if (script.next("GetMessageName", args(row), 1) == 0 || row >= rows.size())
+        return false;
+    name = rows[row].name;
+    return true;
+}
+bool ScriptedSmuDebug::GetMessageDescription(std::uint32_t row, std::string& description)
+{
+    if (script.next("GetMessageDescription", args(row), 1) == 0 || row >= rows.size())
+        return false;
+    description = rows[row].description;
+    return true;
+}
+bool ScriptedSmuDebug::GetArgumentCount(std::uint32_t row, std::uint32_t* count)
+{
+    return row < rows.size() && put(count, static_cast<std::uint32_t>(rows[row].arguments.size()));
+}
+bool ScriptedSmuDebug::GetArgumentInfo(std::uint32_t row, std::uint32_t argument, SMUDebugArgumentDesc* info)
+{
+    if (row >= rows.size() || argument >= rows[row].arguments.size() || !info)
+        return false;
+    *info = rows[row].arguments[argument];
+    return true;
+}
+bool ScriptedSmuDebug::HasOutput(std::uint32_t row, bool* hasOutput)
+{
+    return row < rows.size() && put(hasOutput, rows[row].hasOutput);
+}
+bool ScriptedSmuDebug::GetMessageResponseText(std::uint32_t id, std::string& text)
+{
+    if (script.next("GetMessageResponseText", args(id), 1) == 0)
+        return false;
+    text = "response of " + args(id);
+    return true;
+}
+bool ScriptedSmuDebug::SendMessage(std::uint32_t id, const std::uint32_t* arguments, std::uint32_t argumentCount,
+                                   std::uint32_t* output, std::uint32_t* response)
+{
+    std::string words;
+    for (std::uint32_t i = 0; i < argumentCount; ++i)
+        words += "," + args(arguments[i]);
+    if (script.next("SendMessage", args(id, argumentCount) + words, 1) == 0)
+        return false;
+    if (output)
+        *output = argumentCount > 0 ? arguments[0] : 0;
+    if (response)
+        *response = 1;
+    return true;
+}
+
+bool ScriptedSmc::mailbox(std::uint32_t kind, std::uint32_t message, std::uint32_t count, const std::uint32_t* inputs,
+                          std::uint32_t outputCount, std::uint32_t* outputs)
+{
+    std::string words;
+    for (std::uint32_t i = 0; i < count; ++i)
+        words += "," + args(inputs[i]);
+    if (script.next("Mailbox", args(kind, message) + "," + args(count) + words, 1) == 0 || missing.count(kind))
+        return false;
+    if (outputCount > 0 && outputs)
+        outputs[0] = message + 1;
+    return true;
+}
+bool ScriptedSmc::send_cmd_return_value(std::uint32_t message, std::uint32_t argumentCount, std::uint32_t* arguments,
+                                        std::uint32_t resultCount, std::uint32_t* results, std::uint32_t*)
+{
+    return mailbox(2, message, argumentCount, arguments, resultCount, results);
+}
+bool ScriptedSmc::send_ppcmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                          std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t*)
+{
+    return mailbox(0, message, inputCount, inputs, outputCount, outputs);
+}
+bool ScriptedSmc::send_bioscmd_return_value(std::uint32_t message, std::uint32_t inputCount,
+                                            const std::uint32_t* inputs, std::uint32_t outputCount,
+                                            std::uint32_t* outputs, std::uint32_t*)
+{
+    return mailbox(1, message, inputCount, inputs, outputCount, outputs);
+}
+bool ScriptedSmc::send_npucmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                           std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t*)
+{
+    return mailbox(3, message, inputCount, inputs, outputCount, outputs);
+}
+bool ScriptedSmc::send_mp2cmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                           std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t*)
+{
+    return mailbox(4, message, inputCount, inputs, outputCount, outputs);
+}
+
 // ---- devices ----
 
 ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)

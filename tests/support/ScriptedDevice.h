@@ -19,6 +19,8 @@
 #include "controls/GavrelDpmSlots.h"
 #include "controls/GavrelTable.h"
 #include "controls/HWIDControl.h"
+#include "controls/SMUDebugControl.h"
+#include "controls/SmcControl.h"
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
@@ -317,6 +319,53 @@ public:
                               std::uint32_t firstBit, std::uint32_t lastBit);
 };
 
+// A firmware test-message catalogue: rows of id, name, description, has-output flag and argument
+// descriptors. A sent message records its words; its response text names the id and the first word.
+class ScriptedSmuDebug : public CSMUDebugControl {
+public:
+    struct Row {
+        std::uint32_t id = 0;
+        std::string name, description;
+        bool hasOutput = false;
+        std::vector<SMUDebugArgumentDesc> arguments;
+    };
+    Script script;
+    std::vector<Row> rows;
+    ScriptedSmuDebug() : CSMUDebugControl(nullptr) {}
+    std::uint32_t GetMessageCount() override;
+    bool GetMessageId(std::uint32_t index, std::uint32_t* id) override;
+    bool GetMessageName(std::uint32_t row, std::string& name) override;
+    bool GetMessageDescription(std::uint32_t row, std::string& description) override;
+    bool GetArgumentCount(std::uint32_t row, std::uint32_t* count) override;
+    bool GetArgumentInfo(std::uint32_t row, std::uint32_t argument, SMUDebugArgumentDesc* info) override;
+    bool HasOutput(std::uint32_t row, bool* hasOutput) override;
+    bool GetMessageResponseText(std::uint32_t id, std::string& text) override;
+    bool SendMessage(std::uint32_t id, const std::uint32_t* arguments, std::uint32_t argumentCount,
+                     std::uint32_t* output, std::uint32_t* response) override;
+};
+
+// A CPU-side mailbox control whose five mailboxes record their messages; the ones listed in missing
+// answer false.
+class ScriptedSmc : public CSmcControl {
+public:
+    Script script;
+    std::set<std::uint32_t> missing; // mailbox kinds 0..4
+    bool send_cmd_return_value(std::uint32_t message, std::uint32_t argumentCount, std::uint32_t* arguments,
+                               std::uint32_t resultCount, std::uint32_t* results, std::uint32_t* status) override;
+    bool send_ppcmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                 std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
+    bool send_bioscmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                   std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
+    bool send_npucmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                  std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
+    bool send_mp2cmd_return_value(std::uint32_t message, std::uint32_t inputCount, const std::uint32_t* inputs,
+                                  std::uint32_t outputCount, std::uint32_t* outputs, std::uint32_t* status) override;
+
+private:
+    bool mailbox(std::uint32_t kind, std::uint32_t message, std::uint32_t count, const std::uint32_t* inputs,
+                 std::uint32_t outputCount, std::uint32_t* outputs);
+};
+
 // The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
 // scripting them while the registry holds the devices). Null members answer "no control".
 struct ScriptedGraphicsControls {
@@ -328,6 +377,7 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedGavrelTable> gavrelTable = std::make_unique<ScriptedGavrelTable>();
     std::unique_ptr<ScriptedHWID> hwid = std::make_unique<ScriptedHWID>();
     std::unique_ptr<ScriptedEfuse> efuse = std::make_unique<ScriptedEfuse>();
+    std::unique_ptr<ScriptedSmuDebug> smuDebug = std::make_unique<ScriptedSmuDebug>();
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -337,6 +387,8 @@ struct ScriptedDieControls {
     std::unique_ptr<ScriptedClockControl> clock = std::make_unique<ScriptedClockControl>();
     std::unique_ptr<ScriptedCPUClockControl> cpuClock = std::make_unique<ScriptedCPUClockControl>();
     std::unique_ptr<ScriptedObservationControl> observation = std::make_unique<ScriptedObservationControl>();
+    std::unique_ptr<ScriptedSmuDebug> smuDebug = std::make_unique<ScriptedSmuDebug>();
+    std::unique_ptr<ScriptedSmc> smc = std::make_unique<ScriptedSmc>();
 };
 
 // A graphics device without a PCI function whose feature getters answer the scripted controls.
@@ -350,6 +402,7 @@ public:
     CGavrelTable* GetGavrelTable() override { return m_controls.gavrelTable.get(); }
     CHWIDControl* GetHWIDControl() override { return m_controls.hwid.get(); }
     CEfuseControl* GetEfuseControl() override { return m_controls.efuse.get(); }
+    CSMUDebugControl* GetSMUDebugControl() override { return m_controls.smuDebug.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
@@ -367,6 +420,8 @@ public:
     {
         return m_pControls ? m_pControls->observation.get() : nullptr;
     }
+    CSMUDebugControl* GetSMUDebugControl() override { return m_pControls ? m_pControls->smuDebug.get() : nullptr; }
+    CSmcControl* GetSmcControl() override { return m_pControls ? m_pControls->smc.get() : nullptr; }
 
 private:
     ScriptedDieControls* m_pControls;
