@@ -1,6 +1,7 @@
 // Cost of the flat clock calls: one first-generation clock read through the whole chain (handle, guard,
 // second-generation handle, frame, control) to a table-driven control, and the capability queries one
 // clock-tree build makes on the demo machine's Tarsa21.
+#include "access/HWService.h"
 #include "access/ToolLog.h"
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
@@ -10,6 +11,8 @@
 #include "controls/ClockControlSlots.h"
 #include "device/Device.h"
 #include "device/Tool.h"
+#include "pci/PCIDeviceManager.h"
+#include "pci/PlatformService.h"
 #include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
 
@@ -42,10 +45,16 @@ private:
     TableClock m_clock;
 };
 
+// Everything process-wide, so that each benchmark sees its own machine.
 void reset()
 {
     hvx::api::resetForTests();
     CTool::ResetForTests();
+    CTool::ResetSwitchesForTests();
+    CGraphicsDevice::ResetSwitchesForTests();
+    vestrel::CPCIDeviceManager::ResetForTests();
+    CPlatformServiceHWService::Instance().ResetForTests();
+    CHWService::ResetForTests();
     CToolLog::ResetForTests();
     CToolLog::Instance().SetLevel(0);
 }

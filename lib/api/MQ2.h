@@ -285,6 +285,22 @@ int32_t MQ2_AVFS_GetItemCount(uint32_t handle, uint32_t list, uint32_t* count);
 int32_t MQ2_AVFS_GetItemInfo(uint32_t handle, uint32_t list, uint32_t index, char* text, uint32_t length,
                              uint32_t* value, uint32_t* flag);
 
+/* Thermal monitors, configuration, tuning and external sensors of a graphics device's thermal control.
+   TMON control id 1 (the force switch) only. The TMON and configuration calls give 1 without a control; the
+   tuning and sensor calls 3 (the sensor calls also for a sensor type the control lacks). */
+int32_t MQ2_VCTF_GetTMONCapabilities(uint32_t handle, uint32_t tmon, uint32_t* capabilities);
+int32_t MQ2_VCTF_GetTMONStatus(uint32_t handle, uint32_t tmon, uint32_t controlId, uint8_t* value);
+int32_t MQ2_VCTF_SetTMONStatus(uint32_t handle, uint32_t tmon, uint32_t controlId, uint32_t value);
+/* Parameter 1: the control's configuration word. */
+int32_t MQ2_VCTF_ConfigThermalParameters(uint32_t handle, uint32_t parameter, int32_t value);
+int32_t MQ2_VCTF_GetThermalTuneParamFromPPTable(uint32_t handle, int32_t parameter, uint32_t* value);
+int32_t MQ2_VCTF_SetThermalTuneParam(uint32_t handle, int32_t parameter, uint32_t value);
+/* Sensor kinds 1 and 2 the two external groups (types 157, 158), 3 the single sensor of type 39 (temperature
+   only; no index). Names are copied with at most length - 1 characters and a NUL. */
+int32_t MQ2_VCTF_GetExtSensorName(uint32_t handle, uint32_t kind, uint32_t index, char* text, uint32_t length);
+int32_t MQ2_VCTF_GetExtSensorTemperature(uint32_t handle, uint32_t kind, uint32_t index, float* temperature);
+int32_t MQ2_VCTF_GetExtTempSensorCount(uint32_t handle, uint32_t kind, uint32_t* count);
+
 #ifdef __cplusplus
 }
 

@@ -816,6 +816,83 @@ bool ScriptedSmc::send_mp2cmd_return_value(std::uint32_t message, std::uint32_t 
     return mailbox(4, message, inputCount, inputs, outputCount, outputs);
 }
 
+// ---- thermal ----
+
+bool ScriptedThermal::GetTMonControlCapabilities(std::int32_t tmon, std::int32_t* capabilities)
+{
+    auto found = tmonCapabilities.find(tmon);
+    return script.next("GetTMonControlCapabilities", args(static_cast<std::uint32_t>(tmon)), 1) != 0 &&
+           found != tmonCapabilities.end() && put(capabilities, found->second);
+}
+bool ScriptedThermal::GetTMonControlStatus(std::int32_t tmon, std::int32_t control, bool* value)
+{
+    auto found = tmonForced.find(tmon);
+    return script.next("GetTMonControlStatus", args(static_cast<std::uint32_t>(tmon), control), 1) != 0 &&
+           found != tmonForced.end() && put(value, found->second);
+}
+bool ScriptedThermal::SetTMonControlStatus(std::int32_t tmon, std::int32_t control, bool value)
+{
+    if (script.next("SetTMonControlStatus", args(static_cast<std::uint32_t>(tmon), control) + "," + args(value), 1) ==
+            0 ||
+        tmonForced.count(tmon) == 0)
+        return false;
+    tmonForced[tmon] = value;
+    return true;
+}
+bool ScriptedThermal::SetThermalTuneParam(std::int32_t parameter, std::int32_t value)
+{
+    if (script.next("SetThermalTuneParam", args(static_cast<std::uint32_t>(parameter)), 1) == 0 ||
+        tuneParameters.count(parameter) == 0)
+        return false;
+    tuneParameters[parameter] = value;
+    return true;
+}
+bool ScriptedThermal::GetThermalTuneParam(std::int32_t parameter, std::int32_t* value)
+{
+    auto found = tuneParameters.find(parameter);
+    return script.next("GetThermalTuneParam", args(static_cast<std::uint32_t>(parameter)), 1) != 0 &&
+           found != tuneParameters.end() && put(value, found->second);
+}
+bool ScriptedThermal::ThermalSensorSupported(THERMAL_SENSOR_TYPE sensor)
+{
+    return script.next("ThermalSensorSupported", args(static_cast<std::uint32_t>(sensor)), 1) != 0 &&
+           sensors.count(sensor) != 0;
+}
+bool ScriptedThermal::GetThermalSensorReading(THERMAL_SENSOR_TYPE sensor, double* value)
+{
+    auto found = sensors.find(sensor);
+    if (script.next("GetThermalSensorReading", args(static_cast<std::uint32_t>(sensor)), 1) == 0 ||
+        found == sensors.end() || found->second.empty())
+        return false;
+    return put(value, found->second.front().celsius);
+}
+std::uint32_t ScriptedThermal::GetExtSensorCount()
+{
+    script.next("GetExtSensorCount", "", 0);
+    std::uint32_t count = 0;
+    for (const auto& [type, list] : sensors)
+        if (type == 157 || type == 158)
+            count += static_cast<std::uint32_t>(list.size());
+    return count;
+}
+bool ScriptedThermal::GetExtSensorReading(THERMAL_SENSOR_TYPE sensor, std::uint32_t number, double* celsius)
+{
+    auto found = sensors.find(sensor);
+    if (script.next("GetExtSensorReading", args(static_cast<std::uint32_t>(sensor), number), 1) == 0 ||
+        found == sensors.end() || number >= found->second.size())
+        return false;
+    return put(celsius, found->second[number].celsius);
+}
+bool ScriptedThermal::GetExtSensorName(THERMAL_SENSOR_TYPE sensor, std::uint32_t number, std::string* name)
+{
+    auto found = sensors.find(sensor);
+    if (script.next("GetExtSensorName", args(static_cast<std::uint32_t>(sensor), number), 1) == 0 ||
+        found == sensors.end() || number >= found->second.size() || !name)
+        return false;
+    *name = found->second[number].name;
+    return true;
+}
+
 // ---- devices ----
 
 ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)

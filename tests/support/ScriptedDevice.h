@@ -21,6 +21,7 @@
 #include "controls/HWIDControl.h"
 #include "controls/SMUDebugControl.h"
 #include "controls/SmcControl.h"
+#include "controls/ThermalControl.h"
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
@@ -366,6 +367,37 @@ private:
                  std::uint32_t outputCount, std::uint32_t* outputs);
 };
 
+// A thermal control: TMON capability words and switches, tuning parameters and external sensors by type.
+class ScriptedThermal : public CThermalControl {
+public:
+    struct Sensor {
+        std::string name;
+        double celsius = 0.0;
+    };
+    Script script;
+    std::map<std::int32_t, std::int32_t> tmonCapabilities;
+    std::map<std::int32_t, bool> tmonForced;
+    std::map<std::int32_t, std::int32_t> tuneParameters;
+    std::map<std::int32_t, std::vector<Sensor>> sensors; // by sensor type
+    ScriptedThermal() : CThermalControl(nullptr) {}
+    bool GetRemoteTemperature(double*) override { return false; }
+    std::int32_t GetRPMs() override { return 0; }
+    bool GetManualRPMControl() override { return false; }
+    bool SetManualRPMControl(bool) override { return false; }
+    std::uint32_t GetFanSpeedSetting() override { return 0; }
+    bool SetFanSpeedSetting(std::uint8_t) override { return false; }
+    bool GetTMonControlCapabilities(std::int32_t tmon, std::int32_t* capabilities) override;
+    bool GetTMonControlStatus(std::int32_t tmon, std::int32_t control, bool* value) override;
+    bool SetTMonControlStatus(std::int32_t tmon, std::int32_t control, bool value) override;
+    bool SetThermalTuneParam(std::int32_t parameter, std::int32_t value) override;
+    bool GetThermalTuneParam(std::int32_t parameter, std::int32_t* value) override;
+    bool ThermalSensorSupported(THERMAL_SENSOR_TYPE sensor) override;
+    bool GetThermalSensorReading(THERMAL_SENSOR_TYPE sensor, double* value) override;
+    std::uint32_t GetExtSensorCount() override;
+    bool GetExtSensorReading(THERMAL_SENSOR_TYPE sensor, std::uint32_t number, double* celsius) override;
+    bool GetExtSensorName(THERMAL_SENSOR_TYPE sensor, std::uint32_t number, std::string* name) override;
+};
+
 // The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
 // scripting them while the registry holds the devices). Null members answer "no control".
 struct ScriptedGraphicsControls {
@@ -378,6 +410,7 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedHWID> hwid = std::make_unique<ScriptedHWID>();
     std::unique_ptr<ScriptedEfuse> efuse = std::make_unique<ScriptedEfuse>();
     std::unique_ptr<ScriptedSmuDebug> smuDebug = std::make_unique<ScriptedSmuDebug>();
+    std::unique_ptr<ScriptedThermal> thermal = std::make_unique<ScriptedThermal>();
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -403,6 +436,7 @@ public:
     CHWIDControl* GetHWIDControl() override { return m_controls.hwid.get(); }
     CEfuseControl* GetEfuseControl() override { return m_controls.efuse.get(); }
     CSMUDebugControl* GetSMUDebugControl() override { return m_controls.smuDebug.get(); }
+    CThermalControl* GetThermalControl() override { return m_controls.thermal.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
