@@ -301,6 +301,50 @@ int32_t MQ2_VCTF_GetExtSensorName(uint32_t handle, uint32_t kind, uint32_t index
 int32_t MQ2_VCTF_GetExtSensorTemperature(uint32_t handle, uint32_t kind, uint32_t index, float* temperature);
 int32_t MQ2_VCTF_GetExtTempSensorCount(uint32_t handle, uint32_t kind, uint32_t* count);
 
+/* Voltages and currents. Voltage ids 0..84 and 255 (0 VDDC, 1 VDDCI, 2 MVDDC, 3 MVDDQ, 8 VDDGfx, 12 VDDCR_CPU,
+   13 VDDCR_SOC, 16 VDDCI_MEM, 17 VDDIO_MEM, 18 VDDCR_HBM) map to the voltage controls' rails; volts and
+   amperes as double. Methods: 0 every method in order, 1 hardware, 2 VID, 3 power state; the method used is
+   reported as 1..3. Status 0 done, 1 failed, 3 not supported. */
+typedef uint32_t MQJ_VCTF_VOLTAGE_ID;
+/* The rail of a voltage id; 0xFFFFFFFF for an id without one. */
+uint32_t MQ2_VCTF_MapVoltageIdToRail(MQJ_VCTF_VOLTAGE_ID id);
+/* A control's rail capability bits as the interface passes them: bits 0..2 kept, 4..6 moved to 3..5. */
+uint32_t MQ2_VCTF_PackRailCaps(uint32_t bits);
+int32_t MQ2_VCTF_QueryVoltageControlCapability(uint32_t handle, uint32_t id);
+int32_t MQ2_VCTF_DetectVoltageControlDevice(uint32_t handle, uint32_t kind);
+int32_t MQ2_VCTF_GetVoltage(uint32_t handle, double* volts, MQJ_VCTF_VOLTAGE_ID id, uint32_t method, uint32_t* used);
+int32_t MQ2_VCTF_SetVoltage(uint32_t handle, MQJ_VCTF_VOLTAGE_ID id, uint32_t method, uint32_t* used, double volts);
+int32_t MQ2_VCTF_QueryVoltageCap(uint32_t handle, MQJ_VCTF_VOLTAGE_ID id, uint32_t method, uint32_t* word);
+/* values must hold MQ2_VCTF_VOLTAGE_LIST_SIZE entries; a control with a longer list is refused. */
+#define MQ2_VCTF_VOLTAGE_LIST_SIZE 256u
+int32_t MQ2_VCTF_GetVoltageList(uint32_t handle, int32_t* values, int32_t* count, MQJ_VCTF_VOLTAGE_ID id,
+                                uint32_t method);
+int32_t MQ2_VCTF_GetVoltageTable(uint32_t handle, uint32_t* table, uint32_t capacity, MQJ_VCTF_VOLTAGE_ID id);
+int32_t MQ2_VCTF_LoadVoltageLookupTable(uint32_t handle, const char* table, uint32_t unused, MQJ_VCTF_VOLTAGE_ID id);
+int32_t MQ2_VCTF_QueryCurrentControlCapability(uint32_t handle, uint32_t id);
+/* Current ids 0..6. */
+int32_t MQ2_VCTF_GetCurrent(uint32_t handle, double* amperes, uint32_t id);
+/* Also known to callers as MQ2_VCTF_QueryCurrentTelemetrySupport. 0 yes, 1 no. */
+int32_t MQ2_VCTF_IsCurrentTelemetrySupported(uint32_t handle, uint32_t id);
+int32_t MQ2_VCTF_QuerySvi2TelemetryCapability(uint32_t handle, MQJ_VCTF_VOLTAGE_ID id, uint32_t* word);
+/* Parameters 0..3. */
+int32_t MQ2_VCTF_GetSVITelemetry(uint32_t handle, MQJ_VCTF_VOLTAGE_ID id, uint32_t parameter, float* value);
+/* The regulators' vendor information within length bytes (flag 0 only). */
+int32_t MQ2_VCTF_QueryVRVendorInfo(uint32_t handle, uint32_t flag, char* info, uint32_t length);
+int32_t MQ2_VCTF_IsDisplayVRPowerDetailsSupported(uint32_t handle, uint8_t* supported);
+int32_t MQ2_VCTF_DisplayVRPowerDetails(uint32_t handle);
+/* Reserved: 3. */
+int32_t MQ2_VCTF_Reserved1(uint32_t handle);
+int32_t MQ2_VCTF_Reserved2(uint32_t handle);
+int32_t MQ2_VCTF_Reserved3(uint32_t handle);
+int32_t MQ2_VCTF_Reserved4(uint32_t handle);
+int32_t MQ2_VCTF_Reserved5(uint32_t handle);
+int32_t MQ2_VCTF_Reserved6(uint32_t handle);
+int32_t MQ2_VCTF_Reserved7(uint32_t handle);
+int32_t MQ2_VCTF_Reserved8(uint32_t handle);
+int32_t MQ2_VCTF_Reserved9(uint32_t handle);
+int32_t MQ2_VCTF_Reserved10(uint32_t handle);
+
 #ifdef __cplusplus
 }
 

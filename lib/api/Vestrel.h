@@ -140,6 +140,17 @@ int32_t VESTREL_CLOCK_SetDPMStateControl(DeviceData* device, int32_t component, 
    lets the tool control power management; kind 4: the SMC firmware runs. */
 int32_t VESTREL_PP_QueryGavrelSupport(DeviceData* device, uint32_t kind);
 
+/* Voltages and currents: forwarders of the second-generation calls of the same names. */
+int32_t VESTREL_VCTF_QueryVoltageControlCapability(DeviceData* device, uint32_t id);
+int32_t VESTREL_VCTF_DetectVoltageControlDevice(DeviceData* device, uint32_t kind);
+int32_t VESTREL_VCTF_GetVoltage(DeviceData* device, double* volts, uint32_t id, uint32_t method, uint32_t* used);
+int32_t VESTREL_VCTF_SetVoltage(DeviceData* device, uint32_t id, uint32_t method, uint32_t* used, double volts);
+int32_t VESTREL_VCTF_QueryVoltageCap(DeviceData* device, uint32_t id, uint32_t method, uint32_t* word);
+int32_t VESTREL_VCTF_GetVoltageList(DeviceData* device, int32_t* values, int32_t* count, uint32_t id, uint32_t method);
+int32_t VESTREL_VCTF_LoadVoltageLookupTable(DeviceData* device, const char* table, uint32_t unused, uint32_t id);
+int32_t VESTREL_VCTF_QueryCurrentControlCapability(DeviceData* device, uint32_t id);
+int32_t VESTREL_VCTF_GetCurrent(DeviceData* device, double* amperes, uint32_t id);
+
 /* PCIe debug status and controls: forwarders of the second-generation calls. */
 int32_t VESTREL_PCIE_GetDebugStatus(DeviceData* device, uint32_t id, uint32_t* buffer, uint32_t word);
 int32_t VESTREL_PCIE_SetDebugControl(DeviceData* device, uint32_t id, uint32_t value);

@@ -893,6 +893,90 @@ bool ScriptedThermal::GetExtSensorName(THERMAL_SENSOR_TYPE sensor, std::uint32_t
     return true;
 }
 
+// ---- voltage and current ----
+
+void ScriptedVoltage::setRegulator(std::uint32_t kind, bool on)
+{
+    bool* flags[] = {&m_bVT1105,  &m_bVT1103,  &m_bVT1165, &m_bUnnamedRegulator, &m_bSTL6788A,
+                     &m_bCHIL8214, &m_bVT1556,  &m_bCHIL8228, &m_bCHIL8225,      &m_bUP6266,
+                     &m_bUP1801,  &m_bISL62883, &m_bIR3564, &m_bIR3567};
+    if (kind >= 1 && kind <= 14)
+        *flags[kind - 1] = on;
+}
+bool ScriptedVoltage::IsRailSupported(std::int32_t rail)
+{
+    return rails.count(rail) != 0;
+}
+bool ScriptedVoltage::GetVoltage(std::int32_t rail, double* volts)
+{
+    auto found = rails.find(rail);
+    return script.next("GetVoltage", args(static_cast<std::uint32_t>(rail)), 1) != 0 && found != rails.end() &&
+           put(volts, found->second.volts);
+}
+bool ScriptedVoltage::SetVoltage(std::int32_t rail, double volts)
+{
+    auto found = rails.find(rail);
+    if (script.next("SetVoltage", args(static_cast<std::uint32_t>(rail)) + "," + number(volts), 1) == 0 ||
+        found == rails.end() || !found->second.settable)
+        return false;
+    found->second.volts = volts;
+    return true;
+}
+std::uint32_t ScriptedVoltage::CheckRailDefault(std::int32_t rail)
+{
+    auto found = rails.find(rail);
+    return found == rails.end() ? 0 : found->second.caps;
+}
+bool ScriptedVoltage::LoadVoltageLookupTable(std::int32_t rail, const char* path)
+{
+    return script.next("LoadVoltageLookupTable", args(static_cast<std::uint32_t>(rail)) + "," + path, 1) != 0 &&
+           rails.count(rail) != 0;
+}
+bool ScriptedVoltage::GetVoltagelist(std::int32_t* values, std::uint32_t capacity, std::int32_t* count,
+                                     std::int32_t rail)
+{
+    auto found = rails.find(rail);
+    script.next("GetVoltagelist", args(capacity, static_cast<std::uint32_t>(rail)), 1);
+    if (found == rails.end() || found->second.list.empty())
+        return false;
+    // Reports the whole length; writes no more than the capacity.
+    const auto& list = found->second.list;
+    for (std::size_t i = 0; i < list.size() && i < capacity; ++i)
+        values[i] = list[i];
+    *count = static_cast<std::int32_t>(list.size());
+    return true;
+}
+bool ScriptedVoltage::QuerySvi2TelemetryCapability(std::int32_t rail, std::uint32_t* caps)
+{
+    auto found = rails.find(rail);
+    return found != rails.end() && found->second.sviKnown && put(caps, found->second.sviCaps);
+}
+bool ScriptedVoltage::GetSVITelemetry(std::int32_t rail, std::uint8_t parameter, float* value)
+{
+    auto found = rails.find(rail);
+    script.next("GetSVITelemetry", args(static_cast<std::uint32_t>(rail), parameter), 1);
+    return found != rails.end() && found->second.sviKnown && put(value, found->second.sviValue + parameter);
+}
+bool ScriptedVoltage::QueryVRVendorInfo(char* buffer, std::uint32_t capacity)
+{
+    script.next("QueryVRVendorInfo", args(capacity), 1);
+    return copyName(vrText, buffer, capacity);
+}
+
+void ScriptedCurrent::setFlag(std::uint32_t flag, bool on)
+{
+    bool* flags[] = {&m_bVT1105, &m_bVT1103,  &m_bVT1165,  &m_bUnnamedRegulator, &m_bSTL6788A,
+                     &m_bCHIL8214, &m_bVT1556, &m_bCHIL8228, &m_bCHIL8225,        &m_bSVI2,
+                     &m_bSVI3,    &m_bIR3564, &m_bSpareRegulator, &m_bVDDGfxCurrentSupported};
+    if (flag <= 13)
+        *flags[flag] = on;
+}
+double ScriptedCurrent::GetCurrent(std::uint32_t type)
+{
+    auto found = currents.find(type);
+    return found == currents.end() ? 0.0 : found->second;
+}
+
 // ---- devices ----
 
 ScriptedGraphicsDevice::ScriptedGraphicsDevice(ScriptedGraphicsControls& controls)

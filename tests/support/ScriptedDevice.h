@@ -22,6 +22,8 @@
 #include "controls/SMUDebugControl.h"
 #include "controls/SmcControl.h"
 #include "controls/ThermalControl.h"
+#include "controls/CurrentControl.h"
+#include "controls/VoltageControl.h"
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
@@ -398,6 +400,52 @@ public:
     bool GetExtSensorName(THERMAL_SENSOR_TYPE sensor, std::uint32_t number, std::string* name) override;
 };
 
+// A voltage control over a table of rails: volts (0.0 reads as no reading), capability bits, a list.
+class ScriptedVoltage : public CVoltageControl {
+public:
+    struct Rail {
+        double volts = 0.0;
+        std::uint32_t caps = 0;
+        std::vector<std::int32_t> list;
+        bool settable = true;
+        std::uint32_t sviCaps = 0;
+        bool sviKnown = false;
+        float sviValue = 0.0f;
+    };
+    Script script;
+    std::map<std::int32_t, Rail> rails;
+    bool vrInfo = false;
+    std::string vrText = "VR vendor 0x12";
+    bool vrPowerDetails = false;
+    // Capability flags 0..6 and the detection of regulator kinds 1..14.
+    void setCapabilityFlag(std::uint32_t index, bool on) { m_bCapabilityFlags[index] = on; }
+    void setRegulator(std::uint32_t kind, bool on);
+    void setSVI2(bool on) { m_bSVI2 = on; }
+    bool IsRailSupported(std::int32_t rail) override;
+    bool GetVoltage(std::int32_t rail, double* volts) override;
+    bool SetVoltage(std::int32_t rail, double volts) override;
+    std::uint32_t CheckRailDefault(std::int32_t rail) override;
+    bool LoadVoltageLookupTable(std::int32_t rail, const char* path) override;
+    bool GetVoltagelist(std::int32_t* values, std::uint32_t capacity, std::int32_t* count, std::int32_t rail) override;
+    bool QuerySvi2TelemetryCapability(std::int32_t rail, std::uint32_t* caps) override;
+    bool GetSVITelemetry(std::int32_t rail, std::uint8_t parameter, float* value) override;
+    bool IsVRVendorInfoSupported() override { return vrInfo; }
+    bool QueryVRVendorInfo(char* buffer, std::uint32_t capacity) override;
+    bool IsDisplayVRPowerDetailsSupported() override { return vrPowerDetails; }
+    void DisplayVRPowerDetails() override { script.next("DisplayVRPowerDetails", "", 0); }
+};
+
+// A current control with its fourteen capability flags and currents per id.
+class ScriptedCurrent : public CCurrentControl {
+public:
+    ScriptedCurrent() : CCurrentControl(nullptr) {}
+    std::map<std::uint32_t, double> currents;
+    std::set<std::uint32_t> telemetry;
+    void setFlag(std::uint32_t flag, bool on);
+    double GetCurrent(std::uint32_t type) override;
+    bool QueryCurrentCap(std::uint32_t type) override { return telemetry.count(type) != 0; }
+};
+
 // The controls a scripted device answers with (owned by the test's ScriptedSystem, so a test keeps
 // scripting them while the registry holds the devices). Null members answer "no control".
 struct ScriptedGraphicsControls {
@@ -411,6 +459,8 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedEfuse> efuse = std::make_unique<ScriptedEfuse>();
     std::unique_ptr<ScriptedSmuDebug> smuDebug = std::make_unique<ScriptedSmuDebug>();
     std::unique_ptr<ScriptedThermal> thermal = std::make_unique<ScriptedThermal>();
+    std::unique_ptr<ScriptedVoltage> voltage = std::make_unique<ScriptedVoltage>();
+    std::unique_ptr<ScriptedCurrent> current = std::make_unique<ScriptedCurrent>();
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -437,6 +487,8 @@ public:
     CEfuseControl* GetEfuseControl() override { return m_controls.efuse.get(); }
     CSMUDebugControl* GetSMUDebugControl() override { return m_controls.smuDebug.get(); }
     CThermalControl* GetThermalControl() override { return m_controls.thermal.get(); }
+    CVoltageControl* GetVoltageControl() override { return m_controls.voltage.get(); }
+    CCurrentControl* GetCurrentControl() override { return m_controls.current.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
