@@ -354,6 +354,24 @@ std::ostringstream& CToolLog::Scratch()
     return *m_pScratch;
 }
 
+void CToolLog::ClearMessageBuffer()
+{
+    std::lock_guard<std::mutex> lock(m_messageMutex);
+    m_sMessageBuffer.clear();
+}
+
+void CToolLog::AppendToMessageBuffer(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_messageMutex);
+    m_sMessageBuffer += text;
+}
+
+std::string CToolLog::GetMessageBuffer() const
+{
+    std::lock_guard<std::mutex> lock(m_messageMutex);
+    return m_sMessageBuffer;
+}
+
 void CToolLog::SetTargetPath(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);

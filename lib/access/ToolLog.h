@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ public:
     // A text stream callers clear or put message text into; the log never writes it out.
     std::ostringstream& Scratch();
 
+    // The message buffer: diagnostic text the clock controls collect for the caller of a clock change;
+    // the log never writes it out. The first-generation interface hands it out as its last error. Safe to
+    // use from any thread.
+    void ClearMessageBuffer();
+    void AppendToMessageBuffer(const std::string& text);
+    std::string GetMessageBuffer() const;
+
     // Read only when the log is built: calls after its first use change nothing for the running log.
     // The file path is the target path followed by the file name, with no separator added.
     static void SetTargetPath(const std::string& path);
@@ -71,6 +79,8 @@ private:
     std::atomic<std::int32_t> m_nLevel{-1};
     std::vector<ToolLogSettings> m_settingsStack;
     std::unique_ptr<std::ostringstream> m_pScratch;
+    mutable std::mutex m_messageMutex;
+    std::string m_sMessageBuffer;
     // One buffer per category, in the order Debug, Info, Warning, Error, Register. Declared before the
     // streams, which are attached to them.
     std::unique_ptr<CToolLogBuf> m_pBuffers[5];

@@ -232,7 +232,9 @@ std::int32_t deviceInfo(std::uint32_t handle, std::uint32_t item, std::uint32_t*
     std::uint32_t answer = 0;
     try {
         const std::int32_t status = deviceInfoBody(device, item, answer);
-        if (value && (status == 0 || item == 14 || item == 17 || item == 21))
+        // Items 14, 17 and 21 write their "not known" value with status 1, on the kinds that have them.
+        const bool secureItem = (item == 14 || item == 17 || item == 21) && hasSecureItems(device->GetDeviceType());
+        if (value && (status == 0 || secureItem))
             *value = answer;
         return status;
     } catch (const std::exception& e) {

@@ -28,6 +28,9 @@ enum class Catch {
     TextOnly,
     // No line at all.
     Silent,
+    // "<name>() - unexpected error : " and the text for a standard exception, "<name>() - unexpected error"
+    // for any other: the form of every family that has no catch of its own.
+    Unexpected,
 };
 
 // One entry point: the name its error lines carry, its catch form and its status without a control.
@@ -43,15 +46,25 @@ template <class Body> std::int32_t guarded(const Site& site, Body&& body)
     try {
         return body();
     } catch (const std::exception& e) {
-        if (site.policy == Catch::Logged)
+        if (site.policy == Catch::Logged || site.policy == Catch::Unexpected)
             CToolLog::Instance().Error << site.name << "() - unexpected error : " << e.what() << std::endl;
         else if (site.policy == Catch::TextOnly)
             CToolLog::Instance().Error << e.what() << std::endl;
     } catch (...) {
         if (site.policy == Catch::Logged)
             CToolLog::Instance().Error << site.name << "() - unexpected error : " << std::endl;
+        else if (site.policy == Catch::Unexpected)
+            CToolLog::Instance().Error << site.name << "() - unexpected error" << std::endl;
     }
     return 1;
+}
+
+// The wrapper of an entry point: runs body and turns any exception that reaches it into status 1 with the
+// Error line "<name>() - unexpected error : <text>" (a non-standard exception: "<name>() - unexpected
+// error"). Entry points with their own catch keep it; the wrapper takes what they let through.
+template <class Body> std::int32_t entryPoint(const char* name, Body&& body)
+{
+    return guarded(Site{name, Catch::Unexpected}, std::forward<Body>(body));
 }
 
 // The device kind whose getters a family uses: graphics devices (1) or CPU dies (256).

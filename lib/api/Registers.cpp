@@ -328,7 +328,7 @@ int32_t MQ2_REG_PCIConfigRegRead32(uint32_t handle, uint8_t offset, uint32_t* va
     CGraphicsDevice* graphics = graphicsOf(device);
     if (!graphics)
         return 3;
-    const std::uint32_t read = graphics->ReadPCIReg32(offset & 0xFCu);
+    const std::uint32_t read = graphics->ReadPCIReg32(offset);
     if (value)
         *value = read;
     return 0;
@@ -343,7 +343,7 @@ int32_t MQ2_REG_PCIConfigRegWrite32(uint32_t handle, uint8_t offset, uint32_t va
     CGraphicsDevice* graphics = graphicsOf(device);
     if (!graphics)
         return 3;
-    graphics->WritePCIReg32(offset & 0xFCu, value);
+    graphics->WritePCIReg32(offset, value);
     return 0;
 }
 

@@ -87,7 +87,13 @@ bool CEfuseControl::GetFuseInfo(std::uint32_t, std::uint32_t&)
 {
     return false;
 }
-bool CEfuseControl::SendFuseCommand()
+bool CEfuseControl::GetFuseInfo(std::uint32_t index, char* text, std::uint32_t length, std::uint32_t& value)
+{
+    if (text && length > 0)
+        text[0] = '\0';
+    return GetFuseInfo(index, value);
+}
+bool CEfuseControl::SendFuseCommand(std::uint32_t, std::uint32_t)
 {
     return false;
 }

@@ -27,7 +27,10 @@ public:
                                     std::uint32_t third, std::uint32_t fourth, std::string& text);
     virtual bool ReadEfuseDump(std::uint32_t bitCount);
     virtual bool GetFuseInfo(std::uint32_t index, std::uint32_t& value);
-    virtual bool SendFuseCommand();
+    // The entry's text within length bytes and its word; base: no text, the word as above.
+    virtual bool GetFuseInfo(std::uint32_t index, char* text, std::uint32_t length, std::uint32_t& value);
+    // One fuse command with its two arguments; base: false.
+    virtual bool SendFuseCommand(std::uint32_t first, std::uint32_t second);
     // Writes 0; false.
     virtual bool GetFuseCount(std::int32_t& count);
     // Writes 0 to the count and, with a buffer and the flag set, a NUL to its first byte; false.

@@ -331,7 +331,7 @@ bool CGpuSmcControl::SpareSmcQueryC()
 {
     return false;
 }
-bool CGpuSmcControl::Smc_Table_Send(const std::string&)
+bool CGpuSmcControl::Smc_Table_Send(const std::string&, std::uint32_t)
 {
     return false;
 }

@@ -152,8 +152,9 @@ public:
     virtual bool SpareSmcQueryB();
     virtual bool SpareSmcQueryC();
     virtual bool GetTableOffsetInFB() { return true; }
-    // Copies the file to the firmware's table buffer and sends the table message; the base has no table.
-    virtual bool Smc_Table_Send(const std::string& fileName);
+    // Copies the file to the firmware's table buffer and sends the table message with the value; the base
+    // has no table.
+    virtual bool Smc_Table_Send(const std::string& fileName, std::uint32_t value);
     // No family offers AVFS items.
     virtual std::uint32_t GetAVFSItemCount() { return 0; }
     virtual bool GetAVFSItemInfo(std::uint32_t, std::uint32_t*, std::uint32_t*) { return false; }

@@ -147,6 +147,9 @@ public:
     CGraphicsDevice* GetDevice() const { return m_pDevice; }
     const std::vector<hvx::data::TreeRecord>& GetTrees() const { return m_Layout.trees; }
     bool IsTMONReadModeAveraged() const { return m_bTMONReadModeAveraged; }
+    // The thermal configuration word the flat interface sets (parameter 1); 0 at creation.
+    void SetConfigurationWord(std::int32_t word) { m_nConfigurationWord = word; }
+    std::int32_t GetConfigurationWord() const { return m_nConfigurationWord; }
 
 protected:
     void ChooseText(const char* const* text, const DataParameterPair* map, std::int32_t mapCount,
@@ -174,6 +177,7 @@ protected:
     bool FanSpeedReadable = false;
     bool ManualRPMControl = false;
     std::int32_t m_nSampleCount = 0;
+    std::int32_t m_nConfigurationWord = 0;
     std::vector<std::uint8_t> m_VariableBuffer;
     hvx::data::LayoutModel m_Layout;
     // Per descriptor position: largest and smallest reading text, sum and count of good readings.

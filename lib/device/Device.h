@@ -65,6 +65,8 @@ class CLCLKDPMControl;
 class CGenericI2CFlashControl;
 class CJEZControl;
 class CDisplayControl;
+class CJOQPllControl;
+class CJEZPllControl;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -507,6 +509,9 @@ public:
     virtual CResetControl* GetResetControl() { return nullptr; }
     virtual CRegCaptureControl* GetRegCaptureControl() { return nullptr; }
     virtual CUSBPDControl* GetUSBPDControl() { return nullptr; }
+    // The video decoder and encoder PLL controls: no class sets them (tests do, through the setters).
+    virtual CJOQPllControl* GetJOQPllControl() { return m_pJOQPllControl; }
+    virtual CJEZPllControl* GetJEZPllControl() { return m_pJEZPllControl; }
     // Deletes every kept control (the slots stay marked, so none is made again).
     void ReleaseControls() override;
 
@@ -561,6 +566,11 @@ protected:
     ControlSlot m_PaceControl, m_TaControl, m_ROCaptureControl, m_QoltControl, m_QOLTMarginControl,
         m_GavrelClockControl, m_USBPDControl;
     ControlSlot m_JEZControl, m_DisplayControl;
+    // Not owned; null unless a test sets them.
+    void SetJOQPllControl(CJOQPllControl* control) { m_pJOQPllControl = control; }
+    void SetJEZPllControl(CJEZPllControl* control) { m_pJEZPllControl = control; }
+    CJOQPllControl* m_pJOQPllControl = nullptr;
+    CJEZPllControl* m_pJEZPllControl = nullptr;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

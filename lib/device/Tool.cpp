@@ -175,6 +175,20 @@ CDevice* CTool::AddDevice(std::unique_ptr<CDevice> device)
     return added;
 }
 
+CDevice* CTool::AdoptForTests(std::unique_ptr<CDevice> device)
+{
+    if (!device)
+        return nullptr;
+    m_bEnumerated = true;
+    if (device->GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS) {
+        if (auto* graphics = dynamic_cast<CGraphicsDevice*>(device.get())) {
+            device.release();
+            return AddGraphicsDevice(std::unique_ptr<CGraphicsDevice>(graphics));
+        }
+    }
+    return AddDevice(std::move(device));
+}
+
 CGraphicsDevice* CTool::GetGraphicsDevice(std::size_t index) const
 {
     return index < m_graphicsDevices.size() ? m_graphicsDevices[index] : nullptr;

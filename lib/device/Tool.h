@@ -78,6 +78,10 @@ public:
     CGraphicsDevice* GetGraphicsDevice(std::size_t index) const;
     // Releases every device.
     void ReleaseDevices();
+    // Tests only: lists a device object as the enumeration lists one it found (a graphics device gets its
+    // graphics index and stays found by its live record; every kind is found by its handle and counted by
+    // its kind) and marks the registry enumerated. ResetForTests releases it with the rest.
+    CDevice* AdoptForTests(std::unique_ptr<CDevice> device);
 
     // Look-ups.
     CDevice* GetDeviceFromHandle(std::uint32_t handle) const;

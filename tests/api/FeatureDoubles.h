@@ -14,6 +14,7 @@
 #include "controls/RASControl.h"
 #include "controls/SIDControl.h"
 #include "controls/USRControl.h"
+#include "support/Script.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,77 +25,6 @@
 #include <vector>
 
 namespace hvx::test {
-
-// The exception a scripted operation raises.
-enum class Raise { None, Runtime, Range, OutOfRange, Other };
-
-// Thrown for Raise::Other: derives from nothing.
-struct NonStandardError {};
-
-inline void raise(Raise kind, const std::string& text)
-{
-    switch (kind) {
-    case Raise::Runtime:
-        throw std::runtime_error(text);
-    case Raise::Range:
-        throw std::range_error(text);
-    case Raise::OutOfRange:
-        throw std::out_of_range(text);
-    case Raise::Other:
-        throw NonStandardError{};
-    case Raise::None:
-        break;
-    }
-}
-
-// The calls received, the answers per operation (the last one repeats) and the operations that throw,
-// named alone ("Op") or with their arguments ("Op(1,2)").
-struct Script {
-    std::vector<std::string> calls;
-    std::map<std::string, std::deque<std::int64_t>> answers;
-    std::map<std::string, Raise> raises;
-    std::string text = "scripted failure";
-
-    std::int64_t next(const std::string& op, const std::string& args, std::int64_t fallback)
-    {
-        const std::string call = op + "(" + args + ")";
-        calls.push_back(call);
-        auto raised = raises.find(op);
-        if (raised == raises.end())
-            raised = raises.find(call);
-        if (raised != raises.end())
-            raise(raised->second, text);
-        auto& queue = answers[op];
-        if (queue.empty())
-            return fallback;
-        const std::int64_t value = queue.front();
-        if (queue.size() > 1)
-            queue.pop_front();
-        return value;
-    }
-    void answer(const std::string& op, const std::vector<std::int64_t>& values)
-    {
-        answers[op] = std::deque<std::int64_t>(values.begin(), values.end());
-    }
-    // The calls of one operation, with their arguments.
-    std::vector<std::string> callsOf(const std::string& op) const
-    {
-        std::vector<std::string> out;
-        for (const auto& call : calls)
-            if (call.compare(0, op.size() + 1, op + "(") == 0)
-                out.push_back(call);
-        return out;
-    }
-};
-
-inline std::string args(std::uint64_t a)
-{
-    return std::to_string(a);
-}
-inline std::string args(std::uint64_t a, std::uint64_t b)
-{
-    return std::to_string(a) + "," + std::to_string(b);
-}
 
 // A register whose hardware access and field values answer from the owner's script.
 class ScriptedRegister : public CPowerManagementControl::CRegister {
@@ -584,6 +514,34 @@ public:
     {
         return static_cast<std::uint32_t>(script.next("EqReport", args(lane, value), 0));
     }
+    // The debug operations record their control ids; 1 (success) unless scripted otherwise.
+    std::uint32_t PCIEGetStatus(std::uint32_t kind, std::uint32_t* buffer, std::uint32_t index) override
+    {
+        if (buffer)
+            *buffer = 0x600 + kind;
+        return static_cast<std::uint32_t>(script.next("GetStatus", args(kind, index), 1));
+    }
+    std::uint32_t PCIESetControl(std::uint32_t kind, std::uint32_t value, std::uint32_t extra) override
+    {
+        return static_cast<std::uint32_t>(script.next("SetControl", args(kind, value) + "," + args(extra), 1));
+    }
+    std::uint32_t PCIESetParameter(std::uint32_t kind, const std::int32_t* values, const char* text) override
+    {
+        return static_cast<std::uint32_t>(
+            script.next("SetParameter", args(kind) + "," + (values ? std::to_string(values[0]) + "," +
+                                                                       std::to_string(values[1])
+                                                                 : std::string("null")) +
+                                            "," + (text ? text : "null"),
+                        1));
+    }
+    std::uint32_t GetEyeImage() override { return static_cast<std::uint32_t>(script.next("EyeImage", "", 1)); }
+    std::uint32_t parse_phy_eye_image_from_buffer() override
+    {
+        return static_cast<std::uint32_t>(script.next("ParseEye", "", 1));
+    }
+    std::uint32_t phy_margining() override { return static_cast<std::uint32_t>(script.next("PhyMargining", "", 1)); }
+    std::uint32_t AuxOperationB() override { return static_cast<std::uint32_t>(script.next("Parallel2D", "", 1)); }
+    std::uint32_t AuxOperationD() override { return static_cast<std::uint32_t>(script.next("Slice2D", "", 1)); }
 };
 
 // A security-processor control; a negative answer refuses, otherwise it is the value read.

@@ -212,3 +212,21 @@ TEST_F(RegistersTest, FrameBufferUnitsAndArguments)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The configuration-space offset reaches the device as the caller gave it, also when it is not dword aligned.
+TEST_F(RegistersTest, ConfigurationOffsetsAreNotRounded)
+{
+    start();
+    std::uint32_t value = 0;
+    ASSERT_EQ(MQ2_REG_PCIConfigRegRead32(m_mq2[0], 0x00, &value), 0);
+    EXPECT_EQ(value & 0xFFFFu, 0x1002u);
+    ASSERT_EQ(MQ2_REG_PCIConfigRegRead32(m_mq2[0], 0x02, &value), 0);
+    EXPECT_EQ(value & 0xFFFFu, 0x73AFu);
+    VESTREL_DeInitialize();
+}
+
+} // namespace
+} // namespace hvx::test

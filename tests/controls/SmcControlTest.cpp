@@ -211,7 +211,7 @@ TEST_F(SmcControlTest, BaseDefaults)
     EXPECT_FALSE(m_smc.GetSmcStatusText(0, 0, text, 4, outA, outB));
     EXPECT_EQ(text[0], '\0');
     EXPECT_EQ(outA + outB, 0u);
-    EXPECT_FALSE(m_smc.Smc_Table_Send("/nonexistent/table.bin"));
+    EXPECT_FALSE(m_smc.Smc_Table_Send("/nonexistent/table.bin", 0));
     EXPECT_EQ(m_smc.GetAVFSItemCount(), 0u);
     CCpuSmcControl cpu(nullptr);
     EXPECT_FALSE(cpu.send_cmd_return_value(1, 0, nullptr, 0, nullptr, &status));
