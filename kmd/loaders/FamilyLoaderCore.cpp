@@ -7,6 +7,7 @@
 #include "kmd/MemManager.h"
 #include "kmd/MicrocodeLoadHelper.h"
 #include "kmd/RegAccessor.h"
+#include "kmd/SmuInterface.h"
 #include "kmd/loaders/DevState.h"
 #include "kmd/loaders/Osk11AutoLoad.h"
 #include "kmd/loaders/Osk11AutoLoadVF.h"
@@ -508,6 +509,9 @@ bool CFamilyMicrocodeLoader::ProgramRegister(OskRegisterRequest request)
 
 bool CFamilyMicrocodeLoader::SendSmuMessage(std::uint32_t message, std::uint32_t argument)
 {
+    // The device's SMU message service, once the interface that owns this loader has made one.
+    if (m_pSmuHolder && *m_pSmuHolder)
+        return static_cast<CSmuInterface*>(*m_pSmuHolder)->SendSmuMessage(message, argument);
     Debug() << Text("::SendSmuMessage - no SMU message service for message ") << message << ", argument 0x"
             << hex(argument) << std::endl;
     return false;

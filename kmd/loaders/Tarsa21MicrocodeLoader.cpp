@@ -266,9 +266,8 @@ bool CTarsa21MicrocodeLoader::SetupSmuDriverBuffer()
     FbAllocationResult result;
     // The block stays allocated: the SMU keeps using it for as long as it runs.
     if (memory && memory->AllocateFbMemory(request, result) && m_pSmuHolder && *m_pSmuHolder) {
-        auto* smu = static_cast<CSmuInterface*>(*m_pSmuHolder);
-        smu->SendSmuMessage(16, static_cast<std::uint32_t>(result.gpuAddress >> 32));
-        smu->SendSmuMessage(17, static_cast<std::uint32_t>(result.gpuAddress));
+        SendSmuMessage(16, static_cast<std::uint32_t>(result.gpuAddress >> 32));
+        SendSmuMessage(17, static_cast<std::uint32_t>(result.gpuAddress));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // The clock-control base: every query unsupported, the data interface empty, and the fixed-point decoder.
 #include "controls/ClockControl.h"
+#include "controls/ClockControlSlots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -376,3 +377,5 @@ bool CClockControl::GetSample(std::string* out)
         *out = line;
     return true;
 }
+
+CClockControl::~CClockControl() = default;

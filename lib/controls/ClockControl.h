@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 class CDevice;
 class CGraphicsDevice;
+class CClockControlSlots;
 
 // The clock-read options: eight one-byte flags (flags 2, 3 and 4 select the counter pair or raw read of
 // the SoC clock controls) and a refresh byte. Flag 0 starts at 1, the rest at 0.
@@ -113,7 +115,7 @@ public:
     // device: the node that created the control (not owned).
     explicit CClockControl(CDevice* device) : m_pDevice(device) {}
     // Frees the base's tables and name lists.
-    ~CClockControl() override = default;
+    ~CClockControl() override;
 
     // Current SOC clock; the base supports nothing: 0 and the frequency untouched.
     std::uint32_t GetSocClock(std::uint32_t& frequency) override;
@@ -232,6 +234,8 @@ public:
 
     bool SetClkReadOptions(ClockReadFlags flags) { return SetClockReadOptions(flags); }
     CDevice* GetDevice() const { return m_pDevice; }
+    // The view the flat clock entry points take of this control, made on their first call and kept here.
+    std::shared_ptr<CClockControlSlots>& SlotView() { return m_pSlotView; }
     const ClockReadFlags& GetReadOptions() const { return m_ReadOptions; }
     const char* const* GetConfigLayout() const { return m_pConfigLayout; }
 
@@ -295,6 +299,9 @@ protected:
     bool m_bGenerateSource = false;
     std::vector<std::uint8_t> m_VariableBuffer;
     hvx::data::LayoutModel m_Layout{hvx::data::kClockTraits};
+
+private:
+    std::shared_ptr<CClockControlSlots> m_pSlotView;
 };
 
 // The GPU clock-control base: the clock-control base with the graphics device.

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+#include "controls/GavrelDpmSlots.h"
 
 class CDevice;
 
@@ -142,4 +145,11 @@ protected:
     CDevice* m_pDevice;
     std::uint8_t m_nModeFlags = 1;
     const char* m_pDumpFileName = "pptable.txt";
+
+public:
+    // The view the flat DPM entry points take of this control, made on their first call and kept here.
+    std::unique_ptr<CGavrelDpmSlots>& DpmView() { return m_pDpmView; }
+
+private:
+    std::unique_ptr<CGavrelDpmSlots> m_pDpmView;
 };

@@ -286,7 +286,7 @@ public:
     bool GetVoltageValue(std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
     bool GetVoltageValue(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
     bool SpareCheckC() override { return false; }
-    void GetModeText(char*, std::uint32_t, std::uint32_t, std::uint32_t) override {}
+    bool GetModeText(char*, std::uint32_t, std::uint32_t, std::uint32_t) override { return false; }
     bool GetPPModeFromName(const std::string&, std::int32_t*) override { return false; }
     bool IsFanTableDefined() override { return false; }
 };

@@ -8,6 +8,7 @@
 #include "access/ToolLog.h"
 #include "api/MQ2.h"
 #include "api/MQ2Frame.h"
+#include "controls/GavrelControl.h"
 #include "controls/GavrelDpmSlots.h"
 #include "controls/GavrelTable.h"
 #include "controls/HWIDControl.h"
@@ -21,10 +22,43 @@ constexpr bool within(std::int32_t id, std::int32_t first, std::int32_t last)
 }
 
 // The power-state operations of a graphics device; null without them.
+// The operations of a device's Gavrel control, answered by its own slots.
+class GavrelControlView : public CGavrelDpmSlots {
+public:
+    explicit GavrelControlView(CGavrelControl& control) : m_g(control) {}
+    bool IsDPMSupported(std::uint32_t c) override { return m_g.IsDPMSupported(c); }
+    bool IsDPMEnabled(std::uint32_t c) override { return m_g.IsDPMEnabled(c); }
+    bool EnableDPM(std::uint32_t c, bool enable) override { return m_g.EnableDPM(c, enable); }
+    std::uint32_t GetCurrentDPMState(std::uint32_t c) override { return m_g.GetCurrentDPMState(c); }
+    std::uint32_t GetDPMLevelCount(std::uint32_t c) override { return m_g.GetNumDPMStates(c); }
+    std::uint8_t IsDPMOff(std::uint32_t c) override { return m_g.QueryDPMEnabled(c); }
+    std::uint8_t IsDPMUnforced(std::uint32_t c) override { return m_g.QueryDPMForced(c); }
+    bool GetDPMActivity(std::uint32_t c, std::uint32_t* percent) override
+    {
+        return percent != nullptr && m_g.GetEngineBusyPercent(c, *percent);
+    }
+    bool GetDPMStateInfoText(std::uint32_t c, std::uint32_t level, char* buffer, std::uint32_t length) override
+    {
+        return m_g.GetDPMStateInfo(c, level, buffer, length);
+    }
+    bool IsDpmStateActive(std::uint32_t c, std::uint32_t level) override { return m_g.IsDpmStateActive(c, level); }
+
+private:
+    CGavrelControl& m_g;
+};
+
+// The device's own operations when it offers them, else those of its Gavrel control; null without either.
 CGavrelDpmSlots* gavrelOf(CGraphicsDevice& device)
 {
-    auto* source = dynamic_cast<CGavrelDpmSource*>(&device);
-    return source ? source->GetGavrelDpm() : nullptr;
+    if (auto* source = dynamic_cast<CGavrelDpmSource*>(&device))
+        return source->GetGavrelDpm();
+    CGavrelControl* control = device.GetGavrelControl();
+    if (control == nullptr)
+        return nullptr;
+    std::unique_ptr<CGavrelDpmSlots>& view = control->DpmView();
+    if (!view)
+        view = std::make_unique<GavrelControlView>(*control);
+    return view.get();
 }
 
 // The frame of the five: the graphics device of the handle (else 1), a std::exception logged under the

@@ -1,5 +1,6 @@
 // The Tarsa2x I2C control: engine choice per line and the transfers of the selected line.
 #include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
+#include "controls/GavrelControl.h"
 
 #include <iostream>
 #include <ostream>
@@ -54,9 +55,9 @@ void CTarsa21I2CControl::CreateI2CControls()
     const auto& makers = Tarsa2xI2CEngines();
     std::uint32_t state = 0;
     const bool secured = m_pTarsaDevice->GetSecureASICState(state) && state == 2;
-    bool dpm = false;
-    if (m_pTarsaDevice->GetGavrelControl() != nullptr)
-        dpm = makers.isDpmEnabled != nullptr && makers.isDpmEnabled(m_pTarsaDevice, 0);
+    // With power management running the firmware owns the board buses: the host reaches them through it.
+    CGavrelControl* gavrel = m_pTarsaDevice->GetGavrelControl();
+    const bool dpm = gavrel != nullptr && gavrel->IsDPMEnabled(0);
     auto keep = [this](std::int32_t line, I2CControlInterface* engine) {
         if (engine != nullptr)
             m_engines[line].reset(engine);

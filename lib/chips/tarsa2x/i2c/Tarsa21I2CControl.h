@@ -20,8 +20,6 @@ struct Tarsa2xI2CEngineMakers {
     I2CControlInterface* (*makeSviEngine)(CTarsa21GraphicsDevice* device, std::uint32_t registerSet) = nullptr;
     // The firmware's I2C engine of port 0 (line 8) or 1 (line 10).
     I2CControlInterface* (*makeFirmwareEngine)(CTarsa21GraphicsDevice* device, std::uint32_t port) = nullptr;
-    // Whether the Gavrel control reports DPM feature 0 enabled (asked only when the device has one).
-    bool (*isDpmEnabled)(CTarsa21GraphicsDevice* device, std::uint32_t feature) = nullptr;
 };
 Tarsa2xI2CEngineMakers& Tarsa2xI2CEngines();
 
