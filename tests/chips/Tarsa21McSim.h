@@ -32,6 +32,7 @@ protected:
         ASSERT_NE(m_device, nullptr);
         m_control = dynamic_cast<CTarsa21McControl*>(m_device->GetMcControl());
         ASSERT_NE(m_control, nullptr);
+        m_control->EnsureSetUp();
         hvx::mc::SetOut(&m_out);
     }
     std::string out()

@@ -157,7 +157,8 @@ public:
     virtual bool TrainingDebugFunctionType0(std::uint32_t) { return false; }
     virtual bool TrainingDebugFunctionType1(std::uint32_t, std::uint32_t) { return false; }
     virtual bool SetShmooParaFunctions(std::uint32_t, std::uint32_t, void*) { return false; }
-    virtual bool GetShmooParaFunctions(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
+    // (parameter id, kind, the caller's 32-bit buffer), as the Set form.
+    virtual bool GetShmooParaFunctions(std::uint32_t, std::uint32_t, void*) { return false; }
     virtual bool ApplyPhySetting() { return false; }
     virtual bool OverrideMCUcode(std::uint32_t) { return false; }
     virtual bool DumpMCUcode(std::uint32_t) { return false; }

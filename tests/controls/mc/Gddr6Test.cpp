@@ -51,11 +51,11 @@ TEST_F(Gddr6Test, ReadyOnTheLastPollSucceedsAndNeverReadyRestoresAndSendsNothing
     EXPECT_EQ(regs.polls, 200u);
     regs.writes.clear();
     regs.readyOnPoll = 201;
-    regs.at(5, 0, kCommandMode) = 0x77;
+    regs.at(5, 0, kCommandMode) = 0x74;
     EXPECT_FALSE(model.SendUmcCommands(1, &word, 0));
     EXPECT_EQ(regs.polls, 200u);
     EXPECT_TRUE(regs.written(kCommand).empty());
-    EXPECT_EQ(regs.written(kCommandMode), (std::vector<std::uint32_t>{0x80003, 0x77}));
+    EXPECT_EQ(regs.written(kCommandMode), (std::vector<std::uint32_t>{0x80003, 0x74}));
     // A busy command state skips the polling altogether.
     regs.writes.clear();
     regs.at(5, 0, kCommandState) = 0x1;

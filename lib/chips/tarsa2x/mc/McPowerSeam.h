@@ -21,6 +21,8 @@ public:
     virtual bool GetPPMode(std::uint32_t* mode) = 0;
     // Holds a clock (1: memory clock) at a DPM state; 0 on success.
     virtual std::int32_t ForceDPMState(std::uint32_t clock, std::uint32_t state) = 0;
+    // The power-management firmware's own override of the memory-controller microcode; true when done.
+    virtual bool OverrideMCUcode(std::uint32_t argument) = 0;
 };
 
 // The power queries of a device, or null when it has no power-management control. Until the device's

@@ -38,6 +38,7 @@ void CTarsa21McControl::GetMemoryVendorName(std::uint32_t vendor, char* text)
 
 bool CTarsa21McControl::GetConfig(std::uint32_t id, void* value)
 {
+    EnsureSetUp();
     if (value == nullptr)
         return false;
     auto* out = static_cast<std::uint32_t*>(value);
@@ -102,6 +103,7 @@ bool CTarsa21McControl::GetConfig(std::uint32_t id, void* value)
 
 bool CTarsa21McControl::SetConfig(std::uint32_t id, std::uint32_t value)
 {
+    EnsureSetUp();
     switch (id) {
     case 6:
     case 7:

@@ -39,11 +39,22 @@ CTarsa21McControl::~CTarsa21McControl() = default;
 
 bool CTarsa21McControl::InitMcControl()
 {
+    // The register work waits for the first operation that needs it: taking the device's register
+    // control sets up its graphics accessor, which reads a firmware table, and the getter that runs this
+    // may itself be inside a firmware table transfer (the address conversion needs no registers).
+    m_bSetUpPending = true;
+    return true;
+}
+
+void CTarsa21McControl::EnsureSetUp()
+{
+    if (!m_bSetUpPending)
+        return;
+    m_bSetUpPending = false;
     m_pRegControl = m_pGraphicsDevice ? m_pGraphicsDevice->GetRegControl() : nullptr;
     ResetChannelState();
     InitMemoryConfig();
     m_pGddr6 = std::make_shared<GDDR6_UMC87>(m_pDevice, m_pRegControl, kGddr6Regs, m_nUmcCount);
-    return true;
 }
 
 void CTarsa21McControl::ResetChannelState()

@@ -50,8 +50,10 @@ public:
     CTarsa21McControl(const CTarsa21McControl& other);
     CTarsa21McControl& operator=(const CTarsa21McControl&) = delete;
 
-    // Run once by the device's getter: register control, channel map, geometry and the GDDR6 model.
+    // Run once by the device's getter. The set-up proper (register control, channel map, geometry and the
+    // GDDR6 model) runs at the first operation that needs it, or at EnsureSetUp.
     virtual bool InitMcControl();
+    void EnsureSetUp();
     void InitMemoryConfig();
     void ResetChannelState();
 
@@ -110,7 +112,11 @@ public:
     bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
 
     // Tiles: one per active UMC.
-    std::uint32_t GetMCDTileCount() override { return nActiveUMCs; }
+    std::uint32_t GetMCDTileCount() override
+    {
+        EnsureSetUp();
+        return nActiveUMCs;
+    }
     bool IODEBUGIND_Read_Tile(std::uint32_t index, std::uint32_t* value, std::uint32_t umc) override;
     bool IODEBUGIND_Write_Tile(std::uint32_t index, std::uint32_t value, std::uint32_t umc) override;
     bool REG_Read_Tile(std::uint32_t address, std::uint32_t* value, std::uint32_t umc) override;
@@ -198,6 +204,7 @@ public:
     // Shared by a control and its clones; freed once with the last of them.
     std::shared_ptr<GDDR6_UMC87> m_pGddr6;
     bool m_bSecureAsic = false;
+    bool m_bSetUpPending = false;
 
 protected:
     // The register-access sequence of a kind and instance, or null.

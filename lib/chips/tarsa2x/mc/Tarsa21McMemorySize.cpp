@@ -54,6 +54,7 @@ void CTarsa21McControl::ChannelBits(std::uint32_t index, std::uint64_t& orBits, 
 
 std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
 {
+    EnsureSetUp();
     auto& log = CToolLog::Instance();
     SaveMCTileConfig();
     GetCurrentChannelSetting();
@@ -188,6 +189,7 @@ std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
 bool CTarsa21McControl::GetChannelNumberFromAddress(std::uint64_t address, std::uint32_t* channel, char* text,
                                                     std::uint32_t length)
 {
+    EnsureSetUp();
     InitChannelBitPositions();
     auto bit = [&](unsigned i) -> std::uint32_t {
         return static_cast<std::uint32_t>((address >> static_cast<unsigned>(m_aChannelBitPos[i])) & 1);
@@ -216,6 +218,7 @@ bool CTarsa21McControl::GetChannelNumberFromAddress(std::uint64_t address, std::
 
 bool CTarsa21McControl::DisplayAddressMapping()
 {
+    EnsureSetUp();
     std::ostream& out = hvx::mc::Out();
     char line[64];
     out << "Address Mapping (logical) for this board:\n";

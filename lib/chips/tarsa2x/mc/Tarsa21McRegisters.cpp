@@ -57,6 +57,7 @@ std::uint8_t instanceOf(std::uint32_t umc)
 
 CRegAccessSeq* CTarsa21McControl::Sequence(std::uint32_t kind, std::uint32_t instance)
 {
+    EnsureSetUp();
     CRegAccessSeq* seq = nullptr;
     if (m_pRegControl == nullptr || !m_pRegControl->GetRegAccessSeq(kind, seq, static_cast<std::uint8_t>(instance)))
         return nullptr;
@@ -539,6 +540,7 @@ void CTarsa21McControl::GetCurrentChannelSetting()
 
 bool CTarsa21McControl::GetChannel(char* text)
 {
+    EnsureSetUp();
     GetCurrentChannelSetting();
     if (text == nullptr)
         return true;
