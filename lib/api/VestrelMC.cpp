@@ -234,9 +234,12 @@ HVX_MC_ENTRY(VESTREL_MC_REG_Write_Tile, (DeviceData * device, uint32_t address, 
 HVX_MC_ENTRY(VESTREL_MC_GetChannelNumberFromAddress,
              (DeviceData * device, uint64_t address, uint32_t* channel, char* text, uint32_t length),
              return status(control.GetChannelNumberFromAddress(address, channel, text, length)))
-HVX_MC_ENTRY(VESTREL_MC_Retrain, (DeviceData * device), return status(control.MCUcodeTrain()))
-HVX_MC_ENTRY(VESTREL_MC_Ucode_FunctionCall, (DeviceData * device, uint32_t function, uint32_t* result),
-             return status(control.Call_McUcode_Function(function, result)))
+HVX_MC_ENTRY(VESTREL_MC_Retrain, (DeviceData * device), return control.MCUcodeTrain() ? 0 : 3)
+HVX_MC_ENTRY(VESTREL_MC_Ucode_FunctionCall, (DeviceData * device, uint32_t function, uint32_t* done),
+             std::uint32_t answered = 0;
+             if (!control.Call_McUcode_Function(function, &answered)) return 1;
+             if (done) *done = answered;
+             return answered == 1 ? 0 : 1)
 HVX_MC_ENTRY(VESTREL_MC_SetShmooParaFunctions, (DeviceData * device, uint32_t id, uint32_t kind, uint32_t* value),
              std::uint32_t internal = 0;
              if (!mc::MapShmooParameterId(static_cast<std::int32_t>(id), &internal)) return 1;
@@ -253,8 +256,8 @@ HVX_MC_ENTRY(VESTREL_MC_GetDefaultUMCAddressSize, (DeviceData * device, uint32_t
              *size = control.GetDefaultUMCAddressSize(); return 0)
 HVX_MC_ENTRY(VESTREL_MC_Get_Reserve_Location, (DeviceData * device, void* first, void* second),
              return status(control.GetReserveRegionDetails(first, second)))
-HVX_MC_ENTRY(VESTREL_PP_DumpMCUcode, (DeviceData * device, uint32_t argument),
-             return status(control.DumpMCUcode(argument)))
+HVX_MC_ENTRY(VESTREL_PP_DumpMCUcode, (DeviceData * device, const char* path),
+             return path ? status(control.DumpMCUcode(path)) : 1)
 
 #undef HVX_MC_ENTRY
 
@@ -274,14 +277,16 @@ int32_t VESTREL_MC_TrainingDebugFunction(DeviceData* device, uint32_t type, uint
                   });
 }
 
-int32_t VESTREL_PP_OverrideMCUcode(DeviceData* device, uint32_t argument)
+int32_t VESTREL_PP_OverrideMCUcode(DeviceData* device, const char* path)
 {
+    if (path == nullptr)
+        return 1;
     return withMc(device, "VESTREL_PP_OverrideMCUcode", [&](CMcControl& control, CGraphicsDevice& gpu) -> std::int32_t {
-        if (control.OverrideMCUcode(argument))
+        if (control.OverrideMCUcode(path))
             return 0;
-        // The power-management firmware can override the microcode itself.
+        // The power-management control overrides the microcode itself (".jtg" files among others).
         hvx::mc::McPowerQueries* power = hvx::mc::PowerQueriesOf(&gpu);
-        return status(power != nullptr && power->OverrideMCUcode(argument));
+        return status(power != nullptr && power->OverrideMCUcode(path));
     });
 }
 

@@ -66,8 +66,10 @@ int32_t VESTREL_MC_REG_Read_Tile(DeviceData* device, uint32_t address, uint32_t*
 int32_t VESTREL_MC_REG_Write_Tile(DeviceData* device, uint32_t address, uint32_t value, uint32_t tile);
 int32_t VESTREL_MC_GetChannelNumberFromAddress(DeviceData* device, uint64_t address, uint32_t* channel, char* text,
                                                uint32_t length);
+// 0 when the memory retrained, 3 when it did not, 1 without a device or control.
 int32_t VESTREL_MC_Retrain(DeviceData* device);
-int32_t VESTREL_MC_Ucode_FunctionCall(DeviceData* device, uint32_t function, uint32_t* result);
+// 0 when the microcode function was sent and answered (done 1), else 1.
+int32_t VESTREL_MC_Ucode_FunctionCall(DeviceData* device, uint32_t function, uint32_t* done);
 // Types 0..4; any other type answers 3.
 int32_t VESTREL_MC_TrainingDebugFunction(DeviceData* device, uint32_t type, uint32_t a, uint32_t b, uint32_t c);
 // Parameter ids 1..20, 30..64, 100..168.
@@ -79,8 +81,8 @@ int32_t VESTREL_MC_GetDefaultUMCAddressSize(DeviceData* device, uint32_t* size);
 int32_t VESTREL_MC_Get_Reserve_Location(DeviceData* device, void* first, void* second);
 // The memory-controller microcode: override from the microcode file (falls back to the power-management
 // firmware's own override), and the dump.
-int32_t VESTREL_PP_OverrideMCUcode(DeviceData* device, uint32_t argument);
-int32_t VESTREL_PP_DumpMCUcode(DeviceData* device, uint32_t argument);
+int32_t VESTREL_PP_OverrideMCUcode(DeviceData* device, const char* path);
+int32_t VESTREL_PP_DumpMCUcode(DeviceData* device, const char* path);
 
 #ifdef __cplusplus
 }

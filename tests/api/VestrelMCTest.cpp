@@ -43,7 +43,6 @@ std::vector<Entry> entries()
         {"DisplayAcParams", "DisplayAcParams", [](DeviceData* d) { return VESTREL_MC_DisplayAcParams(d, "cl"); }},
         {"MiscFunctions", "Misc", [](DeviceData* d) { return VESTREL_MC_MiscFunctions(d, 108, &u32, nullptr); }},
         {"UMCFunctions", "UMC", [](DeviceData* d) { return VESTREL_MC_UMCFunctions(d, 18, &u32, &u32); }},
-        {"Retrain", "Train", [](DeviceData* d) { return VESTREL_MC_Retrain(d); }},
         {"SetShmoo", "SetShmoo", [](DeviceData* d) { return VESTREL_MC_SetShmooParaFunctions(d, 163, 1, &u32); }},
         {"GetShmoo", "GetShmoo", [](DeviceData* d) { return VESTREL_MC_GetShmooParaFunctions(d, 100, 0, &u32); }},
         {"ApplyPhySetting", "ApplyPhy", [](DeviceData* d) { return VESTREL_MC_ApplyPhySetting(d); }},
@@ -81,6 +80,23 @@ TEST_F(VestrelMcTest, IdsOutsideTheMapsAreRefusedBeforeTheControl)
     EXPECT_EQ(mc().script.callsOf("GetShmoo").size(), 1u);
 }
 
+TEST_F(VestrelMcTest, RetrainAndMicrocodeFunctionStatuses)
+{
+    EXPECT_EQ(VESTREL_MC_Retrain(gpu()), 0);
+    mc().script.answer("Train", {0});
+    EXPECT_EQ(VESTREL_MC_Retrain(gpu()), 3);
+    EXPECT_EQ(VESTREL_MC_Retrain(nullptr), 1);
+    std::uint32_t done = 9;
+    mc().script.answer("Ucode", {1});
+    EXPECT_EQ(VESTREL_MC_Ucode_FunctionCall(gpu(), 2, &done), 0);
+    EXPECT_EQ(done, 1u);
+    mc().script.answer("Ucode", {0});
+    EXPECT_EQ(VESTREL_MC_Ucode_FunctionCall(gpu(), 2, &done), 1);
+    EXPECT_EQ(done, 0u);
+    m_controls.mc.reset();
+    EXPECT_EQ(VESTREL_MC_Retrain(gpu()), 1);
+}
+
 TEST_F(VestrelMcTest, MemoryTypeMapping)
 {
     struct Case {
@@ -115,8 +131,9 @@ TEST_F(VestrelMcTest, ValueReadsAndVoidOperations)
     EXPECT_EQ(enabled, 1u);
     EXPECT_EQ(VESTREL_MC_SramRead(gpu(), 1, 2, &value), 0); // the base: 0
     EXPECT_EQ(value, 0u);
-    EXPECT_EQ(VESTREL_PP_OverrideMCUcode(gpu(), 0), 1); // neither the control nor the firmware override
-    EXPECT_EQ(VESTREL_PP_DumpMCUcode(gpu(), 0), 1);
+    EXPECT_EQ(VESTREL_PP_OverrideMCUcode(gpu(), "mc.txt"), 1); // neither the control nor the firmware override
+    EXPECT_EQ(VESTREL_PP_DumpMCUcode(gpu(), "dump.txt"), 1);
+    EXPECT_EQ(VESTREL_PP_DumpMCUcode(gpu(), nullptr), 1);
     mc().script.answer("GetConfig", {2048});
     EXPECT_EQ(VESTREL_MC_GetConfig(gpu(), 2, &value), 0); // under the library lock
     EXPECT_EQ(value, 2048u);

@@ -160,8 +160,9 @@ public:
     // (parameter id, kind, the caller's 32-bit buffer), as the Set form.
     virtual bool GetShmooParaFunctions(std::uint32_t, std::uint32_t, void*) { return false; }
     virtual bool ApplyPhySetting() { return false; }
-    virtual bool OverrideMCUcode(std::uint32_t) { return false; }
-    virtual bool DumpMCUcode(std::uint32_t) { return false; }
+    // Loads replacement memory-controller microcode from the word file at the path; dumps it to a file.
+    virtual bool OverrideMCUcode(const char*) { return false; }
+    virtual bool DumpMCUcode(const char*) { return false; }
     // The frame-buffer offset of a memory-controller address; false with the offset untouched when the
     // chip cannot convert it.
     virtual bool ConvertMcAddressToFrameBufferOffset(std::uint64_t, std::uint64_t*) { return false; }

@@ -22,7 +22,7 @@ public:
     // Holds a clock (1: memory clock) at a DPM state; 0 on success.
     virtual std::int32_t ForceDPMState(std::uint32_t clock, std::uint32_t state) = 0;
     // The power-management firmware's own override of the memory-controller microcode; true when done.
-    virtual bool OverrideMCUcode(std::uint32_t argument) = 0;
+    virtual bool OverrideMCUcode(const char* path) = 0;
 };
 
 // The power queries of a device, or null when it has no power-management control. Until the device's

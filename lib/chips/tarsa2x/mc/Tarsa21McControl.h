@@ -125,6 +125,16 @@ public:
     bool GetAsicName(char* name) override;
     bool ApplyPhySetting() override { return MCUcodeTrain(); }
 
+    // Retraining and microcode.
+    bool MCUcodeTrain() override;
+    bool RetrainAllUmcs();
+    bool DummyPStateSwitch();
+    // Always true; done = 1 when the function was sent and every active UMC answered it.
+    bool Call_McUcode_Function(std::uint32_t function, std::uint32_t* done) override;
+    bool OverrideMCUcode(const char* path) override;
+    // Every maximal run of characters of text without a separator, in order.
+    static void SplitTokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
+
     // The class's own operations after the base's.
     // The configuration window of all UMCs (reads the common copy) and of one UMC.
     virtual std::uint32_t UMCCONFIG_read(std::uint32_t index);
@@ -215,6 +225,10 @@ protected:
     void WriteRow(const McRegListEntry& row, std::uint32_t value);
     std::uint32_t ChannelCopyIndex(const McRegListEntry& row);
     void ChannelBits(std::uint32_t index, std::uint64_t& orBits, std::uint64_t& andMask) const;
+    void Wait(std::uint32_t microseconds);
+    // Reads a UMC's mailbox response until it shows `expected`: 100 reads 10 ms apart; false with an Error
+    // line naming the UMC when it never does.
+    bool WaitForResponse(std::uint32_t umc, std::uint32_t expected, const char* operation);
 
     CGraphicsDevice* m_pGraphicsDevice;
 };

@@ -204,6 +204,45 @@ void Gddr6McModel::absentUmc(unsigned umc)
         m_umcs[umc].absent = true;
 }
 
+void Gddr6McModel::failTraining(unsigned umc, bool silent)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    if (umc < m_umcs.size()) {
+        m_umcs[umc].failTraining = !silent;
+        m_umcs[umc].silentTraining = silent;
+    }
+}
+
+void Gddr6McModel::neverSelfRefresh(unsigned umc)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    if (umc < m_umcs.size())
+        m_umcs[umc].neverSelfRefresh = true;
+}
+
+std::vector<std::uint32_t> Gddr6McModel::mailboxFunctions(unsigned umc)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    return m_umcs.at(umc).functions;
+}
+
+void Gddr6McModel::mailbox(Umc& umc, std::uint32_t function)
+{
+    umc.functions.push_back(function);
+    umc.pendingFunction = function;
+    umc.responseReads = 0;
+    umc.silent = false;
+    umc.regs[kRsp0] = 0;
+    if (function == 1) {
+        // A training: the attempt counter in bits 15:0, failures in bits 31:16.
+        std::uint32_t& misc7 = umc.regs[kMisc7];
+        misc7 = (misc7 & 0xFFFF0000u) | ((misc7 + 1) & 0xFFFF);
+        if (umc.failTraining)
+            misc7 += 0x10000;
+        umc.silent = umc.silentTraining;
+    }
+}
+
 void Gddr6McModel::neverReady(unsigned umc)
 {
     std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
@@ -283,6 +322,11 @@ std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
         const bool ready = !umc.neverReady && umc.polls > m_spec.readyAfterPolls;
         return (umc.regs[index] & ~0xF0u) | (ready ? 0x30u : 0);
     }
+    if (index == kRsp0 && umc.pendingFunction != 0 && !umc.silent) {
+        // The UMC MP answers with the function number after a couple of reads.
+        if (++umc.responseReads > 2)
+            umc.regs[kRsp0] = umc.pendingFunction;
+    }
     if (index == kSramData) {
         const std::uint32_t control = umc.regs[kSramControl];
         return (control & 2) ? umc.sram[umc.regs[kSramIndex]] : 0;
@@ -311,6 +355,17 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
         return;
     case kApbCommand:
         apbCommand(umc, value);
+        return;
+    case kMsg0:
+        umc.regs[index] = value;
+        mailbox(umc, value);
+        return;
+    case kSelfRefresh:
+        if ((value & 0x7F) == 0x13 && !umc.neverSelfRefresh)
+            value |= 0x6000;
+        else if ((value & 0x7F) == 0)
+            value &= ~0x6000u;
+        umc.regs[index] = value;
         return;
     case kEnable:
     case kEnable + kChannelStride:

@@ -44,6 +44,8 @@ public:
     static constexpr std::uint32_t kCommand = 0x1505B;
     static constexpr std::uint32_t kSramIndex = 0x15280, kSramData = 0x15281, kSramControl = 0x15286;
     static constexpr std::uint32_t kApbStatus = 0x15241, kApbSelect = 0x15242, kApbCommand = 0x15243;
+    static constexpr std::uint32_t kMisc7 = 0x15056, kSelfRefresh = 0x1507D;
+    static constexpr std::uint32_t kMsg0 = 0x15287, kRsp0 = 0x15288, kArg0 = 0x15289;
 
     // regs: the GPU's register aperture; smn: the space its SMN index/data pair reaches. The model takes
     // the spaces' fall-back hooks and the MM_INDEX/MM_DATA registers; the spaces keep it alive.
@@ -77,6 +79,12 @@ public:
     void stuckWord(std::uint64_t offset, std::uint32_t value);
     void absentUmc(unsigned umc);
     void neverReady(unsigned umc);
+    // Training (mailbox function 1) on a UMC counts a failure, or never answers (silent).
+    void failTraining(unsigned umc, bool silent = false);
+    // A UMC that never confirms entering self-refresh.
+    void neverSelfRefresh(unsigned umc);
+    // Mailbox functions a UMC received, in order.
+    std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
 private:
     struct Umc {
@@ -88,7 +96,13 @@ private:
         unsigned polls = 0;
         bool neverReady = false;
         bool absent = false;
+        bool failTraining = false, silentTraining = false, neverSelfRefresh = false;
+        std::uint32_t pendingFunction = 0;
+        unsigned responseReads = 0;
+        bool silent = false;
+        std::vector<std::uint32_t> functions;
     };
+    void mailbox(Umc& umc, std::uint32_t function);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
     void umcWrite(unsigned umc, std::uint32_t index, std::uint32_t value);
