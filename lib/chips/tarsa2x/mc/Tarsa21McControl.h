@@ -132,6 +132,19 @@ public:
     // Always true; done = 1 when the function was sent and every active UMC answered it.
     bool Call_McUcode_Function(std::uint32_t function, std::uint32_t* done) override;
     bool OverrideMCUcode(const char* path) override;
+    // GDDR6 temperature, monitors, frame-buffer backup and the training-outlier dumps.
+    bool ReadGddr6Temperature(std::uint32_t umc, std::uint32_t* value);
+    bool Gddr6TemperatureMonitor(std::uint32_t mode);
+    bool ClearTrainingCounters();
+    static void ClearScreen();
+    // Mode 0 save, 1 restore, 2 dump to "mcl0ad.txt", 3 load from it; other modes do nothing (true).
+    bool FrameBufferBackup(std::uint32_t mode);
+    bool DumpTrainingOutliers();
+    bool DumpSamplerOutliers();
+    bool DumpPerBitVrefBistOutliers();
+    bool RunOutlierMonitor() { return DumpTrainingOutliers(); }
+    bool RunSamplerMonitor() { return DumpSamplerOutliers(); }
+    bool RunPerBitVrefMonitor() { return DumpPerBitVrefBistOutliers(); }
     // Every maximal run of characters of text without a separator, in order.
     static void SplitTokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
 
@@ -215,6 +228,7 @@ public:
     std::shared_ptr<GDDR6_UMC87> m_pGddr6;
     bool m_bSecureAsic = false;
     bool m_bSetUpPending = false;
+    bool m_bFrameBufferSaved = false;
 
 protected:
     // The register-access sequence of a kind and instance, or null.
@@ -226,6 +240,8 @@ protected:
     std::uint32_t ChannelCopyIndex(const McRegListEntry& row);
     void ChannelBits(std::uint32_t index, std::uint64_t& orBits, std::uint64_t& andMask) const;
     void Wait(std::uint32_t microseconds);
+    // The loop the three outlier dumps share; kind 0 training, 1 sampler, 2 per-bit Vref.
+    bool RunOutlierDump(const char* operation, const char* fileName, int kind);
     // Reads a UMC's mailbox response until it shows `expected`: 100 reads 10 ms apart; false with an Error
     // line naming the UMC when it never does.
     bool WaitForResponse(std::uint32_t umc, std::uint32_t expected, const char* operation);

@@ -86,12 +86,12 @@ std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
         if (n > m_nMaxMemorySizeMB)
             n = m_nMaxMemorySizeMB;
         if (n > 64) {
-            // One saved word per MB step, sized for the run.
-            m_aMemBackup.assign(n + 1, 0);
+            // One saved word per MB step, sized for the run (any frame-buffer size).
+            std::vector<std::uint32_t> backup(n + 1, 0);
             for (std::uint64_t j = n; j >= 65; --j) {
                 const std::uint64_t address = j * kMB - 256;
                 if (address < fbSize) {
-                    m_aMemBackup[j] = MEM_Read(address);
+                    backup[j] = MEM_Read(address);
                     MEM_Write(address, static_cast<std::uint32_t>(j * 256));
                 }
             }
@@ -112,9 +112,8 @@ std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
             for (std::uint64_t k = n; k >= 65; --k) {
                 const std::uint64_t address = k * kMB - 256;
                 if (address < fbSize)
-                    MEM_Write(address, m_aMemBackup[k]);
+                    MEM_Write(address, backup[k]);
             }
-            m_aMemBackup.clear();
         }
     } else if (lowOk) {
         InitChannelBitPositions();
@@ -127,13 +126,13 @@ std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
             ChannelBits(k, orBits, andMask);
             std::uint64_t size = 0;
             if (c > 64) {
-                m_aMemBackup.assign(c + 1, 0);
+                std::vector<std::uint32_t> backup(c + 1, 0);
                 for (std::uint64_t j = c; j >= 65; --j) {
                     const std::uint64_t address = NormalizeChannelAddress(j * kMB - 256, orBits, andMask);
                     log.Info << "CTarsa21McControl Write Value Normalized Address " << std::hex << address
                              << std::dec << " for j = " << j << std::endl;
                     if (address < fbSize) {
-                        m_aMemBackup[j] = MEM_Read(address);
+                        backup[j] = MEM_Read(address);
                         MEM_Write(address, static_cast<std::uint32_t>(j * 256));
                         const std::uint32_t back = MEM_Read(address);
                         log.Info << "CTarsa21McControl Value Writted value to addr " << std::hex << address << " = "
@@ -160,10 +159,9 @@ std::uint32_t CTarsa21McControl::Detect_Memory_Size(int mode)
                 for (std::uint64_t r = c; r >= 65; --r) {
                     const std::uint64_t address = NormalizeChannelAddress(r * kMB - 256, orBits, andMask);
                     if (address < fbSize)
-                        MEM_Write(address, m_aMemBackup[r]);
+                        MEM_Write(address, backup[r]);
                 }
-                m_aMemBackup.clear();
-            }
+                }
             perChannel.push_back(size);
             total += size;
         }

@@ -110,6 +110,7 @@ void Gddr6McModel::initialise()
     const unsigned rows = log2Exact(m_spec.channelSizeMB) + 15 - cols - banks;
     const std::uint32_t addrCfg = (rows - 10) << 8 | (cols - 5) << 16 | (banks - 3) << 20;
     for (unsigned u = 0; u < m_umcs.size(); ++u) {
+        m_umcs[u].temperature = 45 + u;
         auto& r = m_umcs[u].regs;
         for (unsigned s = 0; s < 2; ++s) {
             const std::uint32_t at = s * kChannelStride;
@@ -211,6 +212,24 @@ void Gddr6McModel::failTraining(unsigned umc, bool silent)
         m_umcs[umc].failTraining = !silent;
         m_umcs[umc].silentTraining = silent;
     }
+}
+
+void Gddr6McModel::setTemperature(unsigned umc, std::uint32_t celsius)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    m_umcs.at(umc).temperature = celsius;
+}
+
+void Gddr6McModel::silentTemperature(unsigned umc)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    m_umcs.at(umc).silentTemperature = true;
+}
+
+void Gddr6McModel::temperatureInMisc3(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
+    m_tempInMisc3 = on;
 }
 
 void Gddr6McModel::neverSelfRefresh(unsigned umc)
@@ -322,6 +341,12 @@ std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
         const bool ready = !umc.neverReady && umc.polls > m_spec.readyAfterPolls;
         return (umc.regs[index] & ~0xF0u) | (ready ? 0x30u : 0);
     }
+    if (index == kTempStatus)
+        return umc.regs[kTempRequest] == 2 && !umc.silentTemperature ? 2 : 0;
+    if (index == kTempValue)
+        return umc.temperature;
+    if (index == 0x15052 && m_tempInMisc3)
+        return (umc.regs[index] & 0xFF00FFFFu) | (umc.temperature & 0xFF) << 16;
     if (index == kRsp0 && umc.pendingFunction != 0 && !umc.silent) {
         // The UMC MP answers with the function number after a couple of reads.
         if (++umc.responseReads > 2)

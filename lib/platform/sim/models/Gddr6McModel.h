@@ -46,6 +46,7 @@ public:
     static constexpr std::uint32_t kApbStatus = 0x15241, kApbSelect = 0x15242, kApbCommand = 0x15243;
     static constexpr std::uint32_t kMisc7 = 0x15056, kSelfRefresh = 0x1507D;
     static constexpr std::uint32_t kMsg0 = 0x15287, kRsp0 = 0x15288, kArg0 = 0x15289;
+    static constexpr std::uint32_t kTempRequest = 0x15293, kTempStatus = 0x15294, kTempValue = 0x15295;
 
     // regs: the GPU's register aperture; smn: the space its SMN index/data pair reaches. The model takes
     // the spaces' fall-back hooks and the MM_INDEX/MM_DATA registers; the spaces keep it alive.
@@ -83,6 +84,11 @@ public:
     void failTraining(unsigned umc, bool silent = false);
     // A UMC that never confirms entering self-refresh.
     void neverSelfRefresh(unsigned umc);
+    // The GDDR6 temperature a UMC's temperature mailbox answers; a mailbox that never answers; the PP mode
+    // in which MISC3 bits 23:16 carry the temperature.
+    void setTemperature(unsigned umc, std::uint32_t celsius);
+    void silentTemperature(unsigned umc);
+    void temperatureInMisc3(bool on);
     // Mailbox functions a UMC received, in order.
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
@@ -101,7 +107,10 @@ private:
         unsigned responseReads = 0;
         bool silent = false;
         std::vector<std::uint32_t> functions;
+        std::uint32_t temperature = 45;
+        bool silentTemperature = false;
     };
+    bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
