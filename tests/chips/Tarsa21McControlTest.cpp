@@ -89,6 +89,8 @@ TEST_F(Tarsa21McControlTest, GeometryFromTheAddressConfiguration)
     std::unique_ptr<CMcControl> copy(m_control->Clone());
     EXPECT_EQ(static_cast<CTarsa21McControl*>(copy.get())->m_pGddr6, m_control->m_pGddr6);
     EXPECT_EQ(m_control->m_pGddr6.use_count(), 2);
+    ASSERT_NE(m_control->m_pPerfMonitor, nullptr);
+    EXPECT_NE(static_cast<CTarsa21McControl*>(copy.get())->m_pPerfMonitor, m_control->m_pPerfMonitor);
 }
 
 TEST_F(Tarsa21McControlTest, RegisterListLookups)

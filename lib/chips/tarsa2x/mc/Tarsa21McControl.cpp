@@ -7,6 +7,7 @@
 
 #include "access/ToolLog.h"
 #include "controls/mc/Gddr6.h"
+#include "controls/mc/McPerfMonitor.h"
 #include "device/Device.h"
 #include "device/DevicePredicates.h"
 
@@ -35,6 +36,16 @@ CTarsa21McControl::CTarsa21McControl(CGraphicsDevice* device) : CMcControl(devic
 
 CTarsa21McControl::CTarsa21McControl(const CTarsa21McControl& other) = default;
 
+CMcControl* CTarsa21McControl::Clone() const
+{
+    auto* copy = new CTarsa21McControl(*this);
+    if (copy->m_pPerfMonitor) {
+        copy->m_pPerfMonitor = std::make_shared<CMcPerfMonitorUMC87>(*m_pPerfMonitor);
+        copy->m_pPerfMonitor->SetUmcEnabled(copy->bActiveUMCList);
+    }
+    return copy;
+}
+
 CTarsa21McControl::~CTarsa21McControl() = default;
 
 bool CTarsa21McControl::InitMcControl()
@@ -55,6 +66,9 @@ void CTarsa21McControl::EnsureSetUp()
     ResetChannelState();
     InitMemoryConfig();
     m_pGddr6 = std::make_shared<GDDR6_UMC87>(m_pDevice, m_pRegControl, kGddr6Regs, m_nUmcCount);
+    static constexpr std::uint32_t kMonitorRegs[5] = {0x14341, 0x1434A, 0x14340, 0x14348, 0x1404B};
+    m_pPerfMonitor = std::make_shared<CMcPerfMonitorUMC87>(m_pDevice, m_pRegControl, kMonitorRegs, m_nUmcCount, 2,
+                                                           bActiveUMCList, 5);
 }
 
 void CTarsa21McControl::ResetChannelState()

@@ -13,6 +13,7 @@
 class CGraphicsDevice;
 class CRegControl;
 class GDDR6_UMC87;
+class CMcPerfMonitorUMC87;
 
 // One row of the built-in register list.
 struct McRegListEntry {
@@ -57,7 +58,8 @@ public:
     void InitMemoryConfig();
     void ResetChannelState();
 
-    CMcControl* Clone() const override { return new CTarsa21McControl(*this); }
+    // A copy sharing the GDDR6 model; see m_pPerfMonitor.
+    CMcControl* Clone() const override;
 
     // Register lists and registers.
     bool GetChannel(char* text) override;
@@ -226,6 +228,9 @@ public:
     CRegControl* m_pRegControl = nullptr;
     // Shared by a control and its clones; freed once with the last of them.
     std::shared_ptr<GDDR6_UMC87> m_pGddr6;
+    // The performance monitor reads this control's bActiveUMCList at every use, so a copy gets its own
+    // monitor (with the same events) bound to the copy's flags.
+    std::shared_ptr<CMcPerfMonitorUMC87> m_pPerfMonitor;
     bool m_bSecureAsic = false;
     bool m_bSetUpPending = false;
     bool m_bFrameBufferSaved = false;
