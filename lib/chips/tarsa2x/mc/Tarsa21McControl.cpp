@@ -7,6 +7,7 @@
 
 #include "access/ToolLog.h"
 #include "controls/mc/Gddr6.h"
+#include "controls/mc/McCounterGroup.h"
 #include "controls/mc/McPerfMonitor.h"
 #include "device/Device.h"
 #include "device/DevicePredicates.h"
@@ -69,6 +70,12 @@ void CTarsa21McControl::EnsureSetUp()
     static constexpr std::uint32_t kMonitorRegs[5] = {0x14341, 0x1434A, 0x14340, 0x14348, 0x1404B};
     m_pPerfMonitor = std::make_shared<CMcPerfMonitorUMC87>(m_pDevice, m_pRegControl, kMonitorRegs, m_nUmcCount, 2,
                                                            bActiveUMCList, 5);
+    static constexpr std::uint32_t kGroupRegs[6] = {0x143C2, 0x143C8, 0x143C0, 0x143E2, 0x14328, 0x14329};
+    m_pCounterGroup = std::shared_ptr<CMcCounterGroup>(new CMcCounterGroup, [](CMcCounterGroup* group) {
+        group->Reset();
+        delete group;
+    });
+    m_pCounterGroup->Init(m_pDevice, m_pRegControl, kGroupRegs, m_nUmcCount, 2, bActiveUMCList);
 }
 
 void CTarsa21McControl::ResetChannelState()

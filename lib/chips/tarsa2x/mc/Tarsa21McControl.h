@@ -14,6 +14,7 @@ class CGraphicsDevice;
 class CRegControl;
 class GDDR6_UMC87;
 class CMcPerfMonitorUMC87;
+class CMcCounterGroup;
 
 // One row of the built-in register list.
 struct McRegListEntry {
@@ -231,6 +232,8 @@ public:
     // The performance monitor reads this control's bActiveUMCList at every use, so a copy gets its own
     // monitor (with the same events) bound to the copy's flags.
     std::shared_ptr<CMcPerfMonitorUMC87> m_pPerfMonitor;
+    // Shared by a control and its copies; reset before it is freed.
+    std::shared_ptr<CMcCounterGroup> m_pCounterGroup;
     bool m_bSecureAsic = false;
     bool m_bSetUpPending = false;
     bool m_bFrameBufferSaved = false;
