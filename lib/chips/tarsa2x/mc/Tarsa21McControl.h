@@ -148,6 +148,16 @@ public:
     bool RunOutlierMonitor() { return DumpTrainingOutliers(); }
     bool RunSamplerMonitor() { return DumpSamplerOutliers(); }
     bool RunPerBitVrefMonitor() { return DumpPerBitVrefBistOutliers(); }
+    // Counters: the switch over the monitor and counter group, the event catalogue, EDC tools, PMG monitor.
+    bool UMCFunctions(std::uint32_t id, void* input, void* output) override;
+    // Kinds 3 and 4 copy at most 256 bytes, terminator included, into output.
+    bool GetPerfCounterInfo(std::uint32_t kind, void* input, void* output) override;
+    void AddEventCatalogue();
+    void SetupEdcCounters(std::uint32_t layout);
+    void ReportEdcCounters(std::uint32_t flags);
+    // p[0] the PMG event, p[1] the wait in microseconds.
+    void MoniterPMGCounter(const std::uint32_t* p);
+    static void GetPmgEventName(std::uint32_t event, char* buffer);
     // Every maximal run of characters of text without a separator, in order.
     static void SplitTokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
 

@@ -331,11 +331,80 @@ void Gddr6McModel::setDpmState(unsigned state)
         umc.regs[kDpmState] = (umc.regs[kDpmState] & ~7u) | (state & 7);
 }
 
+namespace {
+// Channel counter registers (UMC 8.7 layout): selects 0x14341.., counts 0x1434A.. (low, high), clock counter
+// 0x14348/0x14349; a sub-channel's copy 0x400 on.
+constexpr std::uint32_t kSelect0 = 0x14341, kCount0 = 0x1434A, kClockCount = 0x14348;
+} // namespace
+
+bool Gddr6McModel::counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value)
+{
+    if (index < kUmcFirst || index >= kUmcFirst + 2 * kChannelStride)
+        return false;
+    const unsigned sub = (index - kUmcFirst) / kChannelStride;
+    const std::uint32_t local = index - sub * kChannelStride;
+    int slot = -1;
+    bool high = false;
+    if (local == kClockCount || local == kClockCount + 1) {
+        slot = 5;
+        high = local == kClockCount + 1;
+    } else if (local >= kCount0 && local < kCount0 + 10) {
+        slot = int((local - kCount0) / 2);
+        high = (local - kCount0) % 2 == 1;
+    }
+    if (slot < 0)
+        return false;
+    Counter& c = umc.counters[sub][slot];
+    const std::uint64_t now = m_regs.core().clock.now();
+    std::uint64_t count = c.stored;
+    if (slot == 5) {
+        count += (now - c.since) / 1000 * m_spec.memoryClockMHz;
+    } else if (umc.regs[kSelect0 + sub * kChannelStride + slot] & 0x80000000u) {
+        if (!high)
+            ++c.reads;
+        count += (now - c.since) / 1000 * m_spec.eventsPerMicrosecond + c.reads;
+    }
+    value = high ? std::uint32_t(count >> 32) : std::uint32_t(count);
+    return true;
+}
+
+bool Gddr6McModel::counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value)
+{
+    if (index < kUmcFirst || index >= kUmcFirst + 2 * kChannelStride)
+        return false;
+    const unsigned sub = (index - kUmcFirst) / kChannelStride;
+    const std::uint32_t local = index - sub * kChannelStride;
+    int slot = -1;
+    bool high = false;
+    if (local == kClockCount || local == kClockCount + 1) {
+        slot = 5;
+        high = local == kClockCount + 1;
+    } else if (local >= kCount0 && local < kCount0 + 10) {
+        slot = int((local - kCount0) / 2);
+        high = (local - kCount0) % 2 == 1;
+    }
+    if (slot < 0)
+        return false;
+    Counter& c = umc.counters[sub][slot];
+    // A write sets that word of the count as it stands now and restarts the counting from it.
+    std::uint32_t low = 0, hi = 0;
+    counterRead(umc, index - (high ? 1 : 0), low);
+    counterRead(umc, index + (high ? 0 : 1), hi);
+    std::uint64_t count = std::uint64_t(hi) << 32 | low;
+    count = high ? (count & 0xFFFFFFFFull) | std::uint64_t(value) << 32 : (count & ~0xFFFFFFFFull) | value;
+    c.stored = count;
+    c.since = m_regs.core().clock.now();
+    c.reads = 0;
+    return true;
+}
+
 std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
 {
     Umc& umc = m_umcs[u];
     if (umc.absent)
         return 0xFFFFFFFFu;
+    if (std::uint32_t counted = 0; counterRead(umc, index, counted))
+        return counted;
     if (index == kCommandMode && umc.armed) {
         ++umc.polls;
         const bool ready = !umc.neverReady && umc.polls > m_spec.readyAfterPolls;
@@ -364,6 +433,8 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
 {
     Umc& umc = m_umcs[u];
     if (umc.absent)
+        return;
+    if (counterWrite(umc, index, value))
         return;
     switch (index) {
     case kCommandMode:

@@ -25,6 +25,8 @@ struct Gddr6McSpec {
     std::uint32_t interleave = 0;       // bits 11:9 of MMIO 0x7044: channel bits from position 8 + this
     std::uint32_t dpmState = 3;         // memory DPM state the UMCs start in (0..3)
     unsigned readyAfterPolls = 2;       // command-mode reads before the ready value shows
+    std::uint32_t memoryClockMHz = 1000; // the channels' clock counters count this many per microsecond
+    std::uint32_t eventsPerMicrosecond = 100; // what an enabled performance counter counts on virtual time
 };
 
 class Gddr6McModel {
@@ -93,6 +95,12 @@ public:
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
 private:
+    // A channel's performance counters: count = stored + rate * time since stored, plus one per read.
+    struct Counter {
+        std::uint64_t stored = 0;
+        std::uint64_t since = 0; // virtual ns
+        std::uint64_t reads = 0;
+    };
     struct Umc {
         std::unordered_map<std::uint32_t, std::uint32_t> regs;
         std::unordered_map<std::uint32_t, std::uint32_t> sram;
@@ -108,10 +116,13 @@ private:
         bool silent = false;
         std::vector<std::uint32_t> functions;
         std::uint32_t temperature = 45;
+        Counter counters[2][6]; // per sub-channel: five counters and the clock counter
         bool silentTemperature = false;
     };
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
+    bool counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value);
+    bool counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
     void umcWrite(unsigned umc, std::uint32_t index, std::uint32_t value);
