@@ -108,10 +108,13 @@ public:
     std::uint64_t NormalizeChannelAddress(std::uint64_t address, std::uint64_t orBits, std::uint64_t andMask);
     void InitChannelBitPositions();
 
+    // The AC timing screen ("cl" and "wl" print one prompt); without the clocks it shows 0.00 for both.
+    bool DisplayAcParams(const char* selector) override;
+    // A timing register of the current DPM state (its copy 64 registers on per state).
+    std::uint32_t TimingRegister(std::uint32_t index);
     // Screens not built on this chip yet answer false.
     bool Help(bool) override { return false; }
     bool DisplaySettings(std::uint32_t) override { return false; }
-    bool DisplayAcParams(const char*) override { return false; }
     bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
 
     // Tiles: one per active UMC.
