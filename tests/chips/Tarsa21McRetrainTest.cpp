@@ -153,6 +153,25 @@ TEST_F(Tarsa21McRetrainTest, MicrocodeOverrideFile)
               std::string::npos);
 }
 
+TEST_F(Tarsa21McRetrainTest, MicrocodeDump)
+{
+    build();
+    TempDir dir;
+    for (unsigned u = 0; u < 8; ++u)
+        m_mc->setSram(u, 0, 0xC0DE);
+    ASSERT_TRUE(m_control->DumpMCUcode(dir.file("ucode.txt").c_str()));
+    const std::string dump = readFile(dir.file("ucode.txt"));
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 16384);
+    EXPECT_EQ(dump.substr(0, 18), "0000c0de\n0000c0de\n");
+    EXPECT_EQ(m_mc->reg(5, 0x15286), 6u);
+    EXPECT_EQ(m_mc->reg(5, 0x15280), 0x80000000u);
+    // No file: an Error line, false and no register sequence.
+    m_mc->setReg(5, 0x15286, 0x99);
+    EXPECT_FALSE(m_control->DumpMCUcode((dir.path() + "/no/such/dir/ucode.txt").c_str()));
+    EXPECT_EQ(m_mc->reg(5, 0x15286), 0x99u);
+    EXPECT_NE(log().find("CTarsa21McControl::DumpMCUcode() - cannot open"), std::string::npos);
+}
+
 TEST(Tarsa21McText, SplitTokens)
 {
     std::vector<std::string> tokens{"old"};

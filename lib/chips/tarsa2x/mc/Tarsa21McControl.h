@@ -138,6 +138,8 @@ public:
     // Always true; done = 1 when the function was sent and every active UMC answered it.
     bool Call_McUcode_Function(std::uint32_t function, std::uint32_t* done) override;
     bool OverrideMCUcode(const char* path) override;
+    // Writes the 16,384 microcode words to the file; false (nothing sent) when it cannot be opened.
+    bool DumpMCUcode(const char* path) override;
     // GDDR6 temperature, monitors, frame-buffer backup and the training-outlier dumps.
     bool ReadGddr6Temperature(std::uint32_t umc, std::uint32_t* value);
     bool Gddr6TemperatureMonitor(std::uint32_t mode);

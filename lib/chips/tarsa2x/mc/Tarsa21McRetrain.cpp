@@ -2,6 +2,7 @@
 // function calls through the UMC MP mailbox, and the microcode override from a word file.
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 
@@ -247,5 +248,36 @@ bool CTarsa21McControl::OverrideMCUcode(const char* path)
         UMCReg_Write(kMpData, word);
     UMCReg_Write(kMpControl, 6);
     log.Debug << "CTarsa21McControl::OverrideMCUcode - success." << std::endl;
+    return true;
+}
+
+bool CTarsa21McControl::DumpMCUcode(const char* path)
+{
+    // The file first: without it there is nothing to dump into, and the window is left alone.
+    std::ofstream file(path ? path : "", std::ios::out | std::ios::trunc);
+    if (path == nullptr || !file) {
+        CToolLog::Instance().Error << "CTarsa21McControl::DumpMCUcode() - cannot open \"" << (path ? path : "")
+                                   << "\"" << std::endl;
+        return false;
+    }
+    EnsureSetUp();
+    UMCReg_Write(kMpIndex, 0x80000000);
+    UMCReg_Write(kMpData, 1);
+    UMCReg_Write(0x15282, 0);
+    UMCReg_Write(0x15283, 0xFFFF);
+    UMCReg_Write(0x15284, 0);
+    UMCReg_Write(0x15285, 0xFFFF);
+    UMCReg_Write(kMpIndex, 0);
+    UMCReg_Write(kMpControl, 14);
+    Wait(50);
+    char line[16];
+    for (unsigned i = 0; i < 16384; ++i) {
+        std::snprintf(line, sizeof line, "%08x\n", UMCReg_Read(kMpData));
+        file << line;
+    }
+    file.close();
+    UMCReg_Write(kMpControl, 6);
+    UMCReg_Write(kMpIndex, 0x80000000);
+    UMCReg_Write(kMpData, UMCReg_Read(kMpData) & ~1u);
     return true;
 }
