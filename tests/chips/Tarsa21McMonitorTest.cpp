@@ -101,6 +101,34 @@ TEST_F(Tarsa21McMonitorTest, TemperatureThroughTheMailboxAndMisc3)
     EXPECT_NE(text.find("    GDDR61 :  46\n    GDDR62 :  47\n    GDDR63 :  71\n    GDDR64 :  Invalid temperature value\n"), std::string::npos) << text;
 }
 
+TEST_F(Tarsa21McMonitorTest, TrainingCountersAndMemoryDpmState)
+{
+    build();
+    for (unsigned u = 0; u < 8; ++u) {
+        m_mc->setReg(u, 0x15056, 0x00030007);
+        m_mc->setReg(u, 0x15057, 0x11);
+    }
+    ASSERT_TRUE(m_control->ClearTrainingCounters());
+    for (unsigned u = 0; u < 8; ++u) {
+        EXPECT_EQ(m_mc->reg(u, 0x15056), 0u) << u;
+        EXPECT_EQ(m_mc->reg(u, 0x15057), 0u) << u;
+    }
+    // Without a power-management control: 127 and false.
+    std::uint32_t state = 0;
+    EXPECT_FALSE(m_control->GetMclkDpmState(&state));
+    EXPECT_EQ(state, 127u);
+    McPowerDouble power;
+    power.dpmEnabled = false;
+    ASSERT_TRUE(m_control->GetMclkDpmState(&state));
+    EXPECT_EQ(state, 127u);
+    power.dpmEnabled = true;
+    power.level = 2;
+    power.flag = 1;
+    m_gpu.regs->reg(0x1507B * 4).value(1u << 19);
+    ASSERT_TRUE(m_control->GetMclkDpmState(&state));
+    EXPECT_EQ(state, 2u | 16u | 32u);
+}
+
 TEST_F(Tarsa21McMonitorTest, TemperatureMonitorRowsAndLimit)
 {
     build();
