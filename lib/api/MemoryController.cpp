@@ -216,10 +216,9 @@ int32_t MQ2_MC_GetShmooParaFunctions(uint32_t handle, int32_t id, uint32_t a, ui
 {
     return withMc("MQ2_MC_GetShmooParaFunctions", handle, [&](CMcControl& control) -> std::int32_t {
         std::uint32_t parameter = 0;
-        std::uint32_t argument = 0;
-        if (!mc::MapShmooParameterId(id, &parameter) || !narrow(b, argument))
+        if (!mc::MapShmooParameterId(id, &parameter))
             return 1;
-        return status(control.GetShmooParaFunctions(parameter, a, argument));
+        return status(control.GetShmooParaFunctions(parameter, a, fromAddress<void>(b)));
     });
 }
 

@@ -152,6 +152,7 @@ public:
 };
 
 class Threads;
+class Console;
 
 // A thread started through Threads::start. Movable, not copyable. Joining it through here tells the
 // platform that the joining thread waits for another one, so a simulated machine's time moves on for the
@@ -260,6 +261,8 @@ public:
     virtual Clock& clock() = 0;
     // Where threads are started; plain threads unless the platform takes part in their timing.
     virtual Threads& threads();
+    // The terminal of standard input and the virtual console; the real one unless the platform has its own.
+    virtual Console& console();
     virtual bool simulated() const = 0;
     // A line naming the machine, for the program to tell the user.
     virtual std::string description() const = 0;

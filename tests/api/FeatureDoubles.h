@@ -704,9 +704,9 @@ public:
     {
         return yes("SetShmoo", args(id, a) + "," + pointers(data, nullptr));
     }
-    bool GetShmooParaFunctions(std::uint32_t id, std::uint32_t a, std::uint32_t b) override
+    bool GetShmooParaFunctions(std::uint32_t id, std::uint32_t a, void* b) override
     {
-        return yes("GetShmoo", args(id, a) + "," + args(b));
+        return yes("GetShmoo", args(id, a) + "," + args(reinterpret_cast<std::uintptr_t>(b)));
     }
     bool ApplyPhySetting() override { return yes("ApplyPhy", ""); }
     bool IfNamedHighBandwidthCache() override { return yes("HBCache", ""); }

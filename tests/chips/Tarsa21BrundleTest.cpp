@@ -37,7 +37,7 @@ TEST_F(Tarsa21Brundle, DemoMachineGivesTheBringUpDevice)
     EXPECT_FALSE(device->IsNativeMemoryMode());
     std::uint64_t top = 0;
     ASSERT_TRUE(device->GetMemManager()->GetFbTop(top));
-    EXPECT_EQ(top, 0x100ull << 20);
+    EXPECT_EQ(top, 0x1000ull << 20); // the demo board's 4 GB (CONFIG_MEMSIZE)
 }
 
 TEST_F(Tarsa21Brundle, NoFrameBufferSizeMeansNoBringUpDevice)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CDevice;
 
@@ -156,10 +157,12 @@ public:
     virtual bool TrainingDebugFunctionType0(std::uint32_t) { return false; }
     virtual bool TrainingDebugFunctionType1(std::uint32_t, std::uint32_t) { return false; }
     virtual bool SetShmooParaFunctions(std::uint32_t, std::uint32_t, void*) { return false; }
-    virtual bool GetShmooParaFunctions(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
+    // (parameter id, kind, the caller's 32-bit buffer), as the Set form.
+    virtual bool GetShmooParaFunctions(std::uint32_t, std::uint32_t, void*) { return false; }
     virtual bool ApplyPhySetting() { return false; }
-    virtual bool OverrideMCUcode(std::uint32_t) { return false; }
-    virtual bool DumpMCUcode(std::uint32_t) { return false; }
+    // Loads replacement memory-controller microcode from the word file at the path; dumps it to a file.
+    virtual bool OverrideMCUcode(const char*) { return false; }
+    virtual bool DumpMCUcode(const char*) { return false; }
     // The frame-buffer offset of a memory-controller address; false with the offset untouched when the
     // chip cannot convert it.
     virtual bool ConvertMcAddressToFrameBufferOffset(std::uint64_t, std::uint64_t*) { return false; }
@@ -171,6 +174,19 @@ public:
     virtual std::uint32_t GetDefaultUMCAddressSize() { return 0; }
     virtual bool GetReserveRegionDetails(void*, void*) { return false; }
     virtual bool RunMemoryTestCommand(std::uint32_t, void*, std::uint32_t, void*) { return false; }
+    // The part number of a GDDR5 device by vendor id, revision id (low byte) and density in Mbit; empty
+    // when no row matches.
+    virtual std::string GetDramPartNumber(std::uint8_t vendor, std::uint8_t revision, std::uint32_t densityMbit);
+    // A raw temperature reading of the part as text ("90'C", "<45'C"); empty for a part or code without
+    // a reading. source 1 takes the code from bits 24 and up. appendRaw adds " Raw temp value:" and the
+    // raw value in eight hexadecimal digits.
+    virtual std::string GetDramTemperatureText(const std::string& part, std::uint32_t raw, int source, bool appendRaw);
+    // True when the key waiting on standard input is Escape; never waits, consumes any other key, and
+    // leaves standard input in canonical mode with echo.
+    virtual bool IsEscapePressed();
+    // The virtual console in graphics or text mode; false when it cannot be opened or switched.
+    virtual bool SetConsoleGraphicsMode();
+    virtual bool SetConsoleTextMode();
     // The second miscellaneous entry (command, input, argument, output).
     virtual bool MiscFunctionsEx(std::uint32_t, void*, std::uint32_t, void*) { return false; }
     // Whether the memory is named a high-bandwidth cache.

@@ -7,6 +7,7 @@
 #include "platform/sim/Models.h"
 #include "platform/sim/PciModel.h"
 #include "platform/sim/RegisterSpace.h"
+#include "platform/sim/SimConsole.h"
 #include "platform/sim/Trace.h"
 #include "platform/sim/models/I2CBusModel.h"
 #include "platform/sim/models/SysfsDrivers.h"
@@ -61,6 +62,7 @@ public:
     Programs& programs() override;
     Clock& clock() override;
     Threads& threads() override;
+    Console& console() override { return m_console; }
     bool simulated() const override { return true; }
     std::string description() const override { return m_description; }
     std::vector<std::string> warnings() const override { return m_warnings; }
@@ -71,6 +73,7 @@ public:
 
     // Models, for tests and behaviour models.
     Core& core() { return m_core; }
+    SimConsole& simConsole() { return m_console; }
     AccessTrace& trace() { return m_core.trace; }
     VirtualClock& virtualClock() { return m_core.clock; }
     Faults& faults() { return m_core.faults; }
@@ -162,6 +165,7 @@ private:
     std::map<std::string, std::unique_ptr<I2CBus>> m_i2cBuses;
 
     SmbusAdapterProvider m_smbusAdapters;
+    SimConsole m_console;
 
     std::unique_ptr<Impl> m_impl; // Platform service objects
 };

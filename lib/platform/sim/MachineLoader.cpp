@@ -12,6 +12,7 @@
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
 #include "platform/sim/models/TemperatureSensorsModel.h"
+#include "platform/sim/models/Gddr6McModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
@@ -451,6 +452,35 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
         throw DescriptionError(where, "the APIC id fields take " + std::to_string(total) + " bits, more than 32");
 }
 
+// A GDDR6 memory controller on a GPU's register aperture and SMN space:
+//   { "registers": "gpu-registers", "smn": "gpu-smn", "umcs": 8, "channels": "0xFFFF", "channelSizeMB": 256,
+//     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3 }
+void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
+{
+    auto spaceAt = [&](const char* key) -> RegisterSpace& {
+        const std::string name = string(required(entry, key, where), member(where, key));
+        RegisterSpace* space = b.machine().space(name);
+        if (space == nullptr)
+            throw DescriptionError(member(where, key), "no register space \"" + name + "\"");
+        return *space;
+    };
+    Gddr6McSpec spec;
+    spec.umcCount = unsigned(get(entry, "umcs", spec.umcCount, where, 8));
+    if (spec.umcCount == 0)
+        throw DescriptionError(member(where, "umcs"), "at least one");
+    spec.channelMask = std::uint32_t(get(entry, "channels", spec.channelMask, where, 0xFFFF));
+    spec.channelSizeMB = std::uint32_t(get(entry, "channelSizeMB", spec.channelSizeMB, where, 4096));
+    if (spec.channelSizeMB < 32 || (spec.channelSizeMB & (spec.channelSizeMB - 1)) != 0)
+        throw DescriptionError(member(where, "channelSizeMB"), "a power of two from 32 to 4096");
+    spec.populatedMB = get(entry, "populatedMB", 0, where, 65536);
+    spec.vendor = std::uint32_t(get(entry, "vendor", spec.vendor, where, 15));
+    spec.revision = std::uint32_t(get(entry, "revision", spec.revision, where, 15));
+    spec.interleave = std::uint32_t(get(entry, "interleave", spec.interleave, where, 7));
+    spec.dpmState = std::uint32_t(get(entry, "dpmState", spec.dpmState, where, 3));
+    spec.readyAfterPolls = unsigned(get(entry, "readyAfterPolls", spec.readyAfterPolls, where, 199));
+    Gddr6McModel::attach(spaceAt("registers"), spaceAt("smn"), spec);
+}
+
 void loadCpus(const json& c, MachineBuilder& b)
 {
     const std::string where = "cpus";
@@ -810,6 +840,9 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("firmwareStates", [&] { loadFirmwareStates(root, b); });
     if (root.contains("c10Phy"))
         within("c10Phy", [&] { loadC10Phy(root, b); });
+    const json& gddr6 = listAt(root, "gddr6Mc", "");
+    for (std::size_t i = 0; i < gddr6.size(); ++i)
+        within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));

@@ -1,68 +1,273 @@
-// The memory-controller control of the Tarsa2x GPUs: its address conversion; the rest answers "not supported".
+// The memory-controller control of the Tarsa2x GPUs (GDDR6): channel map, geometry, register access,
+// memory size detection and address mapping, configuration queries.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "controls/mc/McControl.h"
 
 class CGraphicsDevice;
+class CRegControl;
+class GDDR6_UMC87;
+class CMcPerfMonitorUMC87;
+class CMcCounterGroup;
+
+// One row of the built-in register list.
+struct McRegListEntry {
+    std::uint32_t offset; // byte offset (MMREG) or register index (UMCCONFIG, APHY, DPHY)
+    std::int32_t type;    // 15 common, 0 per channel, 31 APHY, 47 DPHY, 63 UMCCONFIG
+    std::int32_t group;   // 0: no group
+    const char* name;
+    const char* space; // "MMREG", "UMCCONFIG", "APHY" or "DPHY"
+    std::int32_t internal;
+};
+
+// A name and register address of the PHY and PLL dumps' scratch list.
+struct RegDumpEntry {
+    std::string name;
+    std::int32_t address;
+};
 
 class CTarsa21McControl : public CMcControl {
 public:
     // Host data path non-surface base, low and high part (register dword indexes).
     static constexpr std::uint32_t HDP_NONSURFACE_BASE = 0xF60;
     static constexpr std::uint32_t HDP_NONSURFACE_BASE_HI = 0xF62;
+    static constexpr std::uint32_t kMaxUmcs = 8;
+    static constexpr std::uint32_t kMaxChannels = 16;
+    // APB selectors of the A-PHY and D-PHY.
+    static constexpr std::uint32_t kAphy = 0xAA;
+    static constexpr std::uint32_t kDphy = 0xDD;
 
-    // The device is not owned and must outlive the control. Reads nothing.
+    static const McRegListEntry mcreglist[];
+    static const std::uint32_t mcreglistRows;
+
+    // The device is not owned and must outlive the control. Reads only the identity and secure state.
     explicit CTarsa21McControl(CGraphicsDevice* device);
+    ~CTarsa21McControl() override;
+    CTarsa21McControl(const CTarsa21McControl& other);
+    CTarsa21McControl& operator=(const CTarsa21McControl&) = delete;
 
-    // Made once by the device's getter before the control is handed out.
-    virtual bool InitMcControl() { return true; }
+    // Run once by the device's getter. The set-up proper (register control, channel map, geometry and the
+    // GDDR6 model) runs at the first operation that needs it, or at EnsureSetUp.
+    virtual bool InitMcControl();
+    void EnsureSetUp();
+    void InitMemoryConfig();
+    void ResetChannelState();
 
-    CMcControl* Clone() const override { return new CTarsa21McControl(*this); }
-    bool GetChannel(char*) override { return false; }
+    // A copy sharing the GDDR6 model; see m_pPerfMonitor.
+    CMcControl* Clone() const override;
+
+    // Register lists and registers.
+    bool GetChannel(char* text) override;
     bool SetChannel(std::uint32_t) override { return false; }
-    bool ReadReg(std::uint32_t, std::uint32_t*) override { return false; }
-    bool WriteReg(std::uint32_t, std::uint32_t) override { return false; }
-    bool RegOffToName(std::uint32_t, std::uint32_t, std::uint32_t, char*) override { return false; }
-    bool RegNameToOff(const char*, std::uint32_t*) override { return false; }
-    bool GetRegList(std::uint32_t*, std::uint32_t*, bool, std::uint32_t*) override { return false; }
+    bool ReadReg(std::uint32_t offset, std::uint32_t* value) override;
+    bool WriteReg(std::uint32_t offset, std::uint32_t value) override;
+    bool RegOffToName(std::uint32_t offset, std::uint32_t type, std::uint32_t length, char* name) override;
+    bool RegNameToOff(const char* name, std::uint32_t* offset) override;
+    bool GetRegList(std::uint32_t* offsets, std::uint32_t* types, bool all, std::uint32_t* count) override;
     using CMcControl::ReadRegList;
-    bool ReadRegList(const std::uint32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t*,
-                     std::uint32_t*) override
-    {
-        return false;
-    }
-    bool WriteRegList(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::uint32_t*) override
-    {
-        return false;
-    }
-    bool ReadRegGroup(std::uint32_t, std::uint32_t*, std::uint32_t*, bool, std::uint32_t*, std::uint32_t*) override
-    {
-        return false;
-    }
-    bool WriteRegGroup(std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*, bool, std::uint32_t*) override
-    {
-        return false;
-    }
-    bool RegOffToGroupName(std::uint32_t, bool, char*) override { return false; }
-    bool RegGroupNameToOff(const char*, std::uint32_t*, bool) override { return false; }
-    bool GetConfig(std::uint32_t, void*) override { return false; }
-    bool SetConfig(std::uint32_t, std::uint32_t) override { return false; }
-    std::uint32_t MEM_Read(std::uint64_t) override { return 0; }
-    void MEM_Write(std::uint64_t, std::uint32_t) override {}
+    bool ReadRegList(const std::uint32_t* offsets, const std::uint32_t* types, std::uint32_t flag,
+                     std::uint32_t* values, std::uint32_t* count) override;
+    bool WriteRegList(const std::uint32_t* offsets, const std::uint32_t* types, const std::uint32_t* values,
+                      std::uint32_t* count) override;
+    bool ReadRegGroup(std::uint32_t offset, std::uint32_t* offsets, std::uint32_t* types, bool all,
+                      std::uint32_t* values, std::uint32_t* count) override;
+    bool WriteRegGroup(std::uint32_t offset, std::uint32_t value, std::uint32_t* offsets, std::uint32_t* types,
+                       bool all, std::uint32_t* count) override;
+    bool RegOffToGroupName(std::uint32_t offset, bool all, char* name) override;
+    bool RegGroupNameToOff(const char* name, std::uint32_t* offset, bool all) override;
+
+    // Configuration.
+    bool GetConfig(std::uint32_t id, void* value) override;
+    bool SetConfig(std::uint32_t id, std::uint32_t value) override;
+    static void GetMemoryVendorName(std::uint32_t vendor, char* text);
+
+    // Memory and windows.
+    std::uint32_t MEM_Read(std::uint64_t address) override;
+    void MEM_Write(std::uint64_t address, std::uint32_t value) override;
     std::uint32_t IODEBUGIND_Read(std::uint32_t) override { return 0; }
     void IODEBUGIND_Write(std::uint32_t, std::uint32_t) override {}
-    std::uint32_t Detect_Memory_Size(int) override { return 0; }
-    bool Help(bool) override { return false; }
-    bool DisplaySettings(std::uint32_t) override { return false; }
-    bool DisplayAcParams(const char*) override { return false; }
-    bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
+    std::uint32_t ApbPhyCsrRead(std::uint32_t address, std::uint32_t umc, std::uint32_t selector) override;
+    void ApbPhyCsrWrite(std::uint32_t address, std::uint32_t value, std::uint32_t umc, std::uint32_t selector) override;
+    std::uint32_t SramRead(std::uint32_t address, std::uint32_t umc) override;
+    void SramWrite(std::uint32_t address, std::uint32_t value, std::uint32_t umc) override;
 
+    // Size and address mapping.
+    std::uint32_t Detect_Memory_Size(int mode) override;
+    bool GetChannelNumberFromAddress(std::uint64_t address, std::uint32_t* channel, char* text,
+                                     std::uint32_t length) override;
+    bool DisplayAddressMapping() override;
     // offset = address - base, base = ((0xF62 & 0xFFFF) << 40 | 0xF60) << 8. An address below the base
     // is refused (false, offset untouched) rather than wrapped.
     bool ConvertMcAddressToFrameBufferOffset(std::uint64_t address, std::uint64_t* offset) override;
+    std::uint64_t NormalizeChannelAddress(std::uint64_t address, std::uint64_t orBits, std::uint64_t andMask);
+    void InitChannelBitPositions();
+
+    // The AC timing screen ("cl" and "wl" print one prompt); without the clocks it shows 0.00 for both.
+    bool DisplayAcParams(const char* selector) override;
+    // A timing register of the current DPM state (its copy 64 registers on per state).
+    std::uint32_t TimingRegister(std::uint32_t index);
+    // Screens not built on this chip yet answer false.
+    bool Help(bool) override { return false; }
+    bool DisplaySettings(std::uint32_t) override { return false; }
+    bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
+
+    // Tiles: one per active UMC.
+    std::uint32_t GetMCDTileCount() override
+    {
+        EnsureSetUp();
+        return nActiveUMCs;
+    }
+    bool IODEBUGIND_Read_Tile(std::uint32_t index, std::uint32_t* value, std::uint32_t umc) override;
+    bool IODEBUGIND_Write_Tile(std::uint32_t index, std::uint32_t value, std::uint32_t umc) override;
+    bool REG_Read_Tile(std::uint32_t address, std::uint32_t* value, std::uint32_t umc) override;
+    bool REG_Write_Tile(std::uint32_t address, std::uint32_t value, std::uint32_t umc) override;
+    bool GetMclkDpmState(std::uint32_t* state) override;
+    bool GetAsicName(char* name) override;
+    bool ApplyPhySetting() override { return MCUcodeTrain(); }
+
+    // Retraining and microcode.
+    bool MCUcodeTrain() override;
+    bool RetrainAllUmcs();
+    bool DummyPStateSwitch();
+    // Always true; done = 1 when the function was sent and every active UMC answered it.
+    bool Call_McUcode_Function(std::uint32_t function, std::uint32_t* done) override;
+    bool OverrideMCUcode(const char* path) override;
+    // Writes the 16,384 microcode words to the file; false (nothing sent) when it cannot be opened.
+    bool DumpMCUcode(const char* path) override;
+    // GDDR6 temperature, monitors, frame-buffer backup and the training-outlier dumps.
+    bool ReadGddr6Temperature(std::uint32_t umc, std::uint32_t* value);
+    bool Gddr6TemperatureMonitor(std::uint32_t mode);
+    bool ClearTrainingCounters();
+    static void ClearScreen();
+    // Mode 0 save, 1 restore, 2 dump to "mcl0ad.txt", 3 load from it; other modes do nothing (true).
+    bool FrameBufferBackup(std::uint32_t mode);
+    bool DumpTrainingOutliers();
+    bool DumpSamplerOutliers();
+    bool DumpPerBitVrefBistOutliers();
+    bool RunOutlierMonitor() { return DumpTrainingOutliers(); }
+    bool RunSamplerMonitor() { return DumpSamplerOutliers(); }
+    bool RunPerBitVrefMonitor() { return DumpPerBitVrefBistOutliers(); }
+    // Counters: the switch over the monitor and counter group, the event catalogue, EDC tools, PMG monitor.
+    bool UMCFunctions(std::uint32_t id, void* input, void* output) override;
+    // Kinds 3 and 4 copy at most 256 bytes, terminator included, into output.
+    bool GetPerfCounterInfo(std::uint32_t kind, void* input, void* output) override;
+    void AddEventCatalogue();
+    void SetupEdcCounters(std::uint32_t layout);
+    void ReportEdcCounters(std::uint32_t flags);
+    // p[0] the PMG event, p[1] the wait in microseconds.
+    void MoniterPMGCounter(const std::uint32_t* p);
+    static void GetPmgEventName(std::uint32_t event, char* buffer);
+    // Every maximal run of characters of text without a separator, in order.
+    static void SplitTokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
+
+    // The class's own operations after the base's.
+    // The configuration window of all UMCs (reads the common copy) and of one UMC.
+    virtual std::uint32_t UMCCONFIG_read(std::uint32_t index);
+    virtual void UMCCONFIG_write(std::uint32_t index, std::uint32_t value);
+    virtual bool UMCCONFIG_read_UMC(std::uint32_t index, std::uint32_t* value, std::uint32_t umc);
+    virtual bool UMCCONFIG_write_UMC(std::uint32_t index, std::uint32_t value, std::uint32_t umc);
+    std::uint32_t ReadMcSramWord(std::uint32_t index) { return UMCCONFIG_read(index); }
+    void WriteMcSramWord(std::uint32_t index, std::uint32_t value) { UMCCONFIG_write(index, value); }
+
+    // Register primitives (a window that cannot be made reads 0 and drops writes).
+    std::uint32_t UMCReg_Read(std::uint32_t address);
+    void UMCReg_Write(std::uint32_t address, std::uint32_t value);
+    std::uint32_t UMCReg_Read_UMC(std::uint32_t address, std::uint32_t umc);
+    void UMCReg_Write_UMC(std::uint32_t address, std::uint32_t value, std::uint32_t umc);
+    std::uint32_t UMCCHReg_Read(std::uint32_t address);
+    void UMCCHReg_Write(std::uint32_t address, std::uint32_t value);
+    std::uint32_t UMCCHReg_Read_CH(std::uint32_t address, std::uint32_t channel);
+    void UMCCHReg_Write_CH(std::uint32_t address, std::uint32_t value, std::uint32_t channel);
+
+    // Channel map and small queries.
+    void GetCurrentChannelSetting();
+    bool IsUmcActive(std::uint32_t umc) const { return umc < kMaxUmcs && bActiveUMCList[umc] != 0; }
+    std::uint32_t ReadVbiosDword(std::uint32_t offset);
+    bool GetMcUcodeVersion(std::uint32_t* version, char* text);
+
+    // Helpers of the screens and dumps.
+    static std::string PadRight(const std::string& text, std::size_t width);
+    static std::string PadStreamText(const std::stringstream& stream, std::int32_t width);
+    static std::uint32_t GrayToBinary(std::uint32_t value);
+    static std::uint32_t GrayToBinaryBytes(std::uint32_t value);
+    static std::uint32_t ByteRange(std::uint32_t value, std::uint32_t min, std::uint32_t max);
+    std::uint32_t GetMinMaxByte(std::uint32_t value, std::uint32_t min, std::uint32_t max)
+    {
+        return ByteRange(value, min, max);
+    }
+
+    // The size of one channel in MB from the geometry.
+    std::uint64_t ChannelSizeMB() const;
+
+    // Read by tests and the other memory Parts.
+    std::uint32_t m_nMaxMemorySizeMB = 32768;
+    std::uint32_t m_nMcRegListCount = 123;
+    std::uint32_t m_nMcRegGroupCount = 1;
+    std::uint32_t m_nChannelBits = 0;
+    std::uint32_t m_nRowBitsHi = 0, m_nRowBitsLo = 0, m_nColBits = 0, m_nBankBits = 0, m_nExtraAddrBits = 0;
+    std::uint32_t m_nVbiosMemValueA = 0, m_nVbiosMemValueB = 0;
+    char m_szMemoryType[6] = "GDDR6";
+    std::uint32_t m_nMclk = 0, m_nSclk = 0;
+    std::uint32_t nActiveUMCs = 0;
+    std::uint32_t m_nUmcCount = 8;
+    std::uint32_t nTotalActiveChannels = 0;
+    std::uint32_t m_nActiveCount2 = 0;
+    std::uint32_t ChannelList[kMaxChannels];
+    std::uint8_t m_aChannelFlags[kMaxChannels] = {};
+    std::int8_t m_aChannelBitPos[5] = {};
+    bool m_bChannelBitPosRead = false;
+    std::int8_t m_aBankBitPos[5] = {};
+    std::int8_t m_aColBitPos[8] = {};
+    std::int8_t m_aRowBitPos0[16] = {}, m_aRowBitPos1[16] = {};
+    std::uint8_t bActiveUMCList[kMaxUmcs] = {};
+    // Words saved by the memory tests, sized for each run.
+    std::vector<std::uint32_t> m_aMemBackup;
+    std::int32_t m_rxOffset = 0, m_txOffset = 0;
+    std::uint32_t m_nSavedSettingsFlags = 0;
+    std::uint32_t m_nTempLimit = 100, m_nTempMonIntervalMs = 500, m_nTempMonDurationS = 0;
+    std::uint32_t m_nOutlierIntervalMs = 200, m_nOutlierDurationS = 0, m_nOutlierThreshold = 5;
+    std::uint32_t m_nOutlierPstateStart = 3, m_nOutlierPstateEnd = 0;
+    bool m_bDummyPStateSwitch = false;
+    std::uint32_t m_nUmcSelectMask = 0xFFFF;
+    std::uint32_t m_nChannelSelectMask = 0xFFFF;
+    bool m_aToolOptions[3] = {false, false, false};
+    bool m_bEventCatalogueAdded = false;
+    std::vector<std::uint32_t> m_vUcodeEntries;
+    std::vector<std::uint32_t> m_aChannelSwizzle;
+    std::vector<RegDumpEntry> m_RegDumpList;
+    CRegControl* m_pRegControl = nullptr;
+    // Shared by a control and its clones; freed once with the last of them.
+    std::shared_ptr<GDDR6_UMC87> m_pGddr6;
+    // The performance monitor reads this control's bActiveUMCList at every use, so a copy gets its own
+    // monitor (with the same events) bound to the copy's flags.
+    std::shared_ptr<CMcPerfMonitorUMC87> m_pPerfMonitor;
+    // Shared by a control and its copies; reset before it is freed.
+    std::shared_ptr<CMcCounterGroup> m_pCounterGroup;
+    bool m_bSecureAsic = false;
+    bool m_bSetUpPending = false;
+    bool m_bFrameBufferSaved = false;
 
 protected:
+    // The register-access sequence of a kind and instance, or null.
+    class CRegAccessSeq* Sequence(std::uint32_t kind, std::uint32_t instance);
+    const McRegListEntry* FindRow(std::uint32_t offset) const;
+    const McRegListEntry* FindRow(std::uint32_t offset, std::uint32_t type) const;
+    std::uint32_t ReadRow(const McRegListEntry& row);
+    void WriteRow(const McRegListEntry& row, std::uint32_t value);
+    std::uint32_t ChannelCopyIndex(const McRegListEntry& row);
+    void ChannelBits(std::uint32_t index, std::uint64_t& orBits, std::uint64_t& andMask) const;
+    void Wait(std::uint32_t microseconds);
+    // The loop the three outlier dumps share; kind 0 training, 1 sampler, 2 per-bit Vref.
+    bool RunOutlierDump(const char* operation, const char* fileName, int kind);
+    // Reads a UMC's mailbox response until it shows `expected`: 100 reads 10 ms apart; false with an Error
+    // line naming the UMC when it never does.
+    bool WaitForResponse(std::uint32_t umc, std::uint32_t expected, const char* operation);
+
     CGraphicsDevice* m_pGraphicsDevice;
 };
