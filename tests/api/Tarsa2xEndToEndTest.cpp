@@ -53,11 +53,11 @@ std::vector<Entry> entries()
              return second == 0 ? code : -1;
          },
          9},
-        // No class of the family reports graphics activity; data agent 0 has no control yet.
+        // No class of the family reports the busy state; the data agent is there and not running.
         {"VESTREL_DEVICE_GetStatus 3", 3, [](DeviceData* h, std::uint32_t, std::uint32_t& v) {
              return VESTREL_DEVICE_GetStatus(h, 3, &v);
          }, 0},
-        {"VESTREL_DEVICE_GetStatus 17", 1, [](DeviceData* h, std::uint32_t, std::uint32_t& v) {
+        {"VESTREL_DEVICE_GetStatus 17", 0, [](DeviceData* h, std::uint32_t, std::uint32_t& v) {
              return VESTREL_DEVICE_GetStatus(h, 17, &v);
          }, 0},
         // The Prys control forwards to the bring-up library, whose graphics-core part is not in this build.

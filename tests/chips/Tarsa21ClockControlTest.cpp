@@ -297,8 +297,8 @@ TEST_F(Tarsa21ClockTest, SetClkOverDpmOutcomes)
         dpm.forceAnswer = k.forceAnswer;
         for (std::uint32_t d : {0u, 1u, 13u, 15u, 18u, 19u})
             dpm.enabled[d] = k.dpmRunning;
-        if (k.gavrel)
-            c->UseDpm(&dpm);
+        // Without a Gavrel control the device's own one (the machine has none that answers) is kept out too.
+        c->UseDpm(k.gavrel ? &dpm : nullptr);
         const char* blockName = k.id == 1 ? "CLKB_0" : k.id == 5 ? "CLKA_2" : "CLKA_0";
         const std::uint32_t before = block(blockName)->codeWrites();
         ClockOptions options{};
@@ -412,6 +412,7 @@ TEST_F(Tarsa21ClockTest, SetClocksModes)
     EXPECT_EQ(countLogged("CTarsa21ClockControl:SetClocks - SetMCLK() failed."), 1u);
     EXPECT_EQ(gfx, block("CLKB_0")->sliceOutput(0));
     // The Gavrel-table override without a Gavrel control.
+    c->UseDpm(nullptr);
     ClockOptions table{};
     table.OverrideViaGavrelTable = 1;
     EXPECT_FALSE(c->SetClocks(100000, &gfx, 0, &memory, 0, table));

@@ -70,8 +70,8 @@ TEST_F(Tarsa21DemoDpm, StatusReportAndModeReports)
         "        Level 1 : Gen-4(615.00) ( Active )\n"
         "\n"
         "    OSK DPM : OFF\n"
-        "        Level 0 : 400.00 MHz ( Active, Current )\n"
-        "        Level 1 : 1000.00 MHz ( Active )\n"
+        "        Level 0 : 400.00 MHz ( Active )\n"
+        "        Level 1 : 1000.00 MHz ( Active, Current )\n"
         "\n");
     ASSERT_TRUE(control->QueryGavrelMode(text, sizeof text, 1, 0));
     EXPECT_EQ(std::string(text), "LOW: SOC = 480 MHz, GFX = 500 MHz, MEM = 97 MHz\n"
