@@ -3,6 +3,7 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/models/DcI2CEngineModel.h"
+#include "platform/sim/models/SviI2CControllerModel.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -490,6 +491,8 @@ void Machine::loadI2CBus(const std::string& gpu, const nlohmann::json& descripti
             throw std::runtime_error("I2C description: no register space " + name);
         if (kind == "display")
             DcI2CEngineModel::attach(*mmio, bus, DcI2CEngineModel::specFromJson(entry));
+        else if (kind == "svi")
+            SviI2CControllerModel::attach(*mmio, bus, SviI2CControllerModel::specFromJson(entry));
         else
             throw std::runtime_error("I2C description: unknown engine kind " + kind);
     }
