@@ -3,6 +3,7 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/models/DcI2CEngineModel.h"
+#include "platform/sim/models/RegulatorParts.h"
 #include "platform/sim/models/SviI2CControllerModel.h"
 
 #include <cmath>
@@ -446,6 +447,8 @@ void I2CBus::addParts(const nlohmann::json& description)
                         eeprom.content()[i++] = static_cast<std::uint8_t>(number(byte, "content"));
             }
             part = &eeprom;
+        } else if (attachRegulatorPart(*bus, line, address, kind, entry)) {
+            continue;
         } else {
             throw std::runtime_error("I2C description: unknown part kind " + kind);
         }
