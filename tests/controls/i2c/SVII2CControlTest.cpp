@@ -3,8 +3,11 @@
 // controller and the deadlines in virtual time.
 #include "I2CEngineTestSupport.h"
 
+#include "controls/i2c/IR35217.h"
 #include "controls/i2c/SVII2CControl.h"
+#include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/SviI2CControllerModel.h"
+#include "support/SimI2CControl.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,48 @@ TEST_F(SVII2CControlTest, ConstructionNeedsAReferenceClock)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "CSVII2CControl() - Valid reference clock not available!");
     }
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The demo machine's Tarsa21: SVI controllers on lines 8 and 10, an IR35217 in SVI2 mode at 0x60 on line 8.
+TEST_F(I2CEngineTest, DemoMachineOffersTheSviControllersAndTheRegulator)
+{
+    hvx::platform::sim::MachineBuilder b;
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", b);
+    auto machine = b.build();
+    hvx::platform::Platform::install(machine);
+    auto* mmio = machine->space("gpu-registers");
+    ASSERT_NE(mmio, nullptr);
+    auto& bus = machine->i2cBus("0000:03:00.0");
+    I2CGpuPort port(*mmio);
+    CSVII2CControl line8(&port, SVII2CStandardAt(0x16840, 0x168CC), SVII2CTransferAt(0x16840));
+    CSVII2CControl line10(&port, SVII2CStandardAt(0x16880, 0x168CD), SVII2CTransferAt(0x16880));
+    line8.UseResourceManager(m_locks.get());
+    line10.UseResourceManager(m_locks.get());
+    std::vector<std::int32_t> lines = {8, 10};
+    SimI2CControl control(static_cast<CGraphicsDevice*>(nullptr), bus, lines);
+    control.useEngine(8, &line8);
+    control.useEngine(10, &line10);
+    for (std::uint8_t loop : {1, 2}) {
+        CI2CVoltageControlIR35217 regulator(&control, 8, 0x60, loop, 0, 500);
+        ASSERT_TRUE(regulator.Detect());
+        double volts = 0;
+        ASSERT_TRUE(regulator.GetVolt(&volts));
+        EXPECT_DOUBLE_EQ(volts, loop == 1 ? 1.0 : 0.9);
+        EXPECT_FALSE(regulator.SetVolt(1.1)); // the serial VID interface sets it
+    }
+    // Nothing answers on line 10.
+    CI2CVoltageControlIR35217 absent(&control, 10, 0x60, 1, 0, 500);
+    EXPECT_FALSE(absent.Detect());
+    EXPECT_FALSE(bus.isOpen(8));
+    EXPECT_FALSE(bus.isOpen(10));
+    EXPECT_TRUE(bus.anomalies().empty()) << bus.anomalies().front();
+    hvx::platform::Platform::install(m_machine);
 }
 
 } // namespace
