@@ -349,6 +349,23 @@ TEST_F(RegulatorDriverTest, PotentiometerThroughNetworkAndLookupFile)
     EXPECT_FALSE(absent.GetVolt(&volts));
 }
 
+TEST_F(RegulatorDriverTest, AddressFormMismatchesAreFlagged)
+{
+    // The potentiometer at 7-bit address 0x2C answers at byte 0x58; a creator that passes 0x58 as the
+    // 7-bit value sends 0xB0.
+    m_bus->attach(static_cast<std::uint32_t>(m_line), 0x58, std::make_unique<Ad5272Part>(m_bus));
+    CI2CVoltageControlAD5272 doubled(nullptr, m_i2c.get(), m_line, 0x58, nullptr, nullptr, 2);
+    EXPECT_FALSE(doubled.Detect());
+    ASSERT_EQ(m_bus->anomalies().size(), 1u);
+    EXPECT_EQ(m_bus->anomalies()[0], "line 8: address byte 0xb0 finds no part; one answers at 0x58");
+    m_bus->clearAnomalies();
+    // A 7-bit value where the byte is meant: 0x2C for the part at 0x58.
+    CI2CVoltageControlIR3567 halved(m_i2c.get(), m_line, 0x2C, 1);
+    EXPECT_FALSE(halved.Detect());
+    ASSERT_EQ(m_bus->anomalies().size(), 1u);
+    EXPECT_EQ(m_bus->anomalies()[0], "line 8: address byte 0x2c finds no part; one answers at 0x58");
+}
+
 TEST_F(RegulatorDriverTest, NetworksConvertBothWays)
 {
     struct Case {
