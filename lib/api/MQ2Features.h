@@ -177,15 +177,35 @@ int32_t MQ2_MC_MEM_Read(uint32_t handle, uint64_t address, int32_t* value);
 int32_t MQ2_MC_MEM_Write(uint32_t handle, uint64_t address, uint32_t value);
 int32_t MQ2_MC_GetMCDTileCount(uint32_t handle, int32_t* count);
 
-/* PCIe lane margining of a GPU or CPU die. Ports and receivers are 8-bit values: a larger one gives 1
-   without calling the control; so does a 64-bit value that the control takes as 32 bits. Addresses are
+/* PCIe lane margining of a GPU or CPU die. Ports, receivers and port counts are 8-bit values: a larger one
+   gives 1 without calling the control; so does a 64-bit value that the control takes as 32 bits. Addresses are
    passed as 64-bit numbers; address 0 where the function writes through it gives 1. */
 int32_t MQ2_PCIEMARGIN_GetPortCount(uint32_t handle, uint32_t* count);
 /* Items 57 (bus << 16 | device << 8 | function), 14, 11, 8, 3, 80, 61, 66, 67, 68, 76, 77, 78, 79, 82. */
 int32_t MQ2_PCIEMARGIN_GetPortInfo(uint32_t handle, uint32_t port, uint32_t item, uint32_t* value);
-/* 0 when the run completed (result 0 or more), 3 when the control does not support it, 1 otherwise. */
+/* The runs give 0 when the run completed (result 0 or more), 3 when the control does not support it, 1
+   otherwise. a is the address of the report name (0 gives 1), b the margin BER exponent; c and d of the
+   2-D run are handed on unchanged. */
 int32_t MQ2_PCIEMARGIN_MarginPort(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
                                   uint32_t b);
+int32_t MQ2_PCIEMARGIN_MarginPort2D(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
+                                    uint32_t b, uint64_t c, int32_t d);
+/* Runs over several ports: a is the address of b (8-bit) port indexes, c the lane mask, d the chip's data,
+   e the BER exponent, f the address of the margin parameters (may be 0), g whether to use them. */
+int32_t MQ2_PCIEMARGIN_MarginPortsParallel(uint32_t handle, uint64_t a, uint32_t b, uint32_t c, uint64_t d, uint32_t e,
+                                           uint64_t f, int32_t g);
+int32_t MQ2_PCIEMARGIN_MarginPortsPerPcs(uint32_t handle, uint64_t a, uint32_t b, uint32_t c, uint64_t d, uint32_t e,
+                                         uint64_t f, int32_t g);
+/* Port operations; 0 when the control answers yes, 1 when no, for an out-of-range kind or without a control.
+   Status (kinds 0..5): a lane, b rate, c the address of the caller's 32-bit result, d (8-bit) asks for the
+   equalisation preset report. Query (kinds 0..3) and setting (kinds 0..8): the other arguments are the
+   chip's, e 8-bit. */
+int32_t MQ2_PCIEMARGIN_PortOperation(uint32_t handle, uint32_t port, uint32_t a, uint32_t b, uint32_t kind, uint64_t c,
+                                     uint32_t d);
+int32_t MQ2_PCIEMARGIN_PortQuery(uint32_t handle, uint32_t port, uint32_t a, int32_t b, int32_t kind, uint64_t c,
+                                 uint64_t d, uint32_t e);
+int32_t MQ2_PCIEMARGIN_PortSetting(uint32_t handle, uint32_t port, uint32_t a, int32_t b, uint32_t kind, uint64_t c,
+                                   uint64_t d);
 int32_t MQ2_PCIEMARGIN_LinkRetrain(uint32_t handle, uint32_t port, uint64_t target);
 int32_t MQ2_PCIEMARGIN_SetParameter(uint32_t handle, uint32_t id, uint64_t c, double value);
 /* Kinds 13..16; count is the address of the caller's 64-bit counter. */

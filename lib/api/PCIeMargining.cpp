@@ -44,6 +44,9 @@ constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 25> kParameters = 
     {18, 30}, {19, 31}, {20, 32}, {21, 33}, {22, 37}, {23, 41}, {103, 13},
 }};
 
+// The kinds the three port operations take: status 0..5, query 0..3, setting 0..8.
+constexpr std::uint32_t kLastPortOperation = 5, kLastPortQuery = 3, kLastPortSetting = 8;
+
 // Link performance counter kinds: public 13..16 are the control's 25..28.
 constexpr std::uint32_t kFirstLinkPerfKind = 13, kLastLinkPerfKind = 16, kLinkPerfOffset = 12;
 
@@ -118,9 +121,49 @@ int32_t MQ2_PCIEMARGIN_MarginPort(uint32_t handle, uint32_t port, uint32_t recei
                                   uint32_t b)
 {
     return margin("MQ2_PCIEMARGIN_MarginPort", handle, [&](Margin& control) -> std::int32_t {
-        if (!fits8(port) || !fits8(receiver) || !fits32(a))
+        const char* report = hvx::api::mq2::fromAddress<const char>(a);
+        if (!fits8(port) || !fits8(receiver) || !report)
             return 1;
-        return runStatus(control.MarginPort(port, receiver, laneMask, static_cast<std::uint32_t>(a), b));
+        return runStatus(control.MarginPort(static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(receiver),
+                                            laneMask, report, static_cast<std::int32_t>(b)));
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_MarginPort2D(uint32_t handle, uint32_t port, uint32_t receiver, uint32_t laneMask, uint64_t a,
+                                    uint32_t b, uint64_t c, int32_t d)
+{
+    return margin("MQ2_PCIEMARGIN_MarginPort2D", handle, [&](Margin& control) -> std::int32_t {
+        const char* report = hvx::api::mq2::fromAddress<const char>(a);
+        if (!fits8(port) || !fits8(receiver) || !report)
+            return 1;
+        return runStatus(control.MarginPort2D(static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(receiver),
+                                              laneMask, report, static_cast<std::int32_t>(b), c, d));
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_MarginPortsParallel(uint32_t handle, uint64_t a, uint32_t b, uint32_t c, uint64_t d, uint32_t e,
+                                           uint64_t f, int32_t g)
+{
+    return margin("MQ2_PCIEMARGIN_MarginPortsParallel", handle, [&](Margin& control) -> std::int32_t {
+        const std::int32_t* ports = hvx::api::mq2::fromAddress<const std::int32_t>(a);
+        if (!ports || !fits8(b))
+            return 1;
+        return runStatus(control.MarginPort2DParallel(ports, static_cast<std::uint8_t>(b), c, d,
+                                                      static_cast<std::int32_t>(e),
+                                                      hvx::api::mq2::fromAddress<const std::int32_t>(f), g));
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_MarginPortsPerPcs(uint32_t handle, uint64_t a, uint32_t b, uint32_t c, uint64_t d, uint32_t e,
+                                         uint64_t f, int32_t g)
+{
+    return margin("MQ2_PCIEMARGIN_MarginPortsPerPcs", handle, [&](Margin& control) -> std::int32_t {
+        const std::int32_t* ports = hvx::api::mq2::fromAddress<const std::int32_t>(a);
+        if (!ports || !fits8(b))
+            return 1;
+        return runStatus(control.MarginPort2DSliced(ports, static_cast<std::uint8_t>(b), c, d,
+                                                    static_cast<std::int32_t>(e),
+                                                    hvx::api::mq2::fromAddress<const std::int32_t>(f), g));
     });
 }
 
@@ -141,6 +184,40 @@ int32_t MQ2_PCIEMARGIN_SetParameter(uint32_t handle, uint32_t id, uint64_t c, do
         if (!lookUp(kParameters, id, internal) || !fits32(c))
             return 1;
         return control.PCIEMarginSetParameter(internal, &value, static_cast<std::uint32_t>(c)) ? 0 : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_PortOperation(uint32_t handle, uint32_t port, uint32_t a, uint32_t b, uint32_t kind, uint64_t c,
+                                     uint32_t d)
+{
+    return margin("MQ2_PCIEMARGIN_PortOperation", handle, [&](Margin& control) -> std::int32_t {
+        auto* buffer = hvx::api::mq2::fromAddress<std::uint32_t>(c);
+        if (kind > kLastPortOperation || !fits8(port) || !fits8(d) || !buffer)
+            return 1;
+        return control.QueryPort(kind, static_cast<std::uint8_t>(port), buffer, a, b, d != 0) ? 0 : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_PortQuery(uint32_t handle, uint32_t port, uint32_t a, int32_t b, int32_t kind, uint64_t c,
+                                 uint64_t d, uint32_t e)
+{
+    return margin("MQ2_PCIEMARGIN_PortQuery", handle, [&](Margin& control) -> std::int32_t {
+        if (kind < 0 || kind > static_cast<std::int32_t>(kLastPortQuery) || !fits8(port) || !fits8(e))
+            return 1;
+        return control.PortTestCheck(static_cast<std::uint32_t>(kind), static_cast<std::uint8_t>(port), c, d, a, b,
+                                     static_cast<std::uint8_t>(e))
+                   ? 0
+                   : 1;
+    });
+}
+
+int32_t MQ2_PCIEMARGIN_PortSetting(uint32_t handle, uint32_t port, uint32_t a, int32_t b, uint32_t kind, uint64_t c,
+                                   uint64_t d)
+{
+    return margin("MQ2_PCIEMARGIN_PortSetting", handle, [&](Margin& control) -> std::int32_t {
+        if (kind > kLastPortSetting || !fits8(port))
+            return 1;
+        return control.PortSetting(kind, static_cast<std::uint8_t>(port), c, d, a, b) ? 0 : 1;
     });
 }
 

@@ -403,7 +403,9 @@ bool CBTCControl::GetSample(std::string* out)
         char text[hvx::data::kValueTextCapacity];
         if (!hvx::data::FormatValue(d.Type, d.Precision, into, d.Size, text, sizeof text))
             text[0] = '\0';
-        sample += (first ? "" : ",") + std::string(text);
+        if (!first)
+            sample += ',';
+        sample += text;
         first = false;
     }
     *out = sample;

@@ -332,7 +332,9 @@ bool CClockControl::GetSample(std::string* out)
         char buffer[hvx::data::kValueTextCapacity] = {};
         const bool read = GetVariableValueString(static_cast<std::uint32_t>(i), buffer, sizeof buffer);
         buffer[sizeof buffer - 1] = '\0';
-        line += (first ? "" : ",") + std::string(read ? buffer : "Error");
+        if (!first)
+            line += ',';
+        line += read ? buffer : "Error";
         first = false;
     }
     if (out)

@@ -31,7 +31,7 @@ CGavrelTable::CGavrelTable(const CGavrelTable& other)
       m_nRomImageSize(other.m_nRomImageSize), m_nContext(other.m_nContext), m_bValid(other.m_bValid),
       m_bSpareFlag(other.m_bSpareFlag), m_nModeCount(other.m_nModeCount), m_nFormatRevision(other.m_nFormatRevision),
       m_nContentRevision(other.m_nContentRevision), m_nAuxiliaryCount(other.m_nAuxiliaryCount),
-      m_nReserved(other.m_nReserved), m_ClockEntries(other.m_ClockEntries), m_pDumpFileName(other.m_pDumpFileName)
+      m_nReserved(other.m_nReserved), m_nBootMode(other.m_nBootMode), m_ClockEntries(other.m_ClockEntries), m_pDumpFileName(other.m_pDumpFileName)
 {
 }
 
@@ -294,7 +294,7 @@ bool CGavrelTable::IsOperationalPPMode(std::uint32_t mode)
     return true;
 }
 
-bool CGavrelTable::GetNumDPMLevels(std::uint32_t, std::int16_t* levels)
+bool CGavrelTable::GetNumDPMLevels(std::uint32_t, std::int16_t* levels, std::uint32_t)
 {
     if (levels)
         *levels = 3;
@@ -675,12 +675,12 @@ bool CGavrelTable::SimplifyDependencies()
     LogLine(CToolLog::Instance().Error, "SimplifyDependencies() - not supported on pre-SMU7.");
     return false;
 }
-bool CGavrelTable::ModifyPercentEngineClockAll(std::int32_t)
+bool CGavrelTable::ModifyPercentEngineClockAll(double)
 {
     LogLine(CToolLog::Instance().Error, "ModifyPercentEngineClockAll() - not supported on pre-SMU7.");
     return false;
 }
-bool CGavrelTable::ModifyPercentMemoryClockAll(std::int32_t)
+bool CGavrelTable::ModifyPercentMemoryClockAll(double)
 {
     LogLine(CToolLog::Instance().Error, "ModifyPercentMemoryClockAll() - not supported on pre-SMU7.");
     return false;

@@ -55,7 +55,8 @@ public:
     virtual bool SpareCheckB() { return true; }
     virtual int GetVoltageClockDependency() { return 0; }
     virtual bool SpareCheckC() = 0;
-    virtual void GetModeText(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t style) = 0;
+    // The mode report in the buffer; false (buffer untouched) when the mode cannot be reported.
+    virtual bool GetModeText(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t style) = 0;
     virtual bool GetPPModeFromName(const std::string& name, std::int32_t* mode) = 0;
     virtual std::uint32_t GetModeCount() { return m_nModeCount; }
     // A mode value the chip's table may hold (0 unless it sets one); the SVI I2C engines compare it with
@@ -63,7 +64,7 @@ public:
     virtual std::uint32_t GetModeValue() { return 0; }
     virtual std::uint32_t GetAuxiliaryCount() { return m_nAuxiliaryCount; }
     virtual bool IsOperationalPPMode(std::uint32_t mode);
-    virtual bool GetNumDPMLevels(std::uint32_t mode, std::int16_t* levels);
+    virtual bool GetNumDPMLevels(std::uint32_t mode, std::int16_t* levels, std::uint32_t component = 0);
     virtual std::uint8_t* GetTableData() { return m_Data.empty() ? nullptr : m_Data.data(); }
     virtual std::uint32_t GetTableSize() { return m_nSize; }
     virtual bool IsTableValid() { return m_bValid; }
@@ -82,10 +83,11 @@ public:
     virtual bool WriteBinaryFile(const char* name);
     virtual bool ReadBinaryFile(const char* name);
     virtual bool SimplifyDependencies();
-    virtual bool ModifyPercentEngineClockAll(std::int32_t percent);
-    virtual bool ModifyPercentMemoryClockAll(std::int32_t percent);
-    virtual int GetAsicMaxOperatingTemp() { return 0; }
-    virtual int GetSoftwareShutdownTemp() { return 0; }
+    virtual bool ModifyPercentEngineClockAll(double percent);
+    virtual bool ModifyPercentMemoryClockAll(double percent);
+    // The temperatures in degrees Celsius; false when the table holds none.
+    virtual bool GetAsicMaxOperatingTemp(std::uint32_t*) { return false; }
+    virtual bool GetSoftwareShutdownTemp(std::uint32_t*) { return false; }
     virtual bool GetExtendedValue(std::uint32_t* value);
     virtual bool SetMappedValue(std::uint16_t key, std::int16_t value);
     virtual bool GetMappedValue(std::uint16_t key, std::int16_t* value);
@@ -110,9 +112,9 @@ public:
     }
     void InvalidateTable() { ResetTableState(); }
     bool IsVoltageTypeSupported(std::uint32_t kind) { return HasVoltageLevels(kind); }
-    void QueryPPMode(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t style)
+    bool QueryPPMode(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t style)
     {
-        GetModeText(buffer, capacity, mode, style);
+        return GetModeText(buffer, capacity, mode, style);
     }
     bool DumpPPTableToBinFile(const char* name) { return WriteBinaryFile(name); }
     bool WriteTableToFile(const char* name) { return WriteBinaryFile(name); }
@@ -121,6 +123,23 @@ public:
     std::uint32_t GetNumPPModes() { return GetModeCount(); }
     bool IsValid() { return IsTableValid(); }
     bool GetAuxiliaryFlag() { return GetSpareFlag(); }
+    bool IsValidClockArea(std::uint32_t area) { return IsValueIdSupported(area); }
+    bool DumpPPTableForOverride(const char* name) { return DumpToFile(name); }
+    bool IsOverrideFileVDDCValid(const char* name) { return ValidateVDDCInDumpFile(name); }
+    bool IsOverrideFileVDDCIValid(const char* name) { return ValidateVDDCIInDumpFile(name); }
+    bool OverridePPTableFromBinFile(const char* name) { return ReadBinaryFile(name); }
+    int QueryPPTableInfo(std::uint32_t first, std::uint32_t* second) { return SpareTableQueryF(first, second); }
+    void Invalidate() { ResetTableState(); }
+    int ReservedQueryB() { return SpareTableQueryB(); }
+    bool ReservedQueryC() { return SpareCheckA(); }
+    bool ReservedQueryD() { return SpareCheckB(); }
+    bool UsesVoltageClockDependency() { return SpareCheckC(); }
+    int ReservedQueryE() { return SpareTableQueryC(); }
+    int ReservedQueryF() { return SpareTableQueryD(); }
+    int ReservedQueryG() { return SpareTableQueryE(); }
+    // The index of the boot mode; the mode value the regulator engines compare with the driver's mode.
+    std::uint32_t GetBootMode() const { return m_nBootMode; }
+    std::uint32_t GetModeValue() const { return m_nBootMode; }
     const std::uint8_t* GetStateArrayEntry(std::uint32_t index, const std::uint8_t* table)
     {
         return GetStateEntry(index, table);
@@ -161,6 +180,7 @@ protected:
     std::uint32_t m_nContentRevision = 0;
     std::uint32_t m_nAuxiliaryCount = 0;
     std::uint32_t m_nReserved = 0;
+    std::uint32_t m_nBootMode = 0;
     std::vector<ClockEntry> m_ClockEntries;
     const char* m_pDumpFileName = "pptable.txt";
     std::int32_t m_nModeTextState = 0;

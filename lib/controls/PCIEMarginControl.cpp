@@ -1,7 +1,7 @@
 // The PCIe margining control base: default answers of the operations a chip may leave out.
 #include "controls/PCIEMarginControl.h"
 
-bool CPCIEMarginControl::QueryPort(std::uint32_t, std::uint32_t, std::uint32_t*)
+bool CPCIEMarginControl::QueryPort(std::uint32_t, std::uint8_t, std::uint32_t*, std::uint32_t, std::uint32_t, bool)
 {
     return false;
 }
@@ -10,19 +10,20 @@ std::int32_t CPCIEMarginControl::PCIELinkRetrain(std::uint32_t, std::uint32_t)
     return 0;
 }
 
-std::int32_t CPCIEMarginControl::MarginPort2D(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t)
+std::int32_t CPCIEMarginControl::MarginPort2D(std::uint8_t, std::uint8_t, std::uint32_t, const char*, std::int32_t,
+                                              std::uint64_t, std::int32_t)
 {
     return -1;
 }
 
-std::int32_t CPCIEMarginControl::MarginPort2DParallel(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t,
-                                                      std::uint32_t)
+std::int32_t CPCIEMarginControl::MarginPort2DParallel(const std::int32_t*, std::uint8_t, std::uint32_t, std::uint64_t,
+                                                      std::int32_t, const std::int32_t*, std::int32_t)
 {
     return -1;
 }
 
-std::int32_t CPCIEMarginControl::MarginPort2DSliced(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t,
-                                                    std::uint32_t)
+std::int32_t CPCIEMarginControl::MarginPort2DSliced(const std::int32_t*, std::uint8_t, std::uint32_t, std::uint64_t,
+                                                    std::int32_t, const std::int32_t*, std::int32_t)
 {
     return -1;
 }
@@ -32,11 +33,13 @@ bool CPCIEMarginControl::PCIEMarginSetParameter(std::uint32_t, double*, std::uin
     return false;
 }
 CPCIEMarginControl::~CPCIEMarginControl() = default;
-bool CPCIEMarginControl::PortTestCheck(std::uint32_t, std::uint32_t, std::uint32_t*)
+bool CPCIEMarginControl::PortTestCheck(std::uint32_t, std::uint8_t, std::uint64_t, std::uint64_t, std::uint32_t,
+                                       std::int32_t, std::uint8_t)
 {
     return false;
 }
-bool CPCIEMarginControl::PortSetting(std::uint32_t, std::uint32_t, std::uint32_t)
+bool CPCIEMarginControl::PortSetting(std::uint32_t, std::uint8_t, std::uint64_t, std::uint64_t, std::uint32_t,
+                                     std::int32_t)
 {
     return false;
 }

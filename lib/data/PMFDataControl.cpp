@@ -285,7 +285,9 @@ bool CPMFDataControl::GetSample(std::string* out)
         if (!m_Layout.Chosen(i, false))
             continue;
         char value[hvx::data::kValueTextCapacity] = {};
-        *out += (first ? "" : ",") + std::string(GetVariableValueString(i, value, sizeof value) ? value : "Error");
+        if (!first)
+            *out += ',';
+        *out += GetVariableValueString(i, value, sizeof value) ? value : "Error";
         first = false;
     }
     return true;

@@ -309,8 +309,8 @@ public:
     const std::uint8_t* GetVBIOSImage() override;
     // Size in bytes of the kept image (0 without one); the buffer behind it is 1 MB.
     std::uint32_t GetVBIOSImageSize() const override { return m_nRomImageSize; }
-    // Reads the image once and answers whether it is available.
-    bool ReadROMImage();
+    // Reads the image once and answers whether it is available. A virtual function takes its PF's image.
+    virtual bool ReadROMImage();
     // Tries the sources of the mask in this order and keeps the first valid image: the configured file
     // (only with m_bUseVbiosImage), the firmware's VFCT copy, the device's own ROM, the expansion ROM BAR
     // (when the device's own read was not already that), the legacy shadow at 0xC0000.
@@ -415,6 +415,15 @@ public:
     virtual bool GetClockStretcherStatus(std::uint32_t&) { return false; }
     // True without a Gavrel control or when driver power management is off.
     virtual bool IsGavrelDisabled();
+    // Status and identity queries each family answers from its own registers; the base knows none of them.
+    virtual bool IsStatusFlagSet() { return false; }
+    virtual bool IsGfxStatusBit31Clear() { return false; }
+    virtual std::int32_t GetASICRevisionId() { return -1; }
+    // Whether the family measures clocks through a clock-observation control.
+    virtual bool HasClockObservation() { return false; }
+    // Graphics-engine activity in percent; false when the family cannot tell.
+    virtual bool GetGfxActivity(double&) { return false; }
+    virtual std::uint32_t GetClockFromCounter() { return 0; }
     // Hooks around a memory clock change.
     virtual bool PreMemoryClockChange() { return true; }
     virtual bool PostMemoryClockChange() { return true; }

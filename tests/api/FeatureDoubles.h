@@ -401,11 +401,70 @@ public:
     {
         return static_cast<std::int32_t>(script.next("Retrain", args(port, target), 0));
     }
-    std::int32_t MarginPort(std::uint32_t port, std::uint32_t receiver, std::uint64_t mask, std::uint32_t a,
-                            std::uint32_t b) override
+    // The runs record the report name they were handed.
+    std::int32_t MarginPort(std::uint8_t port, std::uint8_t receiver, std::uint32_t mask, const char* report,
+                            std::int32_t ber) override
     {
         return static_cast<std::int32_t>(
-            script.next("Margin", args(port, receiver) + "," + args(mask, a) + "," + args(b), -1));
+            script.next("Margin", args(port, receiver) + "," + args(mask) + "," + report + "," + args(ber), -1));
+    }
+    std::int32_t MarginPort2D(std::uint8_t port, std::uint8_t receiver, std::uint32_t mask, const char* report,
+                              std::int32_t ber, std::uint64_t c, std::int32_t d) override
+    {
+        return static_cast<std::int32_t>(script.next("Margin2D",
+                                                     args(port, receiver) + "," + args(mask) + "," + report + "," +
+                                                         args(ber, c) + "," + std::to_string(d),
+                                                     -1));
+    }
+    // The port lists are recorded element by element.
+    static std::string list(const std::int32_t* ports, std::uint8_t count)
+    {
+        std::string text = "[";
+        for (std::uint8_t i = 0; i < count; ++i)
+            text += (i ? " " : "") + std::to_string(ports[i]);
+        return text + "]";
+    }
+    std::int32_t MarginPort2DParallel(const std::int32_t* ports, std::uint8_t count, std::uint32_t mask,
+                                      std::uint64_t data, std::int32_t ber, const std::int32_t* parameters,
+                                      std::int32_t use) override
+    {
+        return static_cast<std::int32_t>(script.next("Parallel",
+                                                     list(ports, count) + "," + args(mask, data) + "," +
+                                                         args(ber) + "," + (parameters ? "p" : "null") + "," +
+                                                         args(use),
+                                                     -1));
+    }
+    std::int32_t MarginPort2DSliced(const std::int32_t* ports, std::uint8_t count, std::uint32_t mask,
+                                    std::uint64_t data, std::int32_t ber, const std::int32_t* parameters,
+                                    std::int32_t use) override
+    {
+        return static_cast<std::int32_t>(script.next("PerPcs",
+                                                     list(ports, count) + "," + args(mask, data) + "," +
+                                                         args(ber) + "," + (parameters ? "p" : "null") + "," +
+                                                         args(use),
+                                                     -1));
+    }
+    // Writes the scripted answer into the caller's buffer.
+    bool QueryPort(std::uint32_t kind, std::uint8_t port, std::uint32_t* buffer, std::uint32_t lane,
+                   std::uint32_t rate, bool presets) override
+    {
+        const std::int64_t answer =
+            script.next("PortOp", args(kind, port) + "," + args(lane, rate) + "," + args(presets), -1);
+        if (answer < 0)
+            return false;
+        *buffer = static_cast<std::uint32_t>(answer);
+        return true;
+    }
+    bool PortTestCheck(std::uint32_t kind, std::uint8_t port, std::uint64_t c, std::uint64_t d, std::uint32_t a,
+                       std::int32_t b, std::uint8_t e) override
+    {
+        return script.next("PortQuery", args(kind, port) + "," + args(c, d) + "," + args(a, b) + "," + args(e), 1) !=
+               0;
+    }
+    bool PortSetting(std::uint32_t kind, std::uint8_t port, std::uint64_t c, std::uint64_t d, std::uint32_t a,
+                     std::int32_t b) override
+    {
+        return script.next("PortSetting", args(kind, port) + "," + args(c, d) + "," + args(a, b), 1) != 0;
     }
     bool PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t c) override
     {

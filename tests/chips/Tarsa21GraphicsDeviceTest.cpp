@@ -273,7 +273,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
         {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
         {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
-        {"== Tarsa21 Gavrel Control ==", [&] { return static_cast<void*>(device->GetGavrelControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== Tarsa21 Clock Observation Control ==",
          [&] { return static_cast<void*>(device->GetClockObservationControl()); }},
@@ -311,6 +310,32 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
     EXPECT_FALSE(device->HasClockObservation());
     double activity = -1.0;
     EXPECT_FALSE(device->GetGfxActivity(activity));
+}
+
+// Callers that hold only the base interface reach the family's own answers: revision from bits 27..24 of
+// dword 0xD31, the status flag from bit 31 of dword 0xDE5.
+TEST_F(Tarsa21Test, TheStatusAndRevisionQueriesAnswerThroughTheBaseInterface)
+{
+    auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
+    install();
+    CGraphicsDevice* device = onlyDevice(enumerate());
+    ASSERT_NE(device, nullptr);
+    struct Case {
+        std::uint32_t revisionWord;
+        std::int32_t revision;
+        std::uint32_t statusWord;
+        bool flag;
+    };
+    for (const Case& c : {Case{0x00000000, 4, 0x80000000, true}, Case{0x01000000, 5, 0x7FFFFFFF, false},
+                          Case{0xF2FFFFFF, 6, 0xFFFFFFFF, true}, Case{0x03000000, -1, 0, false},
+                          Case{0x0F000000, -1, 0x80000000, true}}) {
+        gpu.regs->reg(0xD31 * 4).value(c.revisionWord);
+        gpu.regs->reg(0xDE5 * 4).value(c.statusWord);
+        EXPECT_EQ(device->GetASICRevisionId(), c.revision) << std::hex << c.revisionWord;
+        EXPECT_EQ(device->IsStatusFlagSet(), c.flag) << std::hex << c.statusWord;
+    }
+    EXPECT_EQ(device->GetClockFromCounter(), 0u);
+    EXPECT_TRUE(device->IsGfxStatusBit31Clear());
 }
 
 TEST_F(Tarsa21Test, ReferenceClockWithoutAnySourceIsOneAndNotSoughtAgain)

@@ -10,6 +10,7 @@
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/models/FirmwareDpmState.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/SmuFirmwareModel.h"
 #include "support/VbiosImageBuilder.h"
@@ -55,9 +56,11 @@ inline SimTarsa21 addTarsa21(MachineBuilder& b, unsigned bus, std::uint64_t regB
     SimTarsa21 gpu;
     auto& fn = b.pci(0, bus, 0, 0);
     fn.ids(0x1002, deviceId).classCode(0x030000, revision);
+    // Frame buffer, doorbells, I/O and the 32-bit register BAR, as the kernel lists them in resources 0, 2, 4, 5.
     fn.bar(0, 0x100000000ull * bus, 0x10000000, BarKind::Mem64Prefetch);
-    fn.bar(2, regBase, 0x400000, BarKind::Mem64);
+    fn.bar(2, 0x100000000ull * bus + 0x10000000, 0x200000, BarKind::Mem64Prefetch);
     fn.bar(4, 0xE000 + 0x100 * bus, 0x100, BarKind::Io);
+    fn.bar(5, regBase, 0x400000, BarKind::Mem32);
     // Status: capability list; one PCI Express capability at 0x50.
     fn.set16(0x06, 0x0010).set8(0x34, 0x50).set16(0x50, 0x0010).set16(0x52, 0x0002);
     gpu.regs = &b.mmio(regBase, 0x400000, "gpu" + std::to_string(bus));
@@ -106,6 +109,29 @@ addSmuFirmware(MachineBuilder& b, SimTarsa21& gpu, unsigned bus, hvx::platform::
     std::uint8_t* fb = b.ram(0x100000000ull * bus, 0x10000000, kFrameBufferBacked, "fb" + std::to_string(bus));
     return std::make_shared<hvx::platform::sim::SmuFirmwareModel>(*gpu.testMailbox, *gpu.regs, *gpu.smn, fb,
                                                                   kFrameBufferBacked, spec);
+}
+
+// The firmware's DPM state on the GPU's mailboxes with the Tarsa2x message table: force/unforce and the
+// current clock by firmware clock index, the automatic sweep and link levels recorded, the running
+// features, and video-codec power-up on the driver mailbox.
+inline std::shared_ptr<hvx::platform::sim::FirmwareDpmState> addDpmState(SimTarsa21& gpu, std::uint64_t running)
+{
+    auto state = std::make_shared<hvx::platform::sim::FirmwareDpmState>();
+    state->mask = running;
+    MailboxResponder& test = *gpu.testMailbox;
+    state->bindStoreSet(test, 0x0B);
+    state->bindStoreErase(test, 0x0C);
+    state->bindRecordByKey(test, 0x0D);
+    state->bindRecordByKey(test, 0x0E);
+    state->bindRecord(test, 0x11);
+    state->bindRecord(test, 0x12);
+    state->bindStoreAnswer(test, 0x23);
+    state->bindMaskSet(test, 0x2A);
+    state->bindMaskClear(test, 0x2C);
+    state->bindMaskLow(test, 0x2E);
+    state->bindMaskHigh(test, 0x2F);
+    state->bindRecord(*gpu.driverMailbox, 0x2A);
+    return state;
 }
 
 // The chip's ROM behind ROM_INDEX (takes a byte address) and ROM_DATA (reads the dword there and

@@ -127,9 +127,10 @@ public:
         return true;
     }
     bool SpareCheckC() override { return false; }
-    void GetModeText(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t) override
+    bool GetModeText(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t) override
     {
         std::snprintf(buffer, capacity, "mode %u\n", mode);
+        return true;
     }
     bool GetPPModeFromName(const std::string&, std::int32_t*) override { return false; }
     bool IsFanTableDefined() override { return false; }

@@ -1,6 +1,7 @@
 // The demo machine's Tarsa21 video BIOS: posting, fan, clock and voltage tables over a few registers.
 #include "support/DemoVbiosImage.h"
 
+#include "support/PowerTableBuilder.h"
 #include "support/VbiosImageBuilder.h"
 
 namespace hvx::test {
@@ -25,6 +26,29 @@ A loadClock(std::uint32_t reg)
     return a.end();
 }
 } // namespace
+
+PowerTableSpec demoPowerTable()
+{
+    PowerTableSpec s;
+    s.features = 0x4432FA; // GFX, UCLK, FCLK, SOC, OSK, link, bit 9, 12, 13, 18 and JIR
+    s.asicMaxTemp = 95;
+    s.shutdownTemp = 105;
+    s.levels[0] = {500, 1250, 1800, 2105};
+    s.levels[1] = {480, 800, 1000, 1200};
+    s.levels[2] = {97, 500, 875, 1000};
+    s.levels[3] = {550, 900, 1400, 1600};
+    s.levels[4] = {300, 600, 800};
+    s.levels[5] = {400, 700, 1000};
+    s.levels[6] = {300, 600, 800};
+    s.levels[7] = {400, 700, 1000};
+    s.linkGen = {1, 3};
+    s.lclk = {320, 615};
+    s.mp0 = {400, 1000};
+    s.spreadEnabled = 1;
+    s.spreadPercent = 8;
+    s.spreadFrequency = 33;
+    return s;
+}
 
 std::vector<std::uint8_t> demoTarsa21VbiosImage()
 {
@@ -53,6 +77,7 @@ std::vector<std::uint8_t> demoTarsa21VbiosImage()
     b.commandTable(48, 0, 16, loadClock(kDemoEngineClockReg));
     b.commandTable(47, 0, 16, loadClock(kDemoMemoryClockReg));
     b.commandTable(67, 0, 24, A().end());
+    b.powerTable(buildPowerTableImage(demoPowerTable()));
     return b.build();
 }
 

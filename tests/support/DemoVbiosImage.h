@@ -18,6 +18,10 @@ constexpr std::uint32_t kDemoBootEngineClock = 150000;
 constexpr std::uint32_t kDemoBootMemoryClock = 100000;
 constexpr std::uint32_t kDemoReferenceClock = 10000;
 
+struct PowerTableSpec;
+// The power table the demo image and the demo firmware's table 0 carry (authored values).
+PowerTableSpec demoPowerTable();
+
 // 64 KiB image for device 0x73AF.
 std::vector<std::uint8_t> demoTarsa21VbiosImage();
 

@@ -204,6 +204,27 @@ VbiosImageBuilder& VbiosImageBuilder::firmwareInfoClockControl(std::uint8_t form
     return dataTable(4, format, content, body);
 }
 
+VbiosImageBuilder& VbiosImageBuilder::firmwareInfoPower(std::uint32_t engine, std::uint32_t memory,
+                                                        const std::array<std::uint16_t, 4>& voltages,
+                                                        std::uint32_t driverTableId, std::uint8_t format,
+                                                        std::uint8_t content)
+{
+    Bytes body;
+    body.put32(8 - 4, engine).put32(12 - 4, memory);
+    for (std::size_t i = 0; i < voltages.size(); ++i)
+        body.put16(28 - 4 + 2 * i, voltages[i]);
+    body.put32(60 - 4, driverTableId);
+    return dataTable(4, format, content, body);
+}
+
+VbiosImageBuilder& VbiosImageBuilder::powerTable(const std::vector<std::uint8_t>& image)
+{
+    Bytes body;
+    body.raw(std::vector<std::uint8_t>(image.begin() + 4, image.end()));
+    const std::uint16_t length = static_cast<std::uint16_t>(image[0] | image[1] << 8);
+    return dataTable(15, image[2], image[3], body, length);
+}
+
 VbiosImageBuilder& VbiosImageBuilder::smuInfo(std::uint32_t referenceClock)
 {
     Bytes body;

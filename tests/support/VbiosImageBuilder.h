@@ -3,6 +3,7 @@
 // library's structures, so a wrong offset in either cannot cancel out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -108,6 +109,14 @@ public:
                                                 std::uint32_t memory, std::uint32_t pll, std::uint32_t maxMemory,
                                                 std::uint16_t minEngine, std::uint16_t minMemory,
                                                 std::uint16_t reference);
+    // Firmware information as the power table reads it (format 3, content 3 unless given): boot-up engine
+    // and memory clocks at 8 and 12, boot voltages VDDC, VDDCI, MVDDC and VDDGFX at 28, 30, 32 and 34, the
+    // driver's power-table id at 60 (0x3C).
+    VbiosImageBuilder& firmwareInfoPower(std::uint32_t engine, std::uint32_t memory,
+                                         const std::array<std::uint16_t, 4>& voltages, std::uint32_t driverTableId,
+                                         std::uint8_t format = 3, std::uint8_t content = 3);
+    // The power table (data table 15): an image whose first four bytes are its own header (size, revisions).
+    VbiosImageBuilder& powerTable(const std::vector<std::uint8_t>& image);
     // SMU information (data table 8) with the core reference clock at byte 16.
     VbiosImageBuilder& smuInfo(std::uint32_t referenceClock);
     // A voltage information table (data table 25 VDDC, 26 MVDDC, 29 MVDDQ or 31 VDDCI): base level in

@@ -20,6 +20,8 @@
 #include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
+#include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
+#include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/HardwareVoltageControl.h"
@@ -164,19 +166,29 @@ void CTarsa21GraphicsDevice::GetBaseAddressInfo()
     location.function = static_cast<std::uint8_t>(GetDevFn() & 7);
     CEnvironment* environment = CTool::Instance().GetEnvironment();
     std::uint64_t memBase = 0, memSize = 0, regBase = 0, regSize = 0;
-    environment->GetPCIResource(location, 0, memBase, memSize);
-    environment->GetPCIResource(location, 1, regBase, regSize);
+    const bool memKnown = environment->GetPCIResource(location, 0, memBase, memSize) && memSize != 0;
+    const bool regKnown = environment->GetPCIResource(location, 1, regBase, regSize) && regSize != 0;
     log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - MemBase : 0x" << std::hex << memBase
               << "MemAperSize : 0x" << memSize << std::dec << std::endl;
     log.Debug << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - RegBase : 0x" << std::hex << regBase
               << "RegAperSize : 0x" << regSize << std::dec << std::endl;
-    // Keep the BAR read at detection when the environment cannot tell.
-    if (regBase != 0)
-        SetRegisterBase(regBase);
-    if (memSize != 0)
+    // The environment's answer is the BAR as the kernel assigned it; when it cannot tell, the base read at
+    // detection stays.
+    if (!memKnown)
+        log.Warning << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - BAR kind 0 (frame buffer) not available, "
+                       "keeping the detected memory base"
+                    << std::endl;
+    else
         m_nMemApertureSize = memSize;
-    if (regSize != 0 && regSize <= 0xFFFFFFFFu)
-        m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
+    if (!regKnown) {
+        log.Warning << "CTarsa21GraphicsDevice::GetBaseAddressInfo() - BAR kind 1 (registers) not available, "
+                       "keeping the detected register base"
+                    << std::endl;
+    } else {
+        SetRegisterBase(regBase);
+        if (regSize <= 0xFFFFFFFFu)
+            m_nRegApertureSize = static_cast<std::uint32_t>(regSize);
+    }
 }
 
 CKMDInterface* CTarsa21GraphicsDevice::GetBrundleDevice()
@@ -546,7 +558,20 @@ CGenericI2CFlashControl* CTarsa21GraphicsDevice::GetI2CFlashControl()
 
 CGavrelControl* CTarsa21GraphicsDevice::GetGavrelControl()
 {
-    return AbsentControl<CGavrelControl>(m_GavrelControl, "Tarsa21 Gavrel Control");
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!m_GavrelControl.created()) {
+        m_GavrelControl.markCreated();
+        auto& log = CToolLog::Instance();
+        log.Debug << "== Tarsa21 Gavrel Control ==" << std::endl;
+        try {
+            auto control = std::make_unique<CTarsa21GavrelControl>(this);
+            log.Debug << "Using CTarsa21GavrelControl." << std::endl;
+            m_GavrelControl.set<CGavrelControl>(control.release());
+        } catch (const std::exception&) {
+            log.Error << "CTarsa21GraphicsDevice::GetGavrelControl - errors occurred." << std::endl;
+        }
+    }
+    return static_cast<CGavrelControl*>(m_GavrelControl.get());
 }
 
 CMcControl* CTarsa21GraphicsDevice::GetMcControl()
@@ -578,9 +603,21 @@ CGavrelTable* CTarsa21GraphicsDevice::GetGavrelTable()
         // Marked first: a failed build is not tried again.
         m_GavrelTable.markCreated();
         LogControlTitle("Gavrel Table");
-        if (GetVBIOSImage() == nullptr)
-            CToolLog::Instance().Error << "CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"
-                                       << std::endl;
+        auto& log = CToolLog::Instance();
+        if (GetVBIOSImage() == nullptr) {
+            log.Error << "CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image" << std::endl;
+        } else {
+            log.Debug << "CTarsa21GraphicsDevice::GetGavrelTable() - building gavrel table" << std::endl;
+            auto table = std::make_unique<CTarsa21GavrelTable>(this, GetVBIOSImage(), GetVBIOSImageSize());
+            if (table->Initialize()) {
+                log.Debug << "CTarsa21GraphicsDevice::GetGavrelTable() - building VDDC List" << std::endl;
+                m_GavrelTable.set<CGavrelTable>(table.release());
+            } else {
+                log.Error << "CTarsa21GraphicsDevice::GetGavrelTable() - failure during initialization of "
+                             "CGavrelTable instance"
+                          << std::endl;
+            }
+        }
     }
     return static_cast<CGavrelTable*>(m_GavrelTable.get());
 }
@@ -762,12 +799,15 @@ bool CTarsa21GraphicsDevice::IsGfxStatusBit31Clear()
     return (value & 0x80000000u) == 0;
 }
 
-bool CTarsa21GraphicsDevice::GetGfxActivity(double&)
+bool CTarsa21GraphicsDevice::GetGfxActivity(double& activity)
 {
-    // The activity is the Gavrel control's busy value of engine 0 (GFX); the getter answers null until the
-    // Gavrel control is part of the build, and without it there is no reading.
-    GetGavrelControl();
-    return false;
+    // The activity is the Gavrel control's busy value of engine 0 (GFX).
+    CGavrelControl* control = GetGavrelControl();
+    std::uint32_t percent = 0;
+    if (control == nullptr || !control->GetEngineBusyPercent(0, percent) || percent > 100)
+        return false;
+    activity = percent;
+    return true;
 }
 
 bool CTarsa21GraphicsDeviceVF::PostVBIOS(bool, bool)

@@ -57,10 +57,11 @@ public:
     // No ISR number is kept in this family's image.
     bool GetISRNumber(std::uint32_t& first, std::uint32_t& second) override;
     // True without a register control, else whether bit 31 of the GFX status register is clear.
-    bool IsGfxStatusBit31Clear();
-    bool HasClockObservation() { return GetClockObservationControl() != nullptr; }
+    bool IsGfxStatusBit31Clear() override;
+    bool HasClockObservation() override { return GetClockObservationControl() != nullptr; }
+    std::uint32_t GetClockFromCounter() override { return 0; }
     // Graphics activity in percent from the Gavrel control; false without one or above 100.
-    bool GetGfxActivity(double& activity);
+    bool GetGfxActivity(double& activity) override;
     // No separate voltage controller device is probed on this family.
     virtual bool DetectVoltageControlDevice() { return false; }
 
@@ -103,9 +104,9 @@ public:
     CKMDInterface* GetBrundleDevice();
 
     // Bit 31 of register dword 0xDE5.
-    bool IsStatusFlagSet();
+    bool IsStatusFlagSet() override;
     // Bits 27..24 of register dword 0xD31: 0, 1, 2 give 4, 5, 6; anything else -1.
-    std::int32_t GetASICRevisionId();
+    std::int32_t GetASICRevisionId() override;
     std::uint32_t GetSecureState() const { return m_nSecureState; }
     // Guards every set-up/clean-up of the GFX register access and every select-then-read run of the
     // graphics registers of this device, whichever thread runs them.
@@ -158,7 +159,7 @@ public:
     CI2CControl* GetI2CControl() override { return nullptr; }
 
     // The PF's image; false without a PF.
-    bool ReadROMImage();
+    bool ReadROMImage() override;
     // Copies the PF's whole image buffer when the PF has an image.
     void CopyPFVBIOSImage();
 };

@@ -8,6 +8,7 @@
 #include "access/Mailbox.h"
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "controls/GavrelControl.h"
 #include "controls/SMUPMControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
@@ -89,7 +90,11 @@ bool CTarsa21SMCControl::can_cmd_be_sent(std::uint32_t message)
         return true;
     if (m_bDriverPMConfirmed)
         return true;
-    // The Gavrel control is not built here; a device that gains one confirms driver power management.
+    // GFX DPM seen enabled through the device's Gavrel control confirms driver power management.
+    if (CGavrelControl* gavrel = m_pDevice->GetGavrelControl(); gavrel != nullptr && gavrel->IsDPMEnabled(0)) {
+        m_bDriverPMConfirmed = true;
+        return true;
+    }
     auto& log = CToolLog::Instance();
     CEnvironment* environment = CTool::Instance().GetEnvironment();
     if (environment->isDriverGavrelControlSupported(m_pDevice)) {

@@ -28,6 +28,8 @@ void loadLinkModels(const nlohmann::json& root, MachineBuilder& b);
 void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 // The "smuFirmware" section (models/SmuFirmwareLoader.cpp).
 void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
+// The "firmwareStates" section (models/FirmwareDpmStateLoader.cpp).
+void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -747,6 +749,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("links", [&] { loadLinkModels(root, b); });
     if (root.contains("smuFirmware"))
         within("smuFirmware", [&] { loadSmuFirmware(root, b); });
+    if (root.contains("firmwareStates"))
+        within("firmwareStates", [&] { loadFirmwareStates(root, b); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));

@@ -128,7 +128,7 @@ TEST_F(SimFirmware, DemoMachineLoads)
     EXPECT_EQ(port->raw32(0x18) & 0xFFFFFF, 0x030100u);
     EXPECT_EQ(gpu->raw16(0), 0x1002);
     EXPECT_EQ(gpu->sysfsClass() >> 16, 0x03u);
-    EXPECT_EQ(gpu->bars()[2].size, 0x400000u);
+    EXPECT_EQ(gpu->bars()[5].size, 0x400000u);
 
     // Link of the root port: Gen4 x16 capable and trained.
     unsigned cap = port->raw32(0x34) & 0xFF;
@@ -138,11 +138,11 @@ TEST_F(SimFirmware, DemoMachineLoads)
     EXPECT_EQ(port->raw32(cap + 0x0C) & 0x3FF, 0x104u);
     EXPECT_EQ(port->raw16(cap + 0x12) & 0x3FF, 0x104);
 
-    // Register aperture behind BAR 2, frame buffer behind BAR 0, configuration through MCFG.
+    // Register aperture behind BAR 5, frame buffer behind BAR 0, configuration through MCFG.
     std::unique_ptr<PhysicalDevice> mem;
     ASSERT_EQ(Platform::current().openPhysical("/dev/mem", O_RDWR | O_SYNC, mem), 0);
     std::unique_ptr<Mapping> regs, fb;
-    ASSERT_EQ(mem->map(gpu->bars()[2].address, 0x400000, MapRead | MapWrite, regs), 0);
+    ASSERT_EQ(mem->map(gpu->bars()[5].address, 0x400000, MapRead | MapWrite, regs), 0);
     EXPECT_EQ(regs->read32(0), 0x73AF1002u);
     ASSERT_EQ(mem->map(gpu->bars()[0].address, 0x100000, MapRead | MapWrite, fb), 0);
     ASSERT_NE(fb->raw(), nullptr);

@@ -99,7 +99,12 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
     auto& fn = b.pci(spec.segment, spec.bus, spec.device, spec.function);
     fn.ids(spec.vendorId, spec.deviceId).classCode(0x030000, spec.revision);
     fn.bar(0, spec.fbBase, spec.fbBarSize, BarKind::Mem64Prefetch);
-    fn.bar(2, spec.registerBase, spec.registerSize, BarKind::Mem64);
+    // Registers on the 32-bit BAR 5 where they fit below 4 GiB, as the GPUs place them; a description that puts
+    // them higher gets a 64-bit BAR 2 instead.
+    if (spec.registerBase + spec.registerSize <= 0x100000000ull && spec.registerBase + spec.registerSize > spec.registerBase)
+        fn.bar(5, spec.registerBase, spec.registerSize, BarKind::Mem32);
+    else
+        fn.bar(2, spec.registerBase, spec.registerSize, BarKind::Mem64);
     fn.writable(0x04, 1, 0x07); // I/O, memory and bus-master enables
     gpu.function = &fn;
 

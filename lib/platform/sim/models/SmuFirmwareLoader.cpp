@@ -7,7 +7,8 @@
 //                     "tables": { "4": { "size": "0x1000", "floats": { "0x1C": 41.5 } } } }]
 //
 // frameBuffer is the physical base of a "ram" entry (its backed bytes hold the tools area); each table
-// entry gives the firmware image's size and float values at byte offsets in it.
+// entry gives the firmware image's size and float values at byte offsets in it, and little-endian integers
+// as "u8", "u16" and "u32" maps of the same form.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/SmuFirmwareModel.h"
 
@@ -44,7 +45,10 @@ RegisterSpace& spaceNamed(MachineBuilder& b, const json& entry, const char* key)
 
 void fillTable(std::vector<std::uint8_t>& table, const json& spec)
 {
-    table.assign(static_cast<std::size_t>(value(spec, "size", 0x1000)), 0);
+    const std::uint64_t size = value(spec, "size", 0x1000);
+    if (size > 0x100000)
+        throw std::runtime_error("size: " + std::to_string(size) + " is above 0x100000");
+    table.assign(static_cast<std::size_t>(size), 0);
     const json floats = spec.value("floats", json::object());
     for (const auto& [key, number] : floats.items()) {
         const std::uint64_t offset = std::stoull(key, nullptr, 0);
@@ -52,6 +56,26 @@ void fillTable(std::vector<std::uint8_t>& table, const json& spec)
             throw std::runtime_error("floats: offset " + key + " is past the table");
         const float f = number.get<float>();
         std::memcpy(table.data() + offset, &f, sizeof f);
+    }
+    // Little-endian integers of 1, 2 or 4 bytes at byte offsets.
+    const std::pair<const char*, unsigned> widths[] = {{"u8", 1}, {"u16", 2}, {"u32", 4}};
+    for (const auto& [name, width] : widths) {
+        const json values = spec.value(name, json::object());
+        if (!values.is_object())
+            throw std::runtime_error(std::string(name) + ": expected an object");
+        for (const auto& [key, number] : values.items()) {
+            const std::uint64_t offset = std::stoull(key, nullptr, 0);
+            if (offset + width > table.size())
+                throw std::runtime_error(std::string(name) + ": offset " + key + " is past the table");
+            const std::uint64_t v = value(values, key.c_str(), 0);
+            if (width < 4 && v >> (8 * width) != 0)
+                throw std::runtime_error(std::string(name) + ": " + key + " does not fit " + std::to_string(width) +
+                                         " bytes");
+            if (v > 0xFFFFFFFFu)
+                throw std::runtime_error(std::string(name) + ": " + key + " does not fit 4 bytes");
+            for (unsigned b = 0; b < width; ++b)
+                table[offset + b] = static_cast<std::uint8_t>(v >> (8 * b));
+        }
     }
 }
 

@@ -1,0 +1,46 @@
+// Generic firmware DPM state behind a mailbox: a feature mask, a keyed store, answers by key and records
+// of the last argument, each bound to message ids. Knows no chip: the description names the messages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/sim/Models.h"
+
+namespace hvx::platform::sim {
+
+// Kept alive by the replies it binds (make it with std::make_shared).
+class FirmwareDpmState : public std::enable_shared_from_this<FirmwareDpmState> {
+public:
+    // Key of an argument: bits 23..16; value: bits 15..0.
+    static std::uint32_t keyOf(std::uint32_t argument) { return (argument >> 16) & 0xFF; }
+    static std::uint32_t valueOf(std::uint32_t argument) { return argument & 0xFFFF; }
+
+    // The feature mask: set bits (argument ORed in), clear bits, low and high words read.
+    void bindMaskSet(MailboxResponder& mailbox, std::uint32_t id);
+    void bindMaskClear(MailboxResponder& mailbox, std::uint32_t id);
+    void bindMaskLow(MailboxResponder& mailbox, std::uint32_t id);
+    void bindMaskHigh(MailboxResponder& mailbox, std::uint32_t id);
+    // The keyed store: set stores the argument's value under its key, erase drops the key, answer gives
+    // the stored value of the argument's key, else its seeded value, else 0.
+    void bindStoreSet(MailboxResponder& mailbox, std::uint32_t id);
+    void bindStoreErase(MailboxResponder& mailbox, std::uint32_t id);
+    void bindStoreAnswer(MailboxResponder& mailbox, std::uint32_t id);
+    // Records the last argument of a message, per key or as a whole.
+    void bindRecordByKey(MailboxResponder& mailbox, std::uint32_t id);
+    void bindRecord(MailboxResponder& mailbox, std::uint32_t id);
+
+    std::uint64_t mask = 0;
+    std::map<std::uint32_t, std::uint32_t> store;
+    std::map<std::uint32_t, std::uint32_t> seeds;
+    // Message id -> key -> last argument.
+    std::map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> keyedRecords;
+    // Message id -> last argument (0 for a message sent without one).
+    std::map<std::uint32_t, std::uint32_t> records;
+
+    bool stored(std::uint32_t key) const { return store.count(key) != 0; }
+};
+
+} // namespace hvx::platform::sim
