@@ -59,9 +59,6 @@ public:
     virtual bool GetModeText(char* buffer, std::uint32_t capacity, std::uint32_t mode, std::uint32_t style) = 0;
     virtual bool GetPPModeFromName(const std::string& name, std::int32_t* mode) = 0;
     virtual std::uint32_t GetModeCount() { return m_nModeCount; }
-    // A mode value the chip's table may hold (0 unless it sets one); the SVI I2C engines compare it with
-    // the current power-state mode.
-    virtual std::uint32_t GetModeValue() { return 0; }
     virtual std::uint32_t GetAuxiliaryCount() { return m_nAuxiliaryCount; }
     virtual bool IsOperationalPPMode(std::uint32_t mode);
     virtual bool GetNumDPMLevels(std::uint32_t mode, std::int16_t* levels, std::uint32_t component = 0);

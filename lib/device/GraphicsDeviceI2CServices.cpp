@@ -1,5 +1,6 @@
 // What the I2C engines ask of a graphics device beyond its registers: the SMC control's bus grant and
 // table transfer, and the Gavrel power-state mode with the mode value of the Gavrel table.
+#include "controls/GavrelControl.h"
 #include "controls/GavrelTable.h"
 #include "controls/SmcControl.h"
 #include "device/Device.h"
@@ -30,12 +31,14 @@ bool CGraphicsDevice::CopyTableBytesToSMC(std::uint32_t table, std::uint32_t off
 
 bool CGraphicsDevice::GetGavrelPPMode(std::uint32_t* mode)
 {
-    // The Gavrel control's power-state mode query comes with that control; until then no mode is
-    // reported, so the firmware is always asked for the bus.
-    (void)mode;
-    if (GetGavrelControl() == nullptr || GetGavrelTable() == nullptr)
+    CGavrelControl* control = GetGavrelControl();
+    if (control == nullptr || mode == nullptr || GetGavrelTable() == nullptr)
         return false;
-    return false;
+    std::uint32_t value = 0;
+    if (!control->GetPPMode(value))
+        return false;
+    *mode = value;
+    return true;
 }
 
 bool CGraphicsDevice::GetGavrelModeValue(std::uint32_t* value)
