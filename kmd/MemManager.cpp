@@ -226,9 +226,17 @@ bool CMemManager::AllocateStaticBlock(FbBlockRecord& record)
                      << " FB Offset : " << kmd::hex(record.fbOffset) << " McAddress : " << kmd::hex(record.mcAddress)
                      << std::endl;
     }
+    // A block is cleared when it is placed, not on every lookup: clearing the 5 MiB staging block for each
+    // image of a load cost seconds and wiped nothing a caller still relied on. A block that moves (a new
+    // frame-buffer top) is cleared again at its new place.
     if (record.blockId != 0 && record.blockId != 10 && record.blockId != 11 &&
-        !m_pDevice->GetContext().emulationEnabled && m_pMemAccess)
-        m_pMemAccess->ClearFb(record.fbOffset, record.size, 4);
+        !m_pDevice->GetContext().emulationEnabled && m_pMemAccess) {
+        auto cleared = m_clearedAt.find(record.blockId);
+        if (cleared == m_clearedAt.end() || cleared->second != record.fbOffset) {
+            if (m_pMemAccess->ClearFb(record.fbOffset, record.size, 4))
+                m_clearedAt[record.blockId] = record.fbOffset;
+        }
+    }
     return true;
 }
 

@@ -149,6 +149,7 @@ private:
     bool HostRangeIsReserved(std::uint64_t address, std::uint64_t size);
 
     std::map<std::uint32_t, FbBlockRecord> m_blocks;
+    std::map<std::uint32_t, std::uint64_t> m_clearedAt; // block id -> frame-buffer offset it was cleared at
     CKMDDev* m_pDevice;
     IMemAccess* m_pMemAccess = nullptr;
     MMRegAccess* m_pMMIO = nullptr;

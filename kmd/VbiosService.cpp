@@ -155,6 +155,15 @@ bool CVbiosService::GetReservedSize(std::uint32_t& bytes)
     return true;
 }
 
+bool CVbiosService::GetFirmwareInfoValue(std::uint32_t& value)
+{
+    std::uint8_t info[108];
+    if (!ReadFirmwareInfo(info) || info[2] != 3 || info[3] < 3)
+        return false;
+    std::memcpy(&value, info + 60, 4);
+    return true;
+}
+
 bool CVbiosService::GetGavrelTableId(std::uint32_t& id)
 {
     bool result = false;

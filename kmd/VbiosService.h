@@ -42,6 +42,9 @@ public:
     bool TestFirmwareCapabilityBit10() override;
 
     const std::uint8_t* GetImage() const { return m_pImage; }
+    // The table-id word (byte 60) of a firmware-information table of format revision 3, content revision
+    // 3 or later; false otherwise.
+    bool GetFirmwareInfoValue(std::uint32_t& value);
     // Null without an image, before Initialize, for an id without entry or an absent table.
     const std::uint8_t* GetDataTableAddress(std::uint32_t id);
     bool ExecuteBranoxCommand(BranoxParamBlock& block, std::uint32_t tableIndex);

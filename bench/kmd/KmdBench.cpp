@@ -1,6 +1,7 @@
 // The bring-up library on the simulated machine: register reads through the MMIO and SMN accessors,
-// staging a 1,247,308-byte image through the aperture and through the register window, and placing
-// (and clearing) the page pool through the window.
+// staging a 1,247,308-byte image through the aperture and through the register window, looking up the
+// page pool through the window (cleared once, at its first placement), and a whole Tarsa21 bring-up
+// with the run after it that finds the firmware loaded.
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
@@ -8,18 +9,22 @@
 #include "kmd/KMDDev.h"
 #include "kmd/MemAccess.h"
 #include "kmd/MemManager.h"
+#include "kmd/KmdLog.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
+#include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/Platform.h"
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/BringupGpu.h"
+#include "platform/sim/models/OskEngineModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +36,8 @@ using namespace hvx::platform::sim;
 // One simulated bring-up GPU and its device, built once per benchmark.
 class Bench {
 public:
-    Bench()
+    // A Tarsa22 by default; with `osk` a Tarsa21 with its security processor.
+    explicit Bench(bool osk = false)
     {
         char pattern[] = "/tmp/hvx-kmdbench-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
@@ -48,8 +54,11 @@ public:
         b.msrDevice(true);
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
         BringupGpuSpec spec;
-        spec.deviceId = 0x73C2;
+        spec.deviceId = osk ? 0x73AF : 0x73C2;
         m_gpu = addBringupGpu(b, spec);
+        if (osk)
+            engine = addOskEngine(m_gpu, spec);
+        kmd::SetStdOutForTests(&m_stdout);
         m_machine = b.build();
         hvx::platform::Platform::install(m_machine);
         KmdDeviceContext c;
@@ -66,6 +75,7 @@ public:
     ~Bench()
     {
         CBRUNDLE::ResetForTests();
+        kmd::SetStdOutForTests(nullptr);
         vestrel::CPCIDeviceManager::ResetForTests();
         CPlatformServiceHWService::Instance().ResetForTests();
         CHWService::ResetForTests();
@@ -77,12 +87,15 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
+    std::uint64_t virtualNow() { return m_machine->virtualClock().now(); }
     CKMDDev* device = nullptr;
+    std::shared_ptr<OskEngine> engine;
 
 private:
     std::string m_dir, m_home;
     BringupGpu m_gpu;
     std::shared_ptr<Machine> m_machine;
+    std::ostringstream m_stdout;
 };
 
 void MMRegRead(benchmark::State& state)
@@ -163,5 +176,49 @@ void PlacePoolThroughWindow(benchmark::State& state)
     }
 }
 BENCHMARK(PlacePoolThroughWindow)->Unit(benchmark::kMillisecond);
+
+// A Tarsa21 from cold: secure-OS boot, the SMU, every native image, autoload and unhalt; then a second
+// run on the same device, which finds the firmware loaded. Each iteration builds a fresh machine outside
+// the timing; the virtual time the simulated waits account for is reported beside the wall time.
+void Tarsa21BringUp(benchmark::State& state, bool second)
+{
+    double virtualNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<Bench>(true);
+        auto* loader = bench->device ? dynamic_cast<CTarsa21MicrocodeLoader*>(bench->device->GetMicrocodeLoader())
+                                     : nullptr;
+        if (!loader) {
+            state.SkipWithError("no Tarsa21 loader");
+            return;
+        }
+        if (second && !loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0)) {
+            state.SkipWithError("bring-up failed");
+            return;
+        }
+        const std::uint64_t start = bench->virtualNow();
+        state.ResumeTiming();
+        const bool ok = loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0);
+        state.PauseTiming();
+        virtualNs += static_cast<double>(bench->virtualNow() - start);
+        if (!ok) {
+            state.SkipWithError("bring-up failed");
+            return;
+        }
+        bench.reset();
+        state.ResumeTiming();
+    }
+    state.counters["virtual_ms"] = benchmark::Counter(virtualNs / 1e6, benchmark::Counter::kAvgIterations);
+}
+void Tarsa21FullBringUp(benchmark::State& state)
+{
+    Tarsa21BringUp(state, false);
+}
+void Tarsa21SecondRunSkips(benchmark::State& state)
+{
+    Tarsa21BringUp(state, true);
+}
+BENCHMARK(Tarsa21FullBringUp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Tarsa21SecondRunSkips)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -1,4 +1,4 @@
-// The four family factories and the factory choice by family code.
+// The family factories and the factory choice by family code.
 #include "kmd/loaders/DevFactory.h"
 
 #include "kmd/KMDDev.h"
@@ -8,6 +8,8 @@
 #include "kmd/loaders/DeviceTopology.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa31MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
 #include "pci/PCIDevice.h"
 
 #include <algorithm>
@@ -34,6 +36,10 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
     }
     if (std::string(loaderClass) == "CTarsa21MicrocodeLoader")
         return MakeTarsa21MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CTarsa31MicrocodeLoader")
+        return MakeTarsa31MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CTarsa4xMicrocodeLoader")
+        return MakeTarsa4xMicrocodeLoader(device);
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 
@@ -124,6 +130,19 @@ CMicrocodeLoader* CTarsa31DeviceFactory::MakeLoader(CKMDDev* device)
     return makeLoader("CTarsa31MicrocodeLoader", device);
 }
 
+CKMDDevRegInfo* CTarsa4xDeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CTarsa4xRegInfo(device);
+}
+CKMDDevState* CTarsa4xDeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
+{
+    return new CTarsa4xDevState(device, regInfo);
+}
+CMicrocodeLoader* CTarsa4xDeviceFactory::MakeLoader(CKMDDev* device)
+{
+    return makeLoader("CTarsa4xMicrocodeLoader", device);
+}
+
 CKMDDevRegInfo* CTolmiraDeviceFactory::MakeRegInfo(CKMDDev* device)
 {
     return new CTolmiraRegInfo(device);
@@ -174,7 +193,9 @@ CDevFactory* MakeDeviceFactory(int code)
         return new CKZ200DeviceFactory(code);
     if (code == 11 || code == 12 || code == 18)
         return new CTarsa31DeviceFactory(code);
-    if (code == 21 || code == 22 || code == 26)
+    if (code == 21 || code == 22)
+        return new CTarsa4xDeviceFactory(code);
+    if (code == 26)
         return new CUnavailableDeviceFactory(code);
     return new CTolmiraDeviceFactory(code);
 }

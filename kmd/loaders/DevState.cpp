@@ -45,6 +45,12 @@ CKZ200DevState::CKZ200DevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
 }
 
+// "QN4X": TMR relocation in bit 14, the emulation-mode secure OS in bit 15.
+CTarsa4xDevState::CTarsa4xDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
+    : CKMDDevStateBase(device, regInfo, 0x514E3458, 16, {{21, 14}, {22, 15}})
+{
+}
+
 bool CKMDDevStateBase::Initialize()
 {
     if (IsKZ200() && m_pDevice->IsVirtualFunction())

@@ -81,3 +81,8 @@ class CKZ200DevState : public CKMDDevStateBase {
 public:
     CKZ200DevState(CKMDDev* device, CKMDDevRegInfo* regInfo);
 };
+
+class CTarsa4xDevState : public CKMDDevStateBase {
+public:
+    CTarsa4xDevState(CKMDDev* device, CKMDDevRegInfo* regInfo);
+};

@@ -59,6 +59,8 @@ void CFamilyMicrocodeLoader::FillFirmwareTable(const std::vector<FirmwareDescrip
         e.image = d.image;
         e.imageBytes = d.sizeDwords * 4;
         e.versionText = d.versionText;
+        e.startAddressLo = d.startAddressLo;
+        e.startAddressHi = d.startAddressHi;
         m_imageTable[d.firmwareId] = e;
     }
 }
@@ -114,7 +116,10 @@ void CFamilyMicrocodeLoader::RestoreBusMaster(std::uint16_t saved)
 
 bool CFamilyMicrocodeLoader::IsForceLoadAllowed(SOC_UCODE_ID mask)
 {
-    const bool allowed = (mask == 0x2000 || mask == 0x8000000000ull) && StateItem(kStateForceAllowed) != 0;
+    bool listed = false;
+    for (SOC_UCODE_ID m : m_traits.forceMasks)
+        listed |= m == mask;
+    const bool allowed = listed && StateItem(kStateForceAllowed) != 0;
     Debug() << " Force load requested for microcodes  " << hex(mask) << " Allowed: " << (allowed ? 1 : 0) << std::endl;
     return allowed;
 }
@@ -162,6 +167,8 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
 {
     if (m_pDevice->IsVirtualFunction())
         return LoadVFUcodes(mask, flags);
+    if (m_traits.sriovHostLoadsSriovSet && m_bSriovPf)
+        return LoadSRIOVUcodes(flags);
     if (!m_pOsk)
         return false;
     if (flags & 0x10)
@@ -181,9 +188,10 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
     std::uint16_t command = 0;
     const bool guarded = SetBusMaster(command);
     if (request.count(1)) {
-        Debug() << Text("::LoadMicroEngineUcodes() - Unsigned LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) "
-                        "default SMC firmware loading: ulUcodeIdBitMap: 0x")
-                << hex(mask) << std::endl;
+        if (m_traits.smuFirstTextShowsMask)
+            Debug() << Text(m_traits.smuFirstText) << hex(mask) << std::endl;
+        else
+            Debug() << Text(m_traits.smuFirstText) << std::endl;
         const bool smu = LoadFirmwareBuffer(kSmuMask, nullptr, 0);
         request[1] = 0;
         kmd::StdOut() << (smu ? "SMC FW load success." : "SMC FW load failed.") << std::endl;
@@ -197,10 +205,13 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
     const bool result = LoadMicroEngineUcodesLFB(request, m_defaultLoadMap, forced);
     Debug() << Text("::LoadMicroEngineUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x")
             << (result ? 1 : 0) << ",  ulUcodeIdBitMap: 0x" << hex(mask) << std::endl;
-    if (result && IsFullLoad(request)) {
+    bool complete = result && IsFullLoad(request);
+    if (complete)
         Debug() << Text("::LoadMicroEngineUcodes() - signed load all ucodes.") << std::endl;
+    if (!AfterNativeLoad(result))
+        complete = false;
+    if (complete)
         SetStateItem(m_traits.mandatoryStateItem, 1);
-    }
     if (guarded)
         RestoreBusMaster(command);
     return result;
@@ -234,6 +245,7 @@ bool CFamilyMicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
         Debug() << Text("::LoadSRIOVUcodes() - Ucodes are already loaded. Skip.") << std::endl;
         return true;
     }
+    BeforeSriovLoad();
     RequestSet request;
     for (const auto& [id, flag] : m_sriovLoadMap)
         if (flag)
@@ -285,14 +297,24 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
     }
     if (!m_pOsk || !m_pOsk->LoadMicroEngineUcodes(vector, force ? 1 : 0))
         return false;
+    return FinishFrameBufferLoad(request, vector);
+}
+
+bool CFamilyMicrocodeLoader::FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded)
+{
     if (!WaitForAutoLoadComplete())
         return false;
-    for (const auto& e : vector)
-        m_imageTable[e.firmwareId].loadAddress = e.loadAddress;
+    RecordLoadAddresses(loaded);
     SetProductionKeys(m_bProductionKeys);
     Debug() << "LoadMicroEngineUcodesOsk" << 501 << "  UnHaltCPMEC ." << std::endl;
     UnHaltMicroEngines(request);
     return true;
+}
+
+void CFamilyMicrocodeLoader::RecordLoadAddresses(const std::vector<OskFirmwareEntry>& loaded)
+{
+    for (const auto& e : loaded)
+        m_imageTable[e.firmwareId].loadAddress = e.loadAddress;
 }
 
 bool CFamilyMicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::uint8_t* buffer, std::uint32_t size)
@@ -319,12 +341,14 @@ bool CFamilyMicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::ui
     } else if (hasId && m_imageTable.count(id)) {
         vector.push_back(m_imageTable[id]);
     }
-    const bool ok = m_pOsk && m_pOsk->LoadMicroEngineUcodes(vector, 0);
+    const bool ok = m_pOsk && m_pOsk->LoadMicroEngineUcodes(vector, ForceSingleImageLoad() ? 1 : 0);
     if (ok && mask == kSmuMask && smuWasInactive && !IsSmuInactive())
         SetupSmuDriverBuffer();
-    for (const auto& e : vector)
+    for (const auto& e : vector) {
+        SingleImageLoaded(e);
         if (auto found = m_imageTable.find(e.firmwareId); found != m_imageTable.end())
             found->second.loadAddress = e.loadAddress;
+    }
     SetProductionKeys(m_bProductionKeys);
     return ok;
 }
@@ -470,4 +494,81 @@ void CFamilyMicrocodeLoader::SetProductionKeys(bool production)
         m_bProductionKeys = production;
         SetStateItem(kStateNonProductionKeys, production ? 0 : 1);
     }
+}
+
+bool CFamilyMicrocodeLoader::LoadIFWI(const std::string& file)
+{
+    return m_pOsk && m_pOsk->LoadIFWI(file);
+}
+
+bool CFamilyMicrocodeLoader::ProgramRegister(OskRegisterRequest request)
+{
+    return m_pOsk && m_pOsk->ProgramRegister(request);
+}
+
+bool CFamilyMicrocodeLoader::SendSmuMessage(std::uint32_t message, std::uint32_t argument)
+{
+    Debug() << Text("::SendSmuMessage - no SMU message service for message ") << message << ", argument 0x"
+            << hex(argument) << std::endl;
+    return false;
+}
+
+std::uint64_t CFamilyMicrocodeLoader::StartAddress(osk_firmware_id id)
+{
+    const OskFirmwareEntry& e = m_imageTable[id];
+    return (std::uint64_t{e.startAddressHi} << 32) | e.startAddressLo;
+}
+
+bool CFamilyMicrocodeLoader::WriteLogged(std::uint32_t reg, std::uint32_t value, const std::string& text)
+{
+    const bool ok = WriteMMRegister(reg, value);
+    Debug() << text << hex(value) << std::endl;
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::WriteProgramCounter(std::uint32_t lo, std::uint32_t hi, std::uint64_t address,
+                                                 const std::string& loText, const std::string& hiText)
+{
+    bool ok = WriteLogged(lo, static_cast<std::uint32_t>(address >> 2), loText);
+    ok &= WriteLogged(hi, static_cast<std::uint32_t>(address >> 34) & 0x3FFFFFFF, hiText);
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::StartMesPipes()
+{
+    constexpr std::uint32_t kGrbmGfxCntl = 0xA900, kMesCntl = 0xC807, kMesStart = 0xC800, kMesStartHi = 0xC89D;
+    const std::string p = Text("::UnHaltMicroEngines: ");
+    const std::string start = Text("::UnHaltMicroEngines start : ");
+    const std::string end = Text("::UnHaltMicroEngines end : ");
+    bool ok = true;
+    std::uint32_t value = ReadMMRegister(kMesCntl);
+    Debug() << start << "CP_MES_CNTL: 0x" << hex(value) << std::endl;
+    ok &= WriteLogged(kMesCntl, value | 0x40030010, end + "CP_MES_CNTL: 0x");
+    // Micro-engine 3 (MES), pipe 0: the scheduler.
+    value = ReadMMRegister(kGrbmGfxCntl);
+    Debug() << start << "GRBM_GFX_CNTL: 0x" << hex(value) << std::endl;
+    ok &= WriteLogged(kGrbmGfxCntl, (value & ~0xFu) | 0xC, end + "GRBM_GFX_CNTL: 0x");
+    ok &= WriteProgramCounter(kMesStart, kMesStartHi, StartAddress(25), p + "CP_MES_PRGRM_CNTR_START: 0x",
+                              p + "CP_MES_PRGRM_CNTR_START_HI: 0x");
+    // Pipe 1: the KIQ.
+    value = ReadMMRegister(kGrbmGfxCntl);
+    Debug() << Text("::UnHaltMicroEngines start: GRBM_GFX_CNTL: 0x") << hex(value) << std::endl;
+    ok &= WriteLogged(kGrbmGfxCntl, (value & ~0xFu) | 0xD, end + "GRBM_GFX_CNTL: 0x");
+    ok &= WriteProgramCounter(kMesStart, kMesStartHi, StartAddress(52), p + "CP_MES_PRGRM_CNTR_START: 0x",
+                              p + "CP_MES_PRGRM_CNTR_START_HI: 0x");
+    ok &= WriteMMRegister(kGrbmGfxCntl, 0);
+    Debug() << p << "GRBM_GFX_CNTL: 0x0" << std::endl;
+    ok &= WriteMMRegister(kMesCntl, 0);
+    ok &= WriteLogged(kMesCntl, 0x0C000000, p + "CP_MES_CNTL: 0x");
+    return ok;
+}
+
+bool CFamilyMicrocodeLoader::PulseMeCntl(std::uint32_t bits)
+{
+    constexpr std::uint32_t kCpMeCntl = 0xA803;
+    const std::string text = Text("::UnHaltMicroEngines: CP_ME_CNTL : 0x");
+    const std::uint32_t value = ReadMMRegister(kCpMeCntl);
+    bool ok = WriteLogged(kCpMeCntl, value | bits, text);
+    ok &= WriteLogged(kCpMeCntl, value & ~bits, text);
+    return ok;
 }

@@ -26,6 +26,15 @@ struct FamilyLoaderTraits {
     const char* className;                   // prefix of the family's log texts
     std::vector<osk_firmware_id> loadOrder;  // the order images reach the security processor
     std::uint32_t mandatoryStateItem = 2;    // device-state item "micro-engine firmware loaded"
+    // The one-bit masks a forced load may name (with device-state item 4 set).
+    std::vector<std::uint64_t> forceMasks = {0x2000, 0x8000000000ull};
+    // An SR-IOV host (the configuration's SRIOV_PF) loads through LoadSRIOVUcodes.
+    bool sriovHostLoadsSriovSet = false;
+    // The Debug line before the SMU image of a native load (after the class name), and whether the
+    // caller's mask follows it.
+    const char* smuFirstText = "::LoadMicroEngineUcodes() - Unsigned LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) "
+                               "default SMC firmware loading: ulUcodeIdBitMap: 0x";
+    bool smuFirstTextShowsMask = true;
 };
 
 class CFamilyMicrocodeLoader : public CMicrocodeLoader {
@@ -50,6 +59,8 @@ public:
     bool LoadAsd(const std::uint8_t* image, std::uint32_t size) override;
     bool UnloadAsd() override;
     bool BootConfigControl(std::uint32_t subCmd, std::uint32_t bootConfig, std::uint32_t* status) override;
+    bool LoadIFWI(const std::string& file) override;
+    bool ProgramRegister(OskRegisterRequest request) override;
     void SetNumberOfVfs(std::int32_t count) override;
     bool GetSpecialUcodeVersion(SOC_UCODE_ID, std::int32_t*) override { return false; }
     void SetProductionKeys(bool production) override;
@@ -66,6 +77,21 @@ public:
     virtual bool IsSmuInactive() { return false; }
     virtual bool BacoCheck() { return false; }
     virtual bool AreSriovMicroEnginesRunning() { return true; }
+    // After the security processor took the images of a frame-buffer load: the family's wait and start.
+    // The default waits for the autoload, records the load addresses and unhalts the engines.
+    virtual bool FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded);
+    // Called by the SR-IOV load once it goes ahead (not on the "already loaded" skip).
+    virtual void BeforeSriovLoad() {}
+    // After a native load and its "all ucodes" line, before the device state records it; false keeps the
+    // load from counting as complete.
+    virtual bool AfterNativeLoad(bool) { return true; }
+    // Each image of a single-image load, after the security processor took it.
+    virtual void SingleImageLoaded(const OskFirmwareEntry&) {}
+    // The force argument of a single-image load.
+    virtual bool ForceSingleImageLoad() { return false; }
+    // Sends one message through the SMU message service the device interface handed over. Until that
+    // service reaches the loaders nothing is sent and the answer is false.
+    virtual bool SendSmuMessage(std::uint32_t message, std::uint32_t argument);
     // The built-in ASD image of the family; null without one.
     virtual const std::uint8_t* GetAsdImage(std::uint32_t* size)
     {
@@ -97,6 +123,22 @@ protected:
     bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper);
     // Turns a descriptor list into the firmware table.
     void FillFirmwareTable(const std::vector<struct FirmwareDescriptor>& list);
+    // Copies the load addresses the security processor handed back into the image table.
+    void RecordLoadAddresses(const std::vector<OskFirmwareEntry>& loaded);
+
+    // Command-processor start shared by the RS64 families. The program-counter start address of an image
+    // (0, with an empty record left, when there is none).
+    std::uint64_t StartAddress(osk_firmware_id id);
+    // Writes a register and logs `text` with the value; false when the accessor refused the write.
+    bool WriteLogged(std::uint32_t reg, std::uint32_t value, const std::string& text);
+    // A START register takes address bits 2..33, its START_HI register bits 34..63.
+    bool WriteProgramCounter(std::uint32_t lo, std::uint32_t hi, std::uint64_t address, const std::string& loText,
+                             const std::string& hiText);
+    // The MES scheduler (pipe 0, the MES image) and its KIQ (pipe 1, the MES_KIQ image) from their start
+    // addresses, then the scheduler released.
+    bool StartMesPipes();
+    // Sets and clears `bits` of CP_ME_CNTL (a reset pulse), each write logged.
+    bool PulseMeCntl(std::uint32_t bits);
     bool BuildRequestSet(SOC_UCODE_ID& mask, bool forced, const FirmwareLoadMap& set, const char* unsupportedText,
                          RequestSet& request);
     bool SetBusMaster(std::uint16_t& saved);

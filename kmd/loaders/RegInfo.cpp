@@ -1,4 +1,4 @@
-// Register maps of the Tarsa2x, Tarsa3x, Tolmira and KZ200 families.
+// Register maps of the Tarsa2x, Tarsa3x, Tarsa4x, Tolmira and KZ200 families.
 #include "kmd/loaders/RegInfo.h"
 
 #include "kmd/KMDDev.h"
@@ -73,5 +73,16 @@ bool CKZ200RegInfo::Initialize()
         m_registers[REG_ROLE_9] = 0x295D;
         m_registers[REG_ROLE_8] = 0x295C;
     }
+    return true;
+}
+
+// No SMN index-high register on this family.
+bool CTarsa4xRegInfo::Initialize()
+{
+    if (!m_registers.empty())
+        return true;
+    FillCommon();
+    m_registers[REG_ROLE_8] = 0x1A554;
+    m_registers[REG_ROLE_9] = 0x1A555;
     return true;
 }

@@ -64,3 +64,9 @@ public:
     using CKMDDevRegInfo::CKMDDevRegInfo;
     bool Initialize() override;
 };
+
+class CTarsa4xRegInfo : public CKMDDevRegInfo {
+public:
+    using CKMDDevRegInfo::CKMDDevRegInfo;
+    bool Initialize() override;
+};

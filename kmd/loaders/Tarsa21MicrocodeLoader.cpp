@@ -219,7 +219,8 @@ bool CTarsa21MicrocodeLoader::IsSmuActive()
         return false;
     ReadSmn(0x3B10060, scratch);
     Debug() << "CTarsa21MicrocodeLoader::IsSmuActive() - MP1_PUB_SCRATCH0 = 0x" << hex(scratch) << std::endl;
-    static const std::uint32_t kMiniCodes[] = {0x0D, 0x0E, 0x0F, 0x10};
+    // The signature a running mini PMFW leaves in bits 16-23 of the scratch register, by family code 3..6.
+    static const std::uint32_t kMiniCodes[] = {0x3C, 0x42, 0x3D, 0x4A};
     const int family = m_pDevice->GetFamilyCode();
     if (family < 3 || family > 6) {
         Debug() << "CTarsa21MicrocodeLoader::IsSmuActive() - Not supported family" << std::endl;

@@ -94,6 +94,8 @@ public:
     std::uint32_t GetMaxLinkSpeedRC() override;
     std::uint32_t GetMaxLinkWidth() override;
     std::uint32_t GetMaxLinkWidthRC() override;
+    // Sets up SR-IOV for the virtual functions first..last; the families with SR-IOV override it.
+    virtual bool GpuIovInit(std::uint32_t, std::uint32_t) { return false; }
 
     CGraphicsDevice* GetDevice() const { return m_pDevice; }
 

@@ -510,7 +510,14 @@ void CGraphicsDevice::ReleaseControls()
                               &m_DCCounterControl,
                               &m_OskControl,
                               &m_RASControl,
-                              &m_USRControl})
+                              &m_USRControl,
+                              &m_PaceControl,
+                              &m_TaControl,
+                              &m_ROCaptureControl,
+                              &m_QoltControl,
+                              &m_QOLTMarginControl,
+                              &m_GavrelClockControl,
+                              &m_USBPDControl})
         slot->Release();
 }
 

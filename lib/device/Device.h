@@ -37,6 +37,15 @@ class CEfuseControl;
 class CHWIDControl;
 class CMcControl;
 class CMicroEngineControl;
+class CPaceControl;
+class CTaControl;
+class CROCaptureControl;
+class CQoltControl;
+class CQOLTMarginControl;
+class CGavrelClockControl;
+class CResetControl;
+class CRegCaptureControl;
+class CUSBPDControl;
 class CRLCControl;
 class CPowerManagementControl;
 class CJOQControl;
@@ -148,6 +157,13 @@ protected:
             Release();
             m_pControl = control;
             m_pDelete = [](void* p) { delete static_cast<T*>(p); };
+        }
+        // A control whose type is only declared here: the maker hands its own deleter.
+        void setWithDeleter(void* control, void (*deleter)(void*))
+        {
+            Release();
+            m_pControl = control;
+            m_pDelete = deleter;
         }
         // Deletes the control; the slot stays marked so that it is not made again.
         void Release()
@@ -485,6 +501,16 @@ public:
     // No class makes these two.
     virtual CVIDVoltageControl* GetVIDVoltageControl() { return nullptr; }
     virtual CLCLKDPMControl* GetLCLKDPMControl() { return nullptr; }
+    // Controls only some families have; null here.
+    virtual CPaceControl* GetPaceControl() { return nullptr; }
+    virtual CTaControl* GetTaControl() { return nullptr; }
+    virtual CROCaptureControl* GetROCaptureControl() { return nullptr; }
+    virtual CQoltControl* GetQoltControl() { return nullptr; }
+    virtual CQOLTMarginControl* GetQOLTMarginControl() { return nullptr; }
+    virtual CGavrelClockControl* GetGavrelClockControl() { return nullptr; }
+    virtual CResetControl* GetResetControl() { return nullptr; }
+    virtual CRegCaptureControl* GetRegCaptureControl() { return nullptr; }
+    virtual CUSBPDControl* GetUSBPDControl() { return nullptr; }
     // Deletes every kept control (the slots stay marked, so none is made again).
     void ReleaseControls() override;
 
@@ -536,6 +562,8 @@ protected:
         m_MicroEngineControl, m_RLCControl, m_PowerManagementControl, m_JOQControl, m_JIRControl, m_SIDControl,
         m_PCIEMarginControl, m_DCCounterControl, m_OskControl, m_RASControl, m_USRControl;
     ControlSlot m_I2CFlashControl;
+    ControlSlot m_PaceControl, m_TaControl, m_ROCaptureControl, m_QoltControl, m_QOLTMarginControl,
+        m_GavrelClockControl, m_USBPDControl;
     std::map<std::uint32_t, std::uint32_t> m_SMNReadCounts;
     std::map<std::uint32_t, std::uint32_t> m_SMNWriteCounts;
 };

@@ -1,5 +1,5 @@
 // First-generation I2C entry points: bad handles, argument checks before any transfer and a device
-// without an I2C control. (Transfers on a control come with the chips' I2C engines.)
+// whose I2C control has no engine on the line asked for.
 #include "ApiFixture.h"
 
 #include <functional>
@@ -12,6 +12,8 @@ using I2CApiTest = TwoGpuApiTest;
 struct Entry {
     const char* name;
     std::function<std::int32_t(DeviceData*)> call;
+    // The code on this machine's Tarsa21, whose I2C control has no engine on the board line 8 here.
+    std::int32_t onDevice;
 };
 
 std::vector<Entry> entries()
@@ -19,14 +21,14 @@ std::vector<Entry> entries()
     static std::uint8_t bytes[4] = {0x98, 0x01, 0, 0};
     static std::uint32_t status = 0, clock = 0;
     return {
-        {"SetLine", [](DeviceData* d) { return VESTREL_I2C_SetLine(d, 4); }},
-        {"SetData", [](DeviceData* d) { return VESTREL_I2C_SetData(d, 2, bytes, 0, &status); }},
-        {"GetData", [](DeviceData* d) { return VESTREL_I2C_GetData(d, 0x99, 1, bytes, 0, &status); }},
-        {"FreeBus", [](DeviceData* d) { return VESTREL_I2C_FreeBus(d); }},
-        {"SetI2CClock", [](DeviceData* d) { return VESTREL_I2C_SetI2CClock(d, 50, &clock); }},
-        {"GetI2CClock", [](DeviceData* d) { return VESTREL_I2C_GetI2CClock(d, &clock); }},
-        {"RequestLock", [](DeviceData* d) { return VESTREL_I2C_RequestLock(d); }},
-        {"ReleaseLock", [](DeviceData* d) { return VESTREL_I2C_ReleaseLock(d); }},
+        {"SetLine", [](DeviceData* d) { return VESTREL_I2C_SetLine(d, 4); }, 1},
+        {"SetData", [](DeviceData* d) { return VESTREL_I2C_SetData(d, 2, bytes, 0, &status); }, 1},
+        {"GetData", [](DeviceData* d) { return VESTREL_I2C_GetData(d, 0x99, 1, bytes, 0, &status); }, 1},
+        {"FreeBus", [](DeviceData* d) { return VESTREL_I2C_FreeBus(d); }, 0},
+        {"SetI2CClock", [](DeviceData* d) { return VESTREL_I2C_SetI2CClock(d, 50, &clock); }, 0},
+        {"GetI2CClock", [](DeviceData* d) { return VESTREL_I2C_GetI2CClock(d, &clock); }, 0},
+        {"RequestLock", [](DeviceData* d) { return VESTREL_I2C_RequestLock(d); }, 0},
+        {"ReleaseLock", [](DeviceData* d) { return VESTREL_I2C_ReleaseLock(d); }, 0},
     };
 }
 
@@ -36,8 +38,8 @@ TEST_F(I2CApiTest, BadHandleAndNoControl)
     DeviceData* bogus = reinterpret_cast<DeviceData*>(0x10);
     for (const auto& e : entries()) {
         EXPECT_EQ(e.call(bogus), 3) << e.name;
-        // The Tarsa21 of this machine has no I2C control.
-        EXPECT_EQ(e.call(m_handles[0]), 1) << e.name;
+        // Line 8 has no engine until the board engines are built: no line to select or transfer on.
+        EXPECT_EQ(e.call(m_handles[0]), e.onDevice) << e.name;
     }
 }
 

@@ -216,5 +216,44 @@ TEST_F(DeviceModelTest, DemoMachineAnswersOnBothMailboxes)
     EXPECT_EQ(driver->log().size(), 1u);
 }
 
+// The firmware's own SMN access reaches the space the host reads, and a limit set by test message shows in
+// the power-management table the limit getters read.
+TEST_F(DeviceModelTest, DemoFirmwareReachesSmnAndShowsTheLimitsItIsGiven)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
+    auto* smc = dynamic_cast<CTarsa21SMCControl*>(gpu->GetSmcControl());
+    ASSERT_NE(smc, nullptr);
+    std::uint32_t address = 0x03B10060, value = 0x00AB0000, result = 0, status = 0;
+    ASSERT_TRUE(smc->send_cmd_return_value(0x1F, &address, nullptr, &status));
+    ASSERT_TRUE(smc->send_cmd_return_value(0x21, &value, nullptr, &status));
+    EXPECT_EQ(gpu->ReadSMNReg32(0x03B10060), 0x00AB0000u);
+    gpu->WriteSMNReg32(0x03B10060, 0x00CD0000);
+    ASSERT_TRUE(smc->send_cmd_return_value(0x20, nullptr, &result, &status));
+    EXPECT_EQ(result, 0x00CD0000u);
+
+    struct Limit {
+        std::uint32_t message, value;
+        bool (CTarsa21SMCControl::*getter)(std::uint32_t&);
+    };
+    for (const Limit& limit : {Limit{0x33, 180, &CTarsa21SMCControl::GetPptLimit},
+                               Limit{0x34, 95, &CTarsa21SMCControl::GetTdcLimit},
+                               Limit{0x35, 104, &CTarsa21SMCControl::GetTemperatureLimit}}) {
+        SCOPED_TRACE(limit.message);
+        std::uint32_t argument = limit.value;
+        ASSERT_TRUE(smc->send_cmd_return_value(limit.message, &argument, nullptr, &status));
+        EXPECT_EQ(status, 1u);
+        // Past the table cache's millisecond.
+        m_machine->virtualClock().advance(2000000);
+        std::uint32_t read = 0;
+        ASSERT_TRUE((smc->*limit.getter)(read));
+        EXPECT_EQ(read, limit.value);
+    }
+}
+
 } // namespace
 } // namespace hvx::test

@@ -3,6 +3,10 @@
 #include "chips/Tarsa21SimMachine.h"
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/Tarsa21MicroEngineControl.h"
+#include "chips/tarsa2x/Tarsa2xLateControls.h"
+#include "controls/PCIEControl.h"
+#include "pci/PCIDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,6 +137,47 @@ TEST_F(Tarsa21VFTest, DisabledVFEnumerationDropsThem)
     ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
     EXPECT_FALSE(tool.GetGraphicsDevice(0)->IsVF());
     EXPECT_EQ(tool.GetAllDeviceCount(), 1u);
+}
+
+// A PCIe control that records the SR-IOV set-up it is asked for.
+class IovRecordingPCIEControl : public CGraphicsPCIEControl {
+public:
+    using CGraphicsPCIEControl::CGraphicsPCIEControl;
+    bool GpuIovInit(std::uint32_t first, std::uint32_t last) override
+    {
+        calls.emplace_back(first, last);
+        return true;
+    }
+    static std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+};
+std::vector<std::pair<std::uint32_t, std::uint32_t>> IovRecordingPCIEControl::calls;
+
+TEST_F(Tarsa21VFTest, AVFLoadSetsUpItsIoVirtualisationThroughThePF)
+{
+    buildWithVFs(0);
+    IovRecordingPCIEControl::calls.clear();
+    Tarsa2xLateControlMakers().makePCIEControl = [](CTarsa21GraphicsDevice* device) -> CPCIEControl* {
+        return new IovRecordingPCIEControl(device);
+    };
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 3u);
+    auto* vf = dynamic_cast<CTarsa21GraphicsDeviceVF*>(tool.GetGraphicsDevice(2));
+    ASSERT_NE(vf, nullptr);
+    auto* function = dynamic_cast<vestrel::CPCIVFDevice*>(vf->GetPCIDevice());
+    ASSERT_NE(function, nullptr);
+    CMicroEngineControl* engines = vf->GetMicroEngineControl();
+    ASSERT_NE(dynamic_cast<CTarsa21MicroEngineControl*>(engines), nullptr);
+    // The VF has no bring-up device here: the load ends after the set-up.
+    EXPECT_FALSE(engines->LoadMicrocodes(0x1, false));
+    const std::uint32_t index = function->GetVFIndex();
+    EXPECT_EQ(IovRecordingPCIEControl::calls,
+              (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{index, index}}));
+    EXPECT_TRUE(logged(" CTarsa21MicroEngineControl::LoadMicroEngineUcodes: Ucode loading support: VF TRUE"));
+    Tarsa2xLateControlMakers() = Tarsa2xLateControls{};
+    // The PF keeps the control it made: the other VF is set up through it as well.
+    auto* other = dynamic_cast<CTarsa21GraphicsDeviceVF*>(tool.GetGraphicsDevice(1));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->InitVFIov()) << "the PF keeps the control it made";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 
 namespace hvx::test {
 namespace {
@@ -83,11 +84,13 @@ TEST(Factories, FactoryClassPerFamilyCode)
         const bool tarsa21 = dynamic_cast<CTarsa21DeviceFactory*>(factory.get()) != nullptr;
         const bool tarsa31 = dynamic_cast<CTarsa31DeviceFactory*>(factory.get()) != nullptr;
         const bool kz200 = dynamic_cast<CKZ200DeviceFactory*>(factory.get()) != nullptr;
+        const bool tarsa4x = dynamic_cast<CTarsa4xDeviceFactory*>(factory.get()) != nullptr;
         const bool unavailable = dynamic_cast<CUnavailableDeviceFactory*>(factory.get()) != nullptr;
         EXPECT_EQ(tarsa21, code >= 3 && code <= 6) << code;
         EXPECT_EQ(tarsa31, code == 11 || code == 12 || code == 18) << code;
         EXPECT_EQ(kz200, code == 8 || (code >= 15 && code <= 17)) << code;
-        EXPECT_EQ(unavailable, code == 21 || code == 22 || code == 26) << code;
+        EXPECT_EQ(tarsa4x, code == 21 || code == 22) << code;
+        EXPECT_EQ(unavailable, code == 26) << code;
     }
     EXPECT_EQ(MakeDeviceFactory(2), nullptr);
     EXPECT_EQ(MakeDeviceFactory(27), nullptr);
@@ -147,6 +150,10 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
         EXPECT_NE(dynamic_cast<CTarsa21MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
+    if (std::string(GetParam().loader) == "CTarsa31MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CTarsa31MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
     auto* pending = dynamic_cast<CPendingMicrocodeLoader*>(device->GetMicrocodeLoader());
     ASSERT_NE(pending, nullptr);
     EXPECT_STREQ(pending->Name(), GetParam().loader);
@@ -156,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, FactoryOnMachine,
                          ::testing::Values(VfCase{0x73AE, 0xC1, true, "CTarsa21MicrocodeLoader"},
                                            VfCase{0x73AF, 0xC1, false, "CTarsa21MicrocodeLoader"},
                                            VfCase{0x73C4, 0x00, true, "CTarsa31MicrocodeLoader"},
+                                           VfCase{0x7480, 0x00, false, "CTarsa31MicrocodeLoader"},
                                            VfCase{0x163F, 0x00, false, "CTolmiraMicrocodeLoader"},
                                            VfCase{0x150E, 0x00, false, "CXerrinMicrocodeLoader"},
                                            VfCase{0x1506, 0x00, false, "CTolmiraMicrocodeLoader"},
@@ -165,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, FactoryOnMachine,
 TEST_F(TopologyOnMachine, FamiliesWithoutBringUpPiecesFailWithTheirName)
 {
     BringupGpuSpec spec;
-    spec.deviceId = 0x7550; // TARSA48
+    spec.deviceId = 0x75C0; // KZ450
     addGpu(spec);
     install();
     EXPECT_EQ(createDevice(), nullptr);
-    EXPECT_TRUE(logged("No bring-up support for family TARSA48 (code 21)"));
+    EXPECT_TRUE(logged("No bring-up support for family KZ450 (code 26)"));
 }
 
 } // namespace

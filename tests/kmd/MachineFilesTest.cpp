@@ -1,7 +1,12 @@
 // The bring-up machine descriptions load and give the devices they describe.
 #include "KmdTestFixture.h"
 #include "kmd/MemManager.h"
+#include "kmd/loaders/Tarsa21MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa31MicrocodeLoader.h"
+#include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
 #include "platform/sim/MachineBuilder.h"
+
+#include <sstream>
 
 namespace hvx::test {
 namespace {
@@ -52,6 +57,58 @@ TEST_F(KmdMachineFiles, KZ300InNativeMemoryMode)
     std::uint64_t top = 0;
     ASSERT_TRUE(device->GetMemManager()->GetFbTop(top));
     EXPECT_EQ(top, 0x200300000ull);
+}
+
+// The sample bring-up machines load their chip's firmware end to end through the described engine.
+TEST_F(KmdMachineFiles, Tarsa2xTarsa3xAndTarsa4xBringUpFromTheirDescriptions)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    std::ostringstream out;
+    kmd::SetStdOutForTests(&out);
+    {
+        CKMDDev* device = load("kmd-tarsa2x.json", c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CTarsa21MicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        EXPECT_FALSE(loader->IsSmuActive());
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->IsSmuActive());
+        EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    }
+    TearDown();
+    m_builder = MachineBuilder();
+    SetUp();
+    kmd::SetStdOutForTests(&out);
+    c.externalRev = 0xC1;
+    {
+        CKMDDev* device = load("kmd-tarsa3x.json", c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CTarsa31MicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        EXPECT_FALSE(loader->IsSmuActive()) << "the mini firmware runs";
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        ASSERT_TRUE(loader->StartMicroEngines(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->IsSmuActive());
+        EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    }
+    TearDown();
+    m_builder = MachineBuilder();
+    SetUp();
+    kmd::SetStdOutForTests(&out);
+    {
+        CKMDDev* device = load("kmd-tarsa4x.json", c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CTarsa4xMicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        ASSERT_TRUE(loader->StartMicroEngines(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->IsSmuActive());
+        EXPECT_TRUE(logged("Doorbell registers programmed for Tarsa4x"));
+    }
 }
 
 } // namespace

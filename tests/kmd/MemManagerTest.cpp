@@ -70,19 +70,35 @@ INSTANTIATE_TEST_SUITE_P(Families, BlockLayout,
                                            LayoutCase{0x73AF, 0x680000, 0x780000, 0x800000},
                                            LayoutCase{0x150E, 0x680000, 0x780000, 0x800000}));
 
-TEST_F(MemManagerTest, BlocksAreClearedOnEveryLookupExceptTheKeptOnes)
+TEST_F(MemManagerTest, BlocksAreClearedOnceWhenPlacedExceptTheKeptOnes)
 {
+    // Left-over bytes in the frame buffer before the library places its blocks.
     CKMDDev* device = make(0x73C2);
     ASSERT_NE(device, nullptr);
     CMemManager* memory = device->GetMemManager();
-    FbBlockRecord toc, header;
+    FbBlockRecord toc, header, staging;
+    ASSERT_TRUE(memory->GetAllocationInfo(10, header)); // places nothing else
+    std::uint64_t top = 0;
+    ASSERT_TRUE(memory->GetFbTop(top));
+    const std::uint64_t tocAt = top - 0x180000, stagingAt = top - 0x200000;
+    m_gpu.setFb32(tocAt, 0x1111);
+    m_gpu.setFb32(stagingAt + 0x1000, 0x2222);
+    // The first lookup places and clears the block; later lookups leave its contents alone.
     ASSERT_TRUE(memory->GetAllocationInfo(7, toc));
+    ASSERT_EQ(toc.fbOffset, tocAt);
+    EXPECT_EQ(m_gpu.fb32(tocAt), 0u);
+    ASSERT_TRUE(memory->GetAllocationInfo(2, staging));
+    ASSERT_EQ(staging.fbOffset, stagingAt);
+    EXPECT_EQ(m_gpu.fb32(stagingAt + 0x1000), 0u);
     ASSERT_TRUE(memory->GetAllocationInfo(11, header));
     m_gpu.setFb32(toc.fbOffset, 0xAAAA);
+    m_gpu.setFb32(staging.fbOffset + 0x1000, 0xCCCC);
     m_gpu.setFb32(header.fbOffset + 0x10, 0xBBBB);
     ASSERT_TRUE(memory->GetAllocationInfo(7, toc));
+    ASSERT_TRUE(memory->GetAllocationInfo(2, staging));
     ASSERT_TRUE(memory->GetAllocationInfo(11, header));
-    EXPECT_EQ(m_gpu.fb32(toc.fbOffset), 0u);
+    EXPECT_EQ(m_gpu.fb32(toc.fbOffset), 0xAAAAu);
+    EXPECT_EQ(m_gpu.fb32(staging.fbOffset + 0x1000), 0xCCCCu);
     EXPECT_EQ(m_gpu.fb32(header.fbOffset + 0x10), 0xBBBBu);
 }
 

@@ -105,10 +105,11 @@ protected:
     }
     // A Tarsa21 (family code 3) with the firmware engine; the OSK loader and helper ready.
     void make(sim::OskEngineSpec engineSpec = sim::OskEngineSpec(), std::uint16_t deviceId = 0x73AF,
-              KmdDeviceContext* ctx = nullptr)
+              KmdDeviceContext* ctx = nullptr, std::uint8_t revision = 0xC1)
     {
         BringupGpuSpec spec;
         spec.deviceId = deviceId;
+        spec.revision = revision;
         m_gpu = addGpu(spec);
         m_engine = sim::addOskEngine(m_gpu, spec, engineSpec);
         install();

@@ -139,6 +139,72 @@ TEST_F(Tarsa21LoaderTest, AsdLoadsOnceAndATrustedApplicationIsReleasedOnce)
     EXPECT_EQ(pool->AllocatedPages().size(), before);
 }
 
+TEST_F(Tarsa21LoaderTest, MiniFirmwareSignatureCountsAsAnInactiveSmuPerChip)
+{
+    struct Case {
+        std::uint16_t deviceId;
+        std::uint32_t signature, other;
+    };
+    // Each chip's own signature; another chip's counts as the full firmware.
+    for (const Case& c : {Case{0x73AF, 0x3C, 0x42}, Case{0x73C2, 0x42, 0x3C}, Case{0x73E0, 0x3D, 0x4A},
+                          Case{0x7420, 0x4A, 0x3D}}) {
+        SCOPED_TRACE(c.deviceId);
+        CTarsa21MicrocodeLoader* l = loader(c.deviceId);
+        ASSERT_NE(l, nullptr);
+        EXPECT_FALSE(l->IsSmuActive()) << "firmware flags clear";
+        m_engine->pmfwRunning = true;
+        m_gpu.smn[0]->poke(0x3B10060, c.signature << 16);
+        EXPECT_FALSE(l->IsSmuActive());
+        EXPECT_TRUE(logged("CTarsa21MicrocodeLoader::IsSmuActive() - Mini PMFW is running"));
+        m_gpu.smn[0]->poke(0x3B10060, c.other << 16);
+        EXPECT_TRUE(l->IsSmuActive());
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+    }
+}
+
+// Every built-in image of each chip fits the block it is staged in; a caller's image one byte larger
+// than the staging block is refused without a command.
+TEST_F(Tarsa21LoaderTest, EveryImageFitsItsStagingBlock)
+{
+    for (std::uint16_t deviceId : {0x73AF, 0x73C2, 0x73E0, 0x7420}) {
+        SCOPED_TRACE(deviceId);
+        CTarsa21MicrocodeLoader* l = loader(deviceId);
+        ASSERT_NE(l, nullptr);
+        const FbBlockRecord boot = block(1), staging = block(2), toc = block(7);
+        for (const auto& [id, entry] : l->m_imageTable)
+            EXPECT_LE(entry.imageBytes, staging.size) << "id " << id;
+        std::uint32_t asd = 0;
+        l->GetAsdImage(&asd);
+        EXPECT_LE(asd, staging.size);
+        m_gpu.setReg(0x1607B, 0x210006);
+        CTarsa21MicrocodeLoadHelper* h = l->Tarsa21Helper();
+        const std::uint8_t* image = nullptr;
+        std::uint32_t size = 0;
+        ASSERT_TRUE(h->GetTocImage(&image, &size));
+        EXPECT_LE(size, toc.size);
+        for (auto getter : {&CTarsa21MicrocodeLoadHelper::GetSosImage, &CTarsa21MicrocodeLoadHelper::GetSysDrvImage,
+                            &CTarsa21MicrocodeLoadHelper::GetKeyDatabaseImage}) {
+            ASSERT_TRUE((h->*getter)(&image, &size));
+            EXPECT_LE(size, boot.size);
+        }
+        ASSERT_EQ(h->GetSplTableImage(&image, &size), 0);
+        EXPECT_LE(size, boot.size);
+
+        std::vector<std::uint8_t> tooLarge(staging.size + 1, 0x5A);
+        m_engine->pmfwRunning = true;
+        const auto sent = m_engine->ring.size();
+        EXPECT_FALSE(l->LoadFirmwareBuffer(0x1, tooLarge.data(), static_cast<std::uint32_t>(tooLarge.size())));
+        EXPECT_TRUE(logged("image does not fit the ucode buffer; not sent."));
+        for (std::size_t i = sent; i < m_engine->ring.size(); ++i)
+            EXPECT_NE(m_engine->ring[i].cmdId, 6u);
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+    }
+}
+
 struct ListCase {
     int family;
     std::size_t entries, native;

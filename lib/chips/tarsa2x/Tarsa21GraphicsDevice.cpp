@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
+#include <vector>
 
 #include "access/HWService.h"
 #include "access/RegAccessSeq.h"
@@ -13,7 +15,13 @@
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/Tarsa21EfuseControl.h"
 #include "chips/tarsa2x/Tarsa21HWIDControl.h"
+#include "chips/tarsa2x/Tarsa21MicroEngineControl.h"
 #include "chips/tarsa2x/Tarsa21OskControl.h"
+#include "chips/tarsa2x/Tarsa21PaceControl.h"
+#include "chips/tarsa2x/Tarsa21PrysControl.h"
+#include "chips/tarsa2x/Tarsa2xLateControls.h"
+#include "chips/tarsa2x/Tarsa2xTaControl.h"
+#include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
 #include "chips/tarsa2x/Tarsa21RegControl.h"
 #include "chips/tarsa2x/Tarsa21SIDControl.h"
 #include "chips/tarsa2x/Tarsa21SmuDebugControl.h"
@@ -25,6 +33,9 @@
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/HardwareVoltageControl.h"
+#include "controls/PCIEMarginControl.h"
+#include "controls/margin/QOLTMarginControl.h"
+#include "controls/PCIEControl.h"
 #include "controls/SmcControl.h"
 #include "device/DevicePredicates.h"
 #include "device/Tool.h"
@@ -340,8 +351,11 @@ bool CTarsa21GraphicsDevice::PostVBIOS(bool alreadyInitialized, bool loadSriovUc
         return true;
     // The SR-IOV microcode load waits for the micro-engine control.
     log.Debug << "CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes PF Entry." << std::endl;
-    if (GetMicroEngineControl() == nullptr)
+    CMicroEngineControl* engines = GetMicroEngineControl();
+    if (engines == nullptr)
         return false;
+    if (engines->LoadMicrocodes(0x3FFFFFFF, true, false))
+        return true;
     log.Error << "CGraphicsDevice::PostVBIOS() - LoadSRIOVUcodes failed." << std::endl;
     return false;
 }
@@ -465,6 +479,19 @@ void CTarsa21GraphicsDevice::WritePCIEPortReg32(std::uint32_t, std::uint32_t)
 }
 
 template <class T>
+T* CTarsa21GraphicsDevice::NoControlWithLine(ControlSlot& slot, const char* title, const char* secondLine)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!slot.created()) {
+        slot.markCreated();
+        LogControlTitle(title);
+        if (secondLine)
+            LogControlLine(secondLine);
+    }
+    return nullptr;
+}
+
+template <class T>
 T* CTarsa21GraphicsDevice::AbsentControl(ControlSlot& slot, const char* title, const char* secondLine)
 {
     return KeepControl<T>(slot, title, secondLine, []() { return nullptr; }, [](T*) { return true; });
@@ -583,7 +610,10 @@ CMcControl* CTarsa21GraphicsDevice::GetMcControl()
 
 CPCIEControl* CTarsa21GraphicsDevice::GetPCIEControl()
 {
-    return AbsentControl<CPCIEControl>(m_PCIEControl, "PCIE Control");
+    return KeepControl<CPCIEControl>(m_PCIEControl, "PCIE Control", [this]() -> CPCIEControl* {
+        auto make = Tarsa2xLateControlMakers().makePCIEControl;
+        return make ? make(this) : nullptr;
+    });
 }
 
 CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
@@ -593,7 +623,11 @@ CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
 
 CI2CControl* CTarsa21GraphicsDevice::GetI2CControl()
 {
-    return AbsentControl<CI2CControl>(m_I2CControl, "Tarsa21 I2C Control");
+    return KeepControl<CI2CControl>(m_I2CControl, "Tarsa21 I2C Control", [this]() -> CI2CControl* {
+        static const std::vector<std::int32_t> lines{9, 10, 6, 8};
+        static const std::vector<std::int32_t> allLines{9, 10, 1, 2, 3, 4, 5, 6, 8};
+        return new CTarsa21I2CControl(this, &lines, &allLines);
+    });
 }
 
 CGavrelTable* CTarsa21GraphicsDevice::GetGavrelTable()
@@ -635,7 +669,10 @@ CPowerManagementControl* CTarsa21GraphicsDevice::GetPowerManagementControl()
 
 CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()
 {
-    return AbsentControl<CMicroEngineControl>(m_MicroEngineControl, "Tarsa21 MicroEngine Control");
+    return KeepControl<CMicroEngineControl>(m_MicroEngineControl, "Tarsa21 MicroEngine Control",
+                                            [this]() -> CMicroEngineControl* {
+                                                return new CTarsa21MicroEngineControl(this);
+                                            });
 }
 
 CRegControl* CTarsa21GraphicsDevice::GetRegControl()
@@ -708,7 +745,8 @@ CSMUDebugControl* CTarsa21GraphicsDevice::GetSMUDebugControl()
 
 CPrysControl* CTarsa21GraphicsDevice::GetPrysControl()
 {
-    return AbsentControl<CPrysControl>(m_PrysControl, "Tarsa21 Prys Control");
+    return KeepControl<CPrysControl>(m_PrysControl, "Tarsa21 Prys Control",
+                                     [this]() -> CPrysControl* { return new CTarsa21PrysControl(this, 0); });
 }
 
 CDataAgentControl* CTarsa21GraphicsDevice::GetDataAgentControl()
@@ -718,7 +756,113 @@ CDataAgentControl* CTarsa21GraphicsDevice::GetDataAgentControl()
 
 CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
 {
-    return AbsentControl<CPCIEMarginControl>(m_PCIEMarginControl, "PCIE Margin Control");
+    return KeepControl<CPCIEMarginControl>(
+        m_PCIEMarginControl, "PCIE Margin Control", nullptr,
+        [this]() -> CPCIEMarginControl* {
+            auto make = Tarsa2xLateControlMakers().makePCIEMarginControl;
+            return make ? make(this) : nullptr;
+        },
+        [](CPCIEMarginControl* control) { return control->Init(); });
+}
+
+CPaceControl* CTarsa21GraphicsDevice::GetPaceControl()
+{
+    return KeepControl<CPaceControl>(m_PaceControl, "Tarsa21 PACE data Control",
+                                     [this]() -> CPaceControl* { return new CTarsa21PaceControl(this); });
+}
+
+CTaControl* CTarsa21GraphicsDevice::GetTaControl()
+{
+    return KeepControl<CTaControl>(m_TaControl, "TARSA21 TA Control",
+                                   [this]() -> CTaControl* { return new CTarsa2xTaControl(this); });
+}
+
+CROCaptureControl* CTarsa21GraphicsDevice::GetROCaptureControl()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (!m_ROCaptureControl.created()) {
+        m_ROCaptureControl.markCreated();
+        LogControlTitle("Tarsa2x RO Capture Control");
+        const DeviceIdentity id = GetDeviceIdentity();
+        Tarsa2xLateControls::Chip chip = Tarsa2xLateControls::Tarsa21;
+        const char* line = nullptr;
+        if (IsTarsa21Device(id)) {
+            line = "Tarsa21 RO Capture Control";
+        } else if (IsTarsa22Device(id)) {
+            chip = Tarsa2xLateControls::Tarsa22;
+            line = "Tarsa22 RO Capture Control";
+        } else if (IsTarsa23Device(id)) {
+            chip = Tarsa2xLateControls::Tarsa23;
+            line = "Tarsa23 RO Capture Control";
+        } else if (IsTarsa24Device(id)) {
+            chip = Tarsa2xLateControls::Tarsa24;
+            line = "Tarsa24 RO Capture Control";
+        }
+        if (line != nullptr) {
+            LogControlTitle(line);
+            const auto& makers = Tarsa2xLateControlMakers();
+            if (makers.makeROCaptureControl && makers.deleteROCaptureControl) {
+                if (CROCaptureControl* control = makers.makeROCaptureControl(this, chip))
+                    m_ROCaptureControl.setWithDeleter(control, reinterpret_cast<void (*)(void*)>(
+                                                                   makers.deleteROCaptureControl));
+            }
+        }
+    }
+    return static_cast<CROCaptureControl*>(m_ROCaptureControl.get());
+}
+
+CQoltControl* CTarsa21GraphicsDevice::GetQoltControl()
+{
+    if (IsTarsa23Device(GetDeviceIdentity()))
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(m_controlMutex);
+    if (m_QoltControl.created())
+        return static_cast<CQoltControl*>(m_QoltControl.get());
+    LogControlTitle("Tarsa21 Qolt Control");
+    const auto& makers = Tarsa2xLateControlMakers();
+    if (!makers.makeQoltControl || !makers.setupQoltControl || !makers.deleteQoltControl) {
+        m_QoltControl.markCreated();
+        return nullptr;
+    }
+    CQoltControl* control = makers.makeQoltControl(this);
+    if (control != nullptr) {
+        m_QoltControl.setWithDeleter(control, reinterpret_cast<void (*)(void*)>(makers.deleteQoltControl));
+        if (!makers.setupQoltControl(control)) {
+            // Not marked: the next call builds and sets up a new one.
+            m_QoltControl.Release();
+            throw std::runtime_error("Qolt Setup failed ");
+        }
+    }
+    m_QoltControl.markCreated();
+    return static_cast<CQoltControl*>(m_QoltControl.get());
+}
+
+CQOLTMarginControl* CTarsa21GraphicsDevice::GetQOLTMarginControl()
+{
+    if (IsTarsa23Device(GetDeviceIdentity()))
+        return nullptr;
+    return KeepControl<CQOLTMarginControl>(m_QOLTMarginControl, "QN21 QOLT MARGIN Control",
+                                           [this]() -> CQOLTMarginControl* {
+                                               auto make = Tarsa2xLateControlMakers().makeQOLTMarginControl;
+                                               return make ? make(this) : nullptr;
+                                           });
+}
+
+CGavrelClockControl* CTarsa21GraphicsDevice::GetGavrelClockControl()
+{
+    return NoControlWithLine<CGavrelClockControl>(m_GavrelClockControl, "Tarsa21 Gavrel Clock Control",
+                                                  "Gavrel support in driver not detected. ");
+}
+
+CResetControl* CTarsa21GraphicsDevice::GetResetControl()
+{
+    LogControlTitle("Tarsa21 Reset Control");
+    return nullptr;
+}
+
+CUSBPDControl* CTarsa21GraphicsDevice::GetUSBPDControl()
+{
+    return NoControlWithLine<CUSBPDControl>(m_USBPDControl, "USBP PD Control", nullptr);
 }
 
 std::uint32_t CTarsa21GraphicsDevice::GetReferenceClock()
@@ -842,6 +986,21 @@ bool CTarsa21GraphicsDeviceVF::Initialize()
     return true;
 }
 
+bool CTarsa21GraphicsDeviceVF::InitVFIov()
+{
+    CGraphicsDevice* pf = GetPFDevice();
+    if (pf == nullptr)
+        return false;
+    auto* pcie = dynamic_cast<CGraphicsPCIEControl*>(pf->GetPCIEControl());
+    if (pcie == nullptr)
+        return false;
+    auto* function = dynamic_cast<vestrel::CPCIVFDevice*>(GetPCIDevice());
+    if (function == nullptr)
+        return false;
+    const std::uint32_t vf = function->GetVFIndex();
+    return pcie->GpuIovInit(vf, vf);
+}
+
 bool CTarsa21GraphicsDeviceVF::ReadROMImage()
 {
     CGraphicsDevice* pf = GetPFDevice();
@@ -882,4 +1041,10 @@ void RegisterTarsa2xDeviceClasses()
 {
     CTool::RegisterDeviceClass(DeviceFamily::Tarsa2x, makeTarsa21);
     CTool::RegisterDeviceClass(DeviceFamily::Tarsa21VF, makeTarsa21VF);
+}
+
+Tarsa2xLateControls& Tarsa2xLateControlMakers()
+{
+    static Tarsa2xLateControls makers;
+    return makers;
 }

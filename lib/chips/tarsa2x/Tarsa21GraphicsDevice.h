@@ -98,10 +98,24 @@ public:
     CPrysControl* GetPrysControl() override;
     CDataAgentControl* GetDataAgentControl() override;
     CPCIEMarginControl* GetPCIEMarginControl() override;
+    CPaceControl* GetPaceControl() override;
+    CTaControl* GetTaControl() override;
+    CROCaptureControl* GetROCaptureControl() override;
+    // Null at once on Tarsa23. A failed set-up deletes the control, throws std::runtime_error("Qolt Setup
+    // failed ") and is tried again on the next call.
+    CQoltControl* GetQoltControl() override;
+    CQOLTMarginControl* GetQOLTMarginControl() override;
+    // Always null: the family's Gavrel clocks are the firmware's.
+    CGavrelClockControl* GetGavrelClockControl() override;
+    // Logs its heading on every call; no control is ever made.
+    CResetControl* GetResetControl() override;
+    CRegCaptureControl* GetRegCaptureControl() override { return nullptr; }
+    CUSBPDControl* GetUSBPDControl() override;
 
     // The firmware bring-up library's device interface of this GPU, made on the first successful call;
     // null when the proprietary driver is in charge or the library has no device for it.
     CKMDInterface* GetBrundleDevice();
+    CKMDInterface* GetKMDInterface() { return GetBrundleDevice(); }
 
     // Bit 31 of register dword 0xDE5.
     bool IsStatusFlagSet() override;
@@ -136,6 +150,8 @@ protected:
 private:
     // A feature whose chip class is not part of this build: logs the heading (and an optional second
     // Debug line) on the first call only and answers null from then on.
+    // A feature this family never has: logs the heading (and an optional second line) once; always null.
+    template <class T> T* NoControlWithLine(ControlSlot& slot, const char* title, const char* secondLine);
     template <class T> T* AbsentControl(ControlSlot& slot, const char* title, const char* secondLine = nullptr);
 };
 
@@ -160,6 +176,9 @@ public:
 
     // The PF's image; false without a PF.
     bool ReadROMImage() override;
+    // Sets up I/O virtualisation of this VF through the PF's PCIe control (this VF as first and last);
+    // false without a PF, its PCIe control or a VF function object.
+    bool InitVFIov();
     // Copies the PF's whole image buffer when the PF has an image.
     void CopyPFVBIOSImage();
 };

@@ -9,6 +9,7 @@
 #include "platform/sim/models/ClockBlockModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
+#include "platform/sim/models/OskEngineModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
 
 #include <cctype>
@@ -30,6 +31,8 @@ void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 // The "firmwareStates" section (models/FirmwareDpmStateLoader.cpp).
 void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
+// The "c10Phy" section (models/C10PhyLoader.cpp).
+void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -614,6 +617,26 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
     return spec;
 }
 
+// The security processor of a bring-up GPU (models/OskEngineModel.h): the chip family chooses the
+// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, else Tarsa2x); the rest tunes it.
+OskEngineSpec oskEngineSpec(const json& o)
+{
+    const std::string where = "oskEngine";
+    const auto family = int(get(o, "family", 3, where, 26));
+    OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family)
+                         : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
+                                                                        : OskEngineSpec();
+    spec.oskBase = std::uint32_t(get(o, "oskBase", spec.oskBase, where, 0x3FF00));
+    spec.bootPolls = unsigned(get(o, "bootPolls", spec.bootPolls, where, 1000));
+    spec.autoLoadPolls = unsigned(get(o, "autoLoadPolls", spec.autoLoadPolls, where, 1000));
+    spec.sdmaLitePolls = unsigned(get(o, "sdmaLitePolls", spec.sdmaLitePolls, where, 1000));
+    spec.tmrSize = std::uint32_t(get(o, "tmrSize", spec.tmrSize, where, 0x40000000));
+    spec.miniPmfwSignature = std::uint32_t(get(o, "miniPmfwSignature", spec.miniPmfwSignature, where, 0xFF));
+    spec.secureOsRunning = flag(o, "secureOsRunning", spec.secureOsRunning, where);
+    spec.flashBytes = std::uint32_t(get(o, "flashBytes", spec.flashBytes, where, 0x1000000));
+    return spec;
+}
+
 void load(const json& root, MachineBuilder& b, const std::string& directory, const std::string& prefix)
 {
     if (!root.is_object())
@@ -740,7 +763,14 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     }
     const json& bringupGpus = listAt(root, "bringupGpus", "");
     for (std::size_t i = 0; i < bringupGpus.size(); ++i)
-        within(item("bringupGpus", i), [&] { addBringupGpu(b, bringupSpec(bringupGpus[i], directory)); });
+        within(item("bringupGpus", i), [&] {
+            const BringupGpuSpec spec = bringupSpec(bringupGpus[i], directory);
+            BringupGpu gpu = addBringupGpu(b, spec);
+            if (bringupGpus[i].contains("oskEngine")) {
+                const json& osk = objectAt(bringupGpus[i], "oskEngine", "");
+                within("oskEngine", [&] { addOskEngine(gpu, spec, oskEngineSpec(osk)); });
+            }
+        });
     if (root.contains("smbusHosts"))
         within("smbusHosts", [&] { loadSmbusHosts(listAt(root, "smbusHosts", "").dump(), b); });
     if (root.contains("laneMargining"))
@@ -751,6 +781,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("smuFirmware", [&] { loadSmuFirmware(root, b); });
     if (root.contains("firmwareStates"))
         within("firmwareStates", [&] { loadFirmwareStates(root, b); });
+    if (root.contains("c10Phy"))
+        within("c10Phy", [&] { loadC10Phy(root, b); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));

@@ -233,6 +233,28 @@ std::uint32_t oskCrc32(const std::uint8_t* data, std::size_t length)
     return ~crc;
 }
 
+OskEngineSpec OskEngineSpec::tarsa3x(int familyCode)
+{
+    OskEngineSpec spec;
+    spec.bootLoadStatusReg = 0xEE82;
+    spec.bootLoadDoneBits = 0x80000008u;
+    spec.haltRegisters = {{0xF89A, 1}, {0xF8BA, 1}, {0xA803, 0x15000000}, {0xA802, 0x40000000}};
+    spec.smuFlagsSmn = familyCode == 12 ? 0x3B10028 : 0x3B10024;
+    spec.smuScratchSmn = familyCode == 12 ? 0x3B10090 : 0x3B10088;
+    return spec;
+}
+
+OskEngineSpec OskEngineSpec::tarsa4x()
+{
+    OskEngineSpec spec;
+    spec.bootLoadStatusReg = 0xEE7C;
+    spec.bootLoadDoneBits = 0x80000008u;
+    spec.haltRegisters = {{0xA803, 0x15000000}, {0xA802, 0x40000000}};
+    spec.smuScratchSmn = 0x3B10050;
+    spec.sdmaLiteLoadedReg = 0x11429;
+    return spec;
+}
+
 std::vector<std::uint32_t> OskEngine::commandIds() const
 {
     std::vector<std::uint32_t> ids;
@@ -367,13 +389,43 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
     regs->reg(std::uint64_t{0xEC04} * 4).value(0);
     for (auto [reg, value] : spec.haltRegisters)
         regs->reg(std::uint64_t{reg} * 4).value(value);
+    osk->miniPmfwRunning = spec.miniPmfwSignature != 0;
     if (!gpu.smn.empty()) {
         RegisterSpace* smn = gpu.smn[0];
-        smn->reg(0x3B10024).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
-            return engine->osk->pmfwRunning ? 1 : 0;
+        // The mini PMFW answers as running firmware with its signature; a loaded PMFW replaces it.
+        smn->reg(spec.smuFlagsSmn).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            return engine->osk->pmfwRunning || engine->osk->miniPmfwRunning ? 1 : 0;
         });
-        smn->reg(0x3B10060).value(0);
+        smn->reg(spec.smuScratchSmn).value(std::uint64_t{spec.miniPmfwSignature} << 16);
+        smn->reg(spec.smuScratchSmn).onRead([engine, smn, at = spec.smuScratchSmn](std::uint64_t, unsigned) -> std::uint64_t {
+            const auto& o = *engine->osk;
+            if (o.pmfwRunning && o.miniPmfwRunning)
+                return smn->peek(at) & ~0xFF0000ull;
+            return smn->peek(at);
+        });
     }
+    regs->reg(std::uint64_t{spec.sdmaLiteLoadedReg} * 4).onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+        return engine->osk->sdmaLiteLoaded ? 1 : 0;
+    });
+    regs->reg(std::uint64_t{0x16061} * 4)
+        .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+            auto& o = *engine->osk;
+            if (o.sdmaLiteStarts == 0 || o.faults.sdmaLiteNeverDone)
+                return 0;
+            if (o.sdmaLiteReads < o.spec.sdmaLitePolls) {
+                ++o.sdmaLiteReads;
+                return 0xA0000;
+            }
+            o.sdmaLiteLoaded = true;
+            return 0x80000000u;
+        })
+        .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            if (v == 0xA0000) {
+                ++o.sdmaLiteStarts;
+                o.sdmaLiteReads = 0;
+            }
+        });
     regs->reg(std::uint64_t{0x160B3} * 4)
         .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
         .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {

@@ -27,7 +27,22 @@ struct OskEngineSpec {
     // The micro-engines' halt registers start halted (register, reset value).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> haltRegisters = {
         {0x128A, 1}, {0x188A, 1}, {0x1C02A, 1}, {0x1C42A, 1}, {0x21B6, 0x15000000}, {0x21B5, 0x50000000}};
-    // The SMU firmware flags (SMN 0x3B10024) and scratch (0x3B10060) follow the PMFW load.
+    // The SMU firmware flags and scratch (SMN addresses) follow the PMFW load: flags bit 0 once a PMFW is
+    // loaded; the scratch carries the mini PMFW's signature in bits 16-23 until then (0: none).
+    std::uint32_t smuFlagsSmn = 0x3B10024;
+    std::uint32_t smuScratchSmn = 0x3B10060;
+    std::uint32_t miniPmfwSignature = 0;
+    // The SDMA-lite engine: 0x11480 bit 0 once loaded; a start (0xA0000 into 0x16061) reads exactly
+    // 0x80000000 after `sdmaLitePolls` reads.
+    unsigned sdmaLitePolls = 2;
+    std::uint32_t sdmaLiteLoadedReg = 0x11480;
+
+    // The engine as a Tarsa3x chip of the family code (11, 12 or 18) has it: autoload status 0xEE82 with
+    // bits 31 and 3, SDMA threads and command-processor halts, the chip's SMU registers and signature.
+    static OskEngineSpec tarsa3x(int familyCode);
+    // The engine of a Tarsa4x chip (21, 22): autoload status 0xEE7C, the command-processor halts, the
+    // SMU scratch at 0x3B10050, SDMA lite reported in 0x11429.
+    static OskEngineSpec tarsa4x();
 };
 
 // One command taken from the ring.
@@ -61,6 +76,7 @@ struct OskFaults {
     bool secureOsSilent = false; // C2PMSG_81 never changes
     bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
     bool autoLoadNeverDone = false;
+    bool sdmaLiteNeverDone = false;
 };
 
 struct OskEngine {
@@ -78,6 +94,9 @@ struct OskEngine {
     std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
+    bool miniPmfwRunning = false; // the scratch shows the signature (set from the spec at start)
+    bool sdmaLiteLoaded = false;
+    unsigned sdmaLiteStarts = 0, sdmaLiteReads = 0;
     // Internal: mailbox progress.
     std::uint32_t mailbox35 = 0x80000000u, pending35 = 0, busy35 = 0;
     std::uint32_t mailbox73 = 0x80000000u, busy73 = 0;

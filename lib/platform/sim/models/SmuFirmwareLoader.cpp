@@ -3,12 +3,14 @@
 //
 //   "smuFirmware": [{ "mailbox": "QN21_TST_SMC", "registers": "gpu-registers", "smn": "gpu-smn",
 //                     "frameBuffer": "0xC0000000", "toolsAreaOffset": "0x40000", "version": "0x00430010",
-//                     "pmTableVersion": "0x003A0011",
+//                     "pmTableVersion": "0x003A0011", "pmTableIndex": 4,
+//                     "limitFields": { "0x33": "0x2C8" },
 //                     "tables": { "4": { "size": "0x1000", "floats": { "0x1C": 41.5 } } } }]
 //
 // frameBuffer is the physical base of a "ram" entry (its backed bytes hold the tools area); each table
 // entry gives the firmware image's size and float values at byte offsets in it, and little-endian integers
-// as "u8", "u16" and "u32" maps of the same form.
+// as "u8", "u16" and "u32" maps of the same form. limitFields names, per limit message, the byte offset in
+// the power-management table (index pmTableIndex) of the float it sets.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/SmuFirmwareModel.h"
 
@@ -97,6 +99,16 @@ void loadSmuFirmware(const json& root, MachineBuilder& b)
         spec.toolsAreaOffset = value(entry, "toolsAreaOffset", spec.toolsAreaOffset);
         spec.version = static_cast<std::uint32_t>(value(entry, "version", spec.version));
         spec.pmTableVersion = static_cast<std::uint32_t>(value(entry, "pmTableVersion", spec.pmTableVersion));
+        spec.pmTableIndex = static_cast<std::uint32_t>(value(entry, "pmTableIndex", spec.pmTableIndex));
+        const json limits = entry.value("limitFields", json::object());
+        for (const auto& [key, offset] : limits.items()) {
+            const std::uint64_t id = std::stoull(key, nullptr, 0);
+            if (id > 0xFFFFFFFFu)
+                throw std::runtime_error("limitFields: message " + key + " is not a 32-bit id");
+            spec.limitFields[static_cast<std::uint32_t>(id)] = offset.is_string()
+                                                                     ? std::stoull(offset.get<std::string>(), nullptr, 0)
+                                                                     : offset.get<std::uint64_t>();
+        }
         if (spec.toolsAreaOffset >= ram->bytes.size())
             throw std::runtime_error("toolsAreaOffset: past the frame buffer's backed bytes");
         auto model = std::make_shared<SmuFirmwareModel>(*mailbox, spaceNamed(b, entry, "registers"),

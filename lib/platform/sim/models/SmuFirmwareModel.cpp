@@ -43,6 +43,34 @@ SmuFirmwareModel::SmuFirmwareModel(MailboxResponder& testMailbox, RegisterSpace&
     testMailbox.reply(0xA, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply& r) {
                                             fromDram(in.empty() ? 0 : in[0], r);
                                         }});
+    bindTestMessages(testMailbox);
+}
+
+void SmuFirmwareModel::bindTestMessages(MailboxResponder& testMailbox)
+{
+    // The firmware reaches the same SMN space the host does, so a model behind an address answers both.
+    testMailbox.reply(0x1F, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply&) {
+                                             m_smnAddress = in.empty() ? 0 : in[0];
+                                         }});
+    testMailbox.reply(0x20, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>&, MailboxReply& r) {
+                                             r.outputs = {m_smn.read32(m_smnAddress)};
+                                         }});
+    testMailbox.reply(0x21, MailboxReply{1, {}, [this](const std::vector<std::uint32_t>& in, MailboxReply&) {
+                                             m_smn.write32(m_smnAddress, in.empty() ? 0 : in[0]);
+                                         }});
+    // A limit set by message shows in the power-management table the host reads back.
+    for (const auto& [id, offset] : m_spec.limitFields) {
+        const std::uint64_t at = offset;
+        testMailbox.reply(id, MailboxReply{1, {}, [this, at](const std::vector<std::uint32_t>& in, MailboxReply& r) {
+                                               std::vector<std::uint8_t>& table = m_tables[m_spec.pmTableIndex];
+                                               if (at + 4 > table.size()) {
+                                                   r.response = mailbox::kFailed;
+                                                   return;
+                                               }
+                                               const float limit = static_cast<float>(in.empty() ? 0 : in[0]);
+                                               std::memcpy(table.data() + at, &limit, sizeof limit);
+                                           }});
+    }
 }
 
 bool SmuFirmwareModel::gfxOffEnabled()

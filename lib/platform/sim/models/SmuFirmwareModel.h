@@ -18,6 +18,10 @@ struct SmuFirmwareSpec {
     std::uint64_t toolsAreaOffset = 0x40000; // frame-buffer offset of the tools area
     std::uint32_t version = 0x00430010;      // answer of message 0x2
     std::uint32_t pmTableVersion = 0x003A0011; // answer of message 0x14 (power-management table layout)
+    // The table index of the power-management table and, per limit message (0x33 PPT, 0x34 TDC, 0x35
+    // temperature), the byte offset of the float in it that shows the limit the message sets.
+    std::uint32_t pmTableIndex = 4;
+    std::map<std::uint32_t, std::uint64_t> limitFields;
 };
 
 // Registers the model uses: SMN run flags and scratch, the MC base pair (register dword indexes).
@@ -52,12 +56,15 @@ public:
     void gateGfxRegisters(const std::vector<std::uint64_t>& addresses);
 
 private:
+    // The SMN access messages 0x1F (address), 0x20 (read), 0x21 (write) and the limit messages.
+    void bindTestMessages(MailboxResponder& testMailbox);
     void toDram(std::uint32_t index, MailboxReply& reply);
     void fromDram(std::uint32_t index, MailboxReply& reply);
 
     RegisterSpace& m_regs;
     RegisterSpace& m_smn;
     std::int64_t m_gfxOffBalance = 0;
+    std::uint32_t m_smnAddress = 0;
     std::uint8_t* m_frameBuffer;
     std::uint64_t m_frameBufferSize;
     SmuFirmwareSpec m_spec;
