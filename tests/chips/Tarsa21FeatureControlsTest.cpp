@@ -459,7 +459,7 @@ public:
     bool Init() override { return false; }
     bool GetPortCount(std::uint64_t*) override { return false; }
     bool GetPortDetails(std::uint32_t, std::uint32_t, std::uint32_t*) override { return false; }
-    std::int32_t MarginPort(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t) override
+    std::int32_t MarginPort(std::uint8_t, std::uint8_t, std::uint32_t, const char*, std::int32_t) override
     {
         return -1;
     }

@@ -1,9 +1,12 @@
 // The demo Tarsa21 reached by the I2C engines through its own device port: the SMC control's bus grant,
-// the Gavrel mode pair, and the SVI controller of line 8 reading the IR35217 regulator there.
+// the Gavrel mode pair, and the SVI controller of line 8 reading the IR35217 regulator there, directly
+// and through the device's I2C control.
 #include "chips/Tarsa21SimMachine.h"
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "controls/GavrelTable.h"
+#include "controls/I2CControl.h"
+#include "controls/i2c/IR35217.h"
 #include "controls/i2c/SVII2CControl.h"
 #include "platform/sim/Machine.h"
 #include "support/TestSupport.h"
@@ -45,6 +48,17 @@ TEST_F(Tarsa21I2CEngine, PortServicesAndTheLineEightRegulator)
     std::uint8_t vid = 0;
     ASSERT_TRUE(engine.ReadDataFromOffset(0x60, 0xB0, &vid, 1, 1, &status));
     EXPECT_EQ(vid, 0x58); // 1.0 V
+    // The device's own I2C control builds the SVI engines of lines 8 and 10; the regulator driver reads
+    // the rail through it.
+    CI2CControl* i2c = device->GetI2CControl();
+    ASSERT_NE(i2c, nullptr);
+    CI2CVoltageControlIR35217 regulator(i2c, 8, 0x60, 1, 0, 500);
+    ASSERT_TRUE(regulator.Detect());
+    double volts = 0;
+    ASSERT_TRUE(regulator.GetVolt(&volts));
+    EXPECT_DOUBLE_EQ(volts, 1.0);
+    CI2CVoltageControlIR35217 lineTen(i2c, 10, 0x60, 1, 0, 500);
+    EXPECT_FALSE(lineTen.Detect()); // nothing answers there
     auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
     ASSERT_NE(machine, nullptr);
     auto& bus = machine->i2cBus("0000:03:00.0");

@@ -315,7 +315,7 @@ TEST_F(I2CEngineTest, DemoMachineOffersTheSviControllersAndTheRegulator)
     auto& bus = machine->i2cBus("0000:03:00.0");
     I2CGpuPort port(*mmio);
     CSVII2CControl line8(&port, SVII2CStandardAt(0x16840, 0x168CC), SVII2CTransferAt(0x16840));
-    CSVII2CControl line10(&port, SVII2CStandardAt(0x16880, 0x168CD), SVII2CTransferAt(0x16880));
+    CSVII2CControl line10(&port, SVII2CStandardAt(0x16880, 0x168CC), SVII2CTransferAt(0x16880));
     line8.UseResourceManager(m_locks.get());
     line10.UseResourceManager(m_locks.get());
     std::vector<std::int32_t> lines = {8, 10};
