@@ -57,6 +57,30 @@ public:
     // The device's PCI location (bus number, device and function). Defaults 0.
     virtual std::uint32_t GetBusNumber() const { return 0; }
     virtual std::uint32_t GetDevFn() const { return 0; }
+    // The SMC control's services the I2C engines use: whether the device has an SMC control, the
+    // firmware's I2C bus grant and its return, and the table transfer that answers in place (the
+    // firmware's table is written, run and read back into data). Defaults: no SMC control, false.
+    virtual bool HasSmcControl() { return false; }
+    virtual bool ObtainI2CBusControl() { return false; }
+    virtual bool ReleaseI2CBusControl() { return false; }
+    virtual bool CopyTableBytesToSMC(std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                                     const std::uint8_t* data, std::uint32_t readBackLength)
+    {
+        (void)table, (void)offset, (void)length, (void)data, (void)readBackLength;
+        return false;
+    }
+    // The current power-state mode of the Gavrel control and the mode value its Gavrel table holds;
+    // false when the device has no such control or table, or the value cannot be read.
+    virtual bool GetGavrelPPMode(std::uint32_t* mode)
+    {
+        (void)mode;
+        return false;
+    }
+    virtual bool GetGavrelModeValue(std::uint32_t* value)
+    {
+        (void)value;
+        return false;
+    }
 };
 
 // A graphics device as the video BIOS interpreter sees it: its image, its registers, its frame buffer and

@@ -388,6 +388,14 @@ public:
     std::uint16_t GetIOBase() const { return m_nIOBase; }
     std::uint32_t GetReferenceClockValue() const { return m_nReferenceClock; }
     std::uint32_t GetReferenceClock() override { return m_nReferenceClock; }
+    // The SMC control's I2C bus grant and table transfer, and the Gavrel mode pair, for the I2C engines.
+    bool HasSmcControl() override;
+    bool ObtainI2CBusControl() override;
+    bool ReleaseI2CBusControl() override;
+    bool CopyTableBytesToSMC(std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                             const std::uint8_t* data, std::uint32_t readBackLength) override;
+    bool GetGavrelPPMode(std::uint32_t* mode) override;
+    bool GetGavrelModeValue(std::uint32_t* value) override;
     std::uint32_t GetFlags() const { return m_nFlags; }
     std::uint32_t GetActiveLoggers() const { return m_nActiveLoggers; }
     void SetActiveLoggers(std::uint32_t word) { m_nActiveLoggers = word; }

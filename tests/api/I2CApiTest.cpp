@@ -1,5 +1,5 @@
 // First-generation I2C entry points: bad handles, argument checks before any transfer and a device
-// whose I2C control has no engine on the line asked for.
+// whose board line has an engine but no part at the address asked for.
 #include "ApiFixture.h"
 
 #include <functional>
@@ -12,7 +12,7 @@ using I2CApiTest = TwoGpuApiTest;
 struct Entry {
     const char* name;
     std::function<std::int32_t(DeviceData*)> call;
-    // The code on this machine's Tarsa21, whose I2C control has no engine on the board line 8 here.
+    // The code on this machine's Tarsa21, whose board line 8 has its SVI engine but no part at 0x98.
     std::int32_t onDevice;
 };
 
@@ -21,7 +21,7 @@ std::vector<Entry> entries()
     static std::uint8_t bytes[4] = {0x98, 0x01, 0, 0};
     static std::uint32_t status = 0, clock = 0;
     return {
-        {"SetLine", [](DeviceData* d) { return VESTREL_I2C_SetLine(d, 4); }, 1},
+        {"SetLine", [](DeviceData* d) { return VESTREL_I2C_SetLine(d, 4); }, 0},
         {"SetData", [](DeviceData* d) { return VESTREL_I2C_SetData(d, 2, bytes, 0, &status); }, 1},
         {"GetData", [](DeviceData* d) { return VESTREL_I2C_GetData(d, 0x99, 1, bytes, 0, &status); }, 1},
         {"FreeBus", [](DeviceData* d) { return VESTREL_I2C_FreeBus(d); }, 0},
@@ -38,7 +38,7 @@ TEST_F(I2CApiTest, BadHandleAndNoControl)
     DeviceData* bogus = reinterpret_cast<DeviceData*>(0x10);
     for (const auto& e : entries()) {
         EXPECT_EQ(e.call(bogus), 3) << e.name;
-        // Line 8 has no engine until the board engines are built: no line to select or transfer on.
+        // Line 8 is selected through its SVI engine; the transfers find no part at 0x98 and fail.
         EXPECT_EQ(e.call(m_handles[0]), e.onDevice) << e.name;
     }
 }

@@ -125,7 +125,7 @@ protected:
     }
     void TearDown() override
     {
-        hvx::controls::ClearRegulatorKinds();
+        hvx::controls::ResetRegulatorKinds();
         ControlLogTest::TearDown();
     }
     FakeState m_state;

@@ -78,6 +78,11 @@ void CI2CEngineBase::GiveNamedLock()
         locks->Unlock(m_lockId);
 }
 
+void CI2CEngineBase::LogNestedEnd(std::uint32_t depth)
+{
+    LogDebug(std::string(m_className) + "::AtomicOperationEnd() - depth = " + std::to_string(depth));
+}
+
 bool CI2CEngineBase::AtomicOperationStart()
 {
     // Another thread's operation on this engine runs to its outermost end first.
@@ -127,7 +132,7 @@ bool CI2CEngineBase::AtomicOperationEnd()
     }
     const std::uint32_t outermost = m_depthCountsFirst ? 1 : 0;
     if (m_depth > outermost) {
-        LogDebug(std::string(m_className) + "::AtomicOperationEnd() - depth = " + std::to_string(m_depth));
+        LogNestedEnd(m_depth);
         --m_depth;
         --m_exclusionHolds;
         m_exclusion.unlock();

@@ -92,6 +92,8 @@ protected:
     // The named lock of this engine's family and device; a refused lock fails the start.
     virtual bool TakeNamedLock();
     virtual void GiveNamedLock();
+    // The Debug line of an end that closes a nested start (depth as it was before lowering).
+    virtual void LogNestedEnd(std::uint32_t depth);
 
     // Frame of the one-direction transfers: opens the bracket (else the Error line and 4), runs the step,
     // logs the Warning line when flags are set, counts the bytes and closes the bracket.

@@ -114,7 +114,9 @@ private:
 //   "files": {path: text}     "remove": [path...]
 //   "drivers": {name: [{function: "SSSS:BB:DD.F", control: "auto", status: "suspended"}]}
 //   "i2c": {gpu name: {parts: [...], engines: [...]}} (parts: the form of I2CBus::fromJson; engines:
-//   {kind: "display", space: MMIO space name, and the fields of DcI2CEngineModel::specFromJson})
+//   {kind: "display", space: MMIO space name, and the fields of DcI2CEngineModel::specFromJson}, or
+//   {kind: "svi", space, and the fields of SviI2CControllerModel::specFromJson}; parts may also be the
+//   regulator parts of RegulatorParts.h: a byte-register preset, a PMBus preset or "AD5272")
 //   "bringupGpus": [{address, ids, revision, registerBase, registerSize, fbBase, fbBarSize, fbSizeMiB, hdpBase,
 //                    dies, scpm, vbiosFile, hostRam: {base, size}, procCmdline, procIomem, name}]
 //                  (models/BringupGpu.h)

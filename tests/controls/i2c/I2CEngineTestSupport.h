@@ -12,7 +12,9 @@
 #include "platform/sim/models/I2CBusModel.h"
 #include "support/LockNames.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace hvx::test {
 
@@ -39,8 +41,55 @@ public:
     std::uint32_t GetBusNumber() const override { return 0x23; }
     std::uint32_t GetDevFn() const override { return 0x08; }
 
+    // The SMC control's services: its presence, the firmware's bus grant and the table transfer.
+    bool HasSmcControl() override { return hasSmc; }
+    bool ObtainI2CBusControl() override
+    {
+        ++grants;
+        if (grantRefused)
+            return false;
+        if (onGrant)
+            onGrant(true);
+        return true;
+    }
+    bool ReleaseI2CBusControl() override
+    {
+        ++releases;
+        if (onGrant)
+            onGrant(false);
+        return !releaseRefused;
+    }
+    bool CopyTableBytesToSMC(std::uint32_t table, std::uint32_t offset, std::uint32_t length,
+                             const std::uint8_t* data, std::uint32_t readBackLength) override
+    {
+        return hasSmc && onTable && onTable(table, offset, length, const_cast<std::uint8_t*>(data), readBackLength);
+    }
+    bool GetGavrelPPMode(std::uint32_t* mode) override
+    {
+        if (!ppMode)
+            return false;
+        *mode = *ppMode;
+        return true;
+    }
+    bool GetGavrelModeValue(std::uint32_t* value) override
+    {
+        if (!modeValue)
+            return false;
+        *value = *modeValue;
+        return true;
+    }
+
     std::uint32_t referenceClock = 10000;
     std::uint32_t graphicsIndex = 1;
+    bool hasSmc = true;
+    bool grantRefused = false;
+    bool releaseRefused = false;
+    unsigned grants = 0;
+    unsigned releases = 0;
+    std::function<void(bool)> onGrant;
+    std::function<bool(std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t*, std::uint32_t)> onTable;
+    std::optional<std::uint32_t> ppMode;
+    std::optional<std::uint32_t> modeValue;
 
 private:
     hvx::platform::sim::RegisterSpace& m_mmio;

@@ -13,13 +13,20 @@
 class CTarsa21GraphicsDevice;
 class I2CControlInterface;
 
+// The SVI I2C engine of register set 0 (line 8, control register 0x16840) or 1 (line 10, 0x16880), and the
+// firmware's I2C engine of port 0 (line 8) or 1 (line 10); null when the engine cannot be made.
+I2CControlInterface* MakeTarsa2xSviEngine(CTarsa21GraphicsDevice* device, std::uint32_t registerSet);
+I2CControlInterface* MakeTarsa2xFirmwareEngine(CTarsa21GraphicsDevice* device, std::uint32_t port);
+
 // Makers of the engines whose classes other parts of the tool provide; a line whose maker is not set has
 // no engine (its transfers answer status 8).
 struct Tarsa2xI2CEngineMakers {
     // Register set 0 (line 8) or 1 (line 10) of the SVI I2C blocks.
-    I2CControlInterface* (*makeSviEngine)(CTarsa21GraphicsDevice* device, std::uint32_t registerSet) = nullptr;
+    I2CControlInterface* (*makeSviEngine)(CTarsa21GraphicsDevice* device,
+                                          std::uint32_t registerSet) = MakeTarsa2xSviEngine;
     // The firmware's I2C engine of port 0 (line 8) or 1 (line 10).
-    I2CControlInterface* (*makeFirmwareEngine)(CTarsa21GraphicsDevice* device, std::uint32_t port) = nullptr;
+    I2CControlInterface* (*makeFirmwareEngine)(CTarsa21GraphicsDevice* device,
+                                               std::uint32_t port) = MakeTarsa2xFirmwareEngine;
 };
 Tarsa2xI2CEngineMakers& Tarsa2xI2CEngines();
 

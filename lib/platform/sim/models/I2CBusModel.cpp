@@ -3,8 +3,11 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/models/DcI2CEngineModel.h"
+#include "platform/sim/models/RegulatorParts.h"
+#include "platform/sim/models/SviI2CControllerModel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -238,6 +241,8 @@ std::uint32_t I2CBus::write(std::uint32_t line, std::uint8_t address, const std:
 {
     std::lock_guard<std::mutex> guard(m_mutex);
     auto found = m_parts.find({line, static_cast<std::uint8_t>(address & 0xFE)});
+    if (found == m_parts.end())
+        flagAddressForm(line, address);
     const bool ok = found != m_parts.end() && found->second->write(bytes, now());
     const std::uint32_t status = ok ? kI2CAck : kI2CNak;
     m_transfers.push_back({line, address, false, bytes, status});
@@ -250,12 +255,27 @@ std::uint32_t I2CBus::read(std::uint32_t line, std::uint8_t address, std::size_t
     std::lock_guard<std::mutex> guard(m_mutex);
     bytes.clear();
     auto found = m_parts.find({line, static_cast<std::uint8_t>(address & 0xFE)});
+    if (found == m_parts.end())
+        flagAddressForm(line, static_cast<std::uint8_t>(address & 0xFE));
     const bool ok = found != m_parts.end() && found->second->read(bytes, count, now());
     if (!ok)
         bytes.clear();
     const std::uint32_t status = ok ? kI2CAck : kI2CNak;
     m_transfers.push_back({line, static_cast<std::uint8_t>(address | 1), true, bytes, status});
     return status;
+}
+
+void I2CBus::flagAddressForm(std::uint32_t line, std::uint8_t addressByte)
+{
+    // A 7-bit address sent where the 8-bit form was meant, or the other way round.
+    for (unsigned other : {(addressByte << 1) & 0xFEu, (addressByte >> 1) & 0xFEu}) {
+        if (other != 0 && m_parts.count({line, static_cast<std::uint8_t>(other)}) != 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "line %u: address byte 0x%02x finds no part; one answers at 0x%02x",
+                          line, unsigned(addressByte), other);
+            m_anomalies.push_back(text);
+        }
+    }
 }
 
 bool I2CBus::deliver(std::uint32_t line, OpenTransaction& open)
@@ -281,6 +301,8 @@ bool I2CBus::begin(std::uint32_t line, std::uint8_t addressByte)
     m_events.push_back({line, restart ? I2CWireEvent::RepeatedStart : I2CWireEvent::Start, 0, true, false});
     const bool acked = m_parts.count({line, static_cast<std::uint8_t>(addressByte & 0xFE)}) != 0;
     m_events.push_back({line, I2CWireEvent::Address, addressByte, acked, false});
+    if (!acked)
+        flagAddressForm(line, addressByte);
     OpenTransaction transaction;
     transaction.address = addressByte;
     transaction.read = (addressByte & 1) != 0;
@@ -445,6 +467,8 @@ void I2CBus::addParts(const nlohmann::json& description)
                         eeprom.content()[i++] = static_cast<std::uint8_t>(number(byte, "content"));
             }
             part = &eeprom;
+        } else if (attachRegulatorPart(*bus, line, address, kind, entry)) {
+            continue;
         } else {
             throw std::runtime_error("I2C description: unknown part kind " + kind);
         }
@@ -490,6 +514,8 @@ void Machine::loadI2CBus(const std::string& gpu, const nlohmann::json& descripti
             throw std::runtime_error("I2C description: no register space " + name);
         if (kind == "display")
             DcI2CEngineModel::attach(*mmio, bus, DcI2CEngineModel::specFromJson(entry));
+        else if (kind == "svi")
+            SviI2CControllerModel::attach(*mmio, bus, SviI2CControllerModel::specFromJson(entry));
         else
             throw std::runtime_error("I2C description: unknown engine kind " + kind);
     }

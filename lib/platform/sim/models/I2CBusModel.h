@@ -242,6 +242,8 @@ private:
     };
     // Delivers an open write; the delivery status.
     bool deliver(std::uint32_t line, OpenTransaction& open);
+    // An unanswered address byte whose 7-bit or doubled form has a part: an anomaly (mutex held).
+    void flagAddressForm(std::uint32_t line, std::uint8_t addressByte);
     std::map<std::uint32_t, OpenTransaction> m_open;
     std::vector<I2CBusEvent> m_events;
     std::vector<std::string> m_anomalies;
