@@ -12,6 +12,10 @@
 namespace {
 std::unique_ptr<CBRUNDLE>& frontSlot()
 {
+    // The interfaces kept here refer to the topology's devices, so the topology must outlive them when the
+    // process ends: it is made before this slot, and statics go in the reverse order of their making.
+    static const bool topologyFirst = (CDeviceTopology::GetInstance(), true);
+    (void)topologyFirst;
     static std::unique_ptr<CBRUNDLE> front;
     return front;
 }

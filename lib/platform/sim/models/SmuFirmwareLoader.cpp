@@ -10,9 +10,11 @@
 // frameBuffer is the physical base of a "ram" entry (its backed bytes hold the tools area); each table
 // entry gives the firmware image's size and float values at byte offsets in it, and little-endian integers
 // as "u8", "u16" and "u32" maps of the same form. limitFields names, per limit message, the byte offset in
-// the power-management table (index pmTableIndex) of the float it sets.
+// the power-management table (index pmTableIndex) of the float it sets. "swI2c": {"bus": "0000:03:00.0",
+// "ports": {"0": 8, "1": 10}} runs the I2C requests the host uploads on that GPU's bus lines.
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/SmuFirmwareModel.h"
+#include "platform/sim/models/SwI2cExecutorModel.h"
 
 #include <cstring>
 #include <memory>
@@ -114,6 +116,18 @@ void loadSmuFirmware(const json& root, MachineBuilder& b)
         auto model = std::make_shared<SmuFirmwareModel>(*mailbox, spaceNamed(b, entry, "registers"),
                                                         spaceNamed(b, entry, "smn"), ram->bytes.data(),
                                                         ram->bytes.size(), spec);
+        // The firmware's software-I2C executor answers the I2C table (index 9) in place on a GPU's bus.
+        if (entry.contains("swI2c")) {
+            const json& sw = entry.at("swI2c");
+            if (!sw.is_object() || !sw.contains("bus") || !sw.at("bus").is_string())
+                throw std::runtime_error("swI2c: expected an object naming its bus");
+            auto executor = std::make_shared<SwI2cExecutor>(b.machine().i2cBus(sw.at("bus").get<std::string>()),
+                                                            SwI2cExecutor::portsFromJson(sw));
+            model->inPlaceAnswer = [executor](std::vector<std::uint8_t>& bytes) {
+                if (bytes.size() >= SwI2cExecutor::kRecordSize)
+                    executor->run(bytes.data());
+            };
+        }
         const json tables = entry.value("tables", json::object());
         for (const auto& [index, table] : tables.items())
             fillTable(model->table(static_cast<std::uint32_t>(std::stoul(index, nullptr, 0))), table);
