@@ -303,6 +303,41 @@ TEST_F(TolmiraPortMarginTest, ParametersAreStoredOrReset)
     EXPECT_TRUE(margin.GetParallel());
 }
 
+TEST_F(TolmiraPortMarginTest, TheTimingReportHasItsExactLayoutAndVerdicts)
+{
+    load("vessar.json");
+    CVSRPciePortMargin& margin = x4();
+    PCIEGen4PortMarginResult& record = margin.GetResultRecord();
+    const auto lane = [&](std::uint8_t n, std::vector<float> margins, std::vector<std::uint32_t> steps) {
+        for (float m : margins)
+            record.AddLaneMargin(n, {0.0f, m});
+        for (std::uint32_t s : steps)
+            record.AddLaneStep(n, {0, s});
+    };
+    lane(0, {0.16f, -0.12f}, {5, 4}); // 0.28 UI: fails
+    lane(1, {0.19f, -0.12f}, {6, 4}); // 0.31 UI: passes
+    lane(2, {0.5f, -0.5f}, {9, 1});   // one step on the left: fails
+    lane(3, {0.2f, -0.2f}, {});       // margins without steps: no verdict
+    margin.WriteResultsCsv({0, 1, 2, 3, 4}, "layout");
+    const std::string ep = R"(," 01:00.1  , NVM Express (NVMe) I/O controller  Vendor 1e5a  Device 5011",)";
+    const std::string expected =
+        "   Lane Number,  Right Margin,   Left Margin,  Total Margin,    Right Step,     Left Step,"
+        "     Pass/Fail,     EP Device,\n"
+        "            0 ,        0.16UI,       -0.12UI,        0.28UI,       5,             4,              Fail " + ep + "\n"
+        "            1 ,        0.19UI,       -0.12UI,        0.31UI,       6,             4,              Pass " + ep + "\n"
+        "            2 ,        0.50UI,       -0.50UI,        1.00UI,       9,             1,              Fail " + ep + "\n"
+        "            3 ,        0.20UI,       -0.20UI,        0.40UI,\n"
+        "\n"
+        "\n";
+    EXPECT_EQ(readFile(report("layout")), expected);
+    if (!HavePython())
+        GTEST_SKIP() << "no python3";
+    const auto rows = DataRows(ReadCsvLines(report("layout"), m_work.path()));
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows[i].cells.size(), 8u) << i;
+}
+
 TEST_F(TolmiraPortMarginTest, ReportNamesThatLeaveTheDirectoryAreRefused)
 {
     load("vessar.json");
