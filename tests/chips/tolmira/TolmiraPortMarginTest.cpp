@@ -287,6 +287,31 @@ TEST_F(TolmiraPortMarginTest, RestoreLinkSpeedLeavesARecoveredLinkAlone)
     EXPECT_NE(Log().find(" Timed out trying to restore to Gen 4 speed "), std::string::npos);
 }
 
+TEST_F(TolmiraPortMarginTest, ALinkThatFellTo8GTsIsRetrainedTo16GTs)
+{
+    load("vessar.json");
+    CVSRRCPort* p = port(0, 3, 1);
+    CVSRPciePortMargin margin(p);
+    auto& clock = hvx::platform::Platform::current().clock();
+    // The link trains down to 8 GT/s through the port's Link Control 2 and Retrain Link.
+    p->SetTargetLinkSpeedAndRetrain(3);
+    clock.sleepMilliseconds(5);
+    std::uint32_t control = 0;
+    p->ReadPortRegister(0x290, &control, 4);
+    ASSERT_EQ((control >> 14) & 3u, 2u);
+    LinkDetails details;
+    p->GetLinkDetails(details, DETAIL_LINK_SPEED);
+    ASSERT_EQ(details.linkSpeed, 3);
+    // The controller's speed change brings it back to 16 GT/s and L0.
+    EXPECT_EQ(margin.RestoreLinkSpeed(), 0);
+    p->GetLinkDetails(details, DETAIL_ALL);
+    EXPECT_EQ(details.linkSpeed, 4);
+    EXPECT_EQ(details.linkState, 0x10);
+    p->ReadPortRegister(0x290, &control, 4);
+    EXPECT_EQ((control >> 14) & 3u, 3u);
+    EXPECT_EQ(control & (1u << 10), 0u);
+}
+
 TEST_F(TolmiraPortMarginTest, ParametersAreStoredOrReset)
 {
     load("vessar.json");
