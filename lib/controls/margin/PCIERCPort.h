@@ -15,6 +15,7 @@ struct LinkDetails {
     std::uint8_t linkSpeed = 0;  // Link Status bits 3:0 (1 = Gen1 ... 5 = Gen5)
     std::uint8_t linkState = 0;  // LTSSM state; 0x10 is L0
     std::uint8_t linkWidth = 0;  // Link Status bits 9:4
+    std::uint8_t maxLinkWidth = 0; // Link Capabilities bits 9:4 (where the chip fills it)
 };
 
 enum LinkDetailSelector : std::uint8_t {
@@ -23,6 +24,7 @@ enum LinkDetailSelector : std::uint8_t {
     DETAIL_LINK_SPEED = 0x04,
     DETAIL_LINK_STATE = 0x08,
     DETAIL_LINK_WIDTH = 0x10,
+    DETAIL_MAX_LINK_WIDTH = 0x20,
     DETAIL_ALL = 0xFF,
 };
 

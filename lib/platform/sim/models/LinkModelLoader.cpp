@@ -4,7 +4,8 @@
 //   "links": [{ "port": "0000:00:01.1", "below": "0000:01:00.0", "trainNs": 20000000,
 //               "controllers": [{ "space": { "smn": 0 }, "base": "0x11140000",
 //                                 "enableBit": 3, "targetShift": 4, "targetWidth": 2, "initiateBit": 10,
-//                                 "initiateOffset": "0x290", "currentShift": 14, "currentWidth": 2 }] }]
+//                                 "initiateOffset": "0x290", "currentShift": 14, "currentWidth": 2,
+//                                 "speedValue": "0x30" }] }]
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/LinkControllerModel.h"
 #include "platform/sim/models/PcieLinkModel.h"
@@ -92,6 +93,7 @@ void loadLinkModels(const json& root, MachineBuilder& b)
             s.currentShift = unsigned(value(c, "currentShift", s.currentShift));
             s.currentWidth = unsigned(value(c, "currentWidth", s.currentWidth));
             s.renegotiation = c.value("renegotiation", true);
+            s.speedValue = std::uint32_t(value(c, "speedValue", s.speedValue));
             for (const json& code : c.value("targetCodes", json::array()))
                 s.targetCodes.push_back(code.get<unsigned>());
             for (const json& code : c.value("currentCodes", json::array()))
