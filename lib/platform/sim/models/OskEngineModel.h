@@ -94,7 +94,7 @@ struct OskEngine {
     std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
-    bool miniPmfwRunning = false; // the scratch shows the signature (set from the spec at start)
+    bool miniPmfwRunning = false; // the scratch shows the signature (set from the description at start)
     bool sdmaLiteLoaded = false;
     unsigned sdmaLiteStarts = 0, sdmaLiteReads = 0;
     // Internal: mailbox progress.
