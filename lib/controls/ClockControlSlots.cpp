@@ -127,9 +127,14 @@ public:
     {
         return m_c.GetClkName(id, instance, buffer, length);
     }
+    // The control measures in MHz; the slot answers in 10 kHz.
     bool GetClkMeasured(CLOCK_ID id, std::uint8_t instance, std::uint32_t* frequency) override
     {
-        return m_c.GetClkMeasured(id, instance, frequency);
+        std::uint32_t mhz = 0;
+        if (!frequency || !m_c.GetClkMeasured(id, instance, &mhz))
+            return false;
+        *frequency = mhz * 100;
+        return true;
     }
 
     std::uint32_t QueryPLL(CLOCK_ID id) override { return m_c.QueryPLL(id); }

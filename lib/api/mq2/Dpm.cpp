@@ -42,6 +42,13 @@ public:
         return m_g.GetDPMStateInfo(c, level, buffer, length);
     }
     bool IsDpmStateActive(std::uint32_t c, std::uint32_t level) override { return m_g.IsDpmStateActive(c, level); }
+    bool IsDPMControlAvailable() override { return m_g.IsDPMControlAvailable(); }
+    std::uint8_t GetDPMStateByte(std::uint32_t c) override { return m_g.GetDPMStateByte(c) ? 1 : 0; }
+    bool HasTableFreeInfo() override { return m_g.HasTableFreeInfo(); }
+    bool SetDPMStateEnable(std::uint32_t c, std::uint32_t level, bool enable) override
+    {
+        return m_g.SetDPMStateEnable(c, level, enable);
+    }
 
 private:
     CGavrelControl& m_g;
