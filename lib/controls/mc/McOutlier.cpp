@@ -91,16 +91,15 @@ CMcOutlier::~CMcOutlier() = default;
 
 void CMcOutlier::AccumulateHistograms()
 {
+    // A table's entries of channels 0..n-1 are one contiguous range of indexes.
     const std::uint32_t channels = reportedChannels();
     for (const OutlierSample& sample : samples) {
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            for (const LaneTable& table : kTables) {
-                for (std::uint32_t k = 0; k < table.lanes; ++k) {
-                    const std::uint32_t index = entryIndex(table, c, k);
-                    const std::int32_t code = sample.values[index];
-                    if (code >= 0 && code < static_cast<std::int32_t>(kCodes))
-                        ++histograms[index][code];
-                }
+        for (const LaneTable& table : kTables) {
+            const std::uint32_t end = table.first + channels * table.lanes;
+            for (std::uint32_t index = table.first; index < end; ++index) {
+                const std::uint32_t code = static_cast<std::uint32_t>(sample.values[index]);
+                if (code < kCodes)
+                    ++histograms[index][code];
             }
         }
     }
