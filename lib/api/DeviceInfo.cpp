@@ -430,6 +430,16 @@ int32_t VESTREL_DEVICE_GetStatus(DeviceData* device, uint32_t item, uint32_t* va
             *value = static_cast<std::uint32_t>(activity);
         return 0;
     }
+    case 18: {
+        // The compute units the work distributor currently uses, through the hardware-id control.
+        CHWIDControl* hwid = resolved->GetHWIDControl();
+        std::uint32_t count = 0;
+        if (hwid == nullptr || !hwid->GetNumActiveCUCount(count))
+            return 3;
+        if (value)
+            *value = count;
+        return 0;
+    }
     case 25:
     case 26:
         // The SMC controls of this build offer neither the AVFS query nor the state query.

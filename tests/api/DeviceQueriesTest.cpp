@@ -229,7 +229,7 @@ TEST_F(DeviceQueriesTest, StatusItemsAndTheirCodes)
     } cases[] = {
         {3, 3, 3, 0xFFFF},  // the device cannot report its activity
         {16, 3, 3, 0xFFFF}, // the Tarsa21 cannot tell whether its engine is busy
-        {18, 1, 3, 0xFFFF}, // no meaning given: not served
+        {18, 0, 3, 0},      // active compute units: the machine has no work-group mask set
         {25, 1, 3, 0xFFFF}, // SMC control present, but it offers no AVFS query
         {27, 3, 3, 0},      // a stub for every device
         {99, 1, 3, 0xFFFF},

@@ -1040,6 +1040,9 @@ bool CTarsa21GraphicsDeviceVF::Initialize()
         m_bSecured = pf->IsSecured();
         m_bSecureCheckDone = pf->IsSecureCheckDone();
         CopyPFVBIOSImage();
+        // A VF's own base address registers read 0 in its configuration space: its apertures come from the
+        // environment, as the PF's do, or register access would land at physical address 0.
+        GetBaseAddressInfo();
         if (!DetectRegisterAperture()) {
             log.Error << "register aperture not available (MM/IO mapped), device not available" << std::endl;
             return false;
