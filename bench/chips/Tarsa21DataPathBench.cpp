@@ -1,7 +1,7 @@
 // The Tarsa21's firmware data path on the simulated demo machine: a firmware table read through the tools
 // area and from the host copy, a graphics register read inside the GFXOFF bracket against a direct register
 // read, and one power-management variable once its cached table has expired. Host time per operation.
-#include "DemoMachine.h"
+#include "../support/DemoMachine.h"
 #include "chips/tarsa2x/Tarsa21GfxRegAccess.h"
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21SMCControl.h"

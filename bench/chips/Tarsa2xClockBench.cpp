@@ -1,7 +1,7 @@
 // The Tarsa2x clock and sampling paths on the simulated demo machine: one divider read, the GFX clock through
 // a counter set, and one data-agent pass with every item on (the 1 ms tick needs it well under 100 us), with
 // the lateness of the running tick.
-#include "DemoMachine.h"
+#include "../support/DemoMachine.h"
 #include "access/ToolLog.h"
 #include "chips/ChipRegistration.h"
 #include "chips/tarsa2x/Tarsa21DataAgentControl.h"

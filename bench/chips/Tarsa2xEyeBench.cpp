@@ -1,6 +1,6 @@
 // The Tarsa2x PHY eye collection of one C10 lane (172,032 counts) and the RLC run check, on the demo
 // machine's Tarsa21 with the log at Error level: host time per collection and per count.
-#include "DemoMachine.h"
+#include "../support/DemoMachine.h"
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"

@@ -1,5 +1,6 @@
 // The Tarsa21 memory controller on the demo machine: a frame-buffer word read and written through the
 // locked MM_INDEX/MM_DATA window, and the per-channel memory size detection of the demo board.
+#include "../support/DemoMachine.h"
 #include "access/HWService.h"
 #include "access/ResourceManager.h"
 #include "access/ToolLog.h"
@@ -22,50 +23,17 @@
 namespace {
 
 // The demo machine enumerated once per benchmark, its Tarsa21 memory controller at hand.
-class Bench {
+class Bench : public hvx::bench::DemoMachine {
 public:
-    Bench()
+    Bench() : DemoMachine(1)
     {
-        char pattern[] = "/tmp/hvx-mcbench-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        m_dir = dir ? dir : "/tmp";
-        m_home = std::getenv("HOME") ? std::getenv("HOME") : "";
-        ::setenv("HOME", m_dir.c_str(), 1);
-        ::setenv("HALVEX_LOCK_PREFIX", ("hvxmcbench" + std::to_string(::getpid()) + "_").c_str(), 1);
-        CToolLog::SetTargetPath(m_dir + "/");
-        CToolLog::Instance().SetLevel(1);
-        hvx::platform::sim::MachineBuilder b;
-        hvx::platform::sim::loadDescription(std::string(HALVEX_SOURCE_DIR) + "/sim/machines/demo.json", b);
-        m_machine = b.build();
-        hvx::platform::Platform::install(m_machine);
-        RegisterChipDeviceClasses();
-        CTool& tool = CTool::Instance();
-        tool.EnumerateDevices();
-        if (tool.GetGraphicsDeviceCount() > 0)
-            control = dynamic_cast<CTarsa21McControl*>(tool.GetGraphicsDevice(0)->GetMcControl());
+        if (device)
+            control = dynamic_cast<CTarsa21McControl*>(device->GetMcControl());
         if (control)
             control->EnsureSetUp();
     }
-    ~Bench()
-    {
-        CTool::ResetForTests();
-        vestrel::CPCIDeviceManager::ResetForTests();
-        CPlatformServiceHWService::Instance().ResetForTests();
-        CHWService::ResetForTests();
-        CToolLog::ResetForTests();
-        hvx::platform::Platform::install(nullptr);
-        ::setenv("HOME", m_home.c_str(), 1);
-        ::unsetenv("HALVEX_LOCK_PREFIX");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
-    Bench(const Bench&) = delete;
-    Bench& operator=(const Bench&) = delete;
-    CTarsa21McControl* control = nullptr;
 
-private:
-    std::string m_dir, m_home;
-    std::shared_ptr<hvx::platform::sim::Machine> m_machine;
+    CTarsa21McControl* control = nullptr;
 };
 
 // One MEM_Write and one MEM_Read, each holding the device's MM_REG lock across its three accesses.

@@ -98,9 +98,9 @@ bool CTolmiraMarginCommand<Base>::ReadStatus(std::uint8_t lane, std::uint8_t rec
     int found = -1;
     if (receiver == 0) {
         found = matches(entries[0]) ? 0 : -1;
-        log.Debug << "ReadStatus " << __LINE__
-                  << (found == 0 ? " " + std::string(m_className) + "::ReadStatus  :  else(0 == recevierNum): break"
-                                 : " " + std::string(m_className) + "::ReadStatus  : 0 == recevierNum. break ")
+        log.Debug << "ReadStatus " << __LINE__ << " " << m_className
+                  << (found == 0 ? "::ReadStatus  :  else(0 == recevierNum): break"
+                                 : "::ReadStatus  : 0 == recevierNum. break ")
                   << std::endl;
     } else {
         for (int i = 0; i < 2 && found < 0; ++i) {

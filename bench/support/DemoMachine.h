@@ -1,4 +1,4 @@
-// The demo machine for the chip benchmarks: installed with its devices detected, in a scratch directory that
+// The demo machine for the benchmarks: installed with its devices detected, in a scratch directory that
 // is the home and working directory for the run (result files land there), with lock names of this process;
 // everything is put back and removed at the end.
 #pragma once
