@@ -2,7 +2,10 @@
 #include "kmd/MicrocodeLoadHelper.h"
 
 #include "kmd/FirmwareConfig.h"
+#include "kmd/KMDDev.h"
 #include "kmd/KmdLog.h"
+#include "kmd/RegAccessor.h"
+#include "kmd/loaders/RegAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,4 +63,39 @@ bool CMicrocodeLoadHelper::GetOskItemBuffer(std::uint64_t itemType, const std::u
 bool CMicrocodeLoadHelper::IsOskItemDisabled(std::uint64_t itemType) const
 {
     return std::find(m_disabledItems.begin(), m_disabledItems.end(), itemType) != m_disabledItems.end();
+}
+
+bool CMicrocodeLoadHelper::ReadMM(std::uint32_t reg, std::uint32_t& value)
+{
+    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
+    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
+    return mmio && mmio->ReadRegister32(reg, value, false) == 0;
+}
+
+bool CMicrocodeLoadHelper::WriteMM(std::uint32_t reg, std::uint32_t value)
+{
+    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
+    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
+    return mmio && mmio->WriteRegister32(reg, value, false) == 0;
+}
+
+std::uint32_t CMicrocodeLoadHelper::SaveDisplayStateAt(std::uint32_t otgControl)
+{
+    std::uint32_t value = 0;
+    ReadMM(otgControl, value);
+    kmd::Debug() << "Saving display status = 0x" << kmd::hex(value) << std::endl;
+    m_displayStatus = value;
+    return 1;
+}
+
+std::uint32_t CMicrocodeLoadHelper::RestoreDisplayStateAt(std::uint32_t otgControl)
+{
+    if (!(m_displayStatus & 1))
+        return 1;
+    std::uint32_t value = 0;
+    ReadMM(otgControl, value);
+    value |= 1;
+    WriteMM(otgControl, value);
+    kmd::Debug() << "Restoring display : OTG_CONTROL = 0x" << kmd::hex(value) << std::endl;
+    return 1;
 }

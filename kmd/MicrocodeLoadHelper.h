@@ -51,4 +51,13 @@ public:
     std::uint32_t m_displayStatus = 0;
     std::map<std::uint64_t, OskItemBuffer> m_itemBuffers;
     std::vector<std::uint64_t> m_disabledItems;
+
+protected:
+    // MMIO registers of the device by dword index; false without a register path.
+    bool ReadMM(std::uint32_t reg, std::uint32_t& value);
+    bool WriteMM(std::uint32_t reg, std::uint32_t value);
+    // The display's OTG control at a family's register: kept before a load, bit 0 set again after it when it
+    // was set before. Both answer 1.
+    std::uint32_t SaveDisplayStateAt(std::uint32_t otgControl);
+    std::uint32_t RestoreDisplayStateAt(std::uint32_t otgControl);
 };

@@ -42,20 +42,6 @@ int CTarsa21MicrocodeLoadHelper::Chip() const
     return code >= 3 && code <= 6 ? code - 3 : -1;
 }
 
-bool CTarsa21MicrocodeLoadHelper::ReadMM(std::uint32_t reg, std::uint32_t& value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->ReadRegister32(reg, value, false) == 0;
-}
-
-bool CTarsa21MicrocodeLoadHelper::WriteMM(std::uint32_t reg, std::uint32_t value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->WriteRegister32(reg, value, false) == 0;
-}
-
 bool CTarsa21MicrocodeLoadHelper::GetTocImage(const std::uint8_t** image, std::uint32_t* size)
 {
     const int chip = Chip();
@@ -123,23 +109,12 @@ int CTarsa21MicrocodeLoadHelper::GetSplTableImage(const std::uint8_t** image, st
 
 std::uint32_t CTarsa21MicrocodeLoadHelper::SaveDisplayState()
 {
-    std::uint32_t value = 0;
-    ReadMM(0x5001, value);
-    Debug() << "Saving display status = 0x" << hex(value) << std::endl;
-    m_displayStatus = value;
-    return 1;
+    return SaveDisplayStateAt(0x5001);
 }
 
 std::uint32_t CTarsa21MicrocodeLoadHelper::RestoreDisplayState()
 {
-    if (!(m_displayStatus & 1))
-        return 1;
-    std::uint32_t value = 0;
-    ReadMM(0x5001, value);
-    value |= 1;
-    WriteMM(0x5001, value);
-    Debug() << "Restoring display : OTG_CONTROL = 0x" << hex(value) << std::endl;
-    return 1;
+    return RestoreDisplayStateAt(0x5001);
 }
 
 bool CTarsa21MicrocodeLoadHelper::SetUcodeLoadState(std::uint32_t word)

@@ -22,8 +22,6 @@ public:
     bool m_bSriov = false;
 
 private:
-    bool ReadMM(std::uint32_t reg, std::uint32_t& value);
-    bool WriteMM(std::uint32_t reg, std::uint32_t value);
     // Index 0..3 of the chip, -1 outside the family.
     int Chip() const;
 };

@@ -45,20 +45,6 @@ int CTarsa31MicrocodeLoadHelper::Family() const
     return code == 11 || code == 12 || code == 18 ? code : 0;
 }
 
-bool CTarsa31MicrocodeLoadHelper::ReadMM(std::uint32_t reg, std::uint32_t& value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->ReadRegister32(reg, value, false) == 0;
-}
-
-bool CTarsa31MicrocodeLoadHelper::WriteMM(std::uint32_t reg, std::uint32_t value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->WriteRegister32(reg, value, false) == 0;
-}
-
 bool CTarsa31MicrocodeLoadHelper::GetTocImage(const std::uint8_t** image, std::uint32_t* size)
 {
     const auto* sizes = tarsa3x::BootImages(Family());
@@ -157,23 +143,12 @@ int CTarsa31MicrocodeLoadHelper::GetRasDrvImage(const std::uint8_t** image, std:
 
 std::uint32_t CTarsa31MicrocodeLoadHelper::SaveDisplayState()
 {
-    std::uint32_t value = 0;
-    ReadMM(0x5001, value);
-    Debug() << "Saving display status = 0x" << hex(value) << std::endl;
-    m_displayStatus = value;
-    return 1;
+    return SaveDisplayStateAt(0x5001);
 }
 
 std::uint32_t CTarsa31MicrocodeLoadHelper::RestoreDisplayState()
 {
-    if (!(m_displayStatus & 1))
-        return 1;
-    std::uint32_t value = 0;
-    ReadMM(0x5001, value);
-    value |= 1;
-    WriteMM(0x5001, value);
-    Debug() << "Restoring display : OTG_CONTROL = 0x" << hex(value) << std::endl;
-    return 1;
+    return RestoreDisplayStateAt(0x5001);
 }
 
 void CTarsa31MicrocodeLoadHelper::PreAutoLoad()

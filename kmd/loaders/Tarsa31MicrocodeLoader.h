@@ -37,8 +37,6 @@ public:
     std::uint32_t m_loadStateWord = 0;
 
 private:
-    bool ReadMM(std::uint32_t reg, std::uint32_t& value);
-    bool WriteMM(std::uint32_t reg, std::uint32_t value);
     // A built-in boot driver of Tarsa32 (code 18) after the configured one: 0, else -2.
     int Driver(std::uint32_t type, std::uint32_t bytes, const char* name, const std::uint8_t** image,
                std::uint32_t* size);

@@ -44,20 +44,6 @@ bool CTarsa4xMicrocodeLoadHelper::Serves() const
     return m_pDevice && ChipName(m_pDevice->GetFamilyCode());
 }
 
-bool CTarsa4xMicrocodeLoadHelper::ReadMM(std::uint32_t reg, std::uint32_t& value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->ReadRegister32(reg, value, false) == 0;
-}
-
-bool CTarsa4xMicrocodeLoadHelper::WriteMM(std::uint32_t reg, std::uint32_t value)
-{
-    CRegAccessor* accessor = m_pDevice ? m_pDevice->GetRegAccessor() : nullptr;
-    MMRegAccess* mmio = accessor ? accessor->GetMMRegAccess() : nullptr;
-    return mmio && mmio->WriteRegister32(reg, value, false) == 0;
-}
-
 bool CTarsa4xMicrocodeLoadHelper::GetTocImage(const std::uint8_t** image, std::uint32_t* size)
 {
     if (GetOskItemBuffer(80010, image, size))
@@ -147,23 +133,12 @@ bool CTarsa4xMicrocodeLoadHelper::ProgramSriovRegister()
 
 std::uint32_t CTarsa4xMicrocodeLoadHelper::SaveDisplayState()
 {
-    std::uint32_t value = 0;
-    ReadMM(0x5003, value);
-    Debug() << "Saving display status = 0x" << hex(value) << std::endl;
-    m_displayStatus = value;
-    return 1;
+    return SaveDisplayStateAt(0x5003);
 }
 
 std::uint32_t CTarsa4xMicrocodeLoadHelper::RestoreDisplayState()
 {
-    if (!(m_displayStatus & 1))
-        return 1;
-    std::uint32_t value = 0;
-    ReadMM(0x5003, value);
-    value |= 1;
-    WriteMM(0x5003, value);
-    Debug() << "Restoring display : OTG_CONTROL = 0x" << hex(value) << std::endl;
-    return 1;
+    return RestoreDisplayStateAt(0x5003);
 }
 
 void CTarsa4xMicrocodeLoadHelper::PreAutoLoad()

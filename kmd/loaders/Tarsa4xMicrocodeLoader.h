@@ -37,8 +37,6 @@ public:
     bool m_bAutoLoadHooks = false;
 
 private:
-    bool ReadMM(std::uint32_t reg, std::uint32_t& value);
-    bool WriteMM(std::uint32_t reg, std::uint32_t value);
     bool Serves() const;
     // A built-in optional boot item after the configured one: 0, else -2 outside the family.
     int Optional(std::uint32_t type, std::uint32_t bytes, const char* name, const std::uint8_t** image,
