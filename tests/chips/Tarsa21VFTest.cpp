@@ -17,8 +17,10 @@ namespace {
 
 class Tarsa21VFTest : public DeviceModelTest {
 protected:
+    static constexpr std::uint64_t kVfRegisters = 0xE0000000;
+    static constexpr std::uint64_t kVfApertureSize = 0x400000;
     // A Tarsa21 on bus 3 with two enabled VFs at 03:10.0 and 03:10.1.
-    void buildWithVFs(std::uint32_t fuses, const std::vector<std::uint8_t>& romImage = {})
+    void buildWithVFs(std::uint32_t fuses, const std::vector<std::uint8_t>& romImage = {}, bool vfBar = true)
     {
         auto gpu = addTarsa21(m_builder, 3, 0xF0000000);
         gpu.smn->reg(0x038101C0).value(fuses);
@@ -32,7 +34,12 @@ protected:
         spec.firstVfOffset = 0x80;
         spec.vfStride = 1;
         spec.vfDeviceId = 0x73AE;
+        // Each VF's register aperture: a plain register file in the PF's VF BAR 5.
+        if (vfBar)
+            spec.vfBars[5] = hvx::platform::sim::Bar{hvx::platform::sim::BarKind::Mem32, kVfRegisters, kVfApertureSize};
         pf.sriov(spec);
+        if (vfBar)
+            m_builder.mmio(kVfRegisters, 2 * kVfApertureSize, "vf-registers");
         install();
         auto* pfModel = m_machine->pci().find(0, 3, 0, 0);
         ASSERT_NE(pfModel, nullptr);
@@ -127,6 +134,18 @@ TEST_F(Tarsa21VFTest, VFHasNoImageWhenThePFHasNoneAndOffersOnlyItsControls)
         EXPECT_FALSE(logged(heading)) << heading;
     // The SMC control is the family's.
     EXPECT_NE(vf->GetSmcControl(), nullptr);
+}
+
+// Without a VF BAR nobody can tell where a VF's registers are: it is not initialised and not offered,
+// rather than having its registers tested at physical address 0.
+TEST_F(Tarsa21VFTest, VFWhoseRegisterApertureIsUnknownIsNotOffered)
+{
+    buildWithVFs(0, {}, false);
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    EXPECT_FALSE(tool.GetGraphicsDevice(0)->IsVF());
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDeviceVF::Initialize() begin."), 2u);
+    EXPECT_EQ(countLogged("register aperture not available (MM/IO mapped), device not available"), 2u);
 }
 
 TEST_F(Tarsa21VFTest, DisabledVFEnumerationDropsThem)

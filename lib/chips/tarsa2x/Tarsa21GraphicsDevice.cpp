@@ -1042,8 +1042,9 @@ bool CTarsa21GraphicsDeviceVF::Initialize()
         CopyPFVBIOSImage();
         // A VF's own base address registers read 0 in its configuration space: its apertures come from the
         // environment, as the PF's do, or register access would land at physical address 0.
+        // When the environment cannot tell them, the base stays 0 and the VF has no register access.
         GetBaseAddressInfo();
-        if (!DetectRegisterAperture()) {
+        if (GetRegisterBase() == 0 || !DetectRegisterAperture()) {
             log.Error << "register aperture not available (MM/IO mapped), device not available" << std::endl;
             return false;
         }
