@@ -98,6 +98,9 @@ public:
     virtual bool HasOwnDPMTables() { return false; }
     virtual bool QueryPMFeatureStatusReport(char*, std::uint32_t) { return false; }
     virtual bool GetDpmInfo(std::uint8_t) { return false; }
+    // Brings the voltage of a DPM component in line after a VID voltage change of the memory rails; no
+    // control of the system does anything here.
+    virtual bool UpdateDPMVoltage(std::uint32_t) { return false; }
 
     // Other names callers use for the same operations.
     bool QueryPPMode(char* buffer, std::uint32_t length, std::uint32_t mode, std::uint32_t kind)

@@ -27,6 +27,8 @@ public:
     virtual bool HasTableFreeInfo() { return false; }
     virtual bool IsDpmStateActive(std::uint32_t, std::uint32_t) { return false; }
     virtual bool SetDPMStateEnable(std::uint32_t, std::uint32_t, bool) { return false; }
+    // Brings a component's DPM voltage in line after a VID change of the memory rails.
+    virtual bool UpdateDPMVoltage(std::uint32_t) { return false; }
 
     // The voltage of a level from the fuses: the table's clock (10 kHz) and voltage (mV) of the level, and
     // the hardware-id control's EVV voltage (V) for a clock in MHz and a voltage in V.

@@ -156,6 +156,94 @@ TEST_F(VoltageApiTest, RailCapabilitiesListsAndTelemetry)
     EXPECT_EQ(MQ2_VCTF_Reserved10(gpu()), 3);
 }
 
+// The VID and power-state voltage controls, when a device has them: reading and setting by method, the
+// firmware's view moved first while DPM runs, capabilities, lists and the VID table.
+TEST_F(VoltageApiTest, VidAndPowerStateMethods)
+{
+    auto& vid = *(m_system.gpu.vid = std::make_unique<ScriptedVIDVoltage>());
+    auto& powerState = *(m_system.gpu.powerState = std::make_unique<ScriptedPowerStateVoltage>());
+    ScriptedGavrel& gavrel = *m_system.gpu.gavrel;
+    gavrel.indexes[0].enabled = true;
+    powerState.rails[4] = {0.95, 0x10, {900, 950}, true};
+    powerState.rails[0] = {0.80, 0x01, {}, true};
+    vid.rails[0] = {0.82, 0x43, {800, 825}, true};
+    vid.rails[2] = {1.35, 0x02, {}, true};
+
+    // VDDGfx reads 0.0 through the hardware control and has no VID rail: the power-state control answers.
+    double volts = -1;
+    std::uint32_t used = 0;
+    EXPECT_EQ(MQ2_VCTF_GetVoltage(gpu(), &volts, 8, 0, &used), 0);
+    EXPECT_DOUBLE_EQ(volts, 0.95);
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(countLogged(" not available.\n"), 2u);
+    EXPECT_TRUE(logged("VESTREL_VCTF_GetVoltage() - succeed to get voltage for voltage id = 8 with method - PP voltage "
+                       "control, volt = 0.95\n"));
+    EXPECT_EQ(MQ2_VCTF_GetVoltage(gpu(), &volts, 0, 2, &used), 0);
+    EXPECT_DOUBLE_EQ(volts, 0.82);
+    EXPECT_EQ(used, 2u);
+
+    // Setting through VID with DPM running: a core rail goes to the firmware first, a memory rail brings
+    // the DPM voltage of component 0 in line.
+    struct Case {
+        std::uint32_t id, method;
+        bool powerStateAccepts, vidAccepts;
+        std::int32_t result;
+        std::uint32_t used;
+        std::size_t powerStateSets, vidSets, updates;
+    };
+    const Case cases[] = {
+        {0, 2, true, true, 0, 2, 1, 1, 0},
+        {0, 2, false, true, 1, 0, 0, 0, 0},  // the firmware refused: nothing else is tried
+        {2, 2, true, true, 0, 2, 0, 1, 1},
+        {2, 2, true, false, 1, 0, 0, 0, 1},  // the VID control refused: a failed method
+        {8, 3, true, true, 0, 3, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        powerState.rails[0].settable = powerState.rails[4].settable = c.powerStateAccepts;
+        vid.rails[0].settable = vid.rails[2].settable = c.vidAccepts;
+        powerState.sets.clear();
+        vid.sets.clear();
+        gavrel.voltageUpdates.clear();
+        used = 0;
+        EXPECT_EQ(MQ2_VCTF_SetVoltage(gpu(), c.id, c.method, &used, 0.9), c.result) << c.id;
+        EXPECT_EQ(used, c.used) << c.id;
+        EXPECT_EQ(powerState.sets.size(), c.powerStateSets) << c.id;
+        EXPECT_EQ(vid.sets.size(), c.vidSets) << c.id;
+        EXPECT_EQ(gavrel.voltageUpdates.size(), c.updates) << c.id;
+    }
+    // DPM off: the power-state method fails, and VID sets no firmware rail.
+    gavrel.indexes[0].enabled = false;
+    powerState.rails[4].settable = vid.rails[0].settable = true;
+    powerState.sets.clear();
+    EXPECT_EQ(MQ2_VCTF_SetVoltage(gpu(), 8, 3, &used, 0.9), 1);
+    EXPECT_TRUE(logged("VESTREL_VCTF_SetVoltage() - failed to set voltage for voltage id = 8 with Gavrel method.\n"));
+    EXPECT_EQ(MQ2_VCTF_SetVoltage(gpu(), 0, 2, &used, 0.9), 0);
+    EXPECT_TRUE(powerState.sets.empty());
+
+    // Capabilities, lists and the VID table.
+    std::uint32_t word = kMarker;
+    EXPECT_EQ(MQ2_VCTF_QueryVoltageCap(gpu(), 0, 2, &word), 0);
+    EXPECT_EQ(word, 0x23u);
+    EXPECT_EQ(MQ2_VCTF_QueryVoltageCap(gpu(), 8, 3, &word), 0);
+    EXPECT_EQ(word, 0x08u);
+    std::vector<std::int32_t> values(MQ2_VCTF_VOLTAGE_LIST_SIZE, -1);
+    std::int32_t count = -1;
+    EXPECT_EQ(MQ2_VCTF_GetVoltageList(gpu(), values.data(), &count, 8, 0), 0); // through the power-state list
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(values[1], 950);
+    EXPECT_TRUE(logged("VESTREL_VCTF_GetVoltageList() - VID voltage control for voltage id = 8 not available.\n"));
+    std::uint32_t table[4] = {};
+    EXPECT_EQ(MQ2_VCTF_GetVoltageTable(gpu(), table, 4, 0), 0);
+    EXPECT_EQ(table[1], 825u);
+    EXPECT_EQ(MQ2_VCTF_GetVoltageTable(gpu(), table, 1, 0), 1); // more rows than room
+    EXPECT_EQ(MQ2_VCTF_GetVoltageTable(gpu(), table, 4, 8), 1);
+    // The VID control answers the rail capability ids it serves, not the hardware-only ones.
+    vid.rails[1] = {};
+    EXPECT_EQ(MQ2_VCTF_QueryVoltageControlCapability(gpu(), 3), 0); // rail 1
+    vid.rails[26] = {};
+    EXPECT_EQ(MQ2_VCTF_QueryVoltageControlCapability(gpu(), 6), 3); // rail 26: voltage control only
+}
+
 TEST_F(VoltageApiTest, Currents)
 {
     EXPECT_EQ(MQ2_VCTF_QueryCurrentControlCapability(gpu(), 1), 1);

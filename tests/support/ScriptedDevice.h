@@ -3,6 +3,7 @@
 // can throw from any operation. The registry adopts them as enumeration lists the devices it finds.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@
 #include "controls/ThermalControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/VoltageControl.h"
+#include "controls/GavrelVoltageControl.h"
+#include "controls/VIDVoltageControl.h"
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
@@ -248,6 +251,13 @@ public:
     std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> dependencies;
     std::map<std::uint32_t, float> evvVoltages;
 
+    // The components whose DPM voltage was brought in line, in order.
+    std::vector<std::uint32_t> voltageUpdates;
+    bool UpdateDPMVoltage(std::uint32_t index) override
+    {
+        voltageUpdates.push_back(index);
+        return true;
+    }
     bool IsDPMControlAvailable() override;
     bool IsDPMSupported(std::uint32_t index) override;
     bool IsDPMEnabled(std::uint32_t index) override;
@@ -435,6 +445,63 @@ public:
     void DisplayVRPowerDetails() override { script.next("DisplayVRPowerDetails", "", 0); }
 };
 
+// A VID or power-state voltage control over a table of rails; every accepted set is recorded.
+template <class Base> class ScriptedRailControl : public Base {
+public:
+    struct Rail {
+        double volts = 0.0;
+        std::uint32_t caps = 0;
+        std::vector<std::int32_t> list;
+        bool settable = true;
+    };
+    std::map<std::int32_t, Rail> rails;
+    std::vector<std::pair<std::int32_t, double>> sets;
+    bool IsRailSupported(std::int32_t rail) override { return rails.count(rail) != 0; }
+    bool GetVoltage(std::int32_t rail, double* volts) override
+    {
+        auto it = rails.find(rail);
+        if (it == rails.end() || !volts)
+            return false;
+        *volts = it->second.volts;
+        return true;
+    }
+    bool SetVoltage(std::int32_t rail, double volts) override
+    {
+        auto it = rails.find(rail);
+        if (it == rails.end() || !it->second.settable)
+            return false;
+        it->second.volts = volts;
+        sets.emplace_back(rail, volts);
+        return true;
+    }
+    std::uint32_t CheckRailDefault(std::int32_t rail) override
+    {
+        auto it = rails.find(rail);
+        return it == rails.end() ? 0 : it->second.caps;
+    }
+    bool GetVoltagelist(std::int32_t* values, std::uint32_t capacity, std::int32_t* count, std::int32_t rail) override
+    {
+        auto it = rails.find(rail);
+        if (it == rails.end() || it->second.list.empty() || it->second.list.size() > capacity)
+            return false;
+        std::copy(it->second.list.begin(), it->second.list.end(), values);
+        *count = static_cast<std::int32_t>(it->second.list.size());
+        return true;
+    }
+    bool GetVoltageTable(std::uint32_t* table, std::uint32_t capacity, std::uint32_t* count, std::int32_t rail) override
+    {
+        auto it = rails.find(rail);
+        if (it == rails.end() || it->second.list.size() > capacity)
+            return false;
+        for (std::size_t i = 0; i < it->second.list.size(); ++i)
+            table[i] = static_cast<std::uint32_t>(it->second.list[i]);
+        *count = static_cast<std::uint32_t>(it->second.list.size());
+        return true;
+    }
+};
+using ScriptedVIDVoltage = ScriptedRailControl<CVIDVoltageControl>;
+using ScriptedPowerStateVoltage = ScriptedRailControl<CGavrelVoltageControl>;
+
 // A current control with its fourteen capability flags and currents per id.
 class ScriptedCurrent : public CCurrentControl {
 public:
@@ -461,6 +528,10 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedThermal> thermal = std::make_unique<ScriptedThermal>();
     std::unique_ptr<ScriptedVoltage> voltage = std::make_unique<ScriptedVoltage>();
     std::unique_ptr<ScriptedCurrent> current = std::make_unique<ScriptedCurrent>();
+    // The VID and power-state voltage controls, which no device of the system has: null unless a test
+    // makes them.
+    std::unique_ptr<ScriptedVIDVoltage> vid;
+    std::unique_ptr<ScriptedPowerStateVoltage> powerState;
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
@@ -489,6 +560,8 @@ public:
     CThermalControl* GetThermalControl() override { return m_controls.thermal.get(); }
     CVoltageControl* GetVoltageControl() override { return m_controls.voltage.get(); }
     CCurrentControl* GetCurrentControl() override { return m_controls.current.get(); }
+    CVIDVoltageControl* GetVIDVoltageControl() override { return m_controls.vid.get(); }
+    CGavrelVoltageControl* GetGavrelVoltageControl() override { return m_controls.powerState.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 

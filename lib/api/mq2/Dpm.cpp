@@ -12,6 +12,7 @@
 #include "controls/GavrelDpmSlots.h"
 #include "controls/GavrelTable.h"
 #include "controls/HWIDControl.h"
+#include "api/mq2/GavrelDpmOf.h"
 
 namespace hvx::api::mq2 {
 namespace {
@@ -49,13 +50,16 @@ public:
     {
         return m_g.SetDPMStateEnable(c, level, enable);
     }
+    bool UpdateDPMVoltage(std::uint32_t c) override { return m_g.UpdateDPMVoltage(c); }
 
 private:
     CGavrelControl& m_g;
 };
 
+} // namespace
+
 // The device's own operations when it offers them, else those of its Gavrel control; null without either.
-CGavrelDpmSlots* gavrelOf(CGraphicsDevice& device)
+CGavrelDpmSlots* gavrelDpmOf(CGraphicsDevice& device)
 {
     if (auto* source = dynamic_cast<CGavrelDpmSource*>(&device))
         return source->GetGavrelDpm();
@@ -67,6 +71,8 @@ CGavrelDpmSlots* gavrelOf(CGraphicsDevice& device)
         view = std::make_unique<GavrelControlView>(*control);
     return view.get();
 }
+
+namespace {
 
 // The frame of the five: the graphics device of the handle (else 1), a std::exception logged under the
 // first-generation name, anything else left to the wrapper.
@@ -169,7 +175,7 @@ int32_t MQ2_CLOCK_GetDPMStatus(uint32_t handle, int32_t component, int32_t contr
                             if (!statusComponent(component))
                                 return 1;
                             const std::uint32_t index = MQ2_CLOCK_TranslateClockId(component);
-                            CGavrelDpmSlots* gavrel = gavrelOf(device);
+                            CGavrelDpmSlots* gavrel = gavrelDpmOf(device);
                             switch (controlId) {
                             case 1:
                                 if (!gavrel || !gavrel->IsDPMSupported(index))
@@ -222,7 +228,7 @@ int32_t MQ2_CLOCK_SetDPMControl(uint32_t handle, int32_t component, int32_t cont
                                           << std::endl;
                                 return 1;
                             }
-                            CGavrelDpmSlots* gavrel = gavrelOf(device);
+                            CGavrelDpmSlots* gavrel = gavrelDpmOf(device);
                             if (!gavrel || !gavrel->IsDPMControlAvailable())
                                 return 3;
                             if (controlId != 1) {
@@ -240,7 +246,7 @@ int32_t MQ2_CLOCK_GetDPMStateInfo(uint32_t handle, int32_t component, int32_t co
 {
     return withGraphics(
         "MQ2_CLOCK_GetDPMStateInfo", "VESTREL_CLOCK_GetDPMStateInfo", handle, [&](CGraphicsDevice& device) -> std::int32_t {
-            CGavrelDpmSlots* gavrel = gavrelOf(device);
+            CGavrelDpmSlots* gavrel = gavrelDpmOf(device);
             CHWIDControl* hwid = device.GetHWIDControl();
             CGavrelTable* table = device.GetGavrelTable();
             if (!gavrel || !hwid || (!table && !gavrel->HasTableFreeInfo()))
@@ -288,7 +294,7 @@ int32_t MQ2_CLOCK_GetDPMStateStatus(uint32_t handle, int32_t component, int32_t 
 {
     return withGraphics("MQ2_CLOCK_GetDPMStateStatus", "VESTREL_CLOCK_GetDPMStateStatus", handle,
                         [&](CGraphicsDevice& device) -> std::int32_t {
-                            CGavrelDpmSlots* gavrel = gavrelOf(device);
+                            CGavrelDpmSlots* gavrel = gavrelDpmOf(device);
                             if (!gavrel || !levelComponent(component))
                                 return 1;
                             if (controlId != 7) {
@@ -309,7 +315,7 @@ int32_t MQ2_CLOCK_SetDPMStateControl(uint32_t handle, int32_t component, int32_t
 {
     return withGraphics("MQ2_CLOCK_SetDPMStateControl", "VESTREL_CLOCK_SetDPMStateControl", handle,
                         [&](CGraphicsDevice& device) -> std::int32_t {
-                            CGavrelDpmSlots* gavrel = gavrelOf(device);
+                            CGavrelDpmSlots* gavrel = gavrelDpmOf(device);
                             if (!gavrel)
                                 return 1;
                             auto& log = CToolLog::Instance();

@@ -9,6 +9,10 @@
 #include "api/MQ2.h"
 #include "api/MQ2Frame.h"
 #include "controls/CurrentControl.h"
+#include "api/mq2/GavrelDpmOf.h"
+#include "controls/GavrelDpmSlots.h"
+#include "controls/GavrelVoltageControl.h"
+#include "controls/VIDVoltageControl.h"
 #include "controls/VoltageControl.h"
 
 namespace hvx::api::mq2 {
@@ -29,6 +33,26 @@ CVoltageControl* voltageOf(CDevice& device)
 CGraphicsDevice* graphicsOf(CDevice& device)
 {
     return device.GetDeviceType() == CDevice::CDEVICE_TYPE_GRAPHICS ? dynamic_cast<CGraphicsDevice*>(&device) : nullptr;
+}
+
+// A graphics device's VID voltage control and power-state voltage control; none for other kinds.
+CVoltageControl* vidOf(CDevice& device)
+{
+    CGraphicsDevice* graphics = graphicsOf(device);
+    return graphics ? graphics->GetVIDVoltageControl() : nullptr;
+}
+
+CVoltageControl* powerStateOf(CDevice& device)
+{
+    CGraphicsDevice* graphics = graphicsOf(device);
+    return graphics ? graphics->GetGavrelVoltageControl() : nullptr;
+}
+
+// The power-state control's DPM operations.
+CGavrelDpmSlots* gavrelOf(CDevice& device)
+{
+    CGraphicsDevice* graphics = graphicsOf(device);
+    return graphics ? gavrelDpmOf(*graphics) : nullptr;
 }
 
 // The device of a handle under the guard; no device logs "<name>() - dev = <handle> invalid." when asked to.
@@ -181,8 +205,11 @@ int32_t MQ2_VCTF_QueryVoltageControlCapability(uint32_t handle, uint32_t id)
             if (CVoltageControl* control = voltageOf(device))
                 if (voltageCapability(*control, id))
                     return 0;
-            // A graphics device's VID voltage control would answer the rails 0..4, the telemetry flags and
-            // rail 36; its getter answers none on every device of this system.
+            // A graphics device's VID voltage control answers the rails 0..4, the telemetry flags and rail 36.
+            const bool vidServes = (id >= 1 && id <= 5) || (id >= 8 && id <= 11) || id == 20;
+            if (CVoltageControl* vid = vidServes ? vidOf(device) : nullptr)
+                if (voltageCapability(*vid, id))
+                    return 0;
             return 3;
         } catch (const std::exception& e) {
             CToolLog::Instance().Error << "MQ2_VCTF_QueryVoltageControlCapability() - unexcepted exception : "
@@ -218,32 +245,36 @@ int32_t MQ2_VCTF_GetVoltage(uint32_t handle, double* volts, uint32_t id, uint32_
     return withDevice("MQ2_VCTF_GetVoltage", handle, true, [&](CDevice& device) -> std::int32_t {
         auto& log = CToolLog::Instance();
         const std::int32_t rail = static_cast<std::int32_t>(MQ2_VCTF_MapVoltageIdToRail(id));
-        if (method == 0 || method == 1) {
-            log.Debug << "Trying to get voltage SRC = " << id << " via HW method" << std::endl;
-            CVoltageControl* control = voltageOf(device);
+        struct Method {
+            std::uint32_t number;
+            const char* via;
+            const char* with;
+            const char* control;
+        };
+        static constexpr Method kMethods[] = {
+            {1, " via HW method", " with method - hardware voltage control, volt = ", "hardware"},
+            {2, " via VID method", " with method - VID voltage control, volt = ", "VID"},
+            {3, " via PP method", " with method - PP voltage control, volt = ", "gavrel"},
+        };
+        for (const Method& m : kMethods) {
+            if (method != 0 && method != m.number)
+                continue;
+            log.Debug << "Trying to get voltage SRC = " << id << m.via << std::endl;
+            CVoltageControl* control = m.number == 1 ? voltageOf(device)
+                                       : m.number == 2 ? vidOf(device)
+                                                       : powerStateOf(device);
             double value = 0.0;
             // A reading of exactly 0.0 V is no reading.
             if (control && volts && control->IsRailSupported(rail) && control->GetVoltage(rail, &value) &&
                 value != 0.0) {
-                log.Debug << "VESTREL_VCTF_GetVoltage() - succeed to get voltage for voltage id = " << id
-                          << " with method - hardware voltage control, volt = " << value << std::endl;
+                log.Debug << "VESTREL_VCTF_GetVoltage() - succeed to get voltage for voltage id = " << id << m.with
+                          << value << std::endl;
                 *volts = value;
                 if (used)
-                    *used = 1;
+                    *used = m.number;
                 return 0;
             }
-            log.Warning << "VESTREL_VCTF_GetVoltage() - hardware voltage control for voltage id = " << id
-                        << " not available." << std::endl;
-        }
-        // The VID and power-state voltage controls: their getters answer none on every device of this system.
-        if (method == 0 || method == 2) {
-            log.Debug << "Trying to get voltage SRC = " << id << " via VID method" << std::endl;
-            log.Warning << "VESTREL_VCTF_GetVoltage() - VID voltage control for voltage id = " << id
-                        << " not available." << std::endl;
-        }
-        if (method == 0 || method == 3) {
-            log.Debug << "Trying to get voltage SRC = " << id << " via PP method" << std::endl;
-            log.Warning << "VESTREL_VCTF_GetVoltage() - gavrel voltage control for voltage id = " << id
+            log.Warning << "VESTREL_VCTF_GetVoltage() - " << m.control << " voltage control for voltage id = " << id
                         << " not available." << std::endl;
         }
         log.Warning << "VESTREL_VCTF_GetVoltage() - unsupported voltage control method = " << method << " specified."
@@ -270,11 +301,39 @@ int32_t MQ2_VCTF_SetVoltage(uint32_t handle, uint32_t id, uint32_t method, uint3
         }
         if (method == 0 || method == 2) {
             log.Debug << "Trying to set voltage for voltage id = " << id << " via VID method" << std::endl;
+            CVoltageControl* vid = vidOf(device);
+            if (vid && vid->IsRailSupported(rail)) {
+                // With DPM running, the firmware's own view of the core rails moves first, and the memory
+                // rails' DPM voltage follows.
+                CGavrelDpmSlots* gavrel = gavrelOf(device);
+                CVoltageControl* powerState = gavrel ? powerStateOf(device) : nullptr;
+                if (powerState && gavrel->IsDPMEnabled(0)) {
+                    if ((id == 0 || id == 1 || id == 8) && powerState->IsRailSupported(rail) &&
+                        !powerState->SetVoltage(rail, volts))
+                        return 1;
+                    if (id == 2 || id == 3)
+                        gavrel->UpdateDPMVoltage(0);
+                }
+                // A set the VID control refuses is a failed method, not a success.
+                if (vid->SetVoltage(rail, volts)) {
+                    if (used)
+                        *used = 2;
+                    return 0;
+                }
+            }
             log.Warning << "VESTREL_VCTF_SetVoltage() - failed to set voltage for voltage id = " << id
                         << " with VID method." << std::endl;
         }
         if (method == 0 || method == 3) {
             log.Debug << "Trying to set voltage for voltage id = " << id << " via PP method" << std::endl;
+            CGavrelDpmSlots* gavrel = gavrelOf(device);
+            CVoltageControl* powerState = powerStateOf(device);
+            if (gavrel && powerState && gavrel->IsDPMEnabled(0) && powerState->IsRailSupported(rail) &&
+                powerState->SetVoltage(rail, volts)) {
+                if (used)
+                    *used = 3;
+                return 0;
+            }
             log.Warning << "VESTREL_VCTF_SetVoltage() - failed to set voltage for voltage id = " << id
                         << " with Gavrel method." << std::endl;
         }
@@ -300,10 +359,24 @@ int32_t MQ2_VCTF_QueryVoltageCap(uint32_t handle, uint32_t id, uint32_t method, 
                 return 0;
             }
         }
-        if (method == 0 || method == 2)
+        if (method == 0 || method == 2) {
             log.Debug << "Trying to query voltage capability via VID method" << std::endl;
-        if (method == 0 || method == 3)
+            if (CVoltageControl* control = vidOf(device)) {
+                if (!word)
+                    return 1;
+                *word = MQ2_VCTF_PackRailCaps(control->CheckRailDefault(rail));
+                return 0;
+            }
+        }
+        if (method == 0 || method == 3) {
             log.Debug << "Trying to query voltage capability via PP method" << std::endl;
+            if (CVoltageControl* control = powerStateOf(device)) {
+                if (!word)
+                    return 1;
+                *word = MQ2_VCTF_PackRailCaps(control->CheckRailDefault(rail));
+                return 0;
+            }
+        }
         return 1;
     });
 }
@@ -315,9 +388,19 @@ int32_t MQ2_VCTF_GetVoltageList(uint32_t handle, int32_t* values, int32_t* count
             return 1;
         auto& log = CToolLog::Instance();
         const std::int32_t rail = static_cast<std::int32_t>(MQ2_VCTF_MapVoltageIdToRail(id));
-        if (method == 0 || method == 1) {
-            log.Debug << "Trying to query voltage capability via HW method" << std::endl;
-            CVoltageControl* control = voltageOf(device);
+        struct Method {
+            std::uint32_t number;
+            const char* via;
+            const char* name;
+        };
+        static constexpr Method kMethods[] = {{1, "HW", "HW"}, {2, "VID", "VID"}, {3, "PP", "PP"}};
+        for (const Method& m : kMethods) {
+            if (method != 0 && method != m.number)
+                continue;
+            log.Debug << "Trying to query voltage capability via " << m.via << " method" << std::endl;
+            CVoltageControl* control = m.number == 1 ? voltageOf(device)
+                                       : m.number == 2 ? vidOf(device)
+                                                       : powerStateOf(device);
             std::int32_t found = 0;
             // The control fills at most the list size the header promises; a longer list is refused.
             if (control && values && count &&
@@ -326,21 +409,9 @@ int32_t MQ2_VCTF_GetVoltageList(uint32_t handle, int32_t* values, int32_t* count
                 *count = found;
                 return 0;
             }
-            log.Warning << "VESTREL_VCTF_GetVoltageList() - HW voltage control for voltage id = " << id
+            log.Warning << "VESTREL_VCTF_GetVoltageList() - " << m.name << " voltage control for voltage id = " << id
                         << " not available." << std::endl;
-            if (method == 1)
-                return 1;
         }
-        if (method == 0 || method == 2) {
-            log.Debug << "Trying to query voltage capability via VID method" << std::endl;
-            log.Warning << "VESTREL_VCTF_GetVoltageList() - VID voltage control for voltage id = " << id
-                        << " not available." << std::endl;
-            if (method == 2)
-                return 1;
-        }
-        log.Debug << "Trying to query voltage capability via PP method" << std::endl;
-        log.Warning << "VESTREL_VCTF_GetVoltageList() - PP voltage control for voltage id = " << id
-                    << " not available." << std::endl;
         return 1;
     });
 }
@@ -348,14 +419,14 @@ int32_t MQ2_VCTF_GetVoltageList(uint32_t handle, int32_t* values, int32_t* count
 int32_t MQ2_VCTF_GetVoltageTable(uint32_t handle, uint32_t* table, uint32_t capacity, uint32_t id)
 {
     return withDevice("MQ2_VCTF_GetVoltageTable", handle, true, [&](CDevice& device) -> std::int32_t {
-        (void)table;
-        (void)capacity;
-        (void)id;
         CToolLog::Instance().Debug << "VESTREL_VCTF_GetVoltageTable() - Getting Voltage Table" << std::endl;
-        // The VID voltage control fills the table within the caller's capacity; the getter answers none on
-        // every device of this system.
-        (void)device;
-        return 1;
+        // The VID voltage control fills the table within the caller's capacity.
+        CVoltageControl* vid = vidOf(device);
+        if (!vid || !table)
+            return 1;
+        std::uint32_t filled = 0;
+        const auto rail = static_cast<std::int32_t>(MQ2_VCTF_MapVoltageIdToRail(id));
+        return result(vid->GetVoltageTable(table, capacity, &filled, rail) && filled <= capacity);
     });
 }
 
