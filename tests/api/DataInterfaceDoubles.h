@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "controls/BTCControl.h"
+#include "controls/ClockControl.h"
 #include "controls/MP2Control.h"
 #include "controls/SMUPMControl.h"
 #include "controls/ThermalControl.h"
@@ -184,7 +186,12 @@ public:
     bool SetManualRPMControl(bool) override { return false; }
     std::uint32_t GetFanSpeedSetting() override { return 0; }
     bool SetFanSpeedSetting(std::uint8_t) override { return false; }
-    bool IsDataInterfaceSupported() override { return true; }
+    bool IsDataInterfaceSupported() override
+    {
+        if (throws)
+            throw std::runtime_error("monitor broke");
+        return true;
+    }
     bool IsTMONMinMaxSupported() override { return minMax; }
     bool IsRDIExposeExternalSupported() override { return rdi; }
     bool AllowsExternalParameters() override { return true; }
@@ -211,6 +218,25 @@ public:
     std::vector<float> readings = {40.0f, 50.0f};
     bool minMax = true;
     bool rdi = false;
+    bool throws = false;
+};
+
+// Clock and calibration controls that throw from their support query.
+class ThrowingClock : public CClockControl {
+public:
+    bool IsDataInterfaceSupported() override { throw 7; }
+};
+class ThrowingBTC : public CBTCControl {
+public:
+    ThrowingBTC() : CBTCControl(nullptr, nullptr) {}
+    // Without throwing: a control that offers no calibration data.
+    bool throws = true;
+    bool BTCDataIsSupported() override
+    {
+        if (throws)
+            throw std::runtime_error("calibration broke");
+        return false;
+    }
 };
 
 // The controls the test devices answer with; null members answer "no control".
@@ -222,6 +248,9 @@ struct DataControls {
     std::unique_ptr<PMDouble> packagePmControl;
     std::unique_ptr<TmonDouble> tmon = std::make_unique<TmonDouble>();
     std::unique_ptr<TmonDouble> packageTmon = std::make_unique<TmonDouble>();
+    // Set: the graphics device answers these instead of the chip's own clock and calibration controls.
+    std::unique_ptr<CClockControl> clock;
+    std::unique_ptr<CBTCControl> btc;
     bool vf = false;
     DataControls()
     {
@@ -240,6 +269,16 @@ public:
     CSMUPMControl* GetSMUPMControl() override { return g_dataControls ? g_dataControls->pm.get() : nullptr; }
     CMP2Control* GetMP2Control() override { return g_dataControls ? g_dataControls->mp2.get() : nullptr; }
     CThermalControl* GetThermalControl() override { return g_dataControls ? g_dataControls->tmon.get() : nullptr; }
+    CClockControl* GetClockControl() override
+    {
+        return g_dataControls && g_dataControls->clock ? g_dataControls->clock.get()
+                                                       : CTarsa21GraphicsDevice::GetClockControl();
+    }
+    CBTCControl* GetBTCControl() override
+    {
+        return g_dataControls && g_dataControls->btc ? g_dataControls->btc.get()
+                                                     : CTarsa21GraphicsDevice::GetBTCControl();
+    }
     bool IsVF() const override { return g_dataControls && g_dataControls->vf; }
 };
 
