@@ -4,7 +4,7 @@
 #include "api/ApiCore.h"
 #include "api/MQ2.h"
 #include "controls/SMUPMControl.h"
-#include "support/DemoMachine.h"
+#include "../support/DemoMachine.h"
 
 #include <benchmark/benchmark.h>
 
