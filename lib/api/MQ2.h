@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "api/MQ2DataInterfaces.h"
 #include "api/MQ2Features.h"
 
 #ifdef __cplusplus

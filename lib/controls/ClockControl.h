@@ -280,6 +280,7 @@ public:
     }
     bool IsConfigured() const { return m_bConfigured; }
     const std::vector<hvx::data::TreeRecord>& GetTrees() const { return m_Layout.trees; }
+    const std::vector<hvx::data::GroupRecord>& GetFlatGroups() const { return m_Layout.flatGroups; }
 
 protected:
     // The chooser's result: a built-in text, its id map and its version.

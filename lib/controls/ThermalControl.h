@@ -146,6 +146,7 @@ public:
     bool IsConfigured() const { return m_bConfigured; }
     CGraphicsDevice* GetDevice() const { return m_pDevice; }
     const std::vector<hvx::data::TreeRecord>& GetTrees() const { return m_Layout.trees; }
+    const std::vector<hvx::data::GroupRecord>& GetFlatGroups() const { return m_Layout.flatGroups; }
     bool IsTMONReadModeAveraged() const { return m_bTMONReadModeAveraged; }
     // The thermal configuration word the flat interface sets (parameter 1); 0 at creation.
     void SetConfigurationWord(std::int32_t word) { m_nConfigurationWord = word; }

@@ -81,6 +81,7 @@ public:
     bool GetHeader(std::string* out, const char* prefix) const;
 
     bool IsInitialized() const { return m_bInitialized; }
+    const std::vector<hvx::data::GroupRecord>& GetFlatGroups() const { return m_Layout.flatGroups; }
     const char* GetExternalPath() const { return m_bExternalPath ? m_ExternalPath.c_str() : nullptr; }
 
 private:

@@ -18,7 +18,8 @@ constexpr const char* kConfigPrefix = "CTarsa21SMUPMControl::GetConfigStructure(
 } // namespace
 
 CTarsa21SMUPMControl::CTarsa21SMUPMControl(CTarsa21GraphicsDevice* device)
-    : CSMUPMControl(static_cast<CDevice*>(device), device, 0, false), m_pDevice(device)
+    : CSMUPMControl(static_cast<CDevice*>(device), device, device ? device->GetDeviceKind() : 0, false),
+      m_pDevice(device)
 {
     m_nDataStartAddress = kUnknownAddress;
     m_nTableVersion = 0;
