@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/clock/Tarsa21DpmSeam.h"
 #include "chips/tarsa2x/clock/Tarsa23ClockControls.h"
 #include "data/layouts/BuiltInLayouts.h"
 #include "platform/Platform.h"
@@ -364,6 +365,95 @@ TEST_F(Tarsa23ClockTest, ClockDataInterface)
         EXPECT_GE(countLogged(std::string(chip.className) +
                               "::GetVariableValue() - Variable index 2 is out of range (0 - 2) or list is empty."),
                   1u);
+    }
+}
+
+// A Gavrel double for the table override: GFX and UCLK DPM running, the modes switched recorded, and the table
+// steps that fail chosen by the test.
+class OverrideDpm : public ITarsa21Dpm {
+public:
+    bool simplify = true, pcieWritten = true;
+    std::vector<std::uint32_t> modes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> forced;
+    bool IsDPMEnabled(std::uint32_t c) override { return c == 0 || c == 1; }
+    std::uint32_t GetDPMLevelCount(std::uint32_t) override { return 4; }
+    std::uint32_t ForceDPMStateToClock(std::uint32_t c, std::uint32_t f) override
+    {
+        forced.emplace_back(c, f);
+        return 0;
+    }
+    std::uint32_t UnForceDPMState(std::uint32_t) override { return 0; }
+    bool GetPPMode(std::uint32_t* mode) override
+    {
+        *mode = 2;
+        return true;
+    }
+    std::uint32_t SetPPMode(std::uint32_t mode) override
+    {
+        modes.push_back(mode);
+        return 0;
+    }
+    bool SetLinkSpeed(std::uint32_t) override { return true; }
+    bool HasTable() override { return true; }
+    bool GetPPModeFromName(const char*, std::uint32_t* mode) override
+    {
+        *mode = 3;
+        return true;
+    }
+    std::uint32_t GetBootMode() override { return 0; }
+    bool SimplifyDependencies() override { return simplify; }
+    bool SetClockValue(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    bool GetPCIEGen(std::uint32_t, std::uint32_t* generation) override
+    {
+        *generation = 3;
+        return true;
+    }
+    bool SetPCIEGen(std::uint32_t, std::uint32_t) override { return pcieWritten; }
+    void PrintTable(std::ostream& out) override { out << "table" << std::endl; }
+};
+
+TEST_F(Tarsa23ClockTest, TableOverrideRestoresTheModeOnEveryFailure)
+{
+    struct Case {
+        const char* what;
+        bool simplify, pcie, result;
+        std::vector<std::uint32_t> modes;
+    } cases[] = {
+        {"dependencies refused", false, true, false, {0, 2}},
+        {"PCIe generation refused", true, false, false, {0, 2}},
+        {"done", true, true, true, {0, 2}},
+    };
+    for (const Chip& chip : kChips) {
+        restart();
+        CTarsa21GraphicsDevice* device = start(chip.id);
+        auto* c = dynamic_cast<CTarsa2xClockCore*>(device->GetClockControl());
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(chip.className) + " " + k.what);
+            OverrideDpm dpm;
+            dpm.simplify = k.simplify;
+            dpm.pcieWritten = k.pcie;
+            c->UseDpm(&dpm);
+            ClockOptions options{};
+            options.OverrideViaGavrelTable = 1;
+            std::uint32_t gfx = 0, memory = 0;
+            EXPECT_EQ(c->SetClocks(100000, &gfx, 80000, &memory, 0, options), k.result);
+            EXPECT_EQ(dpm.modes, k.modes);
+        }
+        // The own slots: the DPM set path by its name and the GFX level count.
+        OverrideDpm dpm;
+        c->UseDpm(&dpm);
+        auto* t23 = dynamic_cast<CTarsa23ClockControl*>(c);
+        auto* t24 = dynamic_cast<CTarsa24ClockControl*>(c);
+        const auto setDpm = [&](std::uint32_t id, std::uint32_t f) {
+            return t23 != nullptr ? t23->SetDPMClocks(id, true, f, ClockOptions{})
+                                  : t24->SetDPMClocks(id, true, f, ClockOptions{});
+        };
+        EXPECT_EQ(setDpm(1, 120000), 0u);
+        EXPECT_EQ(setDpm(4, 120000), 3u);  // not catalogued
+        EXPECT_EQ(setDpm(17, 120000), 3u); // no DPM mapping
+        EXPECT_EQ(setDpm(19, 60000), 2u);  // SOCCLK DPM not running
+        EXPECT_EQ(dpm.forced, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 120000}}));
+        EXPECT_EQ(t23 != nullptr ? t23->GetNumGfxDPMStates() : t24->GetNumGfxDPMStates(), 4u);
     }
 }
 

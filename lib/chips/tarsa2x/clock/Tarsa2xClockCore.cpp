@@ -691,8 +691,11 @@ bool CTarsa2xClockCore::SetClocks(std::uint32_t engine, std::uint32_t* newEngine
                 log.Error << p << "Failed to disable Gavrel." << std::endl;
                 return false;
             }
-            if (!dpm->SimplifyDependencies())
+            // From here on a failure switches the Gavrel control back to the mode it was in.
+            if (!dpm->SimplifyDependencies()) {
+                dpm->SetPPMode(kept);
                 return false;
+            }
             if (engine != 0 && dpm->IsDPMEnabled(0))
                 dpm->SetClockValue(0, 255, engine);
             if (memory != 0 && dpm->IsDPMEnabled(1))
@@ -701,6 +704,7 @@ bool CTarsa2xClockCore::SetClocks(std::uint32_t engine, std::uint32_t* newEngine
             const bool hasGen = dpm->GetPCIEGen(kept, &generation);
             if (options.KeepPCIEGen == 0 && hasGen && !dpm->SetPCIEGen(kept, generation)) {
                 log.Error << p << "Failed to force PCIE speed in PPTable entries." << std::endl;
+                dpm->SetPPMode(kept);
                 return false;
             }
             log.Debug << Prefix("::") << "SetClocks() <== Modified Final Gavrel table ==>" << std::endl;
