@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/clock/Tarsa21DpmSeam.h"
 #include "chips/tarsa2x/clock/Tarsa23ClockControls.h"
 #include "data/layouts/BuiltInLayouts.h"
@@ -313,6 +314,58 @@ TEST_F(Tarsa23ClockTest, DfllModeReadsTheCounters)
     }
 }
 
+TEST_F(Tarsa23ClockTest, SecuredTarsa24ReadsTheDfllFromTheFirmware)
+{
+    m_gpu = addTarsa21(m_builder, 3, 0xF0000000, kTarsa24Id);
+    m_counters = addTarsa23Clocks(m_builder, 3, true, true);
+    m_gpu.smn->reg(0x038101C0).value(0x80000); // secured
+    m_fw = addSmuFirmware(m_builder, m_gpu, 3);
+    m_fw->table(0).assign(0x684, 0);
+    m_fw->table(CTarsa21SMUPMControl::kPMTableIndex).assign(0x1000, 0);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    auto* device = dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
+    auto* c = dynamic_cast<CTarsa24ClockControl*>(device->GetClockControl());
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->IsDFLLMode());
+    auto* pm = dynamic_cast<CTarsa21SMUPMControl*>(device->GetSMUPMControl());
+    ASSERT_NE(pm, nullptr);
+    char error[512] = {};
+    ASSERT_TRUE(pm->ResetConfiguration(false, false) && pm->ParseConfigFile(nullptr, error)) << error;
+    const auto set = [&](const char* name, float value) {
+        const std::int32_t index = pm->GetVariableIndex(name);
+        ASSERT_GE(index, 0) << name;
+        std::memcpy(m_fw->table(CTarsa21SMUPMControl::kPMTableIndex).data() + pm->GetVariableOffsetBytes(index),
+                    &value, sizeof value);
+    };
+    set("GDfll_PreDs_Frequency", 1650.9f);
+    set("GDfll_Target_Frequency", 1750.6f);
+    set("GDfll_PostDs_Frequency", 0.0f);
+    m_counters->forceGfxMhz(1234);
+    struct Case {
+        int position; // read option set, -1 none
+        std::uint32_t expected;
+        std::uint64_t waited; // virtual microseconds
+    } cases[] = {
+        {-1, 165000, 100000},  // pre-DS from the firmware, truncated; 100 ms between the table requests
+        {2, 175000, 100000},   // MeasureTarget
+        {3, 123400, 201000}, // post-DS reads 0: the counters after another 100 ms, started in 1 ms
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.position);
+        ClockReadFlags flags;
+        if (k.position >= 0)
+            flags.flags[k.position] = 1;
+        c->SetClockReadOptions(flags);
+        std::uint32_t f = 0;
+        const std::uint64_t before = nowMicroseconds();
+        ASSERT_TRUE(c->GetSCLK(&f));
+        EXPECT_EQ(f, k.expected);
+        EXPECT_EQ(nowMicroseconds() - before, k.waited);
+    }
+}
+
 TEST_F(Tarsa23ClockTest, DentistDividers)
 {
     for (const Chip& chip : kChips) {
@@ -375,7 +428,7 @@ public:
     bool simplify = true, pcieWritten = true;
     std::vector<std::uint32_t> modes;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> forced;
-    bool IsDPMEnabled(std::uint32_t c) override { return c == 0 || c == 1; }
+    bool IsDPMEnabled(std::uint32_t c) override { return c == 0 || c == 1 || c == 15; }
     std::uint32_t GetDPMLevelCount(std::uint32_t) override { return 4; }
     std::uint32_t ForceDPMStateToClock(std::uint32_t c, std::uint32_t f) override
     {
@@ -452,7 +505,11 @@ TEST_F(Tarsa23ClockTest, TableOverrideRestoresTheModeOnEveryFailure)
         EXPECT_EQ(setDpm(4, 120000), 3u);  // not catalogued
         EXPECT_EQ(setDpm(17, 120000), 3u); // no DPM mapping
         EXPECT_EQ(setDpm(19, 60000), 2u);  // SOCCLK DPM not running
-        EXPECT_EQ(dpm.forced, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 120000}}));
+        // VCLK and DCLK: the video feature's state, each forced on its own sub-component.
+        EXPECT_EQ(setDpm(6, 50000), 0u);
+        EXPECT_EQ(setDpm(5, 40000), 0u);
+        EXPECT_EQ(dpm.forced,
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 120000}, {11, 50000}, {12, 40000}}));
         EXPECT_EQ(t23 != nullptr ? t23->GetNumGfxDPMStates() : t24->GetNumGfxDPMStates(), 4u);
     }
 }

@@ -397,9 +397,12 @@ std::uint32_t CTarsa2xClockCore::SetClkThroughDPM(std::uint32_t clockId, bool en
         return 3;
     if (!dpm->IsDPMEnabled(map->dpmClock))
         return 2;
+    // VCLK and DCLK share the video DPM feature but are forced and released each on its own sub-component, so
+    // setting one leaves the other where it was.
+    const std::uint32_t own = clockId == CLOCK_VCLK ? 11u : clockId == CLOCK_DCLK ? 12u : map->dpmClock;
     if (!enable)
-        return dpm->UnForceDPMState(map->dpmClock) != 0 ? 1 : 0;
-    return dpm->ForceDPMStateToClock(map->dpmClock, frequency) != 0 ? 1 : 0;
+        return dpm->UnForceDPMState(own) != 0 ? 1 : 0;
+    return dpm->ForceDPMStateToClock(own, frequency) != 0 ? 1 : 0;
 }
 
 std::uint32_t CTarsa2xClockCore::GetGFXDPMLevelCount()
