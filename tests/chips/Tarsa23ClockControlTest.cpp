@@ -11,7 +11,9 @@
 #include "chips/tarsa2x/clock/Tarsa21DpmSeam.h"
 #include "chips/tarsa2x/clock/Tarsa23ClockControls.h"
 #include "data/layouts/BuiltInLayouts.h"
+#include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "platform/Platform.h"
+#include "support/PowerTableBuilder.h"
 
 namespace hvx::test {
 namespace {
@@ -154,6 +156,17 @@ TEST_F(Tarsa23ClockTest, CataloguePerChip)
         EXPECT_EQ(countLogged(std::string(chip.observationName) + "::GetClockMeasured() - counter ID = " +
                               std::to_string(chip.counters) + " not supported."),
                   1u);
+        // An observation control of the other chip over this clock control counts nothing.
+        if (chip.id == kTarsa23Id) {
+            CTarsa24ClockObservationControl foreign(device);
+            EXPECT_EQ(foreign.GetClockCounterCount(), 0u);
+            EXPECT_FALSE(foreign.GetClockMeasured(0, &f));
+            EXPECT_EQ(countLogged("CTarsa24ClockObservationControl::GetClockMeasured() - counter ID = 0 not supported."),
+                      1u);
+        } else {
+            CTarsa23ClockObservationControl foreign(device);
+            EXPECT_EQ(foreign.GetClockCounterCount(), 0u);
+        }
         // Bad input: nothing served, nothing written.
         EXPECT_FALSE(c->GetClk(0, &f));
         EXPECT_FALSE(c->GetClk(26, &f, 4));
@@ -200,6 +213,18 @@ TEST_F(Tarsa23ClockTest, ReadsMatchTheClockBlocks)
             EXPECT_GT(f, 0u) << r.id;
         }
         std::uint32_t f = 0;
+        // What the Gavrel control asks of the device's clock control: the measured VCLK, the LCLK and MP0 clock.
+        // The VCLK PLL's clock counter reads 0 until a measurement of the observation control turns it on.
+        CClockControl* asked = device->GetClockControl();
+        ASSERT_TRUE(asked->GetClkMeasured(6, 0, &f));
+        EXPECT_EQ(f, 0u);
+        ASSERT_TRUE(device->GetClockObservationControl()->GetClockMeasured(4, &f));
+        ASSERT_TRUE(asked->GetClkMeasured(6, 0, &f));
+        EXPECT_NEAR(double(f), block(t24 ? "CLKC2_2" : "CLKC2_3")->sliceOutput(1) / 100.0, 1.0);
+        ASSERT_TRUE(asked->GetClk(CClockControl::CLOCK_LCLK, &f));
+        EXPECT_EQ(f, block("CLKC3_0")->sliceOutput(2));
+        ASSERT_TRUE(asked->GetClk(CClockControl::CLOCK_MP0CLK, &f));
+        EXPECT_EQ(f, block("CLKA_0")->sliceOutput(2));
         EXPECT_TRUE(c->GetPllClk(100, &f));
         EXPECT_EQ(f, block("CLKB_0")->vco());
         EXPECT_TRUE(c->GetPllClk(125, &f));
@@ -364,6 +389,26 @@ TEST_F(Tarsa23ClockTest, SecuredTarsa24ReadsTheDfllFromTheFirmware)
         EXPECT_EQ(f, k.expected);
         EXPECT_EQ(nowMicroseconds() - before, k.waited);
     }
+}
+
+TEST_F(Tarsa23ClockTest, GavrelLevelOfLclkReadsTheLclk)
+{
+    // The link level list ends at the LCLK the blocks run (480 MHz); the memory clock (1000 MHz) matches none.
+    m_gpu = addTarsa21(m_builder, 3, 0xF0000000, kTarsa23Id);
+    m_counters = addTarsa23Clocks(m_builder, 3, false);
+    m_fw = addSmuFirmware(m_builder, m_gpu, 3);
+    PowerTableSpec spec;
+    spec.lclk = {10, 480};
+    m_fw->table(0) = buildFirmwarePowerTable(spec);
+    install();
+    CTool& tool = enumerate();
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    auto* device = dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
+    ASSERT_EQ(block("CLKC3_0")->sliceOutput(2), 48000u);
+    ASSERT_GT(block("CLKC2_0")->sliceOutput(0), 48000u);
+    auto* gavrel = dynamic_cast<CTarsa21GavrelControl*>(device->GetGavrelControl());
+    ASSERT_NE(gavrel, nullptr);
+    EXPECT_EQ(gavrel->GetCurrentDPMState(4), 1u);
 }
 
 TEST_F(Tarsa23ClockTest, DentistDividers)
