@@ -27,8 +27,9 @@ namespace hvx::bench {
 
 class DemoMachine {
 public:
-    // logLevel: the tool log's level for the run (0 silent).
-    explicit DemoMachine(int logLevel = 0)
+    // logLevel: the tool log's level for the run (0 silent); description: a machine description to load in
+    // place of the demo's.
+    explicit DemoMachine(int logLevel = 0, const std::string& description = {})
     {
         char pattern[] = "/tmp/halvex-chips-bench-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
@@ -49,7 +50,8 @@ public:
             CToolLog::SetTargetPath(m_dir + "/");
         CToolLog::Instance().SetLevel(logLevel);
         hvx::platform::sim::MachineBuilder builder;
-        hvx::platform::sim::loadDescription(std::string(HALVEX_SOURCE_DIR) + "/sim/machines/demo.json", builder);
+        hvx::platform::sim::loadDescription(
+            description.empty() ? std::string(HALVEX_SOURCE_DIR) + "/sim/machines/demo.json" : description, builder);
         m_machine = builder.build();
         hvx::platform::Platform::install(m_machine);
         resetServices();

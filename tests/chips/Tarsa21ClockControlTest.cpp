@@ -427,7 +427,7 @@ TEST_F(Tarsa21ClockTest, SetClocksModes)
     ClockOptions restore{};
     restore.RestoreClocks = 1;
     EXPECT_TRUE(c->SetClocks(0, &gfx, 0, &memory, 0, restore));
-    EXPECT_EQ(dpm.unforced, (std::vector<std::uint32_t>{0, 1, 15, 15, 19, 13, 18}));
+    EXPECT_EQ(dpm.unforced, (std::vector<std::uint32_t>{0, 1, 12, 11, 19, 13, 18}));
 }
 
 TEST_F(Tarsa21ClockTest, SetClocksThroughTheGavrelTableAndTheVideoBios)

@@ -66,8 +66,9 @@ TEST_F(Tarsa21DemoDpm, StatusReportAndModeReports)
         "        Level 3 : 1600.00 MHz ( Active )\n"
         "\n"
         "    PCIE Link DPM : ON\n"
-        "        Level 0 : Gen-2(320.00) ( Active, Current )\n"
-        "        Level 1 : Gen-4(615.00) ( Active )\n"
+        // The link level is the one whose LCLK first reaches the running LCLK (the demo's 600 MHz).
+        "        Level 0 : Gen-2(320.00) ( Active )\n"
+        "        Level 1 : Gen-4(615.00) ( Active, Current )\n"
         "\n"
         "    OSK DPM : OFF\n"
         "        Level 0 : 400.00 MHz ( Active )\n"

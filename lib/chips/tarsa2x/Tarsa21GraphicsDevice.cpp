@@ -33,6 +33,7 @@
 #include "chips/tarsa2x/Tarsa21SMUPMControl.h"
 #include "chips/tarsa2x/Tarsa21VideoControls.h"
 #include "chips/tarsa2x/clock/Tarsa21ClockObservationControl.h"
+#include "chips/tarsa2x/clock/Tarsa23ClockControls.h"
 #include "chips/tarsa2x/clock/Tarsa2xClockCore.h"
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
@@ -527,9 +528,12 @@ CClockControl* CTarsa21GraphicsDevice::GetClockControl()
         m_ClockControl, "Clock Control", "== Preparing Clock Control ==",
         [this]() -> CClockControl* {
             const DeviceIdentity id = GetDeviceIdentity();
-            // The Tarsa23 and Tarsa24 clock controls come with the family's power subsystem.
             if (IsTarsa21Device(id) || IsTarsa22Device(id))
                 return new CTarsa21ClockControl(this);
+            if (IsTarsa23Device(id))
+                return new CTarsa23ClockControl(this);
+            if (IsTarsa24Device(id))
+                return new CTarsa24ClockControl(this);
             return nullptr;
         },
         [](CClockControl*) { return true; });
@@ -644,6 +648,10 @@ CClockObservationControl* CTarsa21GraphicsDevice::GetClockObservationControl()
             const DeviceIdentity id = GetDeviceIdentity();
             if (IsTarsa21Device(id) || IsTarsa22Device(id))
                 return new CTarsa21ClockObservationControl(this);
+            if (IsTarsa23Device(id))
+                return new CTarsa23ClockObservationControl(this);
+            if (IsTarsa24Device(id))
+                return new CTarsa24ClockObservationControl(this);
             return nullptr;
         });
 }

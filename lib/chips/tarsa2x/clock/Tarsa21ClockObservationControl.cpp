@@ -5,11 +5,17 @@
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/clock/Tarsa2xClockCore.h"
 
-CTarsa21ClockObservationControl::CTarsa21ClockObservationControl(CTarsa21GraphicsDevice* device) : m_pDevice(device)
+CTarsa21ClockObservationControl::CTarsa21ClockObservationControl(CTarsa21GraphicsDevice* device,
+                                                                 const hvx::tarsa2x::Tarsa2xClockTraits* chip)
+    : m_pDevice(device)
 {
+    if (chip != nullptr)
+        m_className = chip->observationClassName;
     if (device == nullptr)
         return;
     m_pClock = dynamic_cast<CTarsa2xClockCore*>(device->GetClockControl());
+    if (m_pClock != nullptr && chip != nullptr && &m_pClock->GetTraits() != chip)
+        m_pClock = nullptr; // the clock control of another chip
     if (m_pClock != nullptr) {
         m_className = m_pClock->GetTraits().observationClassName;
         m_Counters = m_pClock->GetCounterDividers();

@@ -12,6 +12,7 @@
 #include "chips/tarsa2x/clock/Tarsa21DpmSeam.h"
 #include "controls/RLCControl.h"
 #include "controls/RegControl.h"
+#include "controls/SMUPMControl.h"
 #include "controls/SmcControl.h"
 #include "vbios/BranoxCmdDataControl.h"
 
@@ -33,7 +34,8 @@ bool CopyName(const std::string& name, char* buffer, std::uint32_t length)
 constexpr std::uint32_t kCounterReference = 100000;
 constexpr std::uint32_t kCounterStartMicroseconds = 1000;
 constexpr std::uint32_t kDentistSettleMicroseconds = 100000;
-constexpr std::uint32_t kDfllMeasureAttempts = 300;
+constexpr std::uint32_t kFirmwareTableWaitMicroseconds = 100000;
+constexpr std::uint32_t kCounterSettleMicroseconds = 100000;
 
 } // namespace
 
@@ -41,44 +43,80 @@ CTarsa2xClockCore::CTarsa2xClockCore(CTarsa21GraphicsDevice* device, const Tarsa
     : CGraphicsClockControl(device), m_pT2xDevice(device), m_traits(traits)
 {
     const bool chip = device != nullptr && traits.chipPredicate(device->GetDeviceIdentity());
+    // The GFX access sequence first: the GFX PLL's construction reads a register of the graphics block.
+    CRegControl* reg = device != nullptr ? device->GetRegControl() : nullptr;
+    if (reg != nullptr && !reg->GetRegAccessSeq(CRegControl::ACCESS_GFX, m_pGfxSeq, 0)) {
+        CToolLog::Instance().Error << m_traits.className << ":: Failed to get GFX access sequence " << std::endl;
+        m_pGfxSeq = nullptr;
+    }
+    // Runs a GFX block construction step as the chip's rule says.
+    const auto gfxStep = [&](const auto& build) {
+        switch (traits.gfxBuild) {
+        case hvx::tarsa2x::GfxBuild::Plain:
+            build();
+            return;
+        case hvx::tarsa2x::GfxBuild::Bracketed:
+            if (BeginGfx()) {
+                build();
+                EndGfx();
+            } else {
+                build();
+            }
+            return;
+        case hvx::tarsa2x::GfxBuild::BracketedOnly:
+            if (m_pGfxSeq == nullptr)
+                return;
+            if (m_pGfxSeq->SetupAccess())
+                build();
+            m_pGfxSeq->CleanupAccess();
+            return;
+        }
+    };
     hvx::clock::ClockDevice clockDevice(static_cast<hvx::access::GpuDevicePort*>(device));
     for (const auto& block : traits.plls) {
         if (block.chipOnly && !chip)
             continue;
-        Clock11Pll::Registers registers{};
-        std::copy(block.registers.begin(), block.registers.end(), registers.begin());
-        auto record = std::make_unique<PllRecord>();
-        record->name = block.name;
-        record->pllId = block.pllId;
-        record->pll = std::make_unique<Clock11Pll>(clockDevice, static_cast<std::uint32_t>(block.number), registers,
-                                                   10000, false);
-        m_Plls[block.number] = std::move(record);
+        const auto buildPll = [&] {
+            Clock11Pll::Registers registers{};
+            std::copy(block.registers.begin(), block.registers.end(), registers.begin());
+            auto record = std::make_unique<PllRecord>();
+            record->name = block.name;
+            record->pllId = block.pllId;
+            record->pll = std::make_unique<Clock11Pll>(clockDevice, static_cast<std::uint32_t>(block.number),
+                                                       registers, 10000, false);
+            m_Plls[block.number] = std::move(record);
+        };
+        if (block.pllId == traits.gfxPllId)
+            gfxStep(buildPll);
+        else
+            buildPll();
     }
+    if (traits.gfxBuild == hvx::tarsa2x::GfxBuild::BracketedOnly)
+        m_Clocks[CLOCK_SCLK]; // the GFX clock keeps its entry, empty when its PLL could not be built
     for (const auto& instance : traits.instances) {
         if (instance.chipOnly && !chip)
             continue;
-        auto pll = m_Plls.find(instance.pll);
-        if (pll == m_Plls.end())
-            continue;
         const auto block = std::find_if(traits.plls.begin(), traits.plls.end(),
                                          [&](const auto& b) { return b.number == instance.pll; });
-        auto entry = std::make_unique<ClockDividerEntry>();
-        entry->capability = instance.capability;
-        entry->pll = instance.pll;
-        entry->divider = std::make_unique<CClock11Control>(clockDevice, pll->second->pll.get(),
-                                                           block->dividers[instance.divider], instance.divider,
-                                                           block->dividerNames[instance.divider], false);
-        pll->second->pll->AddDFS(entry->divider.get()); // a second object on the same divider stays unregistered
-        m_Clocks[instance.clockId].push_back(std::move(entry));
+        const auto buildInstance = [&] {
+            auto pll = m_Plls.find(instance.pll);
+            if (pll == m_Plls.end())
+                return;
+            auto entry = std::make_unique<ClockDividerEntry>();
+            entry->capability = instance.capability;
+            entry->pll = instance.pll;
+            entry->divider = std::make_unique<CClock11Control>(clockDevice, pll->second->pll.get(),
+                                                               block->dividers[instance.divider], instance.divider,
+                                                               block->dividerNames[instance.divider], false);
+            pll->second->pll->AddDFS(entry->divider.get()); // a second object on the same divider stays unregistered
+            m_Clocks[instance.clockId].push_back(std::move(entry));
+        };
+        if (block != traits.plls.end() && block->pllId == traits.gfxPllId)
+            gfxStep(buildInstance);
+        else
+            buildInstance();
     }
     if (device != nullptr) {
-        if (CRegControl* reg = device->GetRegControl()) {
-            if (!reg->GetRegAccessSeq(CRegControl::ACCESS_GFX, m_pGfxSeq, 0)) {
-                CToolLog::Instance().Error << m_traits.className << ":: Failed to get GFX access sequence "
-                                           << std::endl;
-                m_pGfxSeq = nullptr;
-            }
-        }
         CRLCControl* rlc = device->GetRLCControl();
         if (rlc != nullptr && m_pGfxSeq != nullptr && m_pGfxSeq->SetupAccess()) {
             m_bDFLL = rlc->IsDFLLMode();
@@ -359,9 +397,12 @@ std::uint32_t CTarsa2xClockCore::SetClkThroughDPM(std::uint32_t clockId, bool en
         return 3;
     if (!dpm->IsDPMEnabled(map->dpmClock))
         return 2;
+    // VCLK and DCLK share the video DPM feature but are forced and released each on its own sub-component, so
+    // setting one leaves the other where it was.
+    const std::uint32_t own = clockId == CLOCK_VCLK ? 11u : clockId == CLOCK_DCLK ? 12u : map->dpmClock;
     if (!enable)
-        return dpm->UnForceDPMState(map->dpmClock) != 0 ? 1 : 0;
-    return dpm->ForceDPMStateToClock(map->dpmClock, frequency) != 0 ? 1 : 0;
+        return dpm->UnForceDPMState(own) != 0 ? 1 : 0;
+    return dpm->ForceDPMStateToClock(own, frequency) != 0 ? 1 : 0;
 }
 
 std::uint32_t CTarsa2xClockCore::GetGFXDPMLevelCount()
@@ -488,8 +529,10 @@ bool CTarsa2xClockCore::CounterStep(int set, std::uint32_t* mhz)
     hvx::tarsa2x::CounterSet regs = set == 1 ? m_traits.counterB : set == 2 ? m_traits.counterC : m_traits.counterA;
     bool nested = false;
     if (set == 0) {
-        if (!BeginGfx())
+        if (!BeginGfx()) {
+            *mhz = 0;
             return false; // nothing measured: not a success
+        }
         nested = true;
         if (m_pT2xDevice->MMRegRead32(m_traits.counterA.count) == 0xFFFFFFFFu)
             regs = m_traits.counterAFallback;
@@ -514,10 +557,59 @@ bool CTarsa2xClockCore::CounterStep(int set, std::uint32_t* mhz)
     return true;
 }
 
+bool CTarsa2xClockCore::ReadDFLLFrequency(std::uint32_t* mhz, const ClockReadFlags& options)
+{
+    if (m_pT2xDevice == nullptr)
+        return false;
+    CSMUPMControl* pm = m_pT2xDevice->GetSMUPMControl();
+    if (pm == nullptr || !pm->PMDataIsSupported())
+        return false;
+    if (!pm->IsPMDataInterfaceStarted()) {
+        char error[512] = {};
+        pm->ResetConfiguration(false, false);
+        if (!pm->ParseConfigFile(nullptr, error) || !pm->StartPMDataInterface(1))
+            return false;
+    }
+    const std::int32_t preDs = pm->GetVariableIndex("GDfll_PreDs_Frequency", 1);
+    const std::int32_t target = pm->GetVariableIndex("GDfll_Target_Frequency", 1);
+    const std::int32_t postDs = pm->GetVariableIndex("GDfll_PostDs_Frequency", 1);
+    std::uint64_t address = 0;
+    if (!pm->GetDataStartAddress(&address) || address == 0 || address == ~std::uint64_t{0})
+        return false;
+    if (!pm->RequestDataTable(3))
+        return false;
+    m_pT2xDevice->MicroSecondDelay(kFirmwareTableWaitMicroseconds);
+    if (!pm->RequestDataTable(3))
+        return false;
+    const auto read = [&](std::int32_t index) -> std::uint32_t {
+        std::uint8_t raw[8] = {};
+        if (index < 0 || !pm->GetVariableValue(index, raw))
+            return 0;
+        float value = 0;
+        std::memcpy(&value, raw, sizeof value);
+        return value > 0 ? static_cast<std::uint32_t>(value) : 0;
+    };
+    const std::uint32_t values[3] = {read(preDs), read(target), read(postDs)};
+    *mhz = options.flags[2] != 0 ? values[1] : options.flags[3] != 0 ? values[2] : values[0];
+    return true;
+}
+
 bool CTarsa2xClockCore::MeasureGfx(std::uint32_t* mhz, const ClockReadFlags& options)
 {
+    if (m_traits.firmwareDfll) {
+        std::uint32_t secure = 0;
+        std::uint32_t fromFirmware = 0;
+        if (m_pT2xDevice != nullptr && m_pT2xDevice->GetSecureASICState(secure) &&
+            secure == CTarsa21GraphicsDevice::SECURE_STATE_LOCKED && ReadDFLLFrequency(&fromFirmware, options) &&
+            fromFirmware != 0) {
+            *mhz = fromFirmware;
+            return true;
+        }
+    }
     if (!BeginGfx())
         return false;
+    if (m_traits.firmwareDfll)
+        m_pT2xDevice->MicroSecondDelay(kCounterSettleMicroseconds);
     const int set = options.flags[2] != 0 ? 1 : options.flags[3] != 0 ? 2 : 0;
     const bool ok = CounterStep(set, mhz);
     EndGfx();
@@ -529,7 +621,7 @@ bool CTarsa2xClockCore::GetSCLK(std::uint32_t* frequency)
     if (frequency == nullptr)
         return false;
     if (m_bDFLL) {
-        for (std::uint32_t attempt = 0; attempt < kDfllMeasureAttempts; ++attempt) {
+        for (std::uint32_t attempt = 0; attempt < m_traits.dfllAttempts; ++attempt) {
             std::uint32_t mhz = 0;
             if (!MeasureGfx(&mhz, m_ReadOptions))
                 break;
@@ -602,8 +694,11 @@ bool CTarsa2xClockCore::SetClocks(std::uint32_t engine, std::uint32_t* newEngine
                 log.Error << p << "Failed to disable Gavrel." << std::endl;
                 return false;
             }
-            if (!dpm->SimplifyDependencies())
+            // From here on a failure switches the Gavrel control back to the mode it was in.
+            if (!dpm->SimplifyDependencies()) {
+                dpm->SetPPMode(kept);
                 return false;
+            }
             if (engine != 0 && dpm->IsDPMEnabled(0))
                 dpm->SetClockValue(0, 255, engine);
             if (memory != 0 && dpm->IsDPMEnabled(1))
@@ -612,6 +707,7 @@ bool CTarsa2xClockCore::SetClocks(std::uint32_t engine, std::uint32_t* newEngine
             const bool hasGen = dpm->GetPCIEGen(kept, &generation);
             if (options.KeepPCIEGen == 0 && hasGen && !dpm->SetPCIEGen(kept, generation)) {
                 log.Error << p << "Failed to force PCIE speed in PPTable entries." << std::endl;
+                dpm->SetPPMode(kept);
                 return false;
             }
             log.Debug << Prefix("::") << "SetClocks() <== Modified Final Gavrel table ==>" << std::endl;
@@ -753,7 +849,15 @@ bool CTarsa2xClockCore::GetPLLStatus(std::uint32_t pllId, std::uint32_t* status)
 bool CTarsa2xClockCore::GetPLLRefClock(std::uint32_t pllId, std::uint32_t* frequency)
 {
     PllRecord* record = PllById(pllId);
-    return record != nullptr && frequency != nullptr && record->pll->GetRefClk(*frequency);
+    if (record == nullptr || frequency == nullptr)
+        return false;
+    const bool gfx = m_traits.gfxBracketAllPllReads && pllId == m_traits.gfxPllId;
+    if (gfx && !BeginGfx())
+        return false;
+    const bool ok = record->pll->GetRefClk(*frequency);
+    if (gfx)
+        EndGfx();
+    return ok;
 }
 
 bool CTarsa2xClockCore::GetPLLName(std::uint32_t pllId, char* buffer, std::uint32_t length)
@@ -767,15 +871,23 @@ bool CTarsa2xClockCore::GetPLLDFSCount(std::uint32_t pllId, std::uint32_t* count
     PllRecord* record = PllById(pllId);
     if (record == nullptr || count == nullptr)
         return false;
+    // Where the GFX PLL is reached only under the access, its count is answered only when the access opens.
+    const bool gfx = m_traits.gfxBracketAllPllReads && pllId == m_traits.gfxPllId;
+    if (gfx && !BeginGfx())
+        return false;
     for (const auto& block : m_traits.plls)
         if (block.pllId == pllId)
             *count = block.dividerCount;
+    if (gfx)
+        EndGfx();
     return true;
 }
 
 bool CTarsa2xClockCore::GetPLLClockIndex(std::uint32_t pllId, std::uint32_t divider, std::uint32_t* clockId,
                                          std::uint8_t* instance)
 {
+    if (m_traits.strictPllLookups && PllById(pllId) == nullptr)
+        return false; // a PLL the chip lacks, or one not built
     for (const auto& map : m_traits.pllDividers) {
         if (map.pllId == pllId && map.divider == divider) {
             if (clockId != nullptr)
@@ -791,9 +903,20 @@ bool CTarsa2xClockCore::GetPLLClockIndex(std::uint32_t pllId, std::uint32_t divi
 bool CTarsa2xClockCore::GetSCLKRefClock(std::uint32_t* frequency)
 {
     CClock11Control* divider = GetDivider(CLOCK_SCLK, 0);
-    if (divider != nullptr && frequency != nullptr)
-        divider->GetRefClk(*frequency);
-    return true;
+    if (m_traits.gfxBuild == hvx::tarsa2x::GfxBuild::Plain) {
+        if (divider != nullptr && frequency != nullptr)
+            divider->GetRefClk(*frequency);
+        return true;
+    }
+    // Tarsa23/24: the reading's own answer; under the GFX access where the chip needs it.
+    if (divider == nullptr || frequency == nullptr)
+        return false;
+    if (m_traits.gfxBracketAllPllReads && !BeginGfx())
+        return false;
+    const bool ok = divider->GetRefClk(*frequency);
+    if (m_traits.gfxBracketAllPllReads)
+        EndGfx();
+    return ok;
 }
 
 bool CTarsa2xClockCore::SetDPMMonitorControl(std::uint32_t, std::uint32_t)

@@ -138,6 +138,20 @@ public:
     bool SetDPMMonitorControl(std::uint32_t controlId, std::uint32_t value) override;
     bool GetDPMMonitorControl(std::uint32_t controlId, std::uint32_t* value) override;
 
+    // The PLL accessors under their Tarsa23/24 spellings.
+    bool GetPllName(std::uint32_t pllId, char* buffer, std::uint32_t length) { return GetPLLName(pllId, buffer, length); }
+    bool GetPllDfsCount(std::uint32_t pllId, std::uint32_t* count) { return GetPLLDFSCount(pllId, count); }
+    bool GetPllDfsClock(std::uint32_t pllId, std::uint32_t ordinal, std::uint32_t* clockId, std::uint8_t* instance)
+    {
+        return GetPLLClockIndex(pllId, ordinal, clockId, instance);
+    }
+    bool QueryPll(std::uint32_t pllId) { return QueryPLL(pllId) != 0; }
+    bool GetPllClk(std::uint32_t pllId, std::uint32_t* frequency) { return GetPLLClock(pllId, frequency); }
+    bool GetPllStatus(std::uint32_t pllId, std::uint32_t* status) { return GetPLLStatus(pllId, status); }
+    bool GetPllRefClk(std::uint32_t pllId, std::uint32_t* frequency) { return GetPLLRefClock(pllId, frequency); }
+    bool GetREFCLK(std::uint32_t* frequency) override { return GetSCLKRefClock(frequency); }
+    bool GetSCLKMeasured(std::uint32_t* frequency) { return GetGfxClockForObservation(frequency); }
+
     // Own operations.
     bool SetDPPCLK(std::uint32_t frequency, ClockOptions options);
     // 0 done, 1 failed, 2 DPM not running for the clock, 3 not a DPM clock.
@@ -182,6 +196,8 @@ protected:
     bool SetDentist(bool dpp, std::uint32_t frequency);
     // The GFX clock measurement in MHz over counter set A, B or C.
     bool MeasureGfx(std::uint32_t* mhz, const ClockReadFlags& options);
+    // The DFLL frequency in MHz from the firmware's PM data (the chips whose traits ask for it).
+    bool ReadDFLLFrequency(std::uint32_t* mhz, const ClockReadFlags& options);
     bool CounterStep(int set, std::uint32_t* mhz);
     bool IsGfxDpmRunning(int set);
     bool IsDpmEnabled(std::uint32_t dpmClock);

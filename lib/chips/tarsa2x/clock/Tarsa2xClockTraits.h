@@ -69,6 +69,13 @@ struct DataVersion {
     std::int32_t version;
 };
 
+// How a chip builds its GFX PLL and GFXCLK divider, whose construction reads a GFX-block register.
+enum class GfxBuild {
+    Plain,         // built without the GFX access
+    Bracketed,     // built inside a successful GFX access set-up; built plainly without one
+    BracketedOnly, // built only inside a successful GFX access set-up; else the GFX clock has no instance
+};
+
 struct Tarsa2xClockTraits {
     const char* className; // "CTarsa21ClockControl"
     bool (*chipPredicate)(const DeviceIdentity&);
@@ -89,8 +96,20 @@ struct Tarsa2xClockTraits {
     // The CLOCK data interface: versions wanted per chip (first that holds), and the variables' clocks.
     std::span<const DataVersion> dataVersions;
     std::span<const VariableClock> variableClocks;
+    GfxBuild gfxBuild = GfxBuild::Plain;
+    // The GFX PLL's divider count and reference clock, and the GFX reference clock, are read under the access.
+    bool gfxBracketAllPllReads = false;
+    // Counter measurements tried while the DFLL runs the GFX clock before the divider clock is read.
+    std::uint32_t dfllAttempts = 300;
+    // The DFLL frequencies come from the firmware's PM data on a secured part; the counters wait 100 ms
+    // after the GFX access is set up.
+    bool firmwareDfll = false;
+    // A divider lookup of a PLL that was not built answers false.
+    bool strictPllLookups = false;
 };
 
 extern const Tarsa2xClockTraits kTarsa21ClockTraits;
+extern const Tarsa2xClockTraits kTarsa23ClockTraits;
+extern const Tarsa2xClockTraits kTarsa24ClockTraits;
 
 } // namespace hvx::tarsa2x

@@ -359,9 +359,9 @@ std::uint32_t CTarsa21GavrelControl::GetCurrentDPMLevel(std::uint32_t component,
     std::uint32_t frequency = 0;
     bool ok = false;
     if (component == 4)
-        ok = clocks->GetClk(CClockControl::DOMAIN_LCLK, &frequency);
+        ok = clocks->GetClk(CClockControl::CLOCK_LCLK, &frequency);
     else if (component == 14)
-        ok = clocks->GetClk(CClockControl::DOMAIN_MP0CLK, &frequency);
+        ok = clocks->GetClk(CClockControl::CLOCK_MP0CLK, &frequency);
     if (!ok)
         return 0;
     const std::uint32_t c = frequency / 1000;
