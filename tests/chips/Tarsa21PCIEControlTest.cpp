@@ -8,6 +8,9 @@
 #include "device/Environment.h"
 #include "platform/sim/MachineBuilder.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace hvx::test {
@@ -185,6 +188,156 @@ TEST_F(Tarsa21PCIEControlTest, NoiseFloorAndFilterReachTheParser)
     EXPECT_EQ(pcie->PCIESetParameter(0, nullptr, nullptr), 1u);
     EXPECT_TRUE(pcie->GetDumpFiles());
     EXPECT_EQ(pcie->PCIESetControl(15, 1, 0), 0u);
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A PNG of RGB pixels, written with stored (uncompressed) deflate blocks so no library is needed.
+std::string pngOf(const std::vector<std::uint8_t>& rgb, std::uint32_t width, std::uint32_t height)
+{
+    auto crc = [](const std::string& bytes) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        const std::string body = std::string(type) + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc(body));
+    };
+    std::string raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(rgb.data()) + static_cast<std::size_t>(y) * width * 3, width * 3);
+    }
+    std::string z = "\x78\x01";
+    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z += char(at + n >= raw.size() ? 1 : 0);
+        z += char(n & 0xFF);
+        z += char(n >> 8);
+        z += char(~n & 0xFF);
+        z += char((~n >> 8) & 0xFF);
+        z.append(raw, at, n);
+        if (n == 0)
+            break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        b = (b + a) % 65521;
+    }
+    z += be32((b << 16) | a);
+    const std::string header = be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// One ESM25 lane record of 256 levels by 71 phases: two signal rails and an eye between them that opens
+// over the middle columns, both sample sets alike, tap1 0.
+std::vector<std::int32_t> esm25Record()
+{
+    const std::int32_t R = 256, C = 71;
+    std::vector<std::int32_t> n(static_cast<std::size_t>(R * C), 0);
+    for (std::int32_t c = 0; c < C; ++c) {
+        const double x = (c - 35.0) / 24.0;  // -1..1 across the opening
+        const double open = x * x < 1.0 ? 70.0 * (1.0 - x * x) : 0.0;
+        for (std::int32_t r = 0; r < R; ++r) {
+            const double d = std::abs(r - 128.0);
+            std::int32_t count = 0;
+            if (d > 100)
+                count = 0;
+            else if (d >= open)
+                count = 120 + static_cast<std::int32_t>(200 * (1.0 - (d - open) / 100.0));
+            n[static_cast<std::size_t>(r * C + c)] = count;
+        }
+    }
+    std::vector<std::int32_t> record{R, C, 1};
+    std::vector<std::int32_t> set(static_cast<std::size_t>(R * C), 0);
+    for (std::int32_t c = 0; c < C; ++c) {
+        std::int32_t sum = 0;
+        for (std::int32_t r = R - 1; r >= 0; --r) {
+            sum += n[static_cast<std::size_t>(r * C + c)];
+            set[static_cast<std::size_t>(r * C + c)] = sum;
+        }
+    }
+    record.insert(record.end(), set.begin(), set.end());
+    record.insert(record.end(), set.begin(), set.end());
+    const std::int32_t words[20] = {3, 12, 5, 2, 0, -1, 2, 0, 1, 87, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    record.insert(record.end(), std::begin(words), std::end(words));
+    return record;
+}
+
+TEST_F(Tarsa21PCIEControlTest, ParsedLaneEyeComesOutAsImageAndLabels)
+{
+    CTarsa21PCIEControl* pcie = demo();
+    ASSERT_NE(pcie, nullptr);
+    CToolLog::Instance().SetLevel(1);
+    const std::int32_t lane0[] = {1, 0};
+    ASSERT_EQ(pcie->PCIESetParameter(3, lane0, nullptr), 1u);
+    ASSERT_EQ(pcie->PCIEGetStatus(27, nullptr, 0), 1u);
+    const std::vector<std::int32_t> record = esm25Record();
+    EyeParseArgs args;
+    args.pbuffer1 = record.data();
+    args.pbuffer2 = record.data() + CTarsa21PCIEControl::E16_RECORD_WORDS1;
+    args.lane = 0;
+    args.minWidthUI = 0.5;
+    args.minHeight = 20;
+    char report[kEyeReportCapacity] = {};
+    args.reportText = report;
+    args.reportCapacity = sizeof report;
+    EyeMeasurement measured;
+    std::int32_t pass = -1;
+    args.result = &measured;
+    args.pass = &pass;
+    ASSERT_EQ(pcie->parse_phy_eye_image_from_buffer(args), 1u);
+    EXPECT_TRUE(pcie->GetEyeParser()->centerSearchMode());
+    EXPECT_EQ(measured.width_raw, 70u);
+    EXPECT_EQ(measured.height_raw, 255u);
+    EXPECT_EQ(pass, 1) << report;
+
+    std::vector<EyePixel> pixels(kEyeImageMaxPixels);
+    std::uint32_t size[10] = {};
+    char top[kEyeLabelCapacity] = {}, bottom[kEyeLabelCapacity] = {};
+    EyeImageOut out;
+    out.pixels = pixels.data();
+    out.pixelCapacity = pixels.size();
+    out.pSizeBuf = size;
+    out.pImageLabelTop = top;
+    out.topCapacity = sizeof top;
+    out.pImageLabelBottom = bottom;
+    out.bottomCapacity = sizeof bottom;
+    ASSERT_EQ(pcie->GetEyeImage(out), 1u);
+    EXPECT_EQ(size[0], 255u);
+    EXPECT_EQ(size[1], 70u);
+    EXPECT_STREQ(top, "att=3 vga=12 boost=5 pole=2\ntap[1:5]=(0, -1, 2, 0, 1) fom=87\n");
+    EXPECT_EQ(std::string(bottom), "eh=" + std::to_string(measured.max_height) + "LSB ew=" +
+                                       [&] {
+                                           char t[16];
+                                           std::snprintf(t, sizeof t, "%.2f", measured.max_width / 35.0f);
+                                           return std::string(t);
+                                       }() + "UI");
+
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(size[0]) * size[1]; ++i)
+        rgb.insert(rgb.end(), {pixels[i].red, pixels[i].green, pixels[i].blue});
+    TempDir dir;
+    const std::string png = pngOf(rgb, size[1], size[0]);
+    writeFile(dir.file("lane0.png"), png);
+    EXPECT_EQ(readFile(dir.file("lane0.png")).substr(1, 3), "PNG");
+    // HALVEX_EYE_PNG names a file the image is also written to, for a person to look at.
+    if (const char* keep = std::getenv("HALVEX_EYE_PNG"))
+        writeFile(keep, png);
+    std::printf("eye: %s | %s | %s\n", top, bottom, report);
 }
 
 } // namespace

@@ -695,6 +695,50 @@ std::uint32_t CTarsa21PCIEControl::PCIESetParameter(std::uint32_t id, const std:
     return result ? 1 : 0;
 }
 
+std::uint32_t CTarsa21PCIEControl::parse_phy_eye_image_from_buffer(const EyeParseArgs& args)
+{
+    const std::uint32_t lane = static_cast<std::uint32_t>(args.lane);
+    const char* type = args.lane == -1 ? "" : Row(lane).phy_type;
+    if (!m_pEyeParser) {
+        err() << "CTarsa21PCIEControl::parse_phy_eye_image_from_buffer  failed for " << args.lane << "   lane type: "
+              << type << std::endl;
+        return 0;
+    }
+    m_pEyeParser->SetCenterSearchMode(true);
+    EyeParseArgs a = args;
+    const bool c10 = args.lane != -1 && IsC10Lane(lane);
+    if (a.words1 == 0)
+        a.words1 = c10 ? C10_RECORD_WORDS1 : E16_RECORD_WORDS1;
+    if (a.words2 == 0)
+        a.words2 = c10 ? C10_RECORD_WORDS2 : E16_RECORD_WORDS2;
+    if (args.lane == -1)
+        return static_cast<std::uint32_t>(m_pEyeParser->E25_parse_phy_eye_image_from_buffer(a));
+    if (lane >= m_rowCount) {
+        err() << "CTarsa21PCIEControl::parse_phy_eye_image_from_buffer  failed for " << args.lane
+              << "   lane type: none" << std::endl;
+        return 0;
+    }
+    dbg() << "CTarsa21PCIEControl::parse_phy_eye_image_from_buffer lane   " << args.lane << "   lane type: " << type
+          << std::endl;
+    if (c10) {
+        dbg() << "CTarsa21PCIEControl::parse_phy_eye_image_from_buffer  C10 lane   " << args.lane << "   lane type: "
+              << type << std::endl;
+        return static_cast<std::uint32_t>(m_pEyeParser->C10_parse_phy_eye_image_from_buffer(a));
+    }
+    dbg() << "CTarsa21PCIEControl::parse_phy_eye_image_from_buffer  ESM25   " << args.lane << "   lane type: " << type
+          << std::endl;
+    return static_cast<std::uint32_t>(m_pEyeParser->E25_parse_phy_eye_image_from_buffer(a));
+}
+
+std::uint32_t CTarsa21PCIEControl::GetEyeImage(const EyeImageOut& out)
+{
+    if (!m_pEyeParser)
+        return 0;
+    if (m_lanes_num_size > 0 && IsC10Lane(m_lanes_num[0]))
+        return static_cast<std::uint32_t>(m_pEyeParser->GetEyeImage(out));
+    return static_cast<std::uint32_t>(m_pEyeParser->E25_GetEyeImage(out));
+}
+
 void RegisterTarsa21PCIEControl()
 {
     // A maker set before (a test's stand-in) is kept.

@@ -44,6 +44,16 @@ public:
     std::uint32_t PCIEGetStatus(std::uint32_t id, std::uint32_t* out, std::uint32_t lane) override;
     std::uint32_t PCIESetControl(std::uint32_t id, std::uint32_t value, std::uint32_t extra) override;
     std::uint32_t PCIESetParameter(std::uint32_t id, const std::int32_t* words, const char* text) override;
+    // The C10 parse for a "C10" lane, the E25 parse for any other and for lane -1. Buffer lengths of 0
+    // take the sizes of the lane's collection record.
+    std::uint32_t parse_phy_eye_image_from_buffer(const EyeParseArgs& args) override;
+    // The parser's C10-choosing operation when the first selected lane is "C10", else the E25 layout.
+    std::uint32_t GetEyeImage(const EyeImageOut& out) override;
+    // Word counts of the two buffers of one lane's collection record.
+    static constexpr std::size_t E16_RECORD_WORDS1 = 3 + 256 * 71;
+    static constexpr std::size_t E16_RECORD_WORDS2 = 256 * 71 + 20;
+    static constexpr std::size_t C10_RECORD_WORDS1 = 3 + 2 * 256 * 84;
+    static constexpr std::size_t C10_RECORD_WORDS2 = 2 * 256 * 84 + 20;
     // GPU SMN register at byte address index * 4.
     std::uint32_t ReadReg32(std::uint32_t index) override;
     void WriteReg32(std::uint32_t index, std::uint32_t value) override;
