@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The SMN words of a device, by word index (byte address / 4).
@@ -85,6 +87,30 @@ public:
     // phase step; returns the new phase index.
     std::int32_t ColumnStep(Kind kind, const Lane& lane, std::int32_t& position, std::int32_t current,
                             std::int32_t stride, bool right);
+
+    // The E16/ESM25 lane eye collection: one record per selected lane of kE16RecordWords words (rows 256,
+    // columns 71, scan mode, the DFE0 and DFE1 sets of ratio x 30000 row by row, 20 parameter words).
+    static constexpr std::int32_t kEyeRows = 256;
+    static constexpr std::int32_t kEyeColumns = 71;
+    static constexpr std::size_t kE16SetWords = static_cast<std::size_t>(kEyeRows) * kEyeColumns;
+    static constexpr std::size_t kE16RecordWords = 3 + 2 * kE16SetWords + 20;
+    struct CollectLane {
+        Lane lane;
+        bool valid = false;
+        std::string name;  // "LAST" ends the list
+    };
+    struct CollectOptions {
+        bool dumpFiles = false;
+        std::string filePrefix, fileSuffix;
+        // Fills a valid lane's 20 parameter words (the receiver equalisation read-out); with a file name
+        // and no record it writes the lane's side file instead.
+        std::function<void(const Lane&, const std::string& file, std::int32_t* words)> rxeqRead;
+    };
+    // Returns 1 when a lane before the list end was valid and recorded, else 0. `lanes` is cut at a
+    // "LAST" name; records beyond `bufferWords` are not written (Error line). A lane whose measurement
+    // times out ends with scan mode 0 and one Error line naming it.
+    int E16Collect(std::vector<CollectLane>& lanes, std::int32_t* buffer, std::size_t bufferWords,
+                   const CollectOptions& options);
 
     // Search settings; -1 (or -1.0) is unset.
     std::int32_t m_levelCoarseSteps = -1;

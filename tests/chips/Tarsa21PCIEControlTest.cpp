@@ -4,6 +4,7 @@
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21PCIEControl.h"
+#include "controls/PhyEyeScan.h"
 #include "chips/tarsa2x/phy/Tarsa21C10PHYControl.h"
 #include "device/Environment.h"
 #include "platform/sim/MachineBuilder.h"
@@ -338,6 +339,69 @@ TEST_F(Tarsa21PCIEControlTest, ParsedLaneEyeComesOutAsImageAndLabels)
     if (const char* keep = std::getenv("HALVEX_EYE_PNG"))
         writeFile(keep, png);
     std::printf("eye: %s | %s | %s\n", top, bottom, report);
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The whole flow on the demo's lane 0: select, start (status 27), collect (status 28), parse, image.
+TEST_F(Tarsa21PCIEControlTest, DemoLaneZeroEyeFlow)
+{
+    CTarsa21PCIEControl* pcie = demo();
+    ASSERT_NE(pcie, nullptr);
+    CToolLog::Instance().SetLevel(1);
+    const std::int32_t lane0[] = {1, 0};
+    ASSERT_EQ(pcie->PCIESetParameter(3, lane0, nullptr), 1u);
+    ASSERT_EQ(pcie->PCIEGetStatus(27, nullptr, 0), 1u);
+    EXPECT_EQ(pcie->GetLinkWidthBefore(), 16u);
+    std::vector<std::int32_t> record(CPhyEyeScan::kE16RecordWords, 0);
+    ASSERT_EQ(pcie->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(record.data()), 1), 1u);
+    EXPECT_EQ(pcie->GetLinkSpeedAfter(), 4u);
+    EXPECT_EQ(record[0], 256);
+    EXPECT_EQ(record[1], 71);
+    EXPECT_EQ(record[2], 1);
+
+    EyeParseArgs args;
+    args.pbuffer1 = record.data();
+    args.pbuffer2 = record.data() + CTarsa21PCIEControl::E16_RECORD_WORDS1;
+    args.lane = 0;
+    char report[kEyeReportCapacity] = {};
+    args.reportText = report;
+    args.reportCapacity = sizeof report;
+    EyeMeasurement measured;
+    args.result = &measured;
+    ASSERT_EQ(pcie->parse_phy_eye_image_from_buffer(args), 1u);
+    // The model's eye: 120 codes between the levels at the centre, open over about 40 phase steps.
+    EXPECT_GT(measured.max_height, 60u) << report;
+    EXPECT_LT(measured.max_height, 140u) << report;
+    EXPECT_GT(measured.max_width, 20u) << report;
+    EXPECT_LT(measured.max_width, 45u) << report;
+
+    std::vector<EyePixel> pixels(kEyeImageMaxPixels);
+    std::uint32_t size[10] = {};
+    char top[kEyeLabelCapacity] = {}, bottom[kEyeLabelCapacity] = {};
+    EyeImageOut out;
+    out.pixels = pixels.data();
+    out.pixelCapacity = pixels.size();
+    out.pSizeBuf = size;
+    out.pImageLabelTop = top;
+    out.topCapacity = sizeof top;
+    out.pImageLabelBottom = bottom;
+    out.bottomCapacity = sizeof bottom;
+    ASSERT_EQ(pcie->GetEyeImage(out), 1u);
+    std::vector<std::uint8_t> rgb;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(size[0]) * size[1]; ++i)
+        rgb.insert(rgb.end(), {pixels[i].red, pixels[i].green, pixels[i].blue});
+    TempDir dir;
+    const std::string png = pngOf(rgb, size[1], size[0]);
+    writeFile(dir.file("demo_lane0.png"), png);
+    EXPECT_EQ(readFile(dir.file("demo_lane0.png")).size(), png.size());
+    if (const char* keep = std::getenv("HALVEX_EYE_PNG"))
+        writeFile(keep, png);
+    std::printf("demo eye: %ux%u | %s | %s | %s\n", size[1], size[0], top, bottom, report);
 }
 
 } // namespace

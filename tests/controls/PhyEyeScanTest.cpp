@@ -57,7 +57,7 @@ protected:
         hvx::platform::Platform::install(nullptr);
         ControlLogTest::TearDown();
     }
-    std::uint32_t phaseCode() { return m_scan->LaneRead(CPhyEyeScan::Kind::E16, m_lane, 0x1095) & 0xFF; }
+    std::uint32_t phaseCode() { return m_scan->LaneRead(CPhyEyeScan::Kind::E16, m_lane, 0x10C4) & 0xFF; }
 
     MachineBuilder m_builder;
     std::shared_ptr<hvx::platform::sim::Machine> m_machine;
@@ -114,9 +114,9 @@ TEST_F(PhyEyeScanTest, PhaseStepCountsDirectionsAndWraps)
         m_scan->m_stepStartIndex = c.start;
         m_scan->m_stepCount = c.count;
         m_scan->m_stepDirection = c.direction;
-        m_scan->LaneWrite(CPhyEyeScan::Kind::E16, m_lane, 0x1095, 0xAB00);
+        m_scan->LaneWrite(CPhyEyeScan::Kind::E16, m_lane, 0x10C4, 0xAB00);
         EXPECT_EQ(m_scan->PhaseStep(CPhyEyeScan::Kind::E16, m_lane, codes, 80), c.expected) << c.count;
-        const std::uint32_t written = m_scan->LaneRead(CPhyEyeScan::Kind::E16, m_lane, 0x1095);
+        const std::uint32_t written = m_scan->LaneRead(CPhyEyeScan::Kind::E16, m_lane, 0x10C4);
         EXPECT_EQ(written >> 8, 0xABu);  // the upper byte is kept
         if (c.count != -1) {
             EXPECT_EQ(static_cast<std::int32_t>(written & 0xFF), codes[c.expected]);
@@ -136,7 +136,7 @@ TEST_F(PhyEyeScanTest, LevelSearchConvergesAndSaturates)
     spec.heightCodes = 300;  // the upper signal level lies above the highest code
     build(spec);
     // At the eye's centre phase half the samples lie above the middle level.
-    m_scan->LaneWrite(CPhyEyeScan::Kind::E16, m_lane, 0x1095, CPhyEyeScan::Tables().codes[36]);
+    m_scan->LaneWrite(CPhyEyeScan::Kind::E16, m_lane, 0x10C4, CPhyEyeScan::Tables().codes[36]);
     const std::int32_t level = m_scan->LevelSearch(CPhyEyeScan::Kind::E16, m_lane);
     EXPECT_NEAR(level, 128, 2);
     EXPECT_EQ(m_model->measurements(), 11u);

@@ -17,8 +17,10 @@
 #include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -419,6 +421,28 @@ bool CTarsa21PCIEControl::GetRXEyeStart()
     return FindLastLaneName();
 }
 
+bool CTarsa21PCIEControl::GetRXEyeCollect(std::int32_t* buffer, std::size_t records)
+{
+    if (buffer == nullptr)
+        return false;
+    std::vector<CPhyEyeScan::CollectLane> lanes;
+    for (std::int32_t i = 0; i < m_nameCount && i < static_cast<std::int32_t>(LANE_SLOTS); ++i) {
+        CPhyEyeScan::CollectLane lane;
+        lane.lane = {m_baseaddrs[i], m_lanes[i]};
+        lane.valid = m_laneValid[i];
+        lane.name = m_laneNames[i].data();
+        lanes.push_back(lane);
+    }
+    CPhyEyeScan::CollectOptions options;
+    options.dumpFiles = m_bDumpFiles;
+    options.filePrefix = m_filePrefix;
+    options.fileSuffix = m_fileSuffix;
+    const int result = m_eyeScan.E16Collect(lanes, buffer, records * CPhyEyeScan::kE16RecordWords, options);
+    if (static_cast<std::int32_t>(lanes.size()) < m_nameCount)
+        m_nameCount = static_cast<std::int32_t>(lanes.size());
+    return result != 0;
+}
+
 bool CTarsa21PCIEControl::LoadQoltNPTa()
 {
     if (m_bSecureAsic && m_pTaControl != nullptr) {
@@ -559,7 +583,14 @@ std::uint32_t CTarsa21PCIEControl::PCIEGetStatus(std::uint32_t id, std::uint32_t
                   << m_lanes_num[0] << std::endl;
             return m_pC10PhyControl->PCIEGetStatus(28, out, lane);
         }
-        return CGraphicsPCIEControl::PCIEGetStatus(id, out, lane);
+        {
+            // The lane word gives the number of records the buffer holds; none given: one per selected lane.
+            const std::size_t records = lane == 0xFFFFFFFF ? static_cast<std::size_t>(std::max(m_nameCount, 0)) : lane;
+            const bool r = GetRXEyeCollect(reinterpret_cast<std::int32_t*>(out), records);
+            PCIEGetStatus(5, &m_linkWidthAfter, 0xFFFFFFFF);
+            PCIEGetStatus(6, &m_linkSpeedAfter, 0xFFFFFFFF);
+            return r ? 1 : 0;
+        }
     case 30:
         put(m_rowCount);
         return 1;

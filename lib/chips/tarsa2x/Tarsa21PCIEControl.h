@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/PCIEControl.h"
+#include "controls/PhyEyeScan.h"
 #include "controls/phyeye/PhyEyeParser.h"
 
 class CTarsa21GraphicsDevice;
@@ -75,6 +76,11 @@ public:
     bool PrintVirtualLanes();
     bool FindLastLaneName();
     bool GetRXEyeStart();
+    // The E16 collection of the selected ESM25 lanes into a buffer of `records` lane records.
+    bool GetRXEyeCollect(std::int32_t* buffer, std::size_t records);
+    CPhyEyeScan& GetEyeScan() { return m_eyeScan; }
+    std::uint32_t GetLinkWidthBefore() const { return m_linkWidthBefore; }
+    std::uint32_t GetLinkSpeedAfter() const { return m_linkSpeedAfter; }
     bool LoadQoltNPTa();
 
     // The status texts (ids 18, 25, 26) into a buffer of `capacity` bytes.
@@ -129,6 +135,14 @@ private:
     CTarsa21GraphicsDevice* m_pTarsa21Device = nullptr;
     bool m_bTarsa23 = false;
     bool m_bQoltLaneSelected = false;
+    struct SmnPort : IPhySmnPort {
+        explicit SmnPort(CTarsa21PCIEControl& control) : m_control(control) {}
+        std::uint32_t SmnReadDword(std::uint32_t index) override { return m_control.ReadReg32(index); }
+        void SmnWriteDword(std::uint32_t index, std::uint32_t value) override { m_control.WriteReg32(index, value); }
+        CTarsa21PCIEControl& m_control;
+    };
+    SmnPort m_smnPort{*this};
+    CPhyEyeScan m_eyeScan{m_smnPort};
 };
 
 // Sets the Tarsa2x device's PCIe-control maker to build this control (at start-up) unless one is set.

@@ -16,7 +16,7 @@ namespace hvx::platform::sim {
 struct PhyLaneSpec {
     std::uint32_t base = 0;         // PHY register base in the space
     std::uint32_t lane = 0;         // lane within the PHY
-    std::uint32_t phaseCodeReg = 0x1095;  // lane-relative register whose low byte is the phase code
+    std::uint32_t phaseCodeReg = 0x10C4;  // lane-relative register whose low byte is the phase code
     std::uint32_t samples = 20000;  // samples per measurement (at most 0x7FFF)
     std::uint64_t doneNs = 50000;   // time from start to the done bit
     std::int32_t centrePhase = 36;  // phase index (0..79) where the eye is widest
