@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -200,6 +201,89 @@ TEST_F(PhyEyeScanTest, C20CounterSetUpValues)
     EXPECT_EQ(reg(0x4400), 0xFF88u);
     EXPECT_EQ(reg(0x4404), 0x8000u);
     EXPECT_EQ(reg(0x4414), 0xFFF8u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhyEyeScanTest, E16CollectionRecordsCutsAndSideFiles)
+{
+    PhyLaneSpec spec;
+    spec.centrePhase = 76;  // where the alignment leaves this model's lane
+    spec.doneNs = 10000;
+    build(spec);
+    CToolLog::Instance().SetLevel(1);
+    std::vector<std::int32_t> buffer(3 * CPhyEyeScan::kE16RecordWords, -7);
+    std::vector<CPhyEyeScan::CollectLane> none;
+    EXPECT_EQ(m_scan->E16Collect(none, buffer.data(), buffer.size(), {}), 0);
+    EXPECT_EQ(buffer[0], -7);
+
+    TempDir dir;
+    CPhyEyeScan::CollectOptions options;
+    options.dumpFiles = true;
+    options.filePrefix = dir.path() + "/run_";
+    options.fileSuffix = "_a";
+    int rxeqCalls = 0;
+    options.rxeqRead = [&](const CPhyEyeScan::Lane&, const std::string& file, std::int32_t* words) {
+        ++rxeqCalls;
+        if (words)
+            words[0] = 42;
+        else
+            EXPECT_EQ(file, dir.path() + "/run_LN1_a");
+    };
+    // Lane 0 valid, lane 1 not valid, then "LAST" and a lane behind it that is never looked at.
+    std::vector<CPhyEyeScan::CollectLane> lanes = {
+        {m_lane, true, "LN1"}, {m_lane, false, "LN1B"}, {m_lane, true, "LAST"}, {m_lane, true, "BEHIND"}};
+    ASSERT_EQ(m_scan->E16Collect(lanes, buffer.data(), buffer.size(), options), 1);
+    EXPECT_EQ(lanes.size(), 2u);
+    const std::int32_t* rec0 = buffer.data();
+    const std::int32_t* rec1 = rec0 + CPhyEyeScan::kE16RecordWords;
+    EXPECT_EQ((std::vector<std::int32_t>{rec0[0], rec0[1], rec0[2]}), (std::vector<std::int32_t>{256, 71, 1}));
+    EXPECT_EQ((std::vector<std::int32_t>{rec1[0], rec1[1], rec1[2]}), (std::vector<std::int32_t>{256, 71, 0}));
+    EXPECT_EQ(rec1[3], -7);  // nothing but the header for a lane that is not valid
+    EXPECT_EQ(rec0[3 + 2 * CPhyEyeScan::kE16SetWords], 42);
+    EXPECT_EQ(rxeqCalls, 2);
+    EXPECT_EQ(buffer[2 * CPhyEyeScan::kE16RecordWords], -7);  // no header behind "LAST"
+    // The sets accumulate downwards: high at level 0, falling to 0 above the upper signal level.
+    const std::int32_t* dfe0 = rec0 + 3;
+    EXPECT_EQ(dfe0[35], 2 * 30000);
+    EXPECT_EQ(dfe0[255 * 71 + 35], 0);
+    // The eye opens in the middle column: the middle level shows no samples between neighbouring rows.
+    EXPECT_EQ(dfe0[120 * 71 + 35], dfe0[136 * 71 + 35]);
+    EXPECT_GT(dfe0[120 * 71 + 0], dfe0[136 * 71 + 0]);  // at the edge the levels cross
+    const std::string side = readFile(dir.file("run_LN1_a.DFE0"));
+    EXPECT_EQ(std::count(side.begin(), side.end(), '\n'), 18176);
+    EXPECT_EQ(side.substr(0, side.find('\n')), "0xea60");
+
+    // Side files that cannot be opened leave one Error line each; the records are unchanged.
+    options.filePrefix = dir.path() + "/missing/dir/";
+    m_model->doneNeverSet();
+    std::vector<CPhyEyeScan::CollectLane> dead = {{m_lane, true, "LN1"}};
+    EXPECT_EQ(m_scan->E16Collect(dead, buffer.data(), buffer.size(), options), 0);
+    EXPECT_EQ(buffer[2], 0);
+    EXPECT_TRUE(logHas("CPhyEyeScan::E16Collect - lane LN1: eye-scan measurement timed out, lane not recorded"));
+}
+
+TEST_F(PhyEyeScanTest, E16CollectionSideFileErrors)
+{
+    PhyLaneSpec spec;
+    spec.doneNs = 10000;
+    build(spec);
+    CToolLog::Instance().SetLevel(1);
+    std::vector<std::int32_t> buffer(CPhyEyeScan::kE16RecordWords, 0);
+    CPhyEyeScan::CollectOptions options;
+    options.dumpFiles = true;
+    options.filePrefix = "/nonexistent-halvex-dir/";
+    std::vector<CPhyEyeScan::CollectLane> lanes = {{m_lane, true, "LN1"}};
+    ASSERT_EQ(m_scan->E16Collect(lanes, buffer.data(), buffer.size(), options), 1);
+    EXPECT_TRUE(logHas("CPhyEyeScan::E16Collect - cannot open \"/nonexistent-halvex-dir/LN1.DFE0\": No such file"));
+    EXPECT_TRUE(logHas("\"/nonexistent-halvex-dir/LN1.DFE1\""));
+    // A buffer too small for the lanes records only those that fit.
+    std::vector<CPhyEyeScan::CollectLane> two = {{m_lane, false, "A"}, {m_lane, false, "B"}};
+    EXPECT_EQ(m_scan->E16Collect(two, buffer.data(), buffer.size(), {}), 0);
+    EXPECT_EQ(two.size(), 1u);
+    EXPECT_TRUE(logHas("CPhyEyeScan::E16Collect - the buffer holds 1 of 2 lane records"));
 }
 
 } // namespace
