@@ -9,6 +9,12 @@
 #include "device/Environment.h"
 #include "platform/sim/MachineBuilder.h"
 
+#include "platform/sim/Machine.h"
+#include "platform/sim/PciModel.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -402,6 +408,87 @@ TEST_F(Tarsa21PCIEControlTest, DemoLaneZeroEyeFlow)
     if (const char* keep = std::getenv("HALVEX_EYE_PNG"))
         writeFile(keep, png);
     std::printf("demo eye: %ux%u | %s | %s | %s\n", size[1], size[0], top, bottom, report);
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+std::string runProgram(const std::vector<std::string>& argv)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST_F(Tarsa21PCIEControlTest, AspmOnBothEndsAsLspciDecodesIt)
+{
+    CTarsa21PCIEControl* pcie = demo();
+    ASSERT_NE(pcie, nullptr);
+    const std::uint32_t linkState = CTarsa21PCIEControl::REG_LINK_STATE / 4;
+    pcie->WriteReg32(linkState, 0);
+    // The switch EP has no power-management capability: bit 5 says a function could not be read.
+    EXPECT_EQ(pcie->GetASPMStatus() & 0x20u, 0x20u);
+    ASSERT_EQ(pcie->PCIESetControl(6, 0x1C, 0), 1u);
+    EXPECT_EQ((pcie->ReadReg32(linkState) >> 12) & 0xF, 7u);  // L1 field turned on at the GPU
+    EXPECT_EQ((pcie->ReadReg32(linkState) >> 8) & 0xF, 0u);
+    const std::uint32_t status = [&] {
+        std::uint32_t v = 0;
+        EXPECT_EQ(pcie->PCIEGetStatus(7, &v, 0), 1u);
+        return v;
+    }();
+    // The root port has no L1 PM substates capability: the substates are not reported as on at both ends.
+    EXPECT_EQ(status & 0x1Fu, 0x04u);
+
+    if (::access("/usr/bin/lspci", X_OK) != 0)
+        GTEST_SKIP() << "lspci is not installed";
+    TempDir dir;
+    for (auto [bus, device, function] : {std::tuple{0u, 1u, 1u}, std::tuple{1u, 0u, 0u}}) {
+        const std::string path = dir.file("dump");
+        char header[32];
+        std::snprintf(header, sizeof header, "%02x:%02x.%u Device", bus, device, function);
+        writeFile(path, hvx::platform::sim::formatConfigDump(
+                            m_machine->pciFunction(0, bus, device, function)->image(), 4096, header));
+        const std::string out = runProgram({"/usr/bin/lspci", "-F", path, "-vvv"});
+        EXPECT_NE(out.find("LnkCtl:\tASPM L1 Enabled"), std::string::npos) << out;
+        if (bus == 1) {
+            EXPECT_NE(out.find("ASPM_L1.2+ ASPM_L1.1+"), std::string::npos) << out;
+        }
+    }
+    // Switching everything off clears the enables on both ends but keeps the GPU register field.
+    ASSERT_EQ(pcie->SetASPMStatus(0), true);
+    EXPECT_EQ(pcie->GetASPMStatus() & 0x1Fu, 0u);
+    EXPECT_EQ((pcie->ReadReg32(linkState) >> 12) & 0xF, 7u);
+    const std::string path = dir.file("dump");
+    writeFile(path, hvx::platform::sim::formatConfigDump(m_machine->pciFunction(0, 1, 0, 0)->image(), 4096,
+                                                         "01:00.0 Device"));
+    const std::string out = runProgram({"/usr/bin/lspci", "-F", path, "-vvv"});
+    EXPECT_NE(out.find("LnkCtl:\tASPM Disabled"), std::string::npos) << out;
+    EXPECT_NE(out.find("ASPM_L1.2- ASPM_L1.1-"), std::string::npos) << out;
 }
 
 } // namespace

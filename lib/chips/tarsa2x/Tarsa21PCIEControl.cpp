@@ -14,11 +14,13 @@
 #include "device/Environment.h"
 #include "device/Tool.h"
 #include "pci/PCICaps.h"
+#include "pci/PCIEECaps.h"
 #include "pci/PCIDevice.h"
 #include "pci/PCIDeviceManager.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <vector>
 
@@ -370,6 +372,148 @@ std::uint32_t CTarsa21PCIEControl::GetScaleField(std::uint32_t field)
     return code == 2 ? 4 : code == 1 ? 2 : 1;
 }
 
+namespace {
+
+// The switch EP followed by the further functions of its device.
+std::vector<vestrel::CPCIDevice*> deviceList(vestrel::CPCIDevice* ep)
+{
+    std::vector<vestrel::CPCIDevice*> list;
+    for (vestrel::CPCIDevice* f = ep; f != nullptr && list.size() < 8; f = f->m_pNextFunction)
+        list.push_back(f);
+    return list;
+}
+
+} // namespace
+
+std::uint32_t CTarsa21PCIEControl::GetASPMStatus()
+{
+    dbg() << "CTarsa21PCIEControl::GetASPMStatus() " << std::endl;
+    dbg() << "GetASPMStatus" << 948 << std::endl;
+    vestrel::CPCIDevice* ep = GetSwitchEP();
+    dbg() << "GetASPMStatus" << 950 << std::endl;
+    dbg() << "CTarsa21PCIEControl::GetASPMStatus() - pDev = " << static_cast<const void*>(ep) << std::endl;
+    if (ep == nullptr)
+        return 0x20;
+    vestrel::CPCIDevice* rc = parentOf(ep);
+    dbg() << "CTarsa21PCIEControl::GetASPMStatus() - pBR = " << static_cast<const void*>(rc) << std::endl;
+    if (rc == nullptr) {
+        err() << "CTarsa21PCIEControl::SetASPMStatus() - cannot find the downstream port of bridge in internal device list"
+              << std::endl;
+        return 0;
+    }
+    const std::vector<vestrel::CPCIDevice*> list = deviceList(ep);
+    dbg() << "CPCIEControlPelm20::GetASPMStatus() - vpEP size = " << list.size() << std::endl;
+    vestrel::CPCIECaps rcCaps(rc);
+    std::uint32_t mask = !rcCaps.m_bFound ? 0x20 : (rcCaps.IsASPML0sEnabled() ? 1 : 0);
+    auto gpuEnd = [&](unsigned shift, bool l1) {
+        bool on = ((ReadReg32(REG_LINK_STATE / 4) >> shift) & 0xF) != 0;
+        for (vestrel::CPCIDevice* f : list) {
+            vestrel::CPCIPMCaps pm(f);
+            vestrel::CPCIECaps caps(f);
+            if (!pm.m_bFound || pm.GetPowerState() != 0 || !caps.m_bFound) {
+                mask |= 0x20;
+                continue;
+            }
+            if (!(l1 ? caps.IsASPML1Enabled() : caps.IsASPML0sEnabled()))
+                on = false;
+        }
+        return on;
+    };
+    if (gpuEnd(8, false))
+        mask |= 2;
+    const bool l1 = gpuEnd(12, true);
+    if (!rcCaps.m_bFound) {
+        mask |= 0x20;
+        if (l1)
+            mask |= 4;
+    } else if (l1 && rcCaps.IsASPML1Enabled()) {
+        mask |= 4;
+    }
+    vestrel::CPCIEEL1PMCaps rcSub(rc), epSub(ep);
+    if (rcSub.m_bFound && epSub.m_bFound) {
+        if (rcSub.IsASPML11Enabled() && epSub.IsASPML11Enabled())
+            mask |= 8;
+        if (rcSub.IsASPML12Enabled() && epSub.IsASPML12Enabled())
+            mask |= 0x10;
+    }
+    return mask;
+}
+
+bool CTarsa21PCIEControl::SetASPMStatus(std::uint32_t value)
+{
+    dbg() << "CTarsa21PCIEControl::SetASPMStatus() - val = 0x" << std::hex << value << std::dec << std::endl;
+    dbg() << "SetASPMStatus" << 1133 << std::endl;
+    vestrel::CPCIDevice* ep = GetSwitchEP();
+    dbg() << "SetASPMStatus" << 1135 << std::endl;
+    dbg() << "CTarsa21PCIEControl::SetASPMStatus() - pDev = " << static_cast<const void*>(ep) << std::endl;
+    if (ep == nullptr) {
+        err() << "CTarsa21PCIEControl::SetASPMStatus() - cannot find the target device in internal device list"
+              << std::endl;
+        return false;
+    }
+    vestrel::CPCIDevice* rc = parentOf(ep);
+    dbg() << "CTarsa21PCIEControl::SetASPMStatus() - pBR = " << static_cast<const void*>(rc) << std::endl;
+    if (rc == nullptr) {
+        err() << "CTarsa21PCIEControl::SetASPMStatus() - cannot find the downstream port of bridge in internal device list"
+              << std::endl;
+        return false;
+    }
+    const std::vector<vestrel::CPCIDevice*> list = deviceList(ep);
+    dbg() << "CTarsa21PCIEControl::SetASPMStatus() - vpEP size = " << list.size() << std::endl;
+    bool result = true;
+    auto step = [&](auto&& body) {
+        try {
+            body();
+        } catch (const std::exception&) {
+            result = false;
+        }
+    };
+    step([&] {
+        vestrel::CPCIECaps caps(rc);
+        if (caps.m_bFound && caps.IsASPML0sSupported())
+            caps.SetASPML0sEnable(value & 1);
+    });
+    auto raiseField = [&](unsigned shift) {
+        std::uint32_t v = ReadReg32(REG_LINK_STATE / 4);
+        if (((v >> shift) & 0xF) == 0)
+            v |= 7u << shift;
+        WriteReg32(REG_LINK_STATE / 4, v);
+    };
+    step([&] {
+        if (value & 2)
+            raiseField(8);
+        for (vestrel::CPCIDevice* f : list) {
+            vestrel::CPCIECaps caps(f);
+            if (caps.m_bFound && caps.IsASPML0sSupported())
+                caps.SetASPML0sEnable((value & 2) != 0);
+        }
+    });
+    step([&] {
+        if (value & 4)
+            raiseField(12);
+        std::vector<vestrel::CPCIDevice*> ends{rc};
+        ends.insert(ends.end(), list.begin(), list.end());
+        for (vestrel::CPCIDevice* f : ends) {
+            vestrel::CPCIECaps caps(f);
+            if (caps.m_bFound && caps.IsASPML1Supported())
+                caps.SetASPML1Enable((value & 4) != 0);
+        }
+    });
+    for (vestrel::CPCIDevice* f : {rc, ep}) {
+        try {
+            vestrel::CPCIEEL1PMCaps sub(f);
+            if (!sub.m_bFound)
+                continue;
+            if (sub.IsASPML11Supported())
+                sub.SetASPML11Enable((value & 8) != 0);
+            if (sub.IsASPML12Supported())
+                sub.SetASPML12Enable((value & 0x10) != 0);
+        } catch (const std::exception&) {
+        }
+    }
+    return result;
+}
+
 bool CTarsa21PCIEControl::IsC10Lane(std::uint32_t lane) const
 {
     return lane < m_rowCount && std::strcmp(virtlinkdef[lane].phy_type, "C10") == 0;
@@ -525,6 +669,9 @@ std::uint32_t CTarsa21PCIEControl::PCIEGetStatus(std::uint32_t id, std::uint32_t
     case 6:
         put(GetLinkSpeed());
         return 1;
+    case 7:
+        put(GetASPMStatus());
+        return 1;
     case 8: {
         vestrel::CPCIDevice* ep = GetSwitchEP();
         bool found = false;
@@ -620,6 +767,8 @@ std::uint32_t CTarsa21PCIEControl::PCIESetControl(std::uint32_t id, std::uint32_
         return SetLinkWidth(value, 1) ? 1 : 0;
     case 5:
         return SetLinkWidth(value, 2) ? 1 : 0;
+    case 6:
+        return SetASPMStatus(value) ? 1 : 0;
     case 7:
     case 8:
     case 9:

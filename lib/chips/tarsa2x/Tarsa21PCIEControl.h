@@ -71,6 +71,11 @@ public:
     std::uint32_t ReadCoreRegister38();
     bool PulseCoreRegister48();
     bool SetScaleField(std::uint32_t field, std::uint32_t factor);
+    // ASPM of the link between the root port and the switch EP: bits 0 L0s at the RC, 1 L0s at the GPU
+    // end, 2 L1, 3 ASPM L1.1, 4 ASPM L1.2; GetASPMStatus sets bit 5 for state it could not read.
+    std::uint32_t GetASPMStatus();
+    bool SetASPMStatus(std::uint32_t value);
+    static constexpr std::uint32_t REG_LINK_STATE = 0x11140280;
     std::uint32_t GetScaleField(std::uint32_t field);
 
     bool PrintVirtualLanes();
