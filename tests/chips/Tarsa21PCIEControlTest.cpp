@@ -493,3 +493,35 @@ TEST_F(Tarsa21PCIEControlTest, AspmOnBothEndsAsLspciDecodesIt)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A root port of another maker: no index/data writes at 0xE0/0xE4, the standard target and retrain.
+TEST_F(Tarsa21PCIEControlTest, SpeedChangeOnAnotherMakersRootPort)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    auto& rc = m_builder.pci(0, 0, 1, 1);
+    rc.ids(0x1B4B, 0x2241);
+    rc.writable(0xE0, 8);
+    install();
+    CTool& tool = enumerate();
+    auto* gpu = dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
+    ASSERT_NE(gpu, nullptr);
+    auto* pcie = dynamic_cast<CTarsa21PCIEControl*>(gpu->GetPCIEControl());
+    ASSERT_NE(pcie, nullptr);
+    EXPECT_EQ(pcie->PCIESetControl(11, 3, 0), 1u);
+    EXPECT_EQ(status(*pcie, 6), 3u);
+    const std::uint8_t* image = m_machine->pciFunction(0, 0, 1, 1)->image();
+    EXPECT_EQ(image[0xE0], 0u);
+    EXPECT_EQ(image[0xE7] & 0x40, 0);
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::SetLinkSpeed - root port 0x22411b4b retrained through Link Control"));
+    // The strap index/data pair is left alone as well, with a Warning.
+    EXPECT_TRUE(pcie->SetRCGen23Strap(1, 3));
+    EXPECT_EQ(image[0xE0], 0u);
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::SetRCGen23Strap - root port 0x22411b4b has no strap index/data registers"));
+}
+
+} // namespace
+} // namespace hvx::test
