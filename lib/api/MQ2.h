@@ -248,9 +248,15 @@ int32_t MQ2_EFUSE_SendFuseCommand(uint32_t handle, uint32_t first, uint32_t seco
 int32_t MQ2_PCIE_GetDebugStatus(uint32_t handle, uint32_t id, uint32_t* buffer, uint32_t word);
 int32_t MQ2_PCIE_SetDebugControl(uint32_t handle, uint32_t id, uint32_t value);
 int32_t MQ2_PCIE_SetDebugParameter(uint32_t handle, uint32_t id, const int32_t* values, const char* text);
-/* PHY eye capture and parsing of the control's eye buffer. */
-int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle);
-int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle);
+/* PHY eye capture: the control's parse of one lane's collected buffers (the eye parser's argument list:
+   buffers, trailer, lane, file stem, minimum width in UI, write-report option (low byte), report text of
+   1024 bytes, result of seven words, minimum height, pass flag). */
+int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle, const int32_t* pbuffer1, const int32_t* pbuffer2, const char* trailer,
+                               int32_t lane, const char* fileStem, double minWidthUI, uint32_t writeReport,
+                               char* reportText, uint32_t* result, uint32_t minHeight, int32_t* pass);
+/* The parsed eye image: pixels (three bytes each, room for 2560 x 128), ten-word size record, and label
+   texts of 512 bytes each; any may be null but the pixels. */
+int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle, uint8_t* pixels, uint32_t* sizeBuf, char* labelTop, char* labelBottom);
 /* PHY margining: CPU dies only. */
 int32_t MQ2_PCIE_PhyMargining(uint32_t handle);
 int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle);

@@ -56,11 +56,11 @@ std::uint32_t CPCIEControl::PCIESetParameter(std::uint32_t, const std::int32_t*,
 {
     return 0;
 }
-std::uint32_t CPCIEControl::parse_phy_eye_image_from_buffer()
+std::uint32_t CPCIEControl::parse_phy_eye_image_from_buffer(const EyeParseArgs&)
 {
     return 0;
 }
-std::uint32_t CPCIEControl::GetEyeImage()
+std::uint32_t CPCIEControl::GetEyeImage(const EyeImageOut&)
 {
     return 0;
 }

@@ -6,6 +6,8 @@
 
 class CDevice;
 class CGraphicsDevice;
+struct EyeParseArgs;
+struct EyeImageOut;
 namespace vestrel {
 class CPCIDevice;
 }
@@ -23,8 +25,11 @@ public:
     virtual std::uint32_t PCIEGetStatus(std::uint32_t kind, std::uint32_t* buffer, std::uint32_t index);
     virtual std::uint32_t PCIESetControl(std::uint32_t kind, std::uint32_t value, std::uint32_t extra);
     virtual std::uint32_t PCIESetParameter(std::uint32_t kind, const std::int32_t* values, const char* text);
-    virtual std::uint32_t parse_phy_eye_image_from_buffer();
-    virtual std::uint32_t GetEyeImage();
+    // The eye parse of one lane's collected buffers with the eye parser's argument list; buffer lengths
+    // of 0 stand for the control's own largest record for the lane's PHY.
+    virtual std::uint32_t parse_phy_eye_image_from_buffer(const EyeParseArgs& args);
+    // The parsed image, its size record and label texts (the parser's label operation for the lane).
+    virtual std::uint32_t GetEyeImage(const EyeImageOut& out);
     virtual std::uint32_t AuxOperationA();
     virtual std::uint32_t phy_margining();
     virtual std::uint32_t AuxOperationB();
@@ -47,7 +52,7 @@ public:
     virtual std::uint32_t AuxOperationH(std::uint32_t lane, std::uint64_t value);
 
     // Other names callers use for the same operations.
-    std::uint32_t GetPhyEyeImage() { return GetEyeImage(); }
+    std::uint32_t GetPhyEyeImage(const EyeImageOut& out) { return GetEyeImage(out); }
     std::uint32_t ReservedOperationA() { return AuxOperationA(); }
     std::uint32_t Phy2DMarginingParallel() { return AuxOperationB(); }
     std::uint32_t PhyMargining2D() { return AuxOperationB(); }

@@ -6,6 +6,7 @@
 #include "controls/DPTCControl.h"
 #include "controls/JIRControl.h"
 #include "controls/JOQControl.h"
+#include "controls/phyeye/PhyEyeParser.h"
 #include "controls/mc/McControl.h"
 #include "controls/OSKControl.h"
 #include "controls/PCIEControl.h"
@@ -534,10 +535,22 @@ public:
                                             "," + (text ? text : "null"),
                         1));
     }
-    std::uint32_t GetEyeImage() override { return static_cast<std::uint32_t>(script.next("EyeImage", "", 1)); }
-    std::uint32_t parse_phy_eye_image_from_buffer() override
+    std::uint32_t GetEyeImage(const EyeImageOut& out) override
     {
-        return static_cast<std::uint32_t>(script.next("ParseEye", "", 1));
+        return static_cast<std::uint32_t>(
+            script.next("EyeImage", std::to_string(out.pixelCapacity) + "," + std::to_string(out.topCapacity) + "," +
+                                        std::to_string(out.bottomCapacity),
+                        1));
+    }
+    std::uint32_t parse_phy_eye_image_from_buffer(const EyeParseArgs& a) override
+    {
+        return static_cast<std::uint32_t>(script.next(
+            "ParseEye",
+            std::to_string(a.pbuffer1 ? a.pbuffer1[0] : -1) + "," + (a.trailer ? a.trailer : "null") + "," +
+                std::to_string(a.lane) + "," + (a.fileStem ? a.fileStem : "null") + "," + std::to_string(a.minWidthUI) +
+                "," + std::to_string(a.writeReport) + "," + std::to_string(a.reportCapacity) + "," +
+                std::to_string(a.minHeight) + "," + std::to_string(a.words1),
+            1));
     }
     std::uint32_t phy_margining() override { return static_cast<std::uint32_t>(script.next("PhyMargining", "", 1)); }
     std::uint32_t AuxOperationB() override { return static_cast<std::uint32_t>(script.next("Parallel2D", "", 1)); }

@@ -88,10 +88,22 @@ TEST_F(PcieDebugTest, MarginingServesDiesOnlyAndTheForwardersPassTheStatus)
         diePcie().script.answer(op, {0});
         EXPECT_EQ(call(m_die), 1);
     }
-    EXPECT_EQ(MQ2_PCIE_CapturePhyEye(m_gpu), 0);
-    EXPECT_EQ(MQ2_PCIE_ParsePhyEye(m_die), 0);
+    // The eye entry points hand their argument lists through with the documented capacities.
+    const std::int32_t header[] = {256, 71, 1};
+    std::uint32_t result[7] = {};
+    std::int32_t pass = 0;
+    char report[16];
+    pcie().script.calls.clear();
+    EXPECT_EQ(MQ2_PCIE_CapturePhyEye(m_gpu, header, nullptr, "t", 4, "stem", 0.25, 0x100, report, result, 12, &pass), 0);
+    EXPECT_EQ(pcie().script.calls, std::vector<std::string>{"ParseEye(256,t,4,stem,0.250000,0,1024,12,0)"});
+    std::uint8_t pixels[3];
+    char top[4];
+    pcie().script.calls.clear();
+    EXPECT_EQ(MQ2_PCIE_ParsePhyEye(m_gpu, pixels, nullptr, top, nullptr), 0);
+    EXPECT_EQ(pcie().script.calls, std::vector<std::string>{"EyeImage(327680,512,0)"});
+    EXPECT_EQ(MQ2_PCIE_ParsePhyEye(m_die, pixels, nullptr, nullptr, nullptr), 0);
     m_controls.pcie.reset();
-    EXPECT_EQ(MQ2_PCIE_CapturePhyEye(m_gpu), 1);
+    EXPECT_EQ(MQ2_PCIE_CapturePhyEye(m_gpu, header, nullptr, nullptr, -1, nullptr, 0.0, 1, nullptr, nullptr, 0, nullptr), 1);
 
     DeviceData* device = CTool::Instance().GetGraphicsDevice(0)->GetVestrelHandle();
     std::uint32_t buffer = 0;

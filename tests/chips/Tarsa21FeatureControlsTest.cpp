@@ -8,6 +8,7 @@
 #include "chips/tarsa2x/Tarsa21PaceControl.h"
 #include "chips/tarsa2x/Tarsa21PrysControl.h"
 #include "chips/tarsa2x/Tarsa2xLateControls.h"
+#include "chips/tarsa2x/Tarsa21PCIEControl.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
 #include "controls/PCIEMarginControl.h"
 #include "kmd/KMDInterface.h"
@@ -399,7 +400,7 @@ TEST_F(Tarsa21Features, GettersOnEveryChip)
             EXPECT_EQ(m_device->GetRASControl(), nullptr);
             EXPECT_EQ(m_device->GetQoltControl(), nullptr);
             EXPECT_EQ(m_device->GetQOLTMarginControl(), nullptr);
-            EXPECT_EQ(m_device->GetPCIEControl(), nullptr);
+            EXPECT_NE(dynamic_cast<CTarsa21PCIEControl*>(m_device->GetPCIEControl()), nullptr);
             EXPECT_EQ(m_device->GetPCIEMarginControl(), nullptr);
         }
         EXPECT_EQ(countLogged("== Tarsa2x RO Capture Control =="), 1u);

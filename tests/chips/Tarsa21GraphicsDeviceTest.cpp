@@ -3,6 +3,7 @@
 #include "chips/Tarsa21SimMachine.h"
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/Tarsa21PCIEControl.h"
 #include "controls/SmcControl.h"
 
 #include <cstdio>
@@ -271,7 +272,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
         {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
         {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
-        {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
     };
@@ -281,6 +281,11 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         EXPECT_EQ(c.get(), nullptr);
         EXPECT_EQ(countLogged(c.heading), 1u);
     }
+    // The PCIe control is built once and kept.
+    CPCIEControl* pcie = device->GetPCIEControl();
+    EXPECT_NE(dynamic_cast<CTarsa21PCIEControl*>(pcie), nullptr);
+    EXPECT_EQ(device->GetPCIEControl(), pcie);
+    EXPECT_EQ(countLogged("== PCIE Control =="), 1u);
     // The I2C control is there (its display line at least): the voltage getter tries the chip's regulators.
     EXPECT_EQ(countLogged("=== Tarsa21 Voltage Control ==="), 1u);
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 0u);

@@ -7,6 +7,7 @@
 #include "api/MQ2Frame.h"
 #include "api/Vestrel.h"
 #include "controls/PCIEControl.h"
+#include "controls/phyeye/PhyEyeParser.h"
 
 namespace hvx::api::mq2 {
 namespace {
@@ -99,16 +100,42 @@ int32_t MQ2_PCIE_SetDebugParameter(uint32_t handle, uint32_t id, const int32_t* 
     });
 }
 
-int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle)
+int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle, const int32_t* pbuffer1, const int32_t* pbuffer2, const char* trailer,
+                               int32_t lane, const char* fileStem, double minWidthUI, uint32_t writeReport,
+                               char* reportText, uint32_t* result, uint32_t minHeight, int32_t* pass)
 {
-    return withPcie("MQ2_PCIE_CapturePhyEye", handle,
-                    [&](CPCIEControl& control) -> std::int32_t { return result(control.GetPhyEyeImage()); });
+    return withPcie("MQ2_PCIE_CapturePhyEye", handle, [&](CPCIEControl& control) -> std::int32_t {
+        static_assert(sizeof(EyeMeasurement) == 7 * sizeof(uint32_t), "the result record is seven words");
+        EyeParseArgs args;
+        args.pbuffer1 = pbuffer1;
+        args.pbuffer2 = pbuffer2;
+        args.trailer = trailer;
+        args.lane = lane;
+        args.fileStem = fileStem;
+        args.minWidthUI = minWidthUI;
+        args.writeReport = (writeReport & 0xFF) != 0;
+        args.reportText = reportText;
+        args.reportCapacity = reportText ? kEyeReportCapacity : 0;
+        args.result = reinterpret_cast<EyeMeasurement*>(result);
+        args.minHeight = minHeight;
+        args.pass = pass;
+        return ::hvx::api::mq2::result(control.parse_phy_eye_image_from_buffer(args));
+    });
 }
 
-int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle)
+int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle, uint8_t* pixels, uint32_t* sizeBuf, char* labelTop, char* labelBottom)
 {
     return withPcie("MQ2_PCIE_ParsePhyEye", handle, [&](CPCIEControl& control) -> std::int32_t {
-        return result(control.parse_phy_eye_image_from_buffer());
+        static_assert(sizeof(EyePixel) == 3, "a pixel is three bytes");
+        EyeImageOut out;
+        out.pixels = reinterpret_cast<EyePixel*>(pixels);
+        out.pixelCapacity = pixels ? kEyeImageMaxPixels : 0;
+        out.pSizeBuf = sizeBuf;
+        out.pImageLabelTop = labelTop;
+        out.topCapacity = labelTop ? kEyeLabelCapacity : 0;
+        out.pImageLabelBottom = labelBottom;
+        out.bottomCapacity = labelBottom ? kEyeLabelCapacity : 0;
+        return ::hvx::api::mq2::result(control.GetPhyEyeImage(out));
     });
 }
 

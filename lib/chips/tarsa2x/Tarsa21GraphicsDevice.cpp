@@ -23,6 +23,7 @@
 #include "chips/tarsa2x/Tarsa21PaceControl.h"
 #include "chips/tarsa2x/Tarsa21PrysControl.h"
 #include "chips/tarsa2x/Tarsa21RLCControl.h"
+#include "chips/tarsa2x/Tarsa21PCIEControl.h"
 #include "chips/tarsa2x/Tarsa2xLateControls.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
 #include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
@@ -1117,6 +1118,7 @@ void RegisterTarsa2xDeviceClasses()
 {
     CTool::RegisterDeviceClass(DeviceFamily::Tarsa2x, makeTarsa21);
     CTool::RegisterDeviceClass(DeviceFamily::Tarsa21VF, makeTarsa21VF);
+    RegisterTarsa21PCIEControl();
 }
 
 Tarsa2xLateControls& Tarsa2xLateControlMakers()

@@ -40,6 +40,8 @@ void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
 // The "c10Phy" section (models/C10PhyLoader.cpp).
 void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
+// The "phyLanes" section (models/PhyLaneLoader.cpp).
+void loadPhyLanes(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -840,6 +842,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("firmwareStates", [&] { loadFirmwareStates(root, b); });
     if (root.contains("c10Phy"))
         within("c10Phy", [&] { loadC10Phy(root, b); });
+    if (root.contains("phyLanes"))
+        within("phyLanes", [&] { loadPhyLanes(root, b); });
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
         within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
