@@ -494,6 +494,10 @@ void Gddr6McModel::apbCommand(Umc& umc, std::uint32_t value)
     if (value & 0x80000000u) {
         data = (value >> 16) & 0xFF;
         umc.phy[{target, address}] = data;
+        // Target 16 writes the four byte blocks of the D-PHY at once.
+        if (target == kDphyBroadcastTarget)
+            for (std::uint32_t block : kDphyByteBlocks)
+                umc.phy[{block, address}] = data;
     } else {
         auto it = umc.phy.find({target, address});
         data = it == umc.phy.end() ? 0 : it->second;

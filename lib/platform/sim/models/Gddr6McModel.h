@@ -48,6 +48,10 @@ public:
     static constexpr std::uint32_t kApbStatus = 0x15241, kApbSelect = 0x15242, kApbCommand = 0x15243;
     static constexpr std::uint32_t kMisc7 = 0x15056, kSelfRefresh = 0x1507D;
     static constexpr std::uint32_t kMsg0 = 0x15287, kRsp0 = 0x15288, kArg0 = 0x15289;
+    // APB targets of the D-PHY: one write target reaching the four byte blocks (channel 0 byte 0, byte 1,
+    // channel 1 byte 0, byte 1); reads come from a byte block.
+    static constexpr std::uint32_t kDphyBroadcastTarget = 16;
+    static constexpr std::uint32_t kDphyByteBlocks[4] = {30, 29, 27, 23};
     static constexpr std::uint32_t kTempRequest = 0x15293, kTempStatus = 0x15294, kTempValue = 0x15295;
 
     // regs: the GPU's register aperture; smn: the space its SMN index/data pair reaches. The model takes
