@@ -219,6 +219,23 @@ public:
     static std::uint32_t SignedCode4(std::int32_t value);
     // The mode-register table of the present UMCs (memory tool command 72).
     void DumpModeRegisters();
+    // Strobe delay offsets, UMCCONFIG switches, CDR bandwidths, ZCal offsets and the SDLL code.
+    std::uint32_t GetStrobeField(std::uint32_t id);
+    void SetStrobeField(std::uint32_t id, std::int32_t value);
+    bool SetStrobeWriteOffset(std::int32_t offset);
+    bool SetStrobeReadOffset(std::int32_t offset);
+    void SetConfigPattern(std::int32_t value);
+    void SetConfigSwitch(std::uint32_t bit, std::int32_t value);
+    // ids 144, 145, 161, 162; the EDC and BIT forms refuse a value wider than four bits.
+    bool SetCdrBandwidth(std::uint32_t id, std::int32_t value);
+    // kind 0..3 DQ P, DQ N, CA P, CA N; 4 the termination.
+    void GetZcalOffset(std::uint32_t kind, std::int32_t* value);
+    void SetZcalOffset(std::uint32_t kind, std::int32_t value);
+    // Writes UMCCONFIG_30 and has the microcode take it up; false when a UMC did not confirm in 1 s.
+    bool ApplyZcalOffset(std::uint32_t word);
+    std::int32_t GetSDLLCode();
+    void SetSDLLCode(std::int32_t value);
+    bool SetEdcReplay(bool on);
     // The UMCs the tuning walks: present ones below the UMC count.
     bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }
     bool IsChannelSelected(std::uint32_t umc, std::uint32_t channel) const

@@ -50,6 +50,27 @@ void dramVref(Mc& mc, std::uint32_t, std::int32_t* b)
     mc.GetDRAMVref(b);
 }
 
+template <std::uint32_t Id>
+void strobeGet(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    *b = static_cast<std::int32_t>(mc.GetStrobeField(Id));
+}
+template <std::uint32_t Id>
+bool strobeSet(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    mc.SetStrobeField(Id, *b);
+    return true;
+}
+template <std::uint32_t Id>
+bool cdrSet(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    return mc.SetCdrBandwidth(Id, *b);
+}
+void cdrHigh(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    *b = static_cast<std::int32_t>(mc.DphyField(0x50D, 0xF0) >> 4);
+}
+
 const ShmooRow kRows[] = {
     {100, gpuVref, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetAbsoluteGPUVref(*b, false), true; },
      false, false},
@@ -112,8 +133,32 @@ const ShmooRow kRows[] = {
     {125, dramGet<125>, dramSet<125>, false, false},
     {126, dphyField<0x449, 0x7>, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetTXCLKDelay(*b), true; },
      false, false},
+    {129, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigPattern(*b), true; }, false, false},
+    {130, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigSwitch(29, *b), true; }, false,
+     false},
+    {131, strobeGet<131>, strobeSet<131>, false, false},
+    {132, strobeGet<132>, strobeSet<132>, false, false},
+    {133, strobeGet<133>, strobeSet<133>, false, false},
+    {134, strobeGet<134>, strobeSet<134>, false, false},
     {135, gpuVref, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetAbsoluteGPUVref(*b, true), true; }, false,
      false},
+    {143, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigSwitch(30, *b), true; }, false,
+     false},
+    {144, dphyField<0x50D, 0xF>, cdrSet<144>, false, false},
+    {145, cdrHigh, cdrSet<145>, false, false},
+    {146, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetStrobeWriteOffset(*b); }, false, false},
+    {147, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetStrobeReadOffset(*b); }, false, false},
+    {149, [](Mc& mc, std::uint32_t k, std::int32_t* b) { if (k < 4) mc.GetZcalOffset(k, b); },
+     [](Mc& mc, std::uint32_t k, std::int32_t* b) {
+         if (k < 4)
+             mc.SetZcalOffset(k, *b);
+         return true;
+     },
+     true, true},
+    {150, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.GetZcalOffset(4, b); },
+     [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetZcalOffset(4, *b), true; }, false, false},
+    {151, [](Mc& mc, std::uint32_t, std::int32_t* b) { *b = mc.GetSDLLCode(); },
+     [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetSDLLCode(*b), true; }, false, false},
     {152, writeZero,
      [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetGPUVrefOffsetPerBitChannel(k, *b), true; }, false,
      true},
@@ -130,6 +175,8 @@ const ShmooRow kRows[] = {
      [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetGPUDphyDrvPNStrStrobe(*b); }, false, false},
     {160, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.GetGPUAphyDrvPNStrStrobe(b); },
      [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetGPUAphyDrvPNStrStrobe(*b); }, false, false},
+    {161, dphyField<0x50D, 0xF>, cdrSet<161>, false, false},
+    {162, cdrHigh, cdrSet<162>, false, false},
 };
 
 const ShmooRow* findRow(std::uint32_t id)

@@ -198,6 +198,11 @@ void Gddr6McModel::stuckWord(std::uint64_t offset, std::uint32_t value)
     m_stuck[alias(offset) & ~3ull] = value;
 }
 
+void Gddr6McModel::silentMsg5(unsigned umc)
+{
+    m_umcs.at(umc).silentMsg5 = true;
+}
+
 void Gddr6McModel::absentUmc(unsigned umc)
 {
     std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
@@ -455,6 +460,11 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
     case kMsg0:
         umc.regs[index] = value;
         mailbox(umc, value);
+        return;
+    case kMsg5:
+        umc.regs[index] = value;
+        if (!umc.silentMsg5)
+            umc.regs[kMsg5Echo] = value;
         return;
     case kSelfRefresh:
         if ((value & 0x7F) == 0x13 && !umc.neverSelfRefresh)

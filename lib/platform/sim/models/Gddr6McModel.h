@@ -52,6 +52,8 @@ public:
     // channel 1 byte 0, byte 1); reads come from a byte block.
     static constexpr std::uint32_t kDphyBroadcastTarget = 16;
     static constexpr std::uint32_t kDphyByteBlocks[4] = {30, 29, 27, 23};
+    // The microcode message that takes up new ZCal offsets, echoed in the next register when done.
+    static constexpr std::uint32_t kMsg5 = 0x15296, kMsg5Echo = 0x15297;
     static constexpr std::uint32_t kTempRequest = 0x15293, kTempStatus = 0x15294, kTempValue = 0x15295;
 
     // regs: the GPU's register aperture; smn: the space its SMN index/data pair reaches. The model takes
@@ -95,6 +97,8 @@ public:
     void setTemperature(unsigned umc, std::uint32_t celsius);
     void silentTemperature(unsigned umc);
     void temperatureInMisc3(bool on);
+    // A UMC whose microcode never echoes UMC_MP_MSG5.
+    void silentMsg5(unsigned umc);
     // Mailbox functions a UMC received, in order.
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
@@ -122,6 +126,7 @@ private:
         std::uint32_t temperature = 45;
         Counter counters[2][6]; // per sub-channel: five counters and the clock counter
         bool silentTemperature = false;
+        bool silentMsg5 = false;
     };
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
