@@ -236,6 +236,31 @@ public:
     std::int32_t GetSDLLCode();
     void SetSDLLCode(std::int32_t value);
     bool SetEdcReplay(bool on);
+    // Rx/Tx phase tuning: captures of the trained phases, offsets in steps (a change of more than 63
+    // steps is refused), restores, SRAM offsets, CDR wrappers and PPT.
+    void ReadRxPhase(std::int32_t* value);
+    void ReadTxPhase(std::int32_t* value);
+    void ReadRxPhaseSram(std::int32_t* value);
+    void ReadTxPhaseSram(std::int32_t* value);
+    bool SetRxOffset(std::int32_t mode, std::int32_t value);
+    bool SetTxOffset(std::int32_t mode, std::int32_t value);
+    bool SetRxOffsetEDC(std::int32_t value);
+    bool SetRxOffsetPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetRxOffsetCDR(std::int32_t mode, std::int32_t value);
+    bool SetRxOffsetCDRPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetCDR(std::int32_t mode, std::int32_t value);
+    bool SetTxOffsetCDRPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetPPT(std::int32_t value);
+    bool SetRxOffsetSram(std::int32_t value);
+    bool RestoreRxPhase();
+    bool RestoreTxPhase();
+    bool IsPPTEnabled();
+    bool SetPPTEnable(bool enable);
+    void StorePPT();
+    bool RestorePPT();
+    // Whether the UMCs are in broadcast mode (secure ASIC and SMN 0x906C7A4 = 0x800000FF).
+    bool IsUmcBroadcastMode();
     // The UMCs the tuning walks: present ones below the UMC count.
     bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }
     bool IsChannelSelected(std::uint32_t umc, std::uint32_t channel) const

@@ -50,6 +50,18 @@ void dramVref(Mc& mc, std::uint32_t, std::int32_t* b)
     mc.GetDRAMVref(b);
 }
 
+std::int32_t signedKind(std::uint32_t kind)
+{
+    return static_cast<std::int32_t>(kind);
+}
+void rxPhase(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    mc.ReadRxPhase(b);
+}
+void txPhase(Mc& mc, std::uint32_t, std::int32_t* b)
+{
+    mc.ReadTxPhase(b);
+}
 template <std::uint32_t Id>
 void strobeGet(Mc& mc, std::uint32_t, std::int32_t* b)
 {
@@ -133,6 +145,10 @@ const ShmooRow kRows[] = {
     {125, dramGet<125>, dramSet<125>, false, false},
     {126, dphyField<0x449, 0x7>, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetTXCLKDelay(*b), true; },
      false, false},
+    {127, txPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetTxOffset(signedKind(k), *b); }, false,
+     true},
+    {128, rxPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetRxOffset(signedKind(k), *b); }, false,
+     true},
     {129, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigPattern(*b), true; }, false, false},
     {130, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigSwitch(29, *b), true; }, false,
      false},
@@ -142,6 +158,19 @@ const ShmooRow kRows[] = {
     {134, strobeGet<134>, strobeSet<134>, false, false},
     {135, gpuVref, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetAbsoluteGPUVref(*b, true), true; }, false,
      false},
+    {136, rxPhase, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetRxOffsetEDC(*b); }, false, false},
+    {137, rxPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetRxOffsetPerLane(signedKind(k), b); },
+     false, true},
+    {138, txPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetTxOffsetPerLane(signedKind(k), b); },
+     false, true},
+    {139, rxPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetRxOffsetCDR(signedKind(k), *b); },
+     false, true},
+    {140, rxPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetRxOffsetCDRPerLane(signedKind(k), b); },
+     false, true},
+    {141, txPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetTxOffsetCDR(signedKind(k), *b); },
+     false, true},
+    {142, txPhase, [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetTxOffsetCDRPerLane(signedKind(k), b); },
+     false, true},
     {143, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetConfigSwitch(30, *b), true; }, false,
      false},
     {144, dphyField<0x50D, 0xF>, cdrSet<144>, false, false},
@@ -165,6 +194,10 @@ const ShmooRow kRows[] = {
     {153, writeZero,
      [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetDRAMVrefOffsetPerBitChannel(k, *b), true; }, false,
      true},
+    {154, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.ReadTxPhaseSram(b); },
+     [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetTxOffsetPPT(*b); }, false, true},
+    {155, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.ReadRxPhaseSram(b); },
+     [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetRxOffsetSram(*b); }, false, true},
     {156, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.GetGPUVrefStrobe(b); },
      [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetAbsoluteGPUVrefStrobe(*b); }, false, false},
     {157, [](Mc& mc, std::uint32_t, std::int32_t* b) { mc.GetDRAMVrefStrobe(b); },

@@ -32,4 +32,13 @@ struct Tarsa21McTuningState {
     std::int32_t ptermStrobe[8] = {};
     std::int32_t dphyDrvStrobe[8] = {};
     std::int32_t aphyDrvStrobe[8][2] = {};
+
+    // Trained Rx and Tx phases (binary), captured once from the phase registers or the SRAM words.
+    std::int32_t rxPhase[8][2][2][10] = {};
+    std::int32_t txPhase[8][2][2][9] = {};
+    // The lane masks the per-lane setters restore: the latest mask a non-restore call gave.
+    std::uint32_t rxLaneMask = 0xFFFFFFFFu, txLaneMask = 0xFFFFFFFFu;
+    // UMC register 0x15240 as the last PPT store found it.
+    std::uint32_t pptSavedReg = 0;
+    bool pptStored = false;
 };

@@ -128,6 +128,13 @@ void Gddr6McModel::initialise()
                     r[t + p] = 0x0A0A0000u | (t - 0x14080) << 8 | state;
             }
         }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned b = 0; b < 2; ++b) {
+                for (unsigned l = 0; l < 10; ++l)
+                    m_umcs[u].sram[Gddr6PhyLanes::RxSramWord(c, b, l)] = Gddr6PhyLanes::InitialRx(c, b, l);
+                for (unsigned l = 0; l < 9; ++l)
+                    m_umcs[u].sram[Gddr6PhyLanes::TxSramWord(c, b, l)] = Gddr6PhyLanes::InitialTx(c, b, l);
+            }
         r[kDpmState] = m_spec.dpmState;
         r[kCommandMode] = 0x1;
         r[0x1507B] = 0;
@@ -263,6 +270,8 @@ void Gddr6McModel::mailbox(Umc& umc, std::uint32_t function)
         misc7 = (misc7 & 0xFFFF0000u) | ((misc7 + 1) & 0xFFFF);
         if (umc.failTraining)
             misc7 += 0x10000;
+        else
+            umc.lanes.train([&umc](std::uint32_t key) { return umc.sram[key]; });
         umc.silent = umc.silentTraining;
     }
 }
@@ -426,6 +435,8 @@ std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
         if (++umc.responseReads > 2)
             umc.regs[kRsp0] = umc.pendingFunction;
     }
+    if (std::uint32_t phase = 0; umc.lanes.umcRead(index, phase))
+        return phase;
     if (index == kSramData) {
         const std::uint32_t control = umc.regs[kSramControl];
         return (control & 2) ? umc.sram[umc.regs[kSramIndex]] : 0;
@@ -441,6 +452,7 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
         return;
     if (counterWrite(umc, index, value))
         return;
+    umc.lanes.umcWrite(index, value);
     switch (index) {
     case kCommandMode:
         umc.armed = (value & 0x80003u) == 0x80003u;
@@ -504,11 +516,14 @@ void Gddr6McModel::apbCommand(Umc& umc, std::uint32_t value)
     if (value & 0x80000000u) {
         data = (value >> 16) & 0xFF;
         umc.phy[{target, address}] = data;
+        umc.lanes.phyWrite(target, address, data);
         // Target 16 writes the four byte blocks of the D-PHY at once.
         if (target == kDphyBroadcastTarget)
-            for (std::uint32_t block : kDphyByteBlocks)
+            for (std::uint32_t block : kDphyByteBlocks) {
                 umc.phy[{block, address}] = data;
-    } else {
+                umc.lanes.phyWrite(block, address, data);
+            }
+    } else if (!umc.lanes.phyRead(target, address, data)) {
         auto it = umc.phy.find({target, address});
         data = it == umc.phy.end() ? 0 : it->second;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sim/RegisterSpace.h"
+#include "platform/sim/models/Gddr6PhyLanes.h"
 
 namespace hvx::platform::sim {
 
@@ -97,6 +98,8 @@ public:
     void setTemperature(unsigned umc, std::uint32_t celsius);
     void silentTemperature(unsigned umc);
     void temperatureInMisc3(bool on);
+    // The data lanes of a UMC (phases; tests move and read them directly).
+    Gddr6PhyLanes& lanes(unsigned umc) { return m_umcs.at(umc).lanes; }
     // A UMC whose microcode never echoes UMC_MP_MSG5.
     void silentMsg5(unsigned umc);
     // Mailbox functions a UMC received, in order.
@@ -127,6 +130,7 @@ private:
         Counter counters[2][6]; // per sub-channel: five counters and the clock counter
         bool silentTemperature = false;
         bool silentMsg5 = false;
+        Gddr6PhyLanes lanes;
     };
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
