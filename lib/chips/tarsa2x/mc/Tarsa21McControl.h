@@ -261,6 +261,15 @@ public:
     bool RestorePPT();
     // Whether the UMCs are in broadcast mode (secure ASIC and SMN 0x906C7A4 = 0x800000FF).
     bool IsUmcBroadcastMode();
+    // BIST training-value offsets (SRAM words between forced memory DPM states 0 and 3) and the TXCLK
+    // delay per lane; false when refused (no power control, DPM 0 not forced, a Vref byte out of range,
+    // a kind above 17 or never saved).
+    bool SetRxBISTOffset(std::int32_t value);
+    bool SetTxBISTOffset(std::int32_t value);
+    bool SetGPUVrefBISTOffset(std::int32_t value);
+    bool SetDRAMVrefBISTOffset(std::int32_t value);
+    bool SaveTXCLKDelayPerLane(std::uint32_t kind);
+    bool SetTXCLKDelayPerLane(std::uint32_t kind, std::int32_t value);
     // The UMCs the tuning walks: present ones below the UMC count.
     bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }
     bool IsChannelSelected(std::uint32_t umc, std::uint32_t channel) const

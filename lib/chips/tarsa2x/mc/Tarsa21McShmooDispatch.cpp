@@ -177,6 +177,8 @@ const ShmooRow kRows[] = {
     {145, cdrHigh, cdrSet<145>, false, false},
     {146, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetStrobeWriteOffset(*b); }, false, false},
     {147, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetStrobeReadOffset(*b); }, false, false},
+    {148, [](Mc& mc, std::uint32_t k, std::int32_t*) { mc.SaveTXCLKDelayPerLane(k); },
+     [](Mc& mc, std::uint32_t k, std::int32_t* b) { return mc.SetTXCLKDelayPerLane(k, *b); }, true, true},
     {149, [](Mc& mc, std::uint32_t k, std::int32_t* b) { if (k < 4) mc.GetZcalOffset(k, b); },
      [](Mc& mc, std::uint32_t k, std::int32_t* b) {
          if (k < 4)
@@ -210,6 +212,10 @@ const ShmooRow kRows[] = {
      [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetGPUAphyDrvPNStrStrobe(*b); }, false, false},
     {161, dphyField<0x50D, 0xF>, cdrSet<161>, false, false},
     {162, cdrHigh, cdrSet<162>, false, false},
+    {163, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetRxBISTOffset(*b); }, false, false},
+    {164, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetTxBISTOffset(*b); }, false, false},
+    {165, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetGPUVrefBISTOffset(*b); }, false, false},
+    {166, nullptr, [](Mc& mc, std::uint32_t, std::int32_t* b) { return mc.SetDRAMVrefBISTOffset(*b); }, false, false},
 };
 
 const ShmooRow* findRow(std::uint32_t id)

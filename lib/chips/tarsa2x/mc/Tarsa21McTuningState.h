@@ -41,4 +41,12 @@ struct Tarsa21McTuningState {
     // UMC register 0x15240 as the last PPT store found it.
     std::uint32_t pptSavedReg = 0;
     bool pptStored = false;
+
+    // The last GPU-Vref and DRAM-Vref BIST offsets this control applied.
+    std::int32_t gpuVrefBistOffset = 0, dramVrefBistOffset = 0;
+    // Saved TXCLK delays [kind 0..14][UMC][channel] and UMCCONFIG_41 per UMC, with what was saved.
+    std::uint8_t txClkDelay[15][8][2] = {};
+    bool txClkSaved[15] = {};
+    std::uint32_t config41[8] = {};
+    bool config41Saved = false;
 };
