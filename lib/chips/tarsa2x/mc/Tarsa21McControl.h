@@ -116,7 +116,12 @@ public:
     // Screens not built on this chip yet answer false.
     bool Help(bool) override { return false; }
     bool DisplaySettings(std::uint32_t) override { return false; }
-    bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
+    // The memory tool's numbered commands: input the 32-bit parameter array, output the text buffer.
+    bool MiscFunctions(std::uint32_t command, void* input, void* output) override;
+    // Rx/Tx phase dump, training data dump and frame-outlier collection through the outlier collector.
+    bool DumpPhasesToLog(std::uint32_t mode);
+    bool DumpTrainingData(std::uint32_t mask);
+    bool CollectFrameOutliers(std::uint32_t samples);
 
     // Tiles: one per active UMC.
     std::uint32_t GetMCDTileCount() override

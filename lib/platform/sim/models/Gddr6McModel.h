@@ -16,6 +16,15 @@
 
 namespace hvx::platform::sim {
 
+// The eye of one channel: how many steps its lanes may move off their trained values (Rx and Tx
+// phases, GPU and DRAM Vref codes) before the EDC error counters count, and how many errors a microsecond
+// each step beyond a margin adds (read errors from the Rx and GPU Vref side, write errors from the Tx and
+// DRAM Vref side).
+struct Gddr6Eye {
+    unsigned rx = 0, tx = 0, gpuVref = 0, dramVref = 0;
+    unsigned errorsPerStep = 1;
+};
+
 struct Gddr6McSpec {
     unsigned umcCount = 8;             // 1..8
     std::uint32_t channelMask = 0xFFFF; // enabled channels, bit UMC * 2 + sub-channel
@@ -28,6 +37,8 @@ struct Gddr6McSpec {
     unsigned readyAfterPolls = 2;       // command-mode reads before the ready value shows
     std::uint32_t memoryClockMHz = 1000; // the channels' clock counters count this many per microsecond
     std::uint32_t eventsPerMicrosecond = 100; // what an enabled performance counter counts on virtual time
+    // Eyes by channel (UMC * 2 + sub-channel); a channel without one counts EDC errors like any event.
+    std::vector<Gddr6Eye> eyes;
 };
 
 class Gddr6McModel {
@@ -135,6 +146,10 @@ private:
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
     bool counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value);
+    // EDC errors a microsecond on a sub-channel with an eye (qualifier 1 read, 2 write, else both); -1
+    // without an eye.
+    std::int64_t eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier);
+    void train(Umc& umc);
     bool counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);

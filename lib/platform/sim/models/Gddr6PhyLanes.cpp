@@ -1,6 +1,8 @@
 // The data lanes of one simulated GDDR6 UMC.
 #include "platform/sim/models/Gddr6PhyLanes.h"
 
+#include <algorithm>
+
 namespace hvx::platform::sim {
 
 namespace {
@@ -32,6 +34,9 @@ Gddr6PhyLanes::Gddr6PhyLanes()
             for (unsigned l = 0; l < 9; ++l)
                 m_tx[c][b][l] = InitialTx(c, b, l);
         }
+    for (auto& channel : m_dram)
+        for (auto& pin : channel)
+            pin = kDramVrefCentre;
 }
 
 std::uint8_t Gddr6PhyLanes::InitialRx(unsigned c, unsigned b, unsigned lane)
@@ -153,6 +158,69 @@ void Gddr6PhyLanes::train(const std::function<std::uint32_t(std::uint32_t)>& sra
             for (unsigned l = 0; l < 9; ++l)
                 m_tx[c][b][l] = static_cast<std::uint8_t>(sram(TxSramWord(c, b, l)) & 0xFF);
         }
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned p = 0; p < 18; ++p)
+            m_dram[c][p] = static_cast<std::uint8_t>(sram(0x940 + 8 * p + 4 * c) >> 24);
+}
+
+void Gddr6PhyLanes::modeRegisterSet(std::uint32_t word)
+{
+    if (((word >> 16) & 0xF) != 6)
+        return;
+    const std::uint32_t select = (word >> 28) & 3; // 2: channel A, 1: channel B, 0: both
+    const std::uint32_t address = (word >> 7) & 0x1F;
+    const std::uint8_t code = static_cast<std::uint8_t>(word & 0x7F);
+    for (unsigned c = 0; c < 2; ++c) {
+        if (select == 2 && c != 0)
+            continue;
+        if (select == 1 && c != 1)
+            continue;
+        const unsigned first = (address & 0x10) ? 9 : 0;
+        const unsigned pin = address & 0xF;
+        if (pin == 0xF)
+            for (unsigned p = first; p < first + 9; ++p)
+                m_dram[c][p] = code;
+        else if (pin <= 8)
+            m_dram[c][first + pin] = code;
+    }
+}
+
+namespace {
+unsigned beyond(int distance, unsigned margin)
+{
+    const unsigned d = static_cast<unsigned>(distance < 0 ? -distance : distance);
+    return d > margin ? d - margin : 0;
+}
+int ringDistance(std::uint8_t value, std::uint8_t centre)
+{
+    return static_cast<std::int8_t>(static_cast<std::uint8_t>(value - centre));
+}
+} // namespace
+
+unsigned Gddr6PhyLanes::beyondRead(unsigned c, unsigned rxMargin, unsigned vrefMargin,
+                                   const std::uint32_t (&gpuVref)[2][3]) const
+{
+    unsigned phase = 0, vref = 0;
+    for (unsigned b = 0; b < 2; ++b) {
+        for (unsigned l = 0; l < 10; ++l)
+            phase = std::max(phase, beyond(ringDistance(m_rx[c][b][l], InitialRx(c, b, l)), rxMargin));
+        for (unsigned l = 0; l < 9; ++l) {
+            const int code = static_cast<int>((gpuVref[b][l / 4] >> (8 * (l % 4))) & 0x7F);
+            vref = std::max(vref, beyond(code - kGpuVrefCentre, vrefMargin));
+        }
+    }
+    return phase + vref;
+}
+
+unsigned Gddr6PhyLanes::beyondWrite(unsigned c, unsigned txMargin, unsigned vrefMargin) const
+{
+    unsigned phase = 0, vref = 0;
+    for (unsigned b = 0; b < 2; ++b)
+        for (unsigned l = 0; l < 9; ++l)
+            phase = std::max(phase, beyond(ringDistance(m_tx[c][b][l], InitialTx(c, b, l)), txMargin));
+    for (unsigned p = 0; p < 18; ++p)
+        vref = std::max(vref, beyond(static_cast<int>(m_dram[c][p]) - kDramVrefCentre, vrefMargin));
+    return phase + vref;
 }
 
 } // namespace hvx::platform::sim

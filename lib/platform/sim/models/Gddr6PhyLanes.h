@@ -19,6 +19,8 @@ public:
 
     std::uint8_t rx(unsigned c, unsigned b, unsigned lane) const { return m_rx[c][b][lane]; }
     std::uint8_t tx(unsigned c, unsigned b, unsigned lane) const { return m_tx[c][b][lane]; }
+    // The DRAM Vref of a pin (0..17: byte 0 DQ and DBI, byte 1 DQ and DBI) of a channel.
+    std::uint8_t dramVref(unsigned c, unsigned pin) const { return m_dram[c][pin]; }
     void setRx(unsigned c, unsigned b, unsigned lane, std::uint8_t phase) { m_rx[c][b][lane] = phase; }
     void setTx(unsigned c, unsigned b, unsigned lane, std::uint8_t phase) { m_tx[c][b][lane] = phase; }
 
@@ -35,8 +37,17 @@ public:
     // The phases as first trained, to seed the SRAM words with.
     static std::uint8_t InitialRx(unsigned c, unsigned b, unsigned lane);
     static std::uint8_t InitialTx(unsigned c, unsigned b, unsigned lane);
-    // A training: every lane takes bits 7:0 of its SRAM word.
+    // A mode-register-set command word: MR6 writes set the DRAM Vref of the pins it addresses.
+    void modeRegisterSet(std::uint32_t word);
+    // A training: every lane takes bits 7:0 of its SRAM phase word, every DRAM pin bits 31:24 of its
+    // Vref word (0x940 + 8 pin + 4 channel).
     void train(const std::function<std::uint32_t(std::uint32_t)>& sram);
+    // What a training starts from: the DRAM Vref code of every pin, the GPU Vref code of every lane.
+    static constexpr std::uint8_t kDramVrefCentre = 0x30, kGpuVrefCentre = 0x40;
+    // The steps the lanes of a channel lie beyond a margin, on the read side (Rx phases and the GPU
+    // Vref codes given as its three words per byte) and on the write side (Tx phases, DRAM Vref).
+    unsigned beyondRead(unsigned c, unsigned rxMargin, unsigned vrefMargin, const std::uint32_t (&gpuVref)[2][3]) const;
+    unsigned beyondWrite(unsigned c, unsigned txMargin, unsigned vrefMargin) const;
 
     static std::uint32_t Gray(std::uint32_t binary) { return binary ^ (binary >> 1); }
 
@@ -44,6 +55,7 @@ private:
     static int stepOf(std::uint32_t byte) { return byte == 0x40 ? 1 : byte == 0x80 ? -1 : 0; }
     std::uint8_t m_rx[2][2][10];
     std::uint8_t m_tx[2][2][9];
+    std::uint8_t m_dram[2][18];
 };
 
 } // namespace hvx::platform::sim
