@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <unistd.h>
 
 namespace hvx::test {
 namespace {
@@ -18,24 +16,13 @@ namespace {
 using hvx::platform::sim::Gddr6McModel;
 
 // The commands write their files into the working directory: the test's temporary directory.
-class Tarsa21McCommandsTest : public Tarsa21McTuningTest {
+class Tarsa21McCommandsTest : public Tarsa21McWorkDirTest {
 protected:
-    void SetUp() override
-    {
-        Tarsa21McTuningTest::SetUp();
-        char cwd[PATH_MAX];
-        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-        m_oldCwd = cwd;
-        ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
-    }
     void TearDown() override
     {
         hvx::mc::SetOutlierCollectorFactory(nullptr);
-        if (!m_oldCwd.empty())
-            (void)::chdir(m_oldCwd.c_str());
-        Tarsa21McTuningTest::TearDown();
+        Tarsa21McWorkDirTest::TearDown();
     }
-    std::string m_oldCwd;
     bool command(std::uint32_t number, std::uint32_t* p = nullptr, char* text = nullptr)
     {
         return m_control->MiscFunctions(number, p, text);

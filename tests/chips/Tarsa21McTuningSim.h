@@ -6,8 +6,10 @@
 #include "chips/tarsa2x/mc/ParamSettingLog.h"
 #include "support/TestSupport.h"
 
+#include <climits>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace hvx::test {
@@ -77,6 +79,26 @@ protected:
     std::size_t m_logRead = 0;
     // A whole-channel write sends one command per half (and per channel): equal neighbours count once.
     bool m_collapse = true;
+};
+
+// The same with the temporary directory as the working directory, where the tools write their files.
+class Tarsa21McWorkDirTest : public Tarsa21McTuningTest {
+protected:
+    void SetUp() override
+    {
+        Tarsa21McTuningTest::SetUp();
+        char cwd[PATH_MAX];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        m_oldCwd = cwd;
+        ASSERT_EQ(::chdir(m_dir.path().c_str()), 0);
+    }
+    void TearDown() override
+    {
+        if (!m_oldCwd.empty())
+            (void)::chdir(m_oldCwd.c_str());
+        Tarsa21McTuningTest::TearDown();
+    }
+    std::string m_oldCwd;
 };
 
 } // namespace hvx::test

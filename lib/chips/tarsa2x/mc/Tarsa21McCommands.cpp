@@ -192,6 +192,8 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         return true;
     case 50: return true;
     case 51: m_bDummyPStateSwitch = true; return true;
+    case 57: DisplayGDDR6Information(); return true;
+    case 64: return DumpMPLLRegisters();
     case 59: {
         if (!needP() || m_pGddr6 == nullptr)
             return false;

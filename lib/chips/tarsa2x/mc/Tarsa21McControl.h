@@ -275,6 +275,11 @@ public:
     bool SetDRAMVrefBISTOffset(std::int32_t value);
     bool SaveTXCLKDelayPerLane(std::uint32_t kind);
     bool SetTXCLKDelayPerLane(std::uint32_t kind, std::int32_t value);
+    // The GDDR6 report (clocks and one line per enabled channel) and the MPLL dump ("MPLL_DUMP.log";
+    // false with "Cannot create MPLL_DUMP.log" when the file cannot be made).
+    void DisplayGDDR6Information();
+    bool DumpMPLLRegisters();
+    static double DfsDivider(std::uint32_t control);
     // The UMCs the tuning walks: present ones below the UMC count.
     bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }
     bool IsChannelSelected(std::uint32_t umc, std::uint32_t channel) const
