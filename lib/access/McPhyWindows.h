@@ -116,6 +116,12 @@ public:
     std::int32_t WriteRegister32(std::uint32_t address, std::uint32_t value, bool accessSetUp) override;
     virtual void SelectPhy(std::uint32_t phy);
     virtual void SetPhySelect(std::uint32_t code);
+    // Gives back both codes as a caller found them.
+    void SetPhySelectCodes(std::uint32_t read, std::uint32_t write)
+    {
+        m_nReadSelect = read;
+        m_nWriteSelect = write;
+    }
     std::uint32_t GetReadSelectCode() const { return m_nReadSelect; }
     std::uint32_t GetWriteSelectCode() const { return m_nWriteSelect; }
 

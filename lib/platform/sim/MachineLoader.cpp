@@ -456,7 +456,8 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 
 // A GDDR6 memory controller on a GPU's register aperture and SMN space:
 //   { "registers": "gpu-registers", "smn": "gpu-smn", "umcs": 8, "channels": "0xFFFF", "channelSizeMB": 256,
-//     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3 }
+//     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3,
+//     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
 void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
 {
     auto spaceAt = [&](const char* key) -> RegisterSpace& {
@@ -480,6 +481,22 @@ void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
     spec.interleave = std::uint32_t(get(entry, "interleave", spec.interleave, where, 7));
     spec.dpmState = std::uint32_t(get(entry, "dpmState", spec.dpmState, where, 3));
     spec.readyAfterPolls = unsigned(get(entry, "readyAfterPolls", spec.readyAfterPolls, where, 199));
+    // The eyes of the channels in channel order: margins in steps, errors a microsecond per step beyond.
+    const json& eyes = listAt(entry, "eyes", where);
+    if (eyes.size() > 16)
+        throw DescriptionError(member(where, "eyes"), "at most 16 channels");
+    for (std::size_t i = 0; i < eyes.size(); ++i) {
+        const std::string at = item(member(where, "eyes"), i);
+        if (!eyes[i].is_object())
+            throw DescriptionError(at, std::string("expected an object, not ") + eyes[i].type_name());
+        Gddr6Eye eye;
+        eye.rx = unsigned(get(eyes[i], "rx", eye.rx, at, 127));
+        eye.tx = unsigned(get(eyes[i], "tx", eye.tx, at, 127));
+        eye.gpuVref = unsigned(get(eyes[i], "gpuVref", eye.gpuVref, at, 127));
+        eye.dramVref = unsigned(get(eyes[i], "dramVref", eye.dramVref, at, 127));
+        eye.errorsPerStep = unsigned(get(eyes[i], "errorsPerStep", eye.errorsPerStep, at, 1000000));
+        spec.eyes.push_back(eye);
+    }
     Gddr6McModel::attach(spaceAt("registers"), spaceAt("smn"), spec);
 }
 

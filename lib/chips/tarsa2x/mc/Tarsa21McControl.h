@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chips/tarsa2x/mc/Tarsa21McTuningState.h"
 #include "controls/mc/McControl.h"
 
 class CGraphicsDevice;
@@ -115,7 +116,12 @@ public:
     // Screens not built on this chip yet answer false.
     bool Help(bool) override { return false; }
     bool DisplaySettings(std::uint32_t) override { return false; }
-    bool MiscFunctions(std::uint32_t, void*, void*) override { return false; }
+    // The memory tool's numbered commands: input the 32-bit parameter array, output the text buffer.
+    bool MiscFunctions(std::uint32_t command, void* input, void* output) override;
+    // Rx/Tx phase dump, training data dump and frame-outlier collection through the outlier collector.
+    bool DumpPhasesToLog(std::uint32_t mode);
+    bool DumpTrainingData(std::uint32_t mask);
+    bool CollectFrameOutliers(std::uint32_t samples);
 
     // Tiles: one per active UMC.
     std::uint32_t GetMCDTileCount() override
@@ -165,6 +171,122 @@ public:
     static void GetPmgEventName(std::uint32_t event, char* buffer);
     // Every maximal run of characters of text without a separator, in order.
     static void SplitTokens(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
+
+    // Shmoo tuning parameters (ids 100 to 166): the two dispatchers and the Vref and strobe families.
+    // Get always answers true; Set answers false for a refused value and for ids whose operation failed.
+    bool GetShmooParaFunctions(std::uint32_t id, std::uint32_t kind, void* buffer) override;
+    bool SetShmooParaFunctions(std::uint32_t id, std::uint32_t kind, void* buffer) override;
+    // The captures: write -1 (the restore token) and read the defaults once per control; later calls
+    // leave the buffer as it was.
+    void GetGPUVref(std::int32_t* buffer);
+    void GetDRAMVref(std::int32_t* buffer);
+    void GetGPUVrefStrobe(std::int32_t* buffer);
+    void GetDRAMVrefStrobe(std::int32_t* buffer);
+    void GetGPUPTermStrobe(std::int32_t* buffer);
+    void GetGPUDphyDrvPNStrStrobe(std::int32_t* buffer);
+    void GetGPUAphyDrvPNStrStrobe(std::int32_t* buffer);
+    // GPU Vref: codes are clamped to 0..127 where an offset is added; offset 0 restores the captures.
+    void SetAbsoluteGPUVref(std::int32_t value, bool edcOnly);
+    void SetGPUVrefOffset(std::int32_t offset);
+    void SetGPUEDCVrefOffset(std::int32_t offset);
+    void SetAbsoluteGPUVrefPerBit(std::uint32_t index, std::int32_t value);
+    void SetAbsoluteGPUVrefPerLane(std::uint32_t laneMask, std::int32_t value);
+    void SetGPUVrefOffsetPerBitChannel(std::uint32_t laneMask, std::int32_t offset);
+    // DRAM Vref through the GDDR6 model: sums are clamped to 0..95.
+    void SetAbsoluteDRAMVref(std::int32_t* value);
+    void SetDRAMVrefOffset(std::int32_t offset);
+    void SetAbsoluteDRAMVrefPerBit(std::int32_t value);
+    void SetAbsoluteDRAMVrefPerBitChannel(std::uint32_t pinMask, std::int32_t value);
+    void SetDRAMVrefOffsetPerBitChannel(std::uint32_t pinMask, std::int32_t offset);
+    // Strobe settings in UMCCONFIG_47, _38 and _39; -1 restores the capture; a value wider than its
+    // field is refused (false, nothing written).
+    bool SetAbsoluteGPUVrefStrobe(std::int32_t value);
+    bool SetAbsoluteDRAMVrefStrobe(std::int32_t value);
+    bool SetGPUPTermStrobe(std::int32_t value);
+    bool SetGPUDphyDrvPNStrStrobe(std::int32_t value);
+    bool SetGPUAphyDrvPNStrStrobe(std::int32_t value);
+    // D-PHY settings (through the D-PHY selector) and DRAM mode-register settings (through the GDDR6
+    // model); UMC mask above 254: one broadcast write, else one write per selected present UMC.
+    std::uint32_t DphyField(std::uint32_t address, std::uint32_t mask);
+    void SetGPUTxEqualizer(std::uint32_t kind, std::int32_t value);
+    void SetGPUDriveStrength(std::uint32_t kind, std::int32_t value);
+    void SetGPUTermStrength(std::int32_t value);
+    void SetTXDEEMPStr(std::int32_t value);
+    void SetGPURxEqualizer(std::uint32_t kind, std::int32_t value);
+    void SetGPUDFE(std::int32_t value);
+    void DisableGPUDFE();
+    void SetGPUWCDRRatio(std::int32_t value);
+    void SetTXCLKDelay(std::int32_t value);
+    // A DRAM setting by its parameter id (116, 117, 119 to 125); the signed ones are mapped to codes.
+    void SetDramSetting(std::uint32_t id, std::int32_t value);
+    void GetDramSetting(std::uint32_t id, std::int32_t* value);
+    static std::uint32_t SignedCode3(std::int32_t value);
+    static std::uint32_t SignedCode4(std::int32_t value);
+    // The mode-register table of the present UMCs (memory tool command 72).
+    void DumpModeRegisters();
+    // Strobe delay offsets, UMCCONFIG switches, CDR bandwidths, ZCal offsets and the SDLL code.
+    std::uint32_t GetStrobeField(std::uint32_t id);
+    void SetStrobeField(std::uint32_t id, std::int32_t value);
+    bool SetStrobeWriteOffset(std::int32_t offset);
+    bool SetStrobeReadOffset(std::int32_t offset);
+    void SetConfigPattern(std::int32_t value);
+    void SetConfigSwitch(std::uint32_t bit, std::int32_t value);
+    // ids 144, 145, 161, 162; the EDC and BIT forms refuse a value wider than four bits.
+    bool SetCdrBandwidth(std::uint32_t id, std::int32_t value);
+    // kind 0..3 DQ P, DQ N, CA P, CA N; 4 the termination.
+    void GetZcalOffset(std::uint32_t kind, std::int32_t* value);
+    void SetZcalOffset(std::uint32_t kind, std::int32_t value);
+    // Writes UMCCONFIG_30 and has the microcode take it up; false when a UMC did not confirm in 1 s.
+    bool ApplyZcalOffset(std::uint32_t word);
+    std::int32_t GetSDLLCode();
+    void SetSDLLCode(std::int32_t value);
+    bool SetEdcReplay(bool on);
+    // Rx/Tx phase tuning: captures of the trained phases, offsets in steps (a change of more than 63
+    // steps is refused), restores, SRAM offsets, CDR wrappers and PPT.
+    void ReadRxPhase(std::int32_t* value);
+    void ReadTxPhase(std::int32_t* value);
+    void ReadRxPhaseSram(std::int32_t* value);
+    void ReadTxPhaseSram(std::int32_t* value);
+    bool SetRxOffset(std::int32_t mode, std::int32_t value);
+    bool SetTxOffset(std::int32_t mode, std::int32_t value);
+    bool SetRxOffsetEDC(std::int32_t value);
+    bool SetRxOffsetPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetRxOffsetCDR(std::int32_t mode, std::int32_t value);
+    bool SetRxOffsetCDRPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetCDR(std::int32_t mode, std::int32_t value);
+    bool SetTxOffsetCDRPerLane(std::int32_t mask, std::int32_t* value);
+    bool SetTxOffsetPPT(std::int32_t value);
+    bool SetRxOffsetSram(std::int32_t value);
+    bool RestoreRxPhase();
+    bool RestoreTxPhase();
+    bool IsPPTEnabled();
+    bool SetPPTEnable(bool enable);
+    void StorePPT();
+    bool RestorePPT();
+    // Whether the UMCs are in broadcast mode (secure ASIC and SMN 0x906C7A4 = 0x800000FF).
+    bool IsUmcBroadcastMode();
+    // BIST training-value offsets (SRAM words between forced memory DPM states 0 and 3) and the TXCLK
+    // delay per lane; false when refused (no power control, DPM 0 not forced, a Vref byte out of range,
+    // a kind above 17 or never saved).
+    bool SetRxBISTOffset(std::int32_t value);
+    bool SetTxBISTOffset(std::int32_t value);
+    bool SetGPUVrefBISTOffset(std::int32_t value);
+    bool SetDRAMVrefBISTOffset(std::int32_t value);
+    bool SaveTXCLKDelayPerLane(std::uint32_t kind);
+    bool SetTXCLKDelayPerLane(std::uint32_t kind, std::int32_t value);
+    // The GDDR6 report (clocks and one line per enabled channel) and the MPLL dump ("MPLL_DUMP.log";
+    // false with "Cannot create MPLL_DUMP.log" when the file cannot be made).
+    void DisplayGDDR6Information();
+    bool DumpMPLLRegisters();
+    static double DfsDivider(std::uint32_t control);
+    // The UMCs the tuning walks: present ones below the UMC count.
+    bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }
+    bool IsChannelSelected(std::uint32_t umc, std::uint32_t channel) const
+    {
+        return (m_nChannelSelectMask >> (2 * umc + channel)) & 1;
+    }
+    Tarsa21McTuningState m_tuning;
 
     // The class's own operations after the base's.
     // The configuration window of all UMCs (reads the common copy) and of one UMC.

@@ -193,7 +193,8 @@ bool CTarsa21McControl::UMCFunctions(std::uint32_t id, void* input, void* output
 
 void CTarsa21McControl::SetupEdcCounters(std::uint32_t layout)
 {
-    EnsureSetUp();
+    // The monitor selects events of its catalogue only.
+    AddEventCatalogue();
     if (!m_pPerfMonitor)
         return;
     for (std::uint32_t c = 0; c < 2 * m_nUmcCount; ++c) {

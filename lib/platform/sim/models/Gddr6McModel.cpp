@@ -7,6 +7,11 @@
 namespace hvx::platform::sim {
 
 namespace {
+// The GPU Vref registers of the lanes and the SRAM words a training loads them from.
+constexpr std::uint32_t kGpuVrefReg = 0x151A8, kGpuVrefSram = 0xCB0;
+}
+
+namespace {
 
 // MMIO dword indexes outside the UMC blocks.
 constexpr std::uint32_t kMmIndex = 0, kMmData = 1, kMmIndexHi = 6;
@@ -128,6 +133,25 @@ void Gddr6McModel::initialise()
                     r[t + p] = 0x0A0A0000u | (t - 0x14080) << 8 | state;
             }
         }
+        for (unsigned c = 0; c < 2; ++c)
+            for (unsigned b = 0; b < 2; ++b) {
+                for (unsigned l = 0; l < 10; ++l)
+                    m_umcs[u].sram[Gddr6PhyLanes::RxSramWord(c, b, l)] = Gddr6PhyLanes::InitialRx(c, b, l);
+                for (unsigned l = 0; l < 9; ++l)
+                    m_umcs[u].sram[Gddr6PhyLanes::TxSramWord(c, b, l)] = Gddr6PhyLanes::InitialTx(c, b, l);
+            }
+        for (unsigned c = 0; c < 2; ++c) {
+            for (unsigned b = 0; b < 2; ++b)
+                for (unsigned k = 0; k < 3; ++k) {
+                    const std::uint32_t centre = Gddr6PhyLanes::kGpuVrefCentre * (k < 2 ? 0x01010101u : 0x0101u);
+                    r[kGpuVrefReg + 16 * c + 4 * b + k] = centre;
+                    m_umcs[u].sram[kGpuVrefSram + 12 * (2 * c + b) + 4 * k] =
+                        k < 2 ? centre : Gddr6PhyLanes::kGpuVrefCentre;
+                }
+            for (unsigned p = 0; p < 18; ++p)
+                m_umcs[u].sram[0x940 + 8 * p + 4 * c] = std::uint32_t(Gddr6PhyLanes::kDramVrefCentre) << 24;
+            m_umcs[u].sram[0x9E8 + 4 * c] = std::uint32_t(Gddr6PhyLanes::kDramVrefCentre) << 24;
+        }
         r[kDpmState] = m_spec.dpmState;
         r[kCommandMode] = 0x1;
         r[0x1507B] = 0;
@@ -198,6 +222,11 @@ void Gddr6McModel::stuckWord(std::uint64_t offset, std::uint32_t value)
     m_stuck[alias(offset) & ~3ull] = value;
 }
 
+void Gddr6McModel::silentMsg5(unsigned umc)
+{
+    m_umcs.at(umc).silentMsg5 = true;
+}
+
 void Gddr6McModel::absentUmc(unsigned umc)
 {
     std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
@@ -258,6 +287,8 @@ void Gddr6McModel::mailbox(Umc& umc, std::uint32_t function)
         misc7 = (misc7 & 0xFFFF0000u) | ((misc7 + 1) & 0xFFFF);
         if (umc.failTraining)
             misc7 += 0x10000;
+        else
+            train(umc);
         umc.silent = umc.silentTraining;
     }
 }
@@ -327,15 +358,51 @@ void Gddr6McModel::setPhy(unsigned umc, std::uint32_t target, std::uint32_t addr
 void Gddr6McModel::setDpmState(unsigned state)
 {
     std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
-    for (Umc& umc : m_umcs)
+    // A memory clock switch retrains every UMC with what its SRAM holds.
+    for (Umc& umc : m_umcs) {
+        const bool change = (umc.regs[kDpmState] & 7) != (state & 7);
         umc.regs[kDpmState] = (umc.regs[kDpmState] & ~7u) | (state & 7);
+        if (change && !umc.absent)
+            train(umc);
+    }
 }
 
 namespace {
 // Channel counter registers (UMC 8.7 layout): selects 0x14341.., counts 0x1434A.. (low, high), clock counter
 // 0x14348/0x14349; a sub-channel's copy 0x400 on.
 constexpr std::uint32_t kSelect0 = 0x14341, kCount0 = 0x1434A, kClockCount = 0x14348;
+constexpr std::uint32_t kEdcErrorEvent = 39;
 } // namespace
+
+std::int64_t Gddr6McModel::eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier)
+{
+    const unsigned channel = u * 2 + sub;
+    if (channel >= m_spec.eyes.size())
+        return -1;
+    const Gddr6Eye& eye = m_spec.eyes[channel];
+    Umc& umc = m_umcs[u];
+    std::uint32_t vref[2][3];
+    for (unsigned b = 0; b < 2; ++b)
+        for (unsigned k = 0; k < 3; ++k)
+            vref[b][k] = umc.regs[kGpuVrefReg + 16 * sub + 4 * b + k];
+    const unsigned read = umc.lanes.beyondRead(sub, eye.rx, eye.gpuVref, vref);
+    const unsigned write = umc.lanes.beyondWrite(sub, eye.tx, eye.dramVref);
+    const unsigned steps = qualifier == 1 ? read : qualifier == 2 ? write : read + write;
+    return std::int64_t(steps) * eye.errorsPerStep;
+}
+
+void Gddr6McModel::train(Umc& umc)
+{
+    umc.lanes.train([&umc](std::uint32_t key) { return umc.sram[key]; });
+    // The GPU Vref codes of lanes 0 to 8 come from the SRAM; the EDC lane's byte is kept.
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned b = 0; b < 2; ++b)
+            for (unsigned k = 0; k < 3; ++k) {
+                const std::uint32_t word = umc.sram[kGpuVrefSram + 12 * (2 * c + b) + 4 * k];
+                std::uint32_t& reg = umc.regs[kGpuVrefReg + 16 * c + 4 * b + k];
+                reg = k < 2 ? word : (reg & ~0xFFu) | (word & 0xFF);
+            }
+}
 
 bool Gddr6McModel::counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value)
 {
@@ -359,10 +426,17 @@ bool Gddr6McModel::counterRead(Umc& umc, std::uint32_t index, std::uint32_t& val
     std::uint64_t count = c.stored;
     if (slot == 5) {
         count += (now - c.since) / 1000 * m_spec.memoryClockMHz;
-    } else if (umc.regs[kSelect0 + sub * kChannelStride + slot] & 0x80000000u) {
-        if (!high)
-            ++c.reads;
-        count += (now - c.since) / 1000 * m_spec.eventsPerMicrosecond + c.reads;
+    } else if (const std::uint32_t select = umc.regs[kSelect0 + sub * kChannelStride + slot]; select & 0x80000000u) {
+        const std::int64_t errors = (select & 0xFF) == kEdcErrorEvent
+                                        ? eyeErrorRate(unsigned(&umc - m_umcs.data()), sub, (select >> 8) & 3)
+                                        : -1;
+        if (errors >= 0) {
+            count += (now - c.since) / 1000 * std::uint64_t(errors);
+        } else {
+            if (!high)
+                ++c.reads;
+            count += (now - c.since) / 1000 * m_spec.eventsPerMicrosecond + c.reads;
+        }
     }
     value = high ? std::uint32_t(count >> 32) : std::uint32_t(count);
     return true;
@@ -421,6 +495,8 @@ std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
         if (++umc.responseReads > 2)
             umc.regs[kRsp0] = umc.pendingFunction;
     }
+    if (std::uint32_t phase = 0; umc.lanes.umcRead(index, phase))
+        return phase;
     if (index == kSramData) {
         const std::uint32_t control = umc.regs[kSramControl];
         return (control & 2) ? umc.sram[umc.regs[kSramIndex]] : 0;
@@ -436,6 +512,7 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
         return;
     if (counterWrite(umc, index, value))
         return;
+    umc.lanes.umcWrite(index, value);
     switch (index) {
     case kCommandMode:
         umc.armed = (value & 0x80003u) == 0x80003u;
@@ -455,6 +532,11 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
     case kMsg0:
         umc.regs[index] = value;
         mailbox(umc, value);
+        return;
+    case kMsg5:
+        umc.regs[index] = value;
+        if (!umc.silentMsg5)
+            umc.regs[kMsg5Echo] = value;
         return;
     case kSelfRefresh:
         if ((value & 0x7F) == 0x13 && !umc.neverSelfRefresh)
@@ -479,6 +561,7 @@ void Gddr6McModel::command(Umc& umc, std::uint32_t word)
     const unsigned mr = (word >> 16) & 0xF;
     if (mr > 11)
         return;
+    umc.lanes.modeRegisterSet(word);
     const MrHome& home = kMrHome[mr];
     const unsigned state = umc.regs[kDpmState] & 7;
     std::uint32_t& reg = umc.regs[home.reg + (home.perState ? 64 * state : 0)];
@@ -494,7 +577,14 @@ void Gddr6McModel::apbCommand(Umc& umc, std::uint32_t value)
     if (value & 0x80000000u) {
         data = (value >> 16) & 0xFF;
         umc.phy[{target, address}] = data;
-    } else {
+        umc.lanes.phyWrite(target, address, data);
+        // Target 16 writes the four byte blocks of the D-PHY at once.
+        if (target == kDphyBroadcastTarget)
+            for (std::uint32_t block : kDphyByteBlocks) {
+                umc.phy[{block, address}] = data;
+                umc.lanes.phyWrite(block, address, data);
+            }
+    } else if (!umc.lanes.phyRead(target, address, data)) {
         auto it = umc.phy.find({target, address});
         data = it == umc.phy.end() ? 0 : it->second;
     }

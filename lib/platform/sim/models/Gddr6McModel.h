@@ -12,8 +12,18 @@
 #include <vector>
 
 #include "platform/sim/RegisterSpace.h"
+#include "platform/sim/models/Gddr6PhyLanes.h"
 
 namespace hvx::platform::sim {
+
+// The eye of one channel: how many steps its lanes may move off their trained values (Rx and Tx
+// phases, GPU and DRAM Vref codes) before the EDC error counters count, and how many errors a microsecond
+// each step beyond a margin adds (read errors from the Rx and GPU Vref side, write errors from the Tx and
+// DRAM Vref side).
+struct Gddr6Eye {
+    unsigned rx = 0, tx = 0, gpuVref = 0, dramVref = 0;
+    unsigned errorsPerStep = 1;
+};
 
 struct Gddr6McSpec {
     unsigned umcCount = 8;             // 1..8
@@ -27,6 +37,8 @@ struct Gddr6McSpec {
     unsigned readyAfterPolls = 2;       // command-mode reads before the ready value shows
     std::uint32_t memoryClockMHz = 1000; // the channels' clock counters count this many per microsecond
     std::uint32_t eventsPerMicrosecond = 100; // what an enabled performance counter counts on virtual time
+    // Eyes by channel (UMC * 2 + sub-channel); a channel without one counts EDC errors like any event.
+    std::vector<Gddr6Eye> eyes;
 };
 
 class Gddr6McModel {
@@ -48,6 +60,12 @@ public:
     static constexpr std::uint32_t kApbStatus = 0x15241, kApbSelect = 0x15242, kApbCommand = 0x15243;
     static constexpr std::uint32_t kMisc7 = 0x15056, kSelfRefresh = 0x1507D;
     static constexpr std::uint32_t kMsg0 = 0x15287, kRsp0 = 0x15288, kArg0 = 0x15289;
+    // APB targets of the D-PHY: one write target reaching the four byte blocks (channel 0 byte 0, byte 1,
+    // channel 1 byte 0, byte 1); reads come from a byte block.
+    static constexpr std::uint32_t kDphyBroadcastTarget = 16;
+    static constexpr std::uint32_t kDphyByteBlocks[4] = {30, 29, 27, 23};
+    // The microcode message that takes up new ZCal offsets, echoed in the next register when done.
+    static constexpr std::uint32_t kMsg5 = 0x15296, kMsg5Echo = 0x15297;
     static constexpr std::uint32_t kTempRequest = 0x15293, kTempStatus = 0x15294, kTempValue = 0x15295;
 
     // regs: the GPU's register aperture; smn: the space its SMN index/data pair reaches. The model takes
@@ -91,6 +109,10 @@ public:
     void setTemperature(unsigned umc, std::uint32_t celsius);
     void silentTemperature(unsigned umc);
     void temperatureInMisc3(bool on);
+    // The data lanes of a UMC (phases; tests move and read them directly).
+    Gddr6PhyLanes& lanes(unsigned umc) { return m_umcs.at(umc).lanes; }
+    // A UMC whose microcode never echoes UMC_MP_MSG5.
+    void silentMsg5(unsigned umc);
     // Mailbox functions a UMC received, in order.
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
@@ -118,10 +140,16 @@ private:
         std::uint32_t temperature = 45;
         Counter counters[2][6]; // per sub-channel: five counters and the clock counter
         bool silentTemperature = false;
+        bool silentMsg5 = false;
+        Gddr6PhyLanes lanes;
     };
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
     bool counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value);
+    // EDC errors a microsecond on a sub-channel with an eye (qualifier 1 read, 2 write, else both); -1
+    // without an eye.
+    std::int64_t eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier);
+    void train(Umc& umc);
     bool counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
