@@ -2,11 +2,12 @@
 #include "PageRegistry.h"
 
 #include "HVXWidget.h"
+#include "clock/GPUClockWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
 {
     static const std::vector<PageEntry> pages = {
-        {1, "CGPUClockWidget", "GPU Clock", 2, {}},
+        {1, "CGPUClockWidget", "GPU Clock", 2, [] { return static_cast<HVXWidget*>(new CGPUClockWidget()); }},
         {2, "CThermalSensorWidget", "Thermal Sensors", 6, {}},
         {3, "CVCTFWidget", "VCTF", 7, {}},
         {4, "CGNBClockWidget", "GNB Clock", 8, {}},

@@ -1,0 +1,49 @@
+// The real message boxes and file dialog, and the seam that lets a test stand in for them.
+#include "Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace hvx::app {
+
+namespace {
+
+// Modal boxes with the page as parent, one OK button and no default button.
+class BoxDialogs : public Dialogs {
+public:
+    void Warning(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    void Critical(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox::critical(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    void Information(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox::information(parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    }
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, start, filter);
+    }
+};
+
+Dialogs* g_installed = nullptr;
+
+} // namespace
+
+Dialogs& CurrentDialogs()
+{
+    static BoxDialogs boxes;
+    return g_installed ? *g_installed : boxes;
+}
+
+Dialogs* InstallDialogs(Dialogs* dialogs)
+{
+    Dialogs* previous = g_installed;
+    g_installed = dialogs;
+    return previous;
+}
+
+} // namespace hvx::app
