@@ -6,7 +6,8 @@
 
 #include "api/MQ2.h"
 
-#include <QMessageBox>
+#include "Dialogs.h"
+
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -188,6 +189,6 @@ void CCPUClockWidget::InitializeGUI()
         m_pUpdateTimer->setInterval(1000);
         m_pUpdateTimer->start();
     } else {
-        QMessageBox::warning(this, tr("GPU Clock"), QStringLiteral("Cannot find supported device"), QMessageBox::Ok);
+        hvx::app::ShowWarning(this, tr("GPU Clock"), QStringLiteral("Cannot find supported device"));
     }
 }
