@@ -288,7 +288,10 @@ int RunHalvex(int argc, char** argv)
     // Console runs need no display: without one, the GUI objects live on the offscreen platform.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Without a display (and no platform chosen by the user) the window cannot open: only console runs work.
+    const bool noDisplay =
+        (!display || !*display) && (!wayland || !*wayland) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
@@ -357,6 +360,10 @@ int RunHalvex(int argc, char** argv)
         if (running >= 2 && !options.ignoreWarnings)
             Print(QStringLiteral("\nWARNING!!!! Multiple instances of the program are running. It may cause various "
                                  "resource conflicts. Close other instances before continuing.\n\n"));
+    } else if (noDisplay) {
+        std::fprintf(stderr, "Halvex: no display is available to open the window (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set); console options (-help) still work.\n");
+        result = 1;
     } else {
         bool declined = false;
         if (running > 1 && !options.ignoreWarnings) {

@@ -80,7 +80,8 @@ TEST(ProgramMachine, DescriptionWarningsAreShown)
     for (const auto& w : demo.value("romWindows", nlohmann::json::array()))
         std::filesystem::copy_file(hvx::test::sourceDir() + "/sim/machines/" + w["file"].get<std::string>(),
                                    dir.file(w["file"].get<std::string>()));
-    const MachineRun run = runIn(dir.path(), dir.file("demo.json"), {"-version"});
+    // -pagelist keeps the run in the console: without a display the window would refuse to open.
+    const MachineRun run = runIn(dir.path(), dir.file("demo.json"), {"-version", "-pagelist"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Halvex: warning: machine description " + dir.file("demo.json") +
                            ": pci 0000:00:01.1: no function 0 at 0000:00:01.0, so a scan never finds this function\n"),
