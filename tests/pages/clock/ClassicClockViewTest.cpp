@@ -57,9 +57,9 @@ TEST_F(ClassicViewTest, SetClocksIsArmedByEitherTargetAndCarriesTheCheckedFlags)
     EXPECT_TRUE(form().groupBoxMemoryClock->isEnabled());
     EXPECT_TRUE(form().checkBoxACG->isEnabled());
     EXPECT_TRUE(form().checkBoxAFLL->isEnabled());
-    EXPECT_TRUE(form().checkBoxAFLL->isVisibleTo(m_page.get()));
-    EXPECT_FALSE(form().checkBoxDFLL->isVisibleTo(m_page.get()));
-    EXPECT_FALSE(form().checkBoxGCEA->isVisibleTo(m_page.get()));
+    EXPECT_TRUE(form().checkBoxAFLL->isVisibleTo(m_classic.get()));
+    EXPECT_FALSE(form().checkBoxDFLL->isVisibleTo(m_classic.get()));
+    EXPECT_FALSE(form().checkBoxGCEA->isVisibleTo(m_classic.get()));
     EXPECT_TRUE(form().checkBoxBypassFFCDisable->isEnabled());
 
     EXPECT_FALSE(form().pushButtonSetClocks->isEnabled());
@@ -129,7 +129,7 @@ TEST_F(ClassicViewTest, EngineLabelNamesTheFirstModeAndFailedReadsShowNotAvailab
     EXPECT_EQ(form().labelMemoryCurrentClock->text(), QStringLiteral("1000.00"));
 
     clock().script.answer("GetClocks", {0});
-    m_page->UpdateEngineMemoryClocks();
+    m_classic->UpdateEngineMemoryClocks();
     EXPECT_EQ(form().labelEngineCurrentClock->text(), QStringLiteral("N/A"));
     EXPECT_EQ(form().labelMemoryCurrentClock->text(), QStringLiteral("N/A"));
     form().pushButtonGetClockInfo->click();
@@ -153,7 +153,7 @@ TEST_F(ClassicViewTest, ClockStretcherLabelsShowOnOffTheCounterOrADash)
     m_system.gpu.stretcherBytes = std::make_unique<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 0, 2, 1});
     m_system.gpu.stretcherWord = std::make_unique<std::uint32_t>(37);
     startPage();
-    EXPECT_TRUE(form().CKSGroupBox->isVisibleTo(m_page.get()));
+    EXPECT_TRUE(form().CKSGroupBox->isVisibleTo(m_classic.get()));
     EXPECT_TRUE(form().checkBoxCKS->isEnabled());
     const std::pair<QLabel*, const char*> expected[] = {
         {form().labelDDT0Value, "ON"}, {form().labelDDT1Value, "OFF"},     {form().labelDDT2Value, "OFF"},
@@ -166,7 +166,7 @@ TEST_F(ClassicViewTest, ClockStretcherLabelsShowOnOffTheCounterOrADash)
 TEST_F(ClassicViewTest, NoClockStretcherHidesTheGroup)
 {
     startPage();
-    EXPECT_FALSE(form().CKSGroupBox->isVisibleTo(m_page.get()));
+    EXPECT_FALSE(form().CKSGroupBox->isVisibleTo(m_classic.get()));
     EXPECT_FALSE(form().checkBoxCKS->isEnabled());
 }
 
@@ -193,7 +193,7 @@ TEST_F(ClassicViewTest, ReadoutsShowOffErrOrKeepTheirTextWhenTheStatusCannotBeRe
     clock().script.calls.clear();
     clock().script.answer("GetClk", {0});
     form().labelCurrentSMCCLK->setText(QStringLiteral("kept"));
-    m_page->RefreshClocks();
+    m_classic->RefreshClocks();
     EXPECT_EQ(form().labelCurrentISPCLK->text(), QStringLiteral("ERR"));
     EXPECT_EQ(form().labelCurrentSMCCLK->text(), QStringLiteral("kept"));
     const auto reads = clock().script.callsOf("GetDomain");
@@ -221,7 +221,7 @@ TEST_F(ClassicViewTest, PerClockSetButtonsSendTheTargetAndReportRefusals)
     form().spinBoxSMNCLK->setValue(0);
     EXPECT_FALSE(form().pushButtonSetSMNCLK->isEnabled());
     clock().script.calls.clear();
-    QMetaObject::invokeMethod(m_page.get(), "on_pushButtonSetSMNCLK_clicked");
+    QMetaObject::invokeMethod(m_classic.get(), "on_pushButtonSetSMNCLK_clicked");
     EXPECT_TRUE(clock().script.callsOf("SetDomain").empty());
 
     // The clock check refuses: FCLK names its pre-conditions, SOCCLK gives its own failure text; both
@@ -246,22 +246,22 @@ TEST_F(ClassicViewTest, ThePllListKeepsItsOrderAndShowsShortFrequencies)
     clock().plls[100] = ScriptedPll{0x1, 33333, 2500};     // CLKB_0
     clock().plls[96] = ScriptedPll{0x2, 1, 1};             // GFXPLL: settable but not present
     startPage();
-    EXPECT_EQ(m_page->m_PllIds, (std::vector<std::uint32_t>{12, 99}));
-    QStandardItemModel& model = *m_page->m_pPllModel;
+    EXPECT_EQ(m_classic->m_PllIds, (std::vector<std::uint32_t>{12, 99}));
+    QStandardItemModel& model = *m_classic->m_pPllModel;
     ASSERT_EQ(model.rowCount(), 2);
     const char* expected[2][3] = {{"MAINPLL", "1600", "100"}, {"CLKB_0", "333.33", "25"}};
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(model.index(row, column).data().toString(), QString::fromLatin1(expected[row][column]))
                 << row << "," << column;
-    EXPECT_TRUE(form().pllTreeView->isVisibleTo(m_page.get()));
+    EXPECT_TRUE(form().pllTreeView->isVisibleTo(m_classic.get()));
 
     // A device without PLLs hides the list.
     clock().domains.erase(12);
     clock().plls.clear();
-    m_page->FillPllList();
+    m_classic->FillPllList();
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_FALSE(form().pllTreeView->isVisibleTo(m_page.get()));
+    EXPECT_FALSE(form().pllTreeView->isVisibleTo(m_classic.get()));
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace {
 class ClockCountersTest : public ClassicClockPageTest {
 protected:
     ScriptedObservationControl& observation() { return *m_system.gpu.observation; }
-    QStandardItemModel& counters() { return *m_page->m_pCounterModel; }
+    QStandardItemModel& counters() { return *m_classic->m_pCounterModel; }
     QString cell(int row, int column) { return counters().index(row, column).data().toString(); }
     // The entries of a box.
     QStringList entries(QComboBox* box)
@@ -46,7 +46,7 @@ TEST_F(ClockCountersTest, RowsKeepTheirCounterIndexWhenAnEarlierCounterHasNoName
     observation().script.answer("GetClockCounterName", {1, 0, 1});
     startPage();
     ASSERT_EQ(counters().rowCount(), 3);
-    EXPECT_EQ(m_page->m_CounterIds, (std::vector<std::uint16_t>{0, 2, 3}));
+    EXPECT_EQ(m_classic->m_CounterIds, (std::vector<std::uint16_t>{0, 2, 3}));
     EXPECT_EQ(cell(0, 0), QStringLiteral("GFXCLK"));
     EXPECT_EQ(cell(1, 0).size(), 255) << "a long name is bounded by its buffer";
     EXPECT_EQ(cell(0, 1), QStringLiteral("1000"));
@@ -80,7 +80,7 @@ TEST_F(ClockCountersTest, WithoutCapabilitiesTheOlderBlockSharesOneBoxBetweenOut
     EXPECT_TRUE(shown(form().checkBoxClockCountersEnableObervation));
     EXPECT_EQ(entries(form().comboBoxClockObservationCLKTESTAB),
               (QStringList{"REFCLK", "SCLK", "MCLK", "DCLK", "VCLK"}));
-    EXPECT_EQ(m_page->m_nObservationSplit, 2);
+    EXPECT_EQ(m_classic->m_nObservationSplit, 2);
     EXPECT_EQ(entries(form().comboBoxClockObservationGENERICA), QStringList{"GEN0"});
     EXPECT_EQ(form().labelClockObserveCLKTESTAB->text(), QStringLiteral("CLKTESTA/B"));
     EXPECT_EQ(form().labelClockObserveGENERICA->text(), QStringLiteral("GENERICA"));
@@ -94,7 +94,7 @@ TEST_F(ClockCountersTest, WithoutCapabilitiesTheOlderBlockSharesOneBoxBetweenOut
     EXPECT_EQ(routed(), std::vector<std::string>{"SetCGClockOutputPinControl(1,0)"});
 
     // A second selection leaves every box with its entries once.
-    m_page->SetupClockCounters();
+    m_classic->SetupClockCounters();
     EXPECT_EQ(form().comboBoxClockObservationCLKTESTAB->count(), 5);
     EXPECT_EQ(form().comboBoxClockObservationGENERICA->count(), 1);
 }

@@ -1,6 +1,6 @@
 // The CPU clock page on the scripted CPU tree: die and core rows, the die filter, reading and setting
 // core clocks, and the page's console behaviour.
-#include "ClockPageTestSupport.h"
+#include "ClockPageFixture.h"
 
 #include "clock/CPUClockWidget.h"
 #include "clock/CoreClockItemWidget.h"
@@ -156,6 +156,18 @@ TEST_F(CpuClockPageTest, ClaimsNoOptionAndHasNoUsage)
     EXPECT_EQ(page.GetToolId(), 2);
     EXPECT_EQ(page.GetName(), QStringLiteral("CPU Clock"));
     EXPECT_TRUE(page.IsSupported());
+}
+
+TEST_F(ClockPageTest, TheCpuPageWithoutADieWarnsOnFirstShowAndStaysEmpty)
+{
+    CCPUClockWidget page;
+    EXPECT_FALSE(page.IsSupported());
+    page.show();
+    ASSERT_EQ(m_dialogs.shown.size(), 1u);
+    EXPECT_EQ(m_dialogs.shown[0].kind, "warning");
+    EXPECT_EQ(m_dialogs.shown[0].title, "GPU Clock");
+    EXPECT_EQ(m_dialogs.shown[0].text, "Cannot find supported device");
+    EXPECT_EQ(page.findChild<QTreeWidget*>(QStringLiteral("treeWidgetCoreClocks"))->topLevelItemCount(), 0);
 }
 
 TEST(CoreClockItemWidgetText, FrequencyHasEightBlanksAndTwoDecimals)

@@ -30,7 +30,7 @@ TEST_F(VideoTabsTest, SettableDomainsSetDclkThenVclkAndStopAtTheFirstFailure)
     // The tab reads both domains in whole MHz and has no PLL controls.
     EXPECT_EQ(form().spinBoxDCLK->value(), 300);
     EXPECT_EQ(form().spinBoxVCLK->value(), 350);
-    EXPECT_FALSE(form().spinBoxMaxVCO->isVisibleTo(m_page.get()));
+    EXPECT_FALSE(form().spinBoxMaxVCO->isVisibleTo(m_classic.get()));
     form().pushButtonSetJOQClocks->setEnabled(false);
     form().spinBoxDCLK->setValue(400);
     EXPECT_TRUE(form().pushButtonSetJOQClocks->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(VideoTabsTest, StateFourKeepsTheGroupAndARefusedEnableUnchecksOnlyItsBox)
     jez().spreadState = 3; // reported as 4: not available
     startPage();
     form().lineEditJEZPLLSSFs->setText(QStringLiteral("kept"));
-    QMetaObject::invokeMethod(m_page.get(), "on_pushButtonClocksRefresh_clicked");
+    QMetaObject::invokeMethod(m_classic.get(), "on_pushButtonClocksRefresh_clicked");
     EXPECT_EQ(form().lineEditJEZPLLSSFs->text(), QStringLiteral("kept"));
 
     form().checkBoxEnableSS->setChecked(true);
