@@ -192,8 +192,8 @@ void CGPUClockWidget::DeinitializeGUI()
 {
     // Nothing may call the library once the page is stopped.
     m_pUpdateTimer->stop();
+    m_pProfileTimer->stop();
     if (m_bDeepSleepProfiling) {
-        m_pProfileTimer->stop();
         m_bDeepSleepProfiling = false;
         ui->startSOCClkDSProfilePushButton->setText(tr("Start DS Profiling"));
         ui->SOCClkDSProfGroupBox->setEnabled(true);
