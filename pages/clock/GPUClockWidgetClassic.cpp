@@ -173,13 +173,6 @@ void CGPUClockWidget::UpdateEngineMemoryControls()
     DeviceHandle device = SelectedGraphicsDevice();
     if (!device)
         return;
-    // A new device starts from "-", so that no readout keeps the previous device's value.
-    for (QLabel* label : {ui->labelCurrentSOCCLK, ui->labelCurrentECLK, ui->labelCurrentACLK, ui->labelCurrentSAMCLK,
-                          ui->labelCurrentOSKCLK, ui->labelCurrentSMNCLK, ui->labelCurrentSMCCLK, ui->labelCurrentDCEFCLK,
-                          ui->labelCurrentDISPCLK, ui->labelCurrentISPCLK, ui->labelCurrentSFHCLK, ui->labelCurrentLCLK,
-                          ui->labelCurrentFCLK, ui->labelCurrentSHUBCLK, ui->labelCurrentDPPCLK})
-        label->setText(QStringLiteral("-"));
-
     std::uint32_t engineWord = 0;
     if (VESTREL_CLOCK_QueryClock(device, 0, &engineWord) == 0) {
         ui->groupBoxEngineClock->setEnabled((engineWord & (kCanRead | kCanSet)) == (kCanRead | kCanSet));
