@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         ClassicClockPageTest::SetUp();
-        clock().domains[0] = ScriptedClock{kReadSet | kAcg | kAfll, 0, 0};
-        clock().domains[1] = ScriptedClock{kReadSet | kBypassFfc, 0, 0};
+        clock().domains[0] = scriptedClock(kReadSet | kAcg | kAfll, 0, 0);
+        clock().domains[1] = scriptedClock(kReadSet | kBypassFfc, 0, 0);
         clock().engine = 80000;
         clock().memory = 100000;
     }
@@ -181,9 +181,9 @@ TEST_F(ClassicViewTest, AnImageThatCannotBeRetrievedWritesNoFile)
 
 TEST_F(ClassicViewTest, ReadoutsShowOffErrOrKeepTheirTextWhenTheStatusCannotBeRead)
 {
-    clock().domains[7] = ScriptedClock{kReadSet, 50000, 0x8};  // ACLK off
-    clock().domains[17] = ScriptedClock{kReadSet, 12345, 0};   // SMNCLK runs
-    clock().clocks[24] = ScriptedClock{kReadSet, 60000, 0};    // ISPCLK runs, by control id
+    clock().domains[7] = scriptedClock(kReadSet, 50000, 0x8);  // ACLK off
+    clock().domains[17] = scriptedClock(kReadSet, 12345, 0);   // SMNCLK runs
+    clock().clocks[24] = scriptedClock(kReadSet, 60000, 0);    // ISPCLK runs, by control id
     startPage();
     EXPECT_EQ(form().labelCurrentACLK->text(), QStringLiteral("OFF"));
     EXPECT_EQ(form().labelCurrentSMNCLK->text(), QStringLiteral("123.45"));
@@ -202,9 +202,9 @@ TEST_F(ClassicViewTest, ReadoutsShowOffErrOrKeepTheirTextWhenTheStatusCannotBeRe
 
 TEST_F(ClassicViewTest, PerClockSetButtonsSendTheTargetAndReportRefusals)
 {
-    clock().domains[17] = ScriptedClock{kReadSet, 10000, 0};
-    clock().domains[19] = ScriptedClock{kReadSet, 20000, 0};
-    clock().domains[22] = ScriptedClock{kReadSet, 30000, 0};
+    clock().domains[17] = scriptedClock(kReadSet, 10000, 0);
+    clock().domains[19] = scriptedClock(kReadSet, 20000, 0);
+    clock().domains[22] = scriptedClock(kReadSet, 30000, 0);
     startPage();
     EXPECT_FALSE(form().pushButtonSetSMNCLK->isEnabled());
     form().spinBoxSMNCLK->setValue(250);
@@ -241,10 +241,10 @@ TEST_F(ClassicViewTest, PerClockSetButtonsSendTheTargetAndReportRefusals)
 
 TEST_F(ClassicViewTest, ThePllListKeepsItsOrderAndShowsShortFrequencies)
 {
-    clock().domains[12] = ScriptedClock{0x1, 160000, 0};   // MAINPLL (the PLL domain)
-    clock().domains[11] = ScriptedClock{0x1, 10000, 0};    // its reference clock
-    clock().plls[100] = ScriptedPll{0x1, 33333, 2500};     // CLKB_0
-    clock().plls[96] = ScriptedPll{0x2, 1, 1};             // GFXPLL: settable but not present
+    clock().domains[12] = scriptedClock(0x1, 160000, 0);   // MAINPLL (the PLL domain)
+    clock().domains[11] = scriptedClock(0x1, 10000, 0);    // its reference clock
+    clock().plls[100] = scriptedPll(0x1, 33333, 2500);     // CLKB_0
+    clock().plls[96] = scriptedPll(0x2, 1, 1);             // GFXPLL: settable but not present
     startPage();
     EXPECT_EQ(m_classic->m_PllIds, (std::vector<std::uint32_t>{12, 99}));
     QStandardItemModel& model = *m_classic->m_pPllModel;

@@ -11,6 +11,26 @@
 
 namespace hvx::test {
 
+// A scripted clock domain or clock: capability word, frequency (10 kHz) and status word.
+inline ScriptedClock scriptedClock(std::uint32_t capability, std::uint32_t frequency, std::uint32_t status)
+{
+    ScriptedClock clock;
+    clock.capability = capability;
+    clock.frequency = frequency;
+    clock.status = status;
+    return clock;
+}
+
+// A scripted PLL: capability word, frequency and reference frequency (10 kHz).
+inline ScriptedPll scriptedPll(std::uint32_t capability, std::uint32_t frequency, std::uint32_t reference)
+{
+    ScriptedPll pll;
+    pll.capability = capability;
+    pll.frequency = frequency;
+    pll.reference = reference;
+    return pll;
+}
+
 class ClassicTestPage : public TestClockPage {
 public:
     using CGPUClockWidget::FillPllList;

@@ -24,8 +24,8 @@ protected:
 
 TEST_F(VideoTabsTest, SettableDomainsSetDclkThenVclkAndStopAtTheFirstFailure)
 {
-    clock().domains[4] = ScriptedClock{0x3, 30000, 0};
-    clock().domains[5] = ScriptedClock{0x3, 35099, 0};
+    clock().domains[4] = scriptedClock(0x3, 30000, 0);
+    clock().domains[5] = scriptedClock(0x3, 35099, 0);
     startPage();
     // The tab reads both domains in whole MHz and has no PLL controls.
     EXPECT_EQ(form().spinBoxDCLK->value(), 300);
@@ -53,7 +53,7 @@ TEST_F(VideoTabsTest, SettableDomainsSetDclkThenVclkAndStopAtTheFirstFailure)
 
 TEST_F(VideoTabsTest, OnlyDclkSettableUsesThePllWithThePreferenceAndARefusedMaximumSkipsTheClocks)
 {
-    clock().domains[4] = ScriptedClock{0x2, 30000, 0};
+    clock().domains[4] = scriptedClock(0x2, 30000, 0);
     joq().vclk = 50000;
     joq().dclk = 40099;
     joq().vco = 160000;
