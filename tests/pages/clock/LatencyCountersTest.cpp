@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace hvx::test {
 namespace {
 
@@ -177,6 +179,18 @@ TEST_F(LatencyCountersTest, TheLogFileDialogKeepsUtf8NamesAndACancelChangesNothi
     form().checkBoxSaveSamples->setChecked(true);
     form().pushButtonLCUpdate->click();
     EXPECT_NE(readFile(chosen).find("Date Modified: "), std::string::npos);
+}
+
+TEST_F(LatencyCountersTest, ALogThatCannotBeOpenedIsSkippedAndTheListStillUpdates)
+{
+    m_dc.script.answer("CommonRead", {9});
+    startPage();
+    std::filesystem::create_directory(workFile("blocked.log"));
+    m_classic->m_sLatencyLogFile = workFile("blocked.log");
+    form().checkBoxSaveSamples->setChecked(true);
+    form().pushButtonLCUpdate->click();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("9"));
+    EXPECT_TRUE(std::filesystem::is_directory(workFile("blocked.log")));
 }
 
 TEST_F(ClassicClockPageTest, ADeviceWithoutLatencyCountersDisablesTheGroupAndItsSlots)
