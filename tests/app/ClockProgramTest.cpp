@@ -48,24 +48,25 @@ TEST(ClockProgram, HelpAndPageListShowTheGpuClockPage)
     EXPECT_NE(list.out.find("   1 : GPU Clock (GPUClock)\n"), std::string::npos) << list.out;
 }
 
+// The console runs ignore the warning about other copies of the program (tests run side by side).
 TEST(ClockProgram, ConsoleOptionsPrintTheDemoGpuClocks)
 {
     hvx::test::TempDir here;
-    const ProgramRun status = runIn(here, {"-page=1", "-clkstat"});
+    const ProgramRun status = runIn(here, {"-page=1", "-clkstat", "-ignorewarnings"});
     EXPECT_EQ(status.status, 0) << status.err;
     EXPECT_EQ(status.out.rfind("Current Clock Settings:\nSCLK = ", 0), 0u) << status.out;
     for (const char* name : {"SCLK", "MCLK", "SOCCLK", "CLKB_0 PLL", "CLKB_0 PLL Refclk", "CLKC2_0PLL"})
         EXPECT_GT(summaryValue(status.out, name), 0.0) << name << "\n" << status.out;
 
     // The single readings agree with the summary.
-    const ProgramRun engine = runIn(here, {"-page=1", "-eng"});
+    const ProgramRun engine = runIn(here, {"-page=1", "-eng", "-ignorewarnings"});
     EXPECT_EQ(engine.out, QString::asprintf("Engine: %.2f Mhz\n", summaryValue(status.out, "SCLK")).toStdString());
-    const ProgramRun memory = runIn(here, {"-page=1", "-mem"});
+    const ProgramRun memory = runIn(here, {"-page=1", "-mem", "-ignorewarnings"});
     EXPECT_EQ(memory.out, QString::asprintf("Memory: %.2f Mhz\n", summaryValue(status.out, "MCLK")).toStdString());
-    const ProgramRun soc = runIn(here, {"-page=1", "-socclk"});
+    const ProgramRun soc = runIn(here, {"-page=1", "-socclk", "-ignorewarnings"});
     EXPECT_EQ(soc.out, QString::asprintf("    Current SOC CLK           : %.2f MHz\n", summaryValue(status.out, "SOCCLK"))
                            .toStdString());
-    const ProgramRun log = runIn(here, {"-page=1", "-clklog"});
+    const ProgramRun log = runIn(here, {"-page=1", "-clklog", "-ignorewarnings"});
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(hvx::test::readFile(here.file("ELNCLK.LOG")),
               QString::asprintf("\nCurrent Clock Settings:\n\tEngine: %.2f Mhz\n\tMemory: %.2f Mhz\n",

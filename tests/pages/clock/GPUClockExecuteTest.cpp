@@ -205,6 +205,11 @@ TEST_F(GPUClockExecuteTest, VideoDecoderClocksGoThroughTheirDomains)
     run({"-vclk=400", "-dclk=300"});
     EXPECT_EQ(clock().script.callsOf("SetDomain"), expected);
     EXPECT_EQ(takeOutput(), "    Current JOQ PLL VCLK      : 400.00 MHz\n    Current JOQ PLL DCLK      : 300.00 MHz\n");
+    // Only the given clock is set through its domain; both are read back.
+    const std::vector<std::string> vclkOnly = {expectedDomainSet(5, 50000, 0)};
+    run({"-vclk=500"});
+    EXPECT_EQ(clock().script.callsOf("SetDomain"), vclkOnly);
+    EXPECT_EQ(takeOutput(), "    Current JOQ PLL VCLK      : 500.00 MHz\n    Current JOQ PLL DCLK      : 300.00 MHz\n");
     // Neither domain settable: the decoder PLL call, whose failure leaves its words at 0.
     clock().domains[4].capability = clock().domains[5].capability = 0x1;
     m_system.gpu.joqPll->script.answers["SetJOQCLK"] = {0};
