@@ -2,6 +2,7 @@
 #include "PageRegistry.h"
 
 #include "HVXWidget.h"
+#include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
@@ -45,7 +46,7 @@ const std::vector<PageEntry>& HalvexPages()
         {36, "c_gnb_misc_status_widget", "GNB Misc Status", 43, {}},
         {37, "CAvfsInfoWidget", "AVFS Info", 44, {}},
         {38, "CDPTCControlWidget", "DPTC Control", 47, {}},
-        {39, "CCPUClockWidget", "CPU Clock", 2, {}},
+        {39, "CCPUClockWidget", "CPU Clock", 2, [] { return static_cast<HVXWidget*>(new CCPUClockWidget()); }},
         {40, "CUSRWidget", "USR", 49, {}},
         {41, "UnilogWidget", "Unilog", 50, {}},
         {42, "CMemoryMarginingUI", "Memory Margining", 51, {}},
