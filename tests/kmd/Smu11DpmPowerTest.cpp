@@ -33,7 +33,7 @@ protected:
         m_context->absolute_registers = 1;
         captureReports();
         for (std::uint32_t id : {0x0A, 0x0B, 0x0E, 0x0F, 0x12, 0x1A, 0x1B, 0x21, 0x24, 0x2B, 0x2C, 0x32, 0x33, 0x34,
-                                 0x35, 0x36, 0x38, 0x40, 0x1D, 0x4A, 0x4E, 0x4F})
+                                 0x35, 0x36, 0x38, 0x40, 0x1D, 0x4A, 0x4E, 0x4F, 0x08, 0x09, 0x13, 0x22, 0x25})
             m_mailbox->reply(id, 1);
         m_context->power_context = &m_power;
         std::uint32_t size = 0;
@@ -380,6 +380,100 @@ TEST_F(Smu11DpmPowerTest, SmallOperations)
     EXPECT_EQ(smu_11_0_send_plain_40(m_context.get(), 9), 0u);
     EXPECT_EQ(idsSince(from), (Ids{0x32, 0x40}));
     EXPECT_EQ(m_mailbox->log().back().inputs.at(0), 9u);
+}
+
+TEST_F(Smu11DpmPowerTest, SwitchesLimitsRecordAndDeepSleep)
+{
+    ASSERT_EQ(smu_11_0_set_default_dpm_tables(m_context.get()), 0u);
+    std::uint32_t none = 0;
+    std::size_t from = m_mailbox->log().size();
+    EXPECT_EQ(dpm(7, &none, &none), 0u);
+    EXPECT_EQ(dpm(8, &none, &none), 0u);
+    std::uint32_t dcefclk = 60000;
+    EXPECT_EQ(dpm(9, &dcefclk, &none), 4u) << "DCEFCLK DPM not enabled";
+    m_context->enabled_features |= (1ull << 7) | (1ull << 13);
+    EXPECT_EQ(dpm(9, &dcefclk, &none), 0u);
+    EXPECT_EQ(SMU_DPM_CONTEXT(m_context.get())->dcefclk, 60000u);
+    EXPECT_EQ(sentSince(from), (Sent{{0x25, 1}, {0x25, 0}, {0x22, 600}}));
+
+    // The limits record: every valid limit of every supported type; a type without DPM counts as done.
+    smu_11_0_limit_slot record[18 * 4] = {};
+    record[0 * 4 + 1] = {1500, 1, {}};
+    record[0 * 4 + 3] = {1900, 1, {}};
+    record[1 * 4 + 0] = {200, 1, {}};
+    record[2 * 4 + 0] = {400, 1, {}}; // feature bit 4 is off
+    from = m_mailbox->log().size();
+    EXPECT_EQ(dpm(11, record, &none), 0u);
+    EXPECT_EQ(sentSince(from), (Sent{{0x1B, 1500}, {0x1D, 1900}, {0x1A, 0x20000 | 200}}));
+
+    // Deep sleep: bit 10 first, then 11 and 12 where enabled; nothing without bit 10.
+    from = m_mailbox->log().size();
+    EXPECT_EQ(power(7, &none), 0u);
+    EXPECT_TRUE(sentSince(from).empty());
+    m_context->enabled_features |= (1ull << 10) | (1ull << 12);
+    EXPECT_EQ(power(8, &none), 0u);
+    EXPECT_EQ(sentSince(from), (Sent{{0x0A, 1u << 10}, {0x0B, 0}, {0x0A, 1u << 12}, {0x0B, 0}}));
+    m_mailbox->reply(0x08, 0xFF);
+    from = m_mailbox->log().size();
+    EXPECT_EQ(power(7, &none), 0u) << "always 0";
+    EXPECT_EQ(idsSince(from), (Ids{0x08}));
+    EXPECT_TRUE(asserted("SMU 11 Gfx Clk deep sleep failed\n")) << m_reports.assertions;
+}
+
+TEST_F(Smu11DpmPowerTest, PowerUpWritesTheTablesAndReinitialisationRestoresItsFeature)
+{
+    std::vector<std::uint8_t> pptableFb(1192), configFb(44), config(44, 0x3C);
+    for (std::size_t i = 0; i < m_pptable.size(); ++i)
+        m_pptable[i] = static_cast<std::uint8_t>(m_pptable[i] + i);
+    m_tables.smc_pptable = {1192, 4096, 0x8000'1000, 1, reinterpret_cast<std::uint64_t>(pptableFb.data()), 0};
+    m_tables.smc_driver_smu_config_table = {44, 4096, 0x8000'3000, 1, reinterpret_cast<std::uint64_t>(configFb.data()), 0};
+    m_tables.driver_smu_config_table = config.data();
+    m_power.jir_powered = 1;
+    m_mailbox->reply(0x03, 1, {55});
+    const std::uint32_t mode2 = 2, mode3 = 3;
+
+    for (smu_11_0_event event : {smu_11_0_event{16, 0, nullptr}, smu_11_0_event{16, 10, &mode2}}) {
+        SCOPED_TRACE(event.type);
+        const std::size_t from = m_mailbox->log().size();
+        clock(0).soft_max = 1;
+        EXPECT_EQ(smu_11_0_notify_event(m_context.get(), &event), 0u);
+        EXPECT_EQ(idsSince(from), (Ids{0x03, 0x0E, 0x0F, 0x13, 0x0E, 0x0F, 0x13}));
+        EXPECT_EQ(sentSince(from + 1), (Sent{{0x0E, 0}, {0x0F, 0x80001000}, {0x13, 0}, {0x0E, 0}, {0x0F, 0x80003000}, {0x13, 7}}));
+        EXPECT_EQ(std::memcmp(pptableFb.data(), m_pptable.data() + 482, 1192), 0) << "the SMC part of the copy";
+        EXPECT_EQ(configFb, config);
+        EXPECT_EQ(m_power.jir_powered, 0u);
+        EXPECT_EQ(clock(0).soft_max, clock(0).maximum) << "default DPM tables set again";
+    }
+
+    m_context->enabled_features |= 1ull << 16;
+    const smu_11_0_event reinit{16, 10, &mode3};
+    const std::size_t from = m_mailbox->log().size();
+    EXPECT_EQ(smu_11_0_notify_event(m_context.get(), &reinit), 0u);
+    EXPECT_EQ(idsSince(from), (Ids{0x33, 0x03, 0x08, 0x09}));
+    EXPECT_EQ(m_mailbox->log()[from].inputs.at(0), 0u);
+    EXPECT_EQ(m_mailbox->log()[from + 2].inputs.at(0), 1u << 16);
+
+    // A firmware on another interface version stops the power-up before any table.
+    m_mailbox->reply(0x03, 1, {54});
+    const smu_11_0_event power_up{16, 4, nullptr};
+    EXPECT_EQ(smu_11_0_notify_event(m_context.get(), &power_up), 2u);
+    EXPECT_EQ(m_mailbox->log().back().id, 0x03u);
+}
+
+TEST_F(Smu11DpmPowerTest, I2cResultsComeFromEveryFourthByte)
+{
+    std::vector<std::uint8_t> i2c(72);
+    for (std::size_t i = 0; i < i2c.size(); ++i)
+        i2c[i] = static_cast<std::uint8_t>(0x80 + i);
+    m_tables.smc_i2c_table = {72, 4096, 0x9000, 1, reinterpret_cast<std::uint64_t>(i2c.data()), 0};
+    smu_11_0_i2c_request request{};
+    request.count = 9;
+    EXPECT_EQ(smu_11_0_read_i2c_results(m_context.get(), &request), 0u);
+    EXPECT_EQ(request.transactions[0][0], 0x80 + 10);
+    EXPECT_EQ(request.transactions[1][0], 0x80 + 14);
+    EXPECT_EQ(request.transactions[7][0], 0x80 + 38) << "at most eight transactions";
+    m_context->smc_tables = nullptr;
+    EXPECT_EQ(smu_11_0_read_i2c_results(m_context.get(), &request), 2u);
 }
 
 TEST_F(Smu11DpmPowerTest, MemoryControllerWorkaround)

@@ -154,6 +154,16 @@ typedef struct {
     uint8_t padding[3];
 } smu_11_0_limit_slot;
 
+/* The I2C request whose results smu_11_0_read_i2c_results fills: the transaction count (at most 8) and
+ * one 12-byte slot per transaction; the result byte goes to the slot's first byte. */
+typedef struct {
+    uint8_t count;
+    uint8_t padding[3];
+    uint8_t transactions[8][12];
+} smu_11_0_i2c_request;
+
+uint32_t smu_11_0_read_i2c_results(smu_service_context* context, smu_11_0_i2c_request* request);
+
 /* An event record: size, type, the mode word. */
 typedef struct {
     uint32_t size;

@@ -398,3 +398,21 @@ uint32_t smu_11_0_send_plain_40(smu_service_context* context, uint32_t argument)
 {
     return smu_11_0_send_msg_with_param(context, SMU11_MSG_PLAIN_40, argument);
 }
+
+uint32_t smu_11_0_read_i2c_results(smu_service_context* context, smu_11_0_i2c_request* request)
+{
+    const smu_table_context* tables = SMU_TABLE_CONTEXT(context);
+    if (!tables)
+        return SMU_RESULT_FAILED;
+    if (!request)
+        return SMU_RESULT_BAD_ARGUMENT;
+    const smu_table_descriptor* table = &tables->smc_i2c_table;
+    const uint8_t* results = (const uint8_t*)(uintptr_t)table->cpu_address;
+    const uint32_t count = request->count < 8 ? request->count : 8;
+    /* Result i sits at byte 10 + 4 i of the firmware's I2C table. */
+    if (!results || (count && table->size < 10u + 4u * (count - 1) + 1))
+        return SMU_RESULT_FAILED;
+    for (uint32_t i = 0; i < count; ++i)
+        request->transactions[i][0] = results[10 + 4 * i];
+    return SMU_RESULT_OK;
+}
