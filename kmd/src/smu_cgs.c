@@ -8,7 +8,7 @@
 typedef void (*cgs_write_fn)(void* handle, uint32_t address, uint32_t value);
 typedef uint32_t (*cgs_read_fn)(void* handle, uint32_t address);
 
-enum { CGS_WRITE = 5, CGS_READ = 6, CGS_WRITE_INDIRECT = 21, CGS_READ_INDIRECT = 22 };
+enum { CGS_WRITE = 5, CGS_READ = 6, CGS_WRITE_INDIRECT = 21, CGS_READ_INDIRECT = 22, CGS_READ_DATA_TABLE = 23 };
 
 static const char kFile[] = "src/smu_cgs";
 
@@ -82,4 +82,20 @@ void smu_cgs_write_register(smu_service_context* context, uint32_t reg, uint32_t
         return;
     }
     write(cgs_handle(context), address, value);
+}
+
+typedef uint32_t (*cgs_data_table_fn)(void* handle, uint32_t table, void* buffer, uint32_t size);
+
+uint32_t smu_cgs_read_data_table(smu_service_context* context, uint32_t table, void* buffer, uint32_t size)
+{
+    cgs_data_table_fn read = (cgs_data_table_fn)cgs_op(context, CGS_READ_DATA_TABLE);
+    if (!read) {
+        smu_assert(context, 0, "smu_cgs_read_data_table", kFile, __LINE__, "SMU CGS cgs_atom_get_data_table is NULL! \n");
+        return SMU_RESULT_FAILED;
+    }
+    if (read(cgs_handle(context), table, buffer, size) != 0) {
+        smu_assert(context, 0, "smu_cgs_read_data_table", kFile, __LINE__, "SMU CGS failed to read VBIOS data table \n");
+        return SMU_RESULT_FAILED;
+    }
+    return SMU_RESULT_OK;
 }

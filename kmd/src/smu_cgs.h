@@ -15,6 +15,9 @@ uint32_t smu_cgs_read_register(smu_service_context* context, uint32_t reg, uint3
 void smu_cgs_write_register(smu_service_context* context, uint32_t reg, uint32_t value, uint32_t base_index,
                             uint32_t ip_id, uint32_t aperture);
 
+/* Reads size bytes of a VBIOS data table into buffer: 0, or 2 when the host has no such table. */
+uint32_t smu_cgs_read_data_table(smu_service_context* context, uint32_t table, void* buffer, uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

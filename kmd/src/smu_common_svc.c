@@ -43,3 +43,18 @@ uint32_t smu_process_fw_response(smu_service_context* context, uint32_t response
     smu_report_event(context, row->event, ((uint64_t)parameter << 32) | message, 3, NULL, 0, NULL);
     return row->result;
 }
+
+void smu_set_table_descriptor(smu_table_descriptor* descriptor, uint64_t size)
+{
+    descriptor->size = size;
+    descriptor->alignment = 4096;
+    descriptor->domain = 1;
+}
+
+uint32_t smu_feature_enabled(const smu_service_context* context, uint64_t mask)
+{
+    if (context->enabled_features & mask)
+        return SMU_RESULT_OK;
+    smu_log(context, SMU_LOG_MESSAGE, "SMU feature mask = %llx returns not enabled\n", (unsigned long long)mask);
+    return SMU_RESULT_NOT_SUPPORTED;
+}

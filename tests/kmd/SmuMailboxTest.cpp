@@ -1,75 +1,12 @@
 // The SMU library's message mailbox on a bring-up GPU whose SMU firmware answers through the model's
 // mailbox: the response table, returned arguments, a busy and a silent firmware.
-#include "KmdTestFixture.h"
-#include "kmd/CgsServices.h"
-#include "kmd/KMDInterface.h"
-#include "kmd/src/smu.h"
-#include "kmd/src/smu_cgs.h"
-#include "kmd/src/tarsa1x/11_0_tarsa10_common/smu_11_0_mailbox.h"
+#include "SmuSimFixture.h"
 #include "kmd/src/tarsa2x/11_0_7_tarsa21_common/smu_11_0_7_mailbox.h"
-#include "platform/sim/Models.h"
-
-#include <cstring>
-#include <memory>
-#include <sstream>
 
 namespace hvx::test {
 namespace {
 
-using hvx::platform::sim::MailboxResponder;
-using hvx::platform::sim::MailboxSpec;
-
-class SmuMailboxTest : public KmdTest {
-protected:
-    void SetUp() override
-    {
-        KmdTest::SetUp();
-        ResetCgsStateForTests();
-        CToolLog::Instance().SetLevel(4);
-        BringupGpuSpec spec;
-        spec.deviceId = 0x73C2;
-        m_gpu = addGpu(spec);
-        // The SMU block of this family's IP table starts at dword 0x16000 (shared with the security processor).
-        MailboxSpec mailbox;
-        mailbox.name = "smu";
-        mailbox.messageAddress = (kSmuBase + SMU_MAILBOX_MESSAGE) * 4;
-        mailbox.responseAddress = (kSmuBase + SMU_MAILBOX_RESPONSE) * 4;
-        mailbox.argumentAddress = (kSmuBase + SMU_MAILBOX_ARGUMENT) * 4;
-        mailbox.readyAfterPolls = 2;
-        m_mailbox = &m_builder.mailbox(*m_gpu.regs, mailbox);
-        install();
-        std::uint64_t handle = 0;
-        ASSERT_NE(createDevice(context(), &handle), nullptr);
-        CKMDInterface* kmd = nullptr;
-        ASSERT_TRUE(CBRUNDLE::GetInstance().GetDeviceInterface(handle, kmd));
-
-        m_context = std::make_unique<smu_service_context>();
-        std::memset(m_context.get(), 0, sizeof(smu_service_context));
-        m_context->cgs = reinterpret_cast<const cgs_interface*>(kmd->GetCgsTable());
-        m_context->cos = reinterpret_cast<const cos_interface*>(kmd->GetCosTable());
-        const HwIpRecord* smu = FindHwIpRecord(kmd->GetHwIpTable(), 4);
-        ASSERT_NE(smu, nullptr);
-        std::memcpy(m_context->adapter_info.words, smu->words, sizeof m_context->adapter_info.words);
-        ASSERT_EQ(smu_cgs_register_base(m_context.get(), 0), kSmuBase);
-        m_context->mmio_limit = SMU_MMIO_LIMIT;
-        m_context->wait_timeout = 2000;
-        m_context->log_level = 5;
-        m_context->log_source = 0xFF7FFFFF;
-        kmd::SetStdOutForTests(&m_out);
-    }
-    void TearDown() override
-    {
-        kmd::SetStdOutForTests(nullptr);
-        ResetCgsStateForTests();
-        KmdTest::TearDown();
-    }
-
-    static constexpr std::uint32_t kSmuBase = 0x16000;
-    BringupGpu m_gpu;
-    MailboxResponder* m_mailbox = nullptr;
-    std::unique_ptr<smu_service_context> m_context;
-    std::ostringstream m_out;
-};
+class SmuMailboxTest : public SmuSimTest {};
 
 TEST_F(SmuMailboxTest, ResponsesBecomeResultsWithTextsAndEvents)
 {

@@ -3,7 +3,10 @@
 #include "../../smu.h"
 #include "../../smu_backends.h"
 #include "../../smu_cgs.h"
+#include "../../smu_common_svc.h"
 #include "../../smu_cos.h"
+#include "../../smu_fw_consts.h"
+#include "smu_11_0_internal.h"
 #include "smu_11_0_mailbox.h"
 
 #include <stddef.h>
@@ -17,11 +20,7 @@ static const char kFile[] = "src/tarsa1x/11_0_tarsa10_common/smu_11_0_core";
 #define INDEX_11_0_0 3u
 #define INDEX_11_0_5 5u
 
-typedef struct {
-    uint32_t version;
-    uint32_t size;
-    const void* image;
-} smu_ucode_consts;
+#define INDEX_11_0_9 7u
 
 /* The boards that run the second firmware line of 11.0.0. */
 static int smu_11_0_second_line(const smu_service_context* context)
@@ -39,6 +38,8 @@ static int smu_11_0_alt(const smu_service_context* context)
 
 static uint32_t smu_11_0_get_ucode_consts(smu_service_context* context, void* argument)
 {
+    if (context->ip_index == INDEX_11_0_9)
+        return smu_11_0_9_get_ucode_consts(context, argument);
     smu_ucode_consts* out = (smu_ucode_consts*)argument;
     if (!out)
         return SMU_RESULT_FAILED;
@@ -77,7 +78,25 @@ static uint32_t smu_11_0_expected_version(const smu_service_context* context)
     return smu_11_0_alt(context) || smu_11_0_second_line(context) ? 54 : 55;
 }
 
-static uint32_t smu_11_0_check_fw_status(smu_service_context* context)
+/* Message 3 against the variant's interface version; 11.0.9 has its own check. */
+static uint32_t smu_11_0_check_fw_version(smu_service_context* context)
+{
+    if (context->ip_index == INDEX_11_0_9)
+        return smu_11_0_9_check_fw_version(context);
+    uint32_t version = 0;
+    uint32_t result = smu_11_0_send_msg(context, MSG_GET_INTERFACE_VERSION);
+    if (result == SMU_RESULT_OK)
+        result = smu_11_0_read_arg(context, &version);
+    if (result != SMU_RESULT_OK || version != smu_11_0_expected_version(context)) {
+        smu_report_event(context, 0xC0140201u, version, 3, NULL, 0,
+                         context->ip_index == INDEX_11_0_5 ? "smu_11_0_5_check_fw_version failed"
+                                                           : "smu_11_0_check_fw_version mismatch");
+        return SMU_RESULT_FAILED;
+    }
+    return SMU_RESULT_OK;
+}
+
+uint32_t smu_11_0_check_fw_status(smu_service_context* context)
 {
     if (context->ucode_info.present) {
         const uint32_t result = smu_wait_for(context, smu_11_0_check_fw_loaded, context->wait_timeout);
@@ -88,14 +107,7 @@ static uint32_t smu_11_0_check_fw_status(smu_service_context* context)
             return result;
         }
     }
-    uint32_t version = 0;
-    uint32_t result = smu_11_0_send_msg(context, MSG_GET_INTERFACE_VERSION);
-    if (result == SMU_RESULT_OK)
-        result = smu_11_0_read_arg(context, &version);
-    if (result != SMU_RESULT_OK || version != smu_11_0_expected_version(context)) {
-        smu_report_event(context, 0xC0140201u, version, 3, NULL, 0,
-                         context->ip_index == INDEX_11_0_5 ? "smu_11_0_5_check_fw_version failed"
-                                                           : "smu_11_0_check_fw_version mismatch");
+    if (smu_11_0_check_fw_version(context) != SMU_RESULT_OK) {
         smu_assert(context, 0, "smu_11_0_check_fw_status", kFile, __LINE__, "smu_11_0_check_fw_version has failed \n");
         return SMU_RESULT_FAILED;
     }
@@ -121,10 +133,9 @@ static uint32_t smu_11_0_nothing(smu_service_context* context, void* argument)
 
 void smu_11_0_install(smu_service_context* context)
 {
-    /* 11.0.9 takes its constants and version check from routines that are not part of this build, and
-     * the tables, pptable and feature steps of the starts are not part of it either: 11.0.0 and 11.0.5
-     * get their starts as far as the firmware check, 11.0.9 nothing. */
-    if (context->ip_index != INDEX_11_0_0 && context->ip_index != INDEX_11_0_5)
+    /* The tables, pptable and feature steps of the starts are not part of this build: 11.0.0, 11.0.5 and
+     * 11.0.9 get their starts as far as the firmware check, 11.0.9 with its own constants and check. */
+    if (context->ip_index != INDEX_11_0_0 && context->ip_index != INDEX_11_0_5 && context->ip_index != INDEX_11_0_9)
         return;
     context->ops[0] = (smu_backend_op)(void*)smu_11_0_internal_sw_init; /* called with the creation records */
     context->ops[1] = smu_11_0_internal_hw_init;

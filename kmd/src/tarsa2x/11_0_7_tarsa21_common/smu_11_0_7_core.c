@@ -4,6 +4,7 @@
 #include "../../smu_backends.h"
 #include "../../smu_cgs.h"
 #include "../../smu_cos.h"
+#include "../../smu_fw_consts.h"
 #include "../../tarsa1x/11_0_tarsa10_common/smu_11_0_mailbox.h"
 #include "smu_11_0_7_mailbox.h"
 
@@ -119,10 +120,16 @@ static uint32_t smu_11_0_7_core_hw_exit(smu_service_context* context, void* argu
 
 void smu_11_0_7_install(smu_service_context* context)
 {
-    /* 11.0.11 to 11.0.13 take their constants and steps from version routines that are not part of this
-     * build: they get the feature switch only. The tables and pptable steps of the starts are not part of
+    /* 11.0.11 to 11.0.13 get the feature switch and their firmware images; their starts are not part of
+     * this build. The tables and pptable steps of the starts are not part of
      * this build either; the starts check the firmware. */
     context->ops[20] = smu_11_0_7_system_features_control;
+    if (context->ip_index == 8)
+        context->ops[30] = smu_11_0_11_get_ucode_consts;
+    else if (context->ip_index == 9)
+        context->ops[30] = smu_11_0_12_get_ucode_consts;
+    else if (context->ip_index == 10)
+        context->ops[30] = smu_11_0_13_get_ucode_consts;
     if (context->ip_index != 6)
         return;
     context->ops[0] = (smu_backend_op)(void*)smu_11_0_7_core_sw_init; /* called with the creation records */
