@@ -37,6 +37,7 @@
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
+#include "chips/tarsa2x/power/Tarsa2xHWVoltageControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/ClockObservationControl.h"
@@ -544,23 +545,27 @@ CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
         if (GetI2CControl() != nullptr) {
             const DeviceIdentity id = GetDeviceIdentity();
             const char* line = nullptr;
+            std::unique_ptr<CTarsa2xSVI2VoltageControl> shell;
             if (IsTarsa21Device(id))
-                line = "=== Tarsa21 Voltage Control ===";
+                line = "=== Tarsa21 Voltage Control ===", shell = std::make_unique<CTarsa21HWVoltageControl>(this);
             else if (IsTarsa22Device(id))
-                line = "=== Tarsa22 Voltage Control ===";
+                line = "=== Tarsa22 Voltage Control ===", shell = std::make_unique<CTarsa22HWVoltageControl>(this);
             else if (IsTarsa23Device(id))
-                line = "=== Tarsa23 Voltage Control ===";
+                line = "=== Tarsa23 Voltage Control ===", shell = std::make_unique<CTarsa23HWVoltageControl>(this);
             else if (IsTarsa24Device(id))
-                line = "=== Tarsa24 Voltage Control ===";
+                line = "=== Tarsa24 Voltage Control ===", shell = std::make_unique<CTarsa24HWVoltageControl>(this);
             if (line != nullptr) {
                 auto& log = CToolLog::Instance();
                 log.Debug << line << std::endl;
-                // The chip's SVI2 voltage shell comes with the family's power subsystem; until then its set-up
-                // does not succeed and the regulators the video BIOS describes are tried.
-                auto hardware = std::make_unique<CHardwareVoltageControl>(this);
-                if (hardware->Detect()) {
-                    log.Debug << "using HWVoltageControl " << std::endl;
-                    m_VoltageControl.set<CVoltageControl>(hardware.release());
+                if (shell->IsSVI2ControlUsable()) {
+                    log.Debug << "using SVI2VoltageControl " << std::endl;
+                    m_VoltageControl.set<CVoltageControl>(shell.release());
+                } else {
+                    auto hardware = std::make_unique<CHardwareVoltageControl>(this);
+                    if (hardware->Detect()) {
+                        log.Debug << "using HWVoltageControl " << std::endl;
+                        m_VoltageControl.set<CVoltageControl>(hardware.release());
+                    }
                 }
             }
         }
