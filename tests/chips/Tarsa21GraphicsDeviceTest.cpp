@@ -4,6 +4,7 @@
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "controls/SmcControl.h"
+#include "controls/VoltageControl.h"
 
 #include <cstdio>
 #include <cstring>
@@ -267,10 +268,8 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         const char* heading;
         std::function<void*()> get;
     } cases[] = {
-        {") == Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
         {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
-        {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
@@ -281,9 +280,16 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         EXPECT_EQ(c.get(), nullptr);
         EXPECT_EQ(countLogged(c.heading), 1u);
     }
-    // The I2C control is there (its display line at least): the voltage getter tries the chip's regulators.
+    // The I2C control is there (its display line at least): the voltage getter keeps the chip's SVI2 shell,
+    // with no rail on a machine without video BIOS and board parts, and the current control follows it.
+    ASSERT_NE(device->GetVoltageControl(), nullptr);
+    EXPECT_EQ(device->GetVoltageControl(), device->GetVoltageControl());
+    EXPECT_FALSE(device->GetVoltageControl()->IsRailSupported(0));
+    EXPECT_EQ(countLogged(") == Tarsa21 Voltage Control =="), 1u);
     EXPECT_EQ(countLogged("=== Tarsa21 Voltage Control ==="), 1u);
-    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 0u);
+    EXPECT_EQ(countLogged("using SVI2VoltageControl "), 1u);
+    EXPECT_NE(device->GetCurrentControl(), nullptr);
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 1u);
     // The Gavrel table found no image on this machine, once.
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"), 1u);
     // The RAS getter never makes a control and logs its heading on every call.
