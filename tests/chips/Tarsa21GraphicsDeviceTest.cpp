@@ -249,8 +249,8 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
         // The log goes on across the cases: count what this device adds.
         const std::size_t headings = countLogged("Power Management Control ==");
         const std::size_t own = c.pmHeading ? countLogged(c.pmHeading) : 0;
-        EXPECT_EQ(device->GetPowerManagementControl(), nullptr);
-        device->GetPowerManagementControl();
+        EXPECT_EQ(device->GetPowerManagementControl() != nullptr, c.pmHeading != nullptr);
+        EXPECT_EQ(device->GetPowerManagementControl(), device->GetPowerManagementControl());
         EXPECT_EQ(countLogged("Power Management Control ==") - headings, c.pmHeading ? 1u : 0u);
         if (c.pmHeading) {
             EXPECT_EQ(countLogged(c.pmHeading) - own, 1u);
@@ -269,7 +269,6 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         std::function<void*()> get;
     } cases[] = {
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
-        {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
         {"== PCIE Control ==", [&] { return static_cast<void*>(device->GetPCIEControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
@@ -290,6 +289,9 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
     EXPECT_EQ(countLogged("using SVI2VoltageControl "), 1u);
     EXPECT_NE(device->GetCurrentControl(), nullptr);
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 1u);
+    ASSERT_NE(device->GetThermalControl(), nullptr);
+    EXPECT_EQ(device->GetThermalControl(), device->GetThermalControl());
+    EXPECT_EQ(countLogged("== Tarsa21 Thermal Control =="), 1u);
     // The Gavrel table found no image on this machine, once.
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"), 1u);
     // The RAS getter never makes a control and logs its heading on every call.

@@ -37,6 +37,8 @@
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
+#include "chips/tarsa2x/power/Tarsa21PowerManagementControl.h"
+#include "chips/tarsa2x/power/Tarsa21ThermalControl.h"
 #include "chips/tarsa2x/power/Tarsa2xHWVoltageControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
@@ -581,7 +583,8 @@ CGavrelVoltageControl* CTarsa21GraphicsDevice::GetGavrelVoltageControl()
 
 CThermalControl* CTarsa21GraphicsDevice::GetThermalControl()
 {
-    return AbsentControl<CThermalControl>(m_ThermalControl, "Tarsa21 Thermal Control");
+    return KeepControl<CThermalControl>(m_ThermalControl, "Tarsa21 Thermal Control",
+                                        [this]() -> CThermalControl* { return new CTarsa21ThermalControl(this); });
 }
 
 CCurrentControl* CTarsa21GraphicsDevice::GetCurrentControl()
@@ -696,7 +699,14 @@ CPowerManagementControl* CTarsa21GraphicsDevice::GetPowerManagementControl()
         title = "Tarsa21/Tarsa22 Power Management Control";
     else if (IsTarsa23Device(id))
         title = "Tarsa23 Power Management Control";
-    return AbsentControl<CPowerManagementControl>(m_PowerManagementControl, title);
+    return KeepControl<CPowerManagementControl>(m_PowerManagementControl, title,
+                                                [this, id]() -> CPowerManagementControl* {
+                                                    if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                                                        return new CTarsa21PowerManagementControl(this);
+                                                    if (IsTarsa23Device(id))
+                                                        return new CTarsa23PowerManagementControl(this);
+                                                    return nullptr;
+                                                });
 }
 
 CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()

@@ -1,0 +1,365 @@
+// The Tarsa2x thermal control on inline machines: construction (LM63-class probe, firmware fan query, TMON
+// fuses, scale, floor plan per chip), code conversion, readings by type, gradients, the calibrated sensor, the
+// hardware minimum/maximum and the fan on both paths.
+#include "chips/Tarsa21SimMachine.h"
+
+#include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/power/Tarsa21ThermalControl.h"
+#include "controls/I2CControl.h"
+#include "platform/sim/Machine.h"
+#include "support/TestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+namespace hvx::test {
+namespace {
+
+using hvx::platform::sim::TraceFilter;
+using Type = CThermalControl::THERMAL_SENSOR_TYPE;
+
+Type T(std::int32_t type)
+{
+    return static_cast<Type>(type);
+}
+
+struct ThermalSetup {
+    std::uint16_t deviceId = kTarsa21Id;
+    std::uint32_t featuresHigh = 0; // firmware answer to 0x2F; no reply when ~0
+    bool lm63OnLine10 = false;
+    std::uint32_t scale = 0;        // register 0x16675
+    std::uint32_t fused = 0;        // register 0x174F5
+    std::uint32_t tmonFuse = 0;     // register 0x16674
+};
+
+class Tarsa21ThermalTest : public DeviceModelTest {
+protected:
+    CTarsa21ThermalControl* build(const ThermalSetup& s = {})
+    {
+        m_gpu = addTarsa21(m_builder, 3, 0xF0000000, s.deviceId);
+        m_regs = m_gpu.regs;
+        if (s.featuresHigh != ~0u)
+            m_gpu.testMailbox->reply(0x2F, 1, {s.featuresHigh});
+        m_gpu.testMailbox->reply(0x1B, 1, {0});
+        m_gpu.testMailbox->reply(0x1C, 1, {0});
+        set(0x16675, s.scale);
+        set(0x174F5, s.fused);
+        set(0x16674, s.tmonFuse);
+        set(0x1662E, 0);
+        for (std::uint32_t r = 0x1660D; r <= 0x16651; ++r)
+            set(r, 0x188u << 12); // 0.0 degrees on the default scale
+        install();
+        auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
+        std::string parts = s.lm63OnLine10 ? R"([{"line": 10, "address": "0x98", "kind": "LM63", "celsius": 40}])" : "[]";
+        machine->loadI2CBus("0000:03:00.0", nlohmann::json::parse(R"({"engines": [
+            {"kind": "display", "space": "gpu3", "referenceDividerValue": "0x0"},
+            {"kind": "svi", "space": "gpu3", "line": 10, "control": "0x16880", "extra": "0x168CC"}], "parts": )" +
+                                                                    parts + "}"));
+        CTool& tool = enumerate();
+        if (tool.GetGraphicsDeviceCount() != 1)
+            return nullptr;
+        m_device = tool.GetGraphicsDevice(0);
+        return dynamic_cast<CTarsa21ThermalControl*>(m_device->GetThermalControl());
+    }
+    void set(std::uint32_t index, std::uint32_t value) { m_regs->reg(index * 4ull).value(value); }
+    void poke(std::uint32_t index, std::uint32_t value) { m_regs->poke(index * 4ull, value); }
+    std::uint32_t reg(std::uint32_t index) { return static_cast<std::uint32_t>(m_regs->peek(index * 4ull)); }
+    hvx::platform::sim::AccessTrace& trace()
+    {
+        return dynamic_cast<hvx::platform::sim::Machine&>(hvx::platform::Platform::current()).trace();
+    }
+
+    SimTarsa21 m_gpu;
+    RegisterSpace* m_regs = nullptr;
+    CGraphicsDevice* m_device = nullptr;
+};
+
+TEST_F(Tarsa21ThermalTest, ConstructionDecidesFanPathFusesScaleAndFloorPlan)
+{
+    struct Case {
+        const char* name;
+        ThermalSetup setup;
+        bool fan, firmwareFan, minMax, tmon0;
+        std::size_t keys;
+    };
+    ThermalSetup firmwareFan;
+    firmwareFan.featuresHigh = 1;
+    ThermalSetup fused;
+    fused.featuresHigh = 0;
+    fused.fused = 1u << 22;
+    fused.tmonFuse = 0x10;
+    fused.scale = 1u << 10;
+    ThermalSetup tarsa22;
+    tarsa22.deviceId = kTarsa22Id;
+    ThermalSetup tarsa24;
+    tarsa24.deviceId = kTarsa24Id;
+    const Case cases[] = {
+        {"firmware fan", firmwareFan, true, true, true, true, 65},
+        {"fused TMON0, quarter-degree scale", fused, false, false, true, false, 65},
+        {"Tarsa22", tarsa22, false, false, true, true, 65},
+        {"Tarsa24", tarsa24, false, false, true, true, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const std::string firmwareLine =
+            "CTarsa21ThermalControl() - m_bFirmwareFanControlSupported = " + std::to_string(c.firmwareFan);
+        const std::size_t before = countLogged(firmwareLine);
+        CTarsa21ThermalControl* thermal = build(c.setup);
+        ASSERT_NE(thermal, nullptr);
+        EXPECT_TRUE(thermal->IsThermalControlSupported());
+        EXPECT_EQ(thermal->IsFanControlSupported(), c.fan);
+        EXPECT_EQ(thermal->IsFirmwareFanPath(), c.firmwareFan);
+        EXPECT_TRUE(thermal->IsTSSFanControlSupported()) << "forced after its log line";
+        EXPECT_EQ(thermal->IsTempMinMaxAvailable(), c.minMax);
+        EXPECT_FALSE(thermal->GetManualRPMControl());
+        EXPECT_EQ(thermal->IsTMONOk(0), c.tmon0);
+        EXPECT_TRUE(thermal->IsTMONOk(1));
+        EXPECT_EQ(thermal->GetSensorLocationMap().size(), c.keys);
+        EXPECT_EQ(thermal->GetTempScale(), c.setup.scale != 0);
+        EXPECT_EQ(thermal->GetThermalStateBit(), c.setup.fused != 0 ? 0 : 1);
+        EXPECT_EQ(countLogged(firmwareLine) - before, 1u);
+    }
+    // The last machine (Tarsa24) lacks types 63 to 66; Tarsa22's plan has 49 and lacks 112.
+    CTarsa21ThermalControl* thermal = dynamic_cast<CTarsa21ThermalControl*>(m_device->GetThermalControl());
+    EXPECT_FALSE(thermal->ThermalSensorSupported(T(63)));
+    EXPECT_TRUE(thermal->ThermalSensorSupported(T(67)));
+    double x = 1, y = 1;
+    EXPECT_TRUE(thermal->GetSensorLocation(78, &x, &y));
+    EXPECT_DOUBLE_EQ(x, -2800.196);
+    EXPECT_DOUBLE_EQ(y, 5428.83);
+    EXPECT_FALSE(thermal->GetSensorLocation(52, &x, &y)) << "a key without a recorded place";
+    EXPECT_EQ(x, 0.0);
+    EXPECT_FALSE(thermal->GetSensorLocation(63, &x, &y));
+    double dims[4] = {};
+    EXPECT_TRUE(thermal->GetChipDimension(&dims[0], &dims[1], &dims[2], &dims[3]));
+    EXPECT_DOUBLE_EQ(dims[0], -4430.1961);
+    EXPECT_DOUBLE_EQ(dims[3], 6381.99);
+    const auto p22 = hvx::chips::tarsa2x::ThermalFloorPlan(1);
+    EXPECT_EQ(p22.count(49), 1u);
+    EXPECT_EQ(p22.count(112), 0u);
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl() - TMON fused. TMON0_OK = 0"), 1u);
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl() - Temp Scale:1"), 1u);
+}
+
+TEST_F(Tarsa21ThermalTest, Lm63ProbeWalksTheI2CControlsLines)
+{
+    // The family's I2C control offers no line for probing (the board's fan parts are the firmware's): an LM63
+    // on line 10 is not probed, and the fan path comes from the firmware's answer alone.
+    ThermalSetup s;
+    s.lm63OnLine10 = true;
+    s.featuresHigh = 1;
+    CTarsa21ThermalControl* thermal = build(s);
+    ASSERT_NE(thermal, nullptr);
+    ASSERT_NE(m_device->GetI2CControl(), nullptr);
+    EXPECT_TRUE(m_device->GetI2CControl()->m_vI2CLines.empty());
+    EXPECT_EQ(countLogged("Detecting LM63 on DDC line"), 0u);
+    EXPECT_FALSE(thermal->IsLM6xDetected());
+    EXPECT_EQ(thermal->GetDDCLine(), -1);
+    EXPECT_TRUE(thermal->IsFanControlSupported());
+    EXPECT_TRUE(thermal->IsTempMinMaxAvailable());
+    auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
+    EXPECT_TRUE(machine->i2cBus("0000:03:00.0").anomalies().empty());
+}
+
+TEST_F(Tarsa21ThermalTest, CodeConversionOnBothScales)
+{
+    CTarsa21ThermalControl* thermal = build();
+    ASSERT_NE(thermal, nullptr);
+    for (auto [code, celsius] : {std::pair<std::uint32_t, double>{0x000, -49.0}, {0x188, 0.0}, {0x7FF, 206.875},
+                                 {0x800, 206.875}, {0xFFF, 206.875}})
+        EXPECT_DOUBLE_EQ(thermal->ConvertTemperatureCode(code), celsius) << code;
+    restart();
+    ThermalSetup quarter;
+    quarter.scale = 1u << 10;
+    thermal = build(quarter);
+    ASSERT_NE(thermal, nullptr);
+    for (auto [code, celsius] : {std::pair<std::uint32_t, double>{0x190, 100.0}, {0xFFF, -0.25}, {0x800, -512.0}})
+        EXPECT_DOUBLE_EQ(thermal->ConvertTemperatureCode(code), celsius) << code;
+}
+
+TEST_F(Tarsa21ThermalTest, ReadingsByTypePauseCtfAndGradients)
+{
+    CTarsa21ThermalControl* thermal = build();
+    ASSERT_NE(thermal, nullptr);
+    poke(0x1665F, (70u << 9) | 65u);
+    poke(0x16602, 0x30u << 6);
+    poke(0x1660D + 5, 0x280u << 12); // type 56: 0x280 * 0.125 - 49 = 31
+    double v = 0;
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(35), &v));
+    EXPECT_EQ(v, 65.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(36), &v));
+    EXPECT_EQ(v, 70.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(38), &v));
+    EXPECT_EQ(v, -1.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(56), &v));
+    EXPECT_EQ(v, 31.0);
+    // CTF index 40 names type 91 (TMON1 RDIL8), valid with TMON1; 64 and 200 fail with their messages.
+    poke(0x1665E, 40u << 20);
+    Type ctf = T(150);
+    EXPECT_TRUE(thermal->GetCTFRDISensor(&ctf));
+    EXPECT_EQ(ctf, T(91));
+    EXPECT_TRUE(thermal->ThermalSensorValid(T(150)));
+    poke(0x1665E, 64u << 20);
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(150), &v));
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl()::GetThermalSensorReading() - id 115 not recognized for CTF_RDI"), 1u);
+    poke(0x1665E, 200u << 20);
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(150), &v));
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl()::GetThermalSensorReading() - id 150 not recognized for CTF_RDI"), 1u);
+    // Gradients: the hottest minus the first (147), hottest minus coolest (148).
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(147), &v));
+    EXPECT_EQ(v, 31.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(148), &v));
+    EXPECT_EQ(v, 31.0);
+    // Types without a source here.
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(39), &v));
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(152), &v));
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(115), &v));
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl::GetThermalSensorReadingDirect() - thermal sensor ID = 115 not "
+                          "recognized."),
+              1u);
+    // Paused: every on-die reading fails with the warning, the block registers still read.
+    poke(0x1662E, 1u << 10);
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(56), &v));
+    EXPECT_FALSE(thermal->GetThermalSensorReading(T(147), &v));
+    EXPECT_TRUE(thermal->GetThermalSensorReading(T(35), &v));
+    EXPECT_GE(countLogged("CTarsa21ThermalControl::GetThermalSensorReadingDirect() is Paused "), 2u);
+    // Hardware minimum/maximum and the reset pulse.
+    poke(0x16660, (21u << 16) | 88u);
+    EXPECT_EQ(thermal->GetTempMin(), 21.0);
+    EXPECT_EQ(thermal->GetTempMax(), 88.0);
+    poke(0x1665E, 0x12345000u);
+    trace().enable();
+    thermal->ResetTempMinMax();
+    const auto writes = trace().filter(TraceFilter().space("gpu3").at(0x1665E * 4ull).writes());
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].value, 0x12345000u);
+    EXPECT_EQ(writes[1].value, 0x12345200u);
+    EXPECT_EQ(writes[2].value, 0x12345000u);
+}
+
+TEST_F(Tarsa21ThermalTest, Tarsa24SpreadSkipsTheMissingInputs)
+{
+    ThermalSetup s;
+    s.deviceId = kTarsa24Id;
+    CTarsa21ThermalControl* thermal = build(s);
+    ASSERT_NE(thermal, nullptr);
+    // 40 on 51, 60 on 52, 90 on 63, 30 elsewhere: code = (t + 49) * 8.
+    for (std::uint32_t r = 0x1660D; r <= 0x1662C; ++r)
+        poke(r, ((30u + 49u) * 8u) << 12);
+    poke(0x1660D, ((40u + 49u) * 8u) << 12);
+    poke(0x1660E, ((60u + 49u) * 8u) << 12);
+    poke(0x1660D + 12, ((90u + 49u) * 8u) << 12);
+    double v = 0;
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(147), &v));
+    EXPECT_EQ(v, 20.0) << "type 63 is an input the chip lacks";
+    ASSERT_TRUE(thermal->GetThermalSensorReading(T(148), &v));
+    EXPECT_EQ(v, 30.0);
+}
+
+TEST_F(Tarsa21ThermalTest, CalibratedSensorRestoresPauseAndIndex)
+{
+    CTarsa21ThermalControl* thermal = build();
+    ASSERT_NE(thermal, nullptr);
+    m_gpu.smn->reg(0x59C00).value(0x42);
+    m_gpu.smn->reg(0x59C08).value(0x123);
+    for (std::uint32_t pause : {0u, 1u << 10}) {
+        poke(0x1662E, pause | 0x3);
+        double v = -99.0;
+        // No calibration fuses on this machine: false, the value untouched.
+        EXPECT_FALSE(thermal->GetExtSensorReading(T(158), 0, &v));
+        EXPECT_EQ(v, -99.0);
+        EXPECT_EQ(reg(0x1662E), pause | 0x3) << "the pause bit as it was";
+        EXPECT_EQ(m_gpu.smn->peek(0x59C00), 0x42u) << "the SMN index put back";
+    }
+    double none = 0.0;
+    EXPECT_FALSE(thermal->GetExtSensorReading(T(157), 0, &none)) << "no board sensors";
+}
+
+TEST_F(Tarsa21ThermalTest, FanOnTheRegisterPath)
+{
+    CTarsa21ThermalControl* thermal = build();
+    ASSERT_NE(thermal, nullptr);
+    ASSERT_FALSE(thermal->IsFirmwareFanPath());
+    // Speed: reference clock 10000 (the machine gives 1 without a video BIOS: refused with an Error line).
+    poke(0x1666B, 750000);
+    EXPECT_EQ(thermal->GetRPMs(), 0);
+    EXPECT_EQ(countLogged("too low to convert the tachometer period"), 1u);
+    // Duty in percent; a maximum of 0 answers 0 with an Error line.
+    poke(0x16668, (0x20u << 8) | 0xFF);
+    poke(0x16667, 0xAB000080);
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 51u);
+    poke(0x16667, 0xFF);
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 100u);
+    struct Row {
+        std::uint8_t percent;
+        std::uint32_t duty;
+    };
+    poke(0x16667, 0xAB000000);
+    for (const Row& r : {Row{10, 51}, Row{50, 127}, Row{100, 255}}) {
+        ASSERT_TRUE(thermal->SetFanSpeedSetting(r.percent));
+        EXPECT_EQ(reg(0x16667), 0xAB000000u | r.duty) << unsigned(r.percent);
+    }
+    // Above 100 %: refused, nothing written.
+    trace().enable();
+    EXPECT_FALSE(thermal->SetFanSpeedSetting(150));
+    EXPECT_EQ(trace().count(TraceFilter().writes()), 0u);
+    // A floor above 100 % stops at the maximum duty.
+    thermal->SetMinFanSpeedPercent(300);
+    ASSERT_TRUE(thermal->SetFanSpeedSetting(10));
+    EXPECT_EQ(reg(0x16667) & 0xFF, 0xFFu);
+    poke(0x16668, 0);
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 0u);
+    EXPECT_EQ(countLogged("CTarsa21ThermalControl::GetFanSpeedSetting() - maximum fan duty is 0"), 1u);
+    // Manual mode: off before any on resets to dynamic with a warning; on saves the mode, off restores it.
+    poke(0x16669, 0xFFFFC7FFu | (3u << 11));
+    EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_EQ((reg(0x16669) >> 11) & 7, 2u);
+    EXPECT_EQ(countLogged("FDO_PWM_MODE was not saved. Resetting to dynamic mode."), 1u);
+    poke(0x16669, 0xFFFFC7FFu | (3u << 11));
+    EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    EXPECT_EQ((reg(0x16669) >> 11) & 7, 1u);
+    EXPECT_TRUE(thermal->GetManualRPMControl());
+    EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_EQ(reg(0x16669), 0xFFFFC7FFu | (3u << 11));
+    // Edges per revolution: 1..8 only.
+    std::int32_t edges = 0;
+    ASSERT_TRUE(thermal->SetFanEdgePerRevolution(2));
+    ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
+    EXPECT_EQ(edges, 2);
+    ASSERT_TRUE(thermal->SetFanEdgePerRevolution(8));
+    ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
+    EXPECT_EQ(edges, 8);
+    trace().clear();
+    EXPECT_FALSE(thermal->SetFanEdgePerRevolution(0));
+    EXPECT_FALSE(thermal->SetFanEdgePerRevolution(9));
+    EXPECT_EQ(trace().count(TraceFilter().writes()), 0u);
+}
+
+TEST_F(Tarsa21ThermalTest, FanOnTheFirmwarePath)
+{
+    ThermalSetup s;
+    s.featuresHigh = 1;
+    CTarsa21ThermalControl* thermal = build(s);
+    ASSERT_NE(thermal, nullptr);
+    ASSERT_TRUE(thermal->IsFirmwareFanPath());
+    m_gpu.testMailbox->clearLog();
+    for (std::uint8_t p : {1, 10, 50, 100})
+        ASSERT_TRUE(thermal->SetFanSpeedSetting(p));
+    EXPECT_FALSE(thermal->SetFanSpeedSetting(101));
+    std::vector<std::uint32_t> sent;
+    for (const auto& m : m_gpu.testMailbox->log())
+        if (m.id == 0x1B && !m.inputs.empty())
+            sent.push_back(m.inputs[0]);
+    EXPECT_EQ(sent, (std::vector<std::uint32_t>{3, 26, 127, 255}));
+    // Leaving manual mode hands the fan back to the firmware instead of forcing PWM 0.
+    EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    m_gpu.testMailbox->clearLog();
+    EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    const auto log = m_gpu.testMailbox->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].id, 0x1Cu);
+    EXPECT_FALSE(thermal->GetManualRPMControl());
+}
+
+} // namespace
+} // namespace hvx::test
