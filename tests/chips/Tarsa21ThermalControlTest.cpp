@@ -161,6 +161,59 @@ TEST_F(Tarsa21ThermalTest, Lm63ProbeWalksTheI2CControlsLines)
     EXPECT_TRUE(machine->i2cBus("0000:03:00.0").anomalies().empty());
 }
 
+TEST_F(Tarsa21ThermalTest, SensorNameMap)
+{
+    struct Row {
+        const char* group;
+        const char* parameter;
+        std::int32_t type;
+    };
+    for (const Row& r : {Row{"TMON0", "RDIL0", 51}, Row{"TMON1", "RDIR15", 114}, Row{"TMON2", "RDIL0", 115},
+                         Row{"TDIODE", "EMC1412", 39}, Row{"EXT_SEN", "MAX31875_94", 157},
+                         Row{"EXT_SEN", "EMC1412_98", 1167}, Row{"EXT_SEN", "TMP431D_9A", 1167},
+                         Row{"tmon0", "RDIL0", 1167}, Row{"TMON0 ", "RDIL0", 1167}, Row{"", "", 1167}})
+        EXPECT_EQ(CTarsa21ThermalControl::LookupSensorType(r.group, r.parameter), r.type) << r.group << "_" << r.parameter;
+}
+
+TEST_F(Tarsa21ThermalTest, TmonLayoutPerChipAndValues)
+{
+    struct Case {
+        std::uint16_t deviceId;
+        std::int32_t count;
+        std::int32_t version;
+    };
+    for (const Case& c : {Case{kTarsa21Id, 72, 0x21}, Case{kTarsa22Id, 73, 0x22}, Case{kTarsa23Id, 42, 0x23},
+                          Case{kTarsa24Id, 30, 0x24}}) {
+        SCOPED_TRACE(c.version);
+        restart();
+        ThermalSetup s;
+        s.deviceId = c.deviceId;
+        CTarsa21ThermalControl* thermal = build(s);
+        ASSERT_NE(thermal, nullptr);
+        char error[256] = "x";
+        ASSERT_TRUE(thermal->ParseConfigFile(nullptr, error));
+        EXPECT_EQ(thermal->GetVariableCount(), c.count);
+        VariableDescriptor d{};
+        ASSERT_TRUE(thermal->GetParamConfigByIndex(0, &d));
+        EXPECT_STREQ(d.GroupLabel, "TMON0");
+        EXPECT_STREQ(d.ParameterLabel, "RDIL0");
+        // Variable 0 is TMON0 RDIL0: 45.25 degrees is code (45.25 + 49) * 8 = 754.
+        poke(0x1660D, 754u << 12);
+        float value = 0;
+        ASSERT_TRUE(thermal->GetVariableValue(0, &value));
+        EXPECT_EQ(value, 45.25f);
+        char text[16] = {};
+        ASSERT_TRUE(thermal->GetVariableValueString(0, text, sizeof text));
+        EXPECT_STREQ(text, "45.250");
+        EXPECT_FALSE(thermal->GetVariableValueString(0, text, 4)) << "does not fit";
+        // The board sensors and the diode are not fitted here: no value.
+        EXPECT_FALSE(thermal->GetVariableValue(c.count - 1, &value));
+        EXPECT_FALSE(thermal->GetVariableValue(c.count, &value));
+        EXPECT_TRUE(logged("CTarsa21ThermalControl::GetVariableValue() - Variable index " + std::to_string(c.count) +
+                           " is out of range (0 - " + std::to_string(c.count) + ") or list is empty."));
+    }
+}
+
 TEST_F(Tarsa21ThermalTest, CodeConversionOnBothScales)
 {
     CTarsa21ThermalControl* thermal = build();

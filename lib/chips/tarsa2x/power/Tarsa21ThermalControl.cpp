@@ -330,6 +330,11 @@ bool CTarsa21ThermalControl::MemVRTemperature(THERMAL_SENSOR_TYPE sensor, double
             CSMUPMControl* pm = m_pDevice->GetSMUPMControl();
             if (pm == nullptr)
                 return false;
+            // The PM table's layout is chosen and its interface started on first use.
+            char error[256] = {};
+            if ((!pm->IsConfigured() && !pm->ParseConfigFile(nullptr, error)) ||
+                (!pm->IsPMDataInterfaceStarted() && !pm->StartPMDataInterface(1)))
+                return false;
             const std::int32_t index = pm->GetVariableIndex(sensor == 155 ? "T_vr_mem0" : "T_vr_mem1", 0);
             float reading = 0.0f;
             if (index < 0 || !pm->GetVariableValue(index, &reading))

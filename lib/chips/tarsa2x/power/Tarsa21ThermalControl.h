@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,6 @@ public:
     bool AllowsExternalParameters() override { return true; }
     bool IsRDIExposeExternalSupported() override;
     std::int32_t GetRPMs() override;
-    bool IsDataInterfaceSupported() override { return true; }
     bool GetManualRPMControl() override { return ManualRPMControl; }
     bool SetManualRPMControl(bool on) override;
     std::uint32_t GetFanSpeedSetting() override;
@@ -78,6 +78,16 @@ public:
     // Replaces the type by the CTF RDI sensor's type; false for an index above 63.
     virtual bool GetCTFRDISensor(THERMAL_SENSOR_TYPE* sensor);
 
+    // The thermal-monitor data interface: the chip's built-in layout, every variable read live.
+    bool IsDataInterfaceSupported() override { return true; }
+    bool StartTMONDataInterface() override;
+    bool GetConfigStructure(char* errorBuffer) override;
+    bool GetVariableValue(std::int32_t index, float* value) override;
+    bool GetVariableValueString(std::int32_t index, char* buffer,
+                                std::size_t capacity = hvx::data::kValueTextCapacity) override;
+    // The sensor type a variable's group and parameter labels name; THERMAL_SENSOR_NONE when none.
+    static THERMAL_SENSOR_TYPE LookupSensorType(const std::string& group, const std::string& parameter);
+
     bool ConvertTemperatureCode(std::uint32_t code, double* celsius) override;
     double ConvertTemperatureCode(std::uint32_t code) const;
     bool GetThermalSensorReadingDirect(THERMAL_SENSOR_TYPE sensor, double* value);
@@ -105,6 +115,8 @@ protected:
     bool Gradient(THERMAL_SENSOR_TYPE sensor, double* value);
     bool MemVRTemperature(THERMAL_SENSOR_TYPE sensor, double* value);
     bool CalibratedTemperature(double* value);
+    // One variable's reading by its labels; false when its sensor is absent or fails.
+    bool ReadVariable(const VariableDescriptor& descriptor, double* reading);
     std::uint32_t Read(std::uint32_t index);
     void Write(std::uint32_t index, std::uint32_t value);
 
@@ -120,6 +132,8 @@ protected:
     std::uint32_t MinFanSpeedPercent = 20;
     std::unique_ptr<CExternalThermControl> TDiodeSensor;
     std::vector<std::unique_ptr<CExternalThermControl>> ExternalSensors;
+    // Per entry of ExternalSensors: its part and 8-bit address as the layouts name it ("MAX31875_94").
+    std::vector<std::string> ExternalSensorLabels;
     std::unique_ptr<CExternalThermControl> MemVRSensor0;
     std::unique_ptr<CExternalThermControl> MemVRSensor1;
     std::map<std::int32_t, std::optional<std::pair<double, double>>> SensorLocationMap;
