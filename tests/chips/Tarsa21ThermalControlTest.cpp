@@ -29,6 +29,8 @@ struct ThermalSetup {
     std::uint32_t scale = 0;        // register 0x16675
     std::uint32_t fused = 0;        // register 0x174F5
     std::uint32_t tmonFuse = 0;     // register 0x16674
+    std::string board;              // board name of a video BIOS image; none when empty
+    std::string line10Parts = "[]"; // I2C parts on line 10
 };
 
 class Tarsa21ThermalTest : public DeviceModelTest {
@@ -47,9 +49,15 @@ protected:
         set(0x1662E, 0);
         for (std::uint32_t r = 0x1660D; r <= 0x16651; ++r)
             set(r, 0x188u << 12); // 0.0 degrees on the default scale
+        if (!s.board.empty()) {
+            VbiosImageBuilder image(s.deviceId);
+            image.boardId(s.board);
+            addRomWindow(m_gpu, image.build());
+        }
         install();
         auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
-        std::string parts = s.lm63OnLine10 ? R"([{"line": 10, "address": "0x98", "kind": "LM63", "celsius": 40}])" : "[]";
+        std::string parts =
+            s.lm63OnLine10 ? R"([{"line": 10, "address": "0x98", "kind": "LM63", "celsius": 40}])" : s.line10Parts;
         machine->loadI2CBus("0000:03:00.0", nlohmann::json::parse(R"({"engines": [
             {"kind": "display", "space": "gpu3", "referenceDividerValue": "0x0"},
             {"kind": "svi", "space": "gpu3", "line": 10, "control": "0x16880", "extra": "0x168CC"}], "parts": )" +
@@ -212,6 +220,64 @@ TEST_F(Tarsa21ThermalTest, TmonLayoutPerChipAndValues)
         EXPECT_TRUE(logged("CTarsa21ThermalControl::GetVariableValue() - Variable index " + std::to_string(c.count) +
                            " is out of range (0 - " + std::to_string(c.count) + ") or list is empty."));
     }
+}
+
+TEST_F(Tarsa21ThermalTest, BoardSensorsPerChipAndBoard)
+{
+    struct Case {
+        const char* name;
+        std::uint16_t deviceId;
+        const char* board;
+        const char* parts;
+        bool diode;
+        std::vector<std::string> sensors;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // P655: the LM96163 answers, so the EMC1414 at 0xD8 is never tried; the board row probes after its line.
+        {"P655", kTarsa21Id, "P655-XT",
+         R"([{"line": 10, "address": "0x98", "kind": "LM96163", "celsius": 45},
+             {"line": 10, "address": "0x92", "kind": "TMP102", "celsius": 30}])",
+         true, {"TMP102A_92"},
+         {"CTarsa21ThermalControl::InitTdiodes() Tarsa21", "CTarsa21ThermalControl::InitTdiodes() TDIODE LM96163 Detected at 0x98",
+          "CTarsa21ThermalControl::InitExternalThermalSensors() EMC1412 Not Detected at 0xF8",
+          "CTarsa21ThermalControl::InitExternalThermalSensors() Board : P655",
+          "CTarsa21ThermalControl::InitExternalThermalSensors() TMP102 Not Detected at 0x90",
+          "CTarsa21ThermalControl::InitExternalThermalSensors() TMP102 Detected at 0x92"}},
+        // A Tarsa22 board no row names: only the two chip lines.
+        {"unlisted Tarsa22", kTarsa22Id, "P999", "[]", false, {},
+         {"CTarsa21ThermalControl::InitTdiodes() Tarsa22", "CTarsa21ThermalControl::InitExternalThermalSensors() Tarsa22"}},
+        // Tarsa23 P705: the board line twice, the sensors in probe order.
+        {"P705", kTarsa23Id, "P705",
+         R"([{"line": 10, "address": "0x98", "kind": "LM96163", "celsius": 45},
+             {"line": 10, "address": "0x90", "kind": "TMP102", "celsius": 30},
+             {"line": 10, "address": "0x92", "kind": "TMP102", "celsius": 31},
+             {"line": 10, "address": "0x94", "kind": "TMP102", "celsius": 32}])",
+         false, {"LM96163_98", "MAX31875_90", "MAX31875_94", "MAX31875_92"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const std::size_t mark = log().size();
+        ThermalSetup s;
+        s.deviceId = c.deviceId;
+        s.board = c.board;
+        s.line10Parts = c.parts;
+        CTarsa21ThermalControl* thermal = build(s);
+        ASSERT_NE(thermal, nullptr);
+        EXPECT_EQ(thermal->HasThermalDiode(), c.diode);
+        EXPECT_EQ(thermal->GetExternalSensorLabels(), c.sensors);
+        EXPECT_EQ(thermal->GetExtSensorCount(), c.sensors.size());
+        const std::string text = log().substr(mark);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    const std::string text = log();
+    std::size_t boardLines = 0;
+    for (auto at = text.find("InitExternalThermalSensors() Board : P705"); at != std::string::npos;
+         at = text.find("InitExternalThermalSensors() Board : P705", at + 1))
+        ++boardLines;
+    EXPECT_EQ(boardLines, 2u);
 }
 
 TEST_F(Tarsa21ThermalTest, CodeConversionOnBothScales)

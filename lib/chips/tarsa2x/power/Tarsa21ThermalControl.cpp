@@ -87,6 +87,8 @@ CTarsa21ThermalControl::CTarsa21ThermalControl(CGraphicsDevice* device) : CI2CTh
     IsTMONNotFused();
     TempScale = (Read(REG_SCALE) & (1u << 10)) != 0;
     log.Debug << "CTarsa21ThermalControl() - Temp Scale:" << TempScale << std::endl;
+    InitTdiodes();
+    InitExternalThermalSensors();
     ResetTMONTrees();
 }
 

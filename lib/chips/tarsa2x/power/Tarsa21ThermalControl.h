@@ -99,6 +99,8 @@ public:
     bool GetTempScale() const { return TempScale; }
     std::uint32_t GetReferenceClockValue() const { return ReferenceClock; }
     bool IsFirmwareFanPath() const { return m_bFirmwareFanControlSupported; }
+    bool HasThermalDiode() const { return TDiodeSensor != nullptr; }
+    const std::vector<std::string>& GetExternalSensorLabels() const { return ExternalSensorLabels; }
     std::int32_t GetDDCLine() const { return DDCLine; }
     void SetMinFanSpeedPercent(std::uint32_t percent) { MinFanSpeedPercent = percent; }
     // The floor plan: every on-die type the chip has, with its position where one is known.
@@ -109,6 +111,10 @@ public:
 
 protected:
     bool ProbeLM63();
+    // The board's thermal-diode chip and board sensors on line 10, by chip and board id.
+    bool InitTdiodes();
+    bool InitExternalThermalSensors();
+    std::string BoardId();
     bool SendFirmware(std::uint32_t message, std::uint32_t* argument, std::uint32_t* result);
     // Bit 0 (fan) or bit 1 (thermal) of the firmware's high running-feature word.
     bool FirmwareFeatureHigh(std::uint32_t bit);
