@@ -51,8 +51,11 @@ TEST_F(Tarsa2xDemoPower, RailsOfBoardP659)
     EXPECT_DOUBLE_EQ(voltage->GetRailRatios().at(2), 2.0);
     EXPECT_NEAR(voltage->GetMVDDC(), 1.35, 1e-9);
     EXPECT_NEAR(voltage->GetMVDDQ(), 1.35, 1e-9);
-    // A set on SVI2 goes through the VID command and shows in the VID in force.
+    // With DPM running the firmware takes the forced VID (the demo firmware records it); the SVI2 path goes
+    // through the VID command and shows in the VID in force.
     ASSERT_TRUE(voltage->SetVDDGfx(0.9));
+    EXPECT_TRUE(logged("CTarsa21SVI2VoltageControl::SetSVIVoltageFirmwareMethod() - Force Voltage through SMU Success."));
+    ASSERT_TRUE(voltage->SetVoltagePlane(CTarsa2xSVI2VoltageControl::SVI2_VDDGFX, 0.9));
     EXPECT_DOUBLE_EQ(voltage->GetVDDGfx(), 0.9);
     EXPECT_FALSE(voltage->SetVDDGfx(3.0));
 }
@@ -118,6 +121,10 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     std::int32_t edges = 0;
     ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
     EXPECT_EQ(edges, 2);
+    EXPECT_TRUE(thermal->SetFanSpeedSetting(60));
+    EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_FALSE(logged("setting speed via firmware fan control failed"));
 }
 
 TEST_F(Tarsa2xDemoPower, GatingStates)
