@@ -129,8 +129,8 @@ TEST_F(DeviceModelTest, DemoMachineClocksReadThroughTheClockControl)
     const std::uint32_t after = (gpu->MMRegRead32(0x1660D) >> 12) & 0xFFF;
     EXPECT_NE(before, after);
     for (std::uint32_t code : {before, after}) {
-        EXPECT_GE(code, 400u);
-        EXPECT_LE(code, 416u);
+        EXPECT_GE(code, 792u); // 50 degrees
+        EXPECT_LE(code, 808u);
     }
 }
 

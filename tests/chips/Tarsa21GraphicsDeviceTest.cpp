@@ -5,6 +5,7 @@
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21PCIEControl.h"
 #include "controls/SmcControl.h"
+#include "controls/VoltageControl.h"
 
 #include <cstdio>
 #include <cstring>
@@ -249,8 +250,8 @@ TEST_F(Tarsa21Test, EachChipGetsItsOwnForcedValueMiniFirmwareMarkerAndPowerManag
         // The log goes on across the cases: count what this device adds.
         const std::size_t headings = countLogged("Power Management Control ==");
         const std::size_t own = c.pmHeading ? countLogged(c.pmHeading) : 0;
-        EXPECT_EQ(device->GetPowerManagementControl(), nullptr);
-        device->GetPowerManagementControl();
+        EXPECT_EQ(device->GetPowerManagementControl() != nullptr, c.pmHeading != nullptr);
+        EXPECT_EQ(device->GetPowerManagementControl(), device->GetPowerManagementControl());
         EXPECT_EQ(countLogged("Power Management Control ==") - headings, c.pmHeading ? 1u : 0u);
         if (c.pmHeading) {
             EXPECT_EQ(countLogged(c.pmHeading) - own, 1u);
@@ -268,10 +269,7 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
         const char* heading;
         std::function<void*()> get;
     } cases[] = {
-        {") == Tarsa21 Voltage Control ==", [&] { return static_cast<void*>(device->GetVoltageControl()); }},
         {"== Tarsa21 Gavrel Voltage Control ==", [&] { return static_cast<void*>(device->GetGavrelVoltageControl()); }},
-        {"== Tarsa21 Thermal Control ==", [&] { return static_cast<void*>(device->GetThermalControl()); }},
-        {"== Tarsa21 Current Control ==", [&] { return static_cast<void*>(device->GetCurrentControl()); }},
         {"== PCIE Margin Control ==", [&] { return static_cast<void*>(device->GetPCIEMarginControl()); }},
         {"== Gavrel Table ==", [&] { return static_cast<void*>(device->GetGavrelTable()); }},
     };
@@ -286,9 +284,19 @@ TEST_F(Tarsa21Test, GettersOfControlsNotBuiltLogTheirHeadingOnceAndAnswerNull)
     EXPECT_NE(dynamic_cast<CTarsa21PCIEControl*>(pcie), nullptr);
     EXPECT_EQ(device->GetPCIEControl(), pcie);
     EXPECT_EQ(countLogged("== PCIE Control =="), 1u);
-    // The I2C control is there (its display line at least): the voltage getter tries the chip's regulators.
+    // The I2C control is there (its display line at least): the voltage getter keeps the chip's SVI2 shell,
+    // with no rail on a machine without video BIOS and board parts, and the current control follows it.
+    ASSERT_NE(device->GetVoltageControl(), nullptr);
+    EXPECT_EQ(device->GetVoltageControl(), device->GetVoltageControl());
+    EXPECT_FALSE(device->GetVoltageControl()->IsRailSupported(0));
+    EXPECT_EQ(countLogged(") == Tarsa21 Voltage Control =="), 1u);
     EXPECT_EQ(countLogged("=== Tarsa21 Voltage Control ==="), 1u);
-    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 0u);
+    EXPECT_EQ(countLogged("using SVI2VoltageControl "), 1u);
+    EXPECT_NE(device->GetCurrentControl(), nullptr);
+    EXPECT_EQ(countLogged("CTarsa21GraphicsDevice:: using CSVI2CurrentControl"), 1u);
+    ASSERT_NE(device->GetThermalControl(), nullptr);
+    EXPECT_EQ(device->GetThermalControl(), device->GetThermalControl());
+    EXPECT_EQ(countLogged("== Tarsa21 Thermal Control =="), 1u);
     // The Gavrel table found no image on this machine, once.
     EXPECT_EQ(countLogged("CTarsa21GraphicsDevice::GetGavrelTable() - cannot determine valid ROM image"), 1u);
     // The RAS getter never makes a control and logs its heading on every call.

@@ -53,7 +53,7 @@ PowerTableSpec demoPowerTable()
 std::vector<std::uint8_t> demoTarsa21VbiosImage()
 {
     VbiosImageBuilder b(0x73AF, 0x10000);
-    b.boardId("HVX-T21-DEMO");
+    b.boardId("P659-HVX-T21-DEMO");
     b.bootMessages({"Halvex demo Tarsa21 video BIOS\r\n", "synthetic image, 64 KiB", "", "", "", "", ""});
     b.firmwareInfoBootClocks(kDemoBootEngineClock, kDemoBootMemoryClock);
     b.smuInfo(kDemoReferenceClock);
@@ -78,6 +78,20 @@ std::vector<std::uint8_t> demoTarsa21VbiosImage()
     b.commandTable(47, 0, 16, loadClock(kDemoMemoryClockReg));
     b.commandTable(67, 0, 24, A().end());
     b.powerTable(buildPowerTableImage(demoPowerTable()));
+    // Voltages: VDDGfx and VDDCI on SVI2 (SMC DPM information, content 9: GFX loop 0 plane 0, SOC loop 1 plane 0,
+    // MEM loop 0 plane 1, VDDCI loop 1 plane 1; maximum currents and offsets; MVDD ratio 2.0).
+    Bytes smc(200 - 4);
+    smc.put8(136 - 4, 0).put8(137 - 4, 1).put8(138 - 4, 2).put8(139 - 4, 3);
+    smc.put16(144 - 4, 257).put8(146 - 4, 2);
+    smc.put16(148 - 4, 130).put8(150 - 4, 3);
+    smc.put16(152 - 4, 80).put8(154 - 4, 0);
+    smc.put16(156 - 4, 53).put8(158 - 4, 2);
+    smc.put32(160 - 4, 0x20000);
+    b.dataTable(2, 4, 9, smc);
+    Bytes objects;
+    for (std::uint8_t type : {5, 4}) // VDDGFX, VDDCI in SVI2 mode
+        objects.u8(type).u8(7).u16(12).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    b.dataTable(32, 4, 2, objects);
     return b.build();
 }
 

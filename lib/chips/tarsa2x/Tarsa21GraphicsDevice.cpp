@@ -39,6 +39,9 @@
 #include "chips/tarsa2x/mc/Tarsa21McControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelTable.h"
+#include "chips/tarsa2x/power/Tarsa21PowerManagementControl.h"
+#include "chips/tarsa2x/power/Tarsa21ThermalControl.h"
+#include "chips/tarsa2x/power/Tarsa2xHWVoltageControl.h"
 #include "controls/CurrentControl.h"
 #include "controls/GenericI2CFlashControl.h"
 #include "controls/ClockObservationControl.h"
@@ -549,23 +552,27 @@ CVoltageControl* CTarsa21GraphicsDevice::GetVoltageControl()
         if (GetI2CControl() != nullptr) {
             const DeviceIdentity id = GetDeviceIdentity();
             const char* line = nullptr;
+            std::unique_ptr<CTarsa2xSVI2VoltageControl> shell;
             if (IsTarsa21Device(id))
-                line = "=== Tarsa21 Voltage Control ===";
+                line = "=== Tarsa21 Voltage Control ===", shell = std::make_unique<CTarsa21HWVoltageControl>(this);
             else if (IsTarsa22Device(id))
-                line = "=== Tarsa22 Voltage Control ===";
+                line = "=== Tarsa22 Voltage Control ===", shell = std::make_unique<CTarsa22HWVoltageControl>(this);
             else if (IsTarsa23Device(id))
-                line = "=== Tarsa23 Voltage Control ===";
+                line = "=== Tarsa23 Voltage Control ===", shell = std::make_unique<CTarsa23HWVoltageControl>(this);
             else if (IsTarsa24Device(id))
-                line = "=== Tarsa24 Voltage Control ===";
+                line = "=== Tarsa24 Voltage Control ===", shell = std::make_unique<CTarsa24HWVoltageControl>(this);
             if (line != nullptr) {
                 auto& log = CToolLog::Instance();
                 log.Debug << line << std::endl;
-                // The chip's SVI2 voltage shell comes with the family's power subsystem; until then its set-up
-                // does not succeed and the regulators the video BIOS describes are tried.
-                auto hardware = std::make_unique<CHardwareVoltageControl>(this);
-                if (hardware->Detect()) {
-                    log.Debug << "using HWVoltageControl " << std::endl;
-                    m_VoltageControl.set<CVoltageControl>(hardware.release());
+                if (shell->IsSVI2ControlUsable()) {
+                    log.Debug << "using SVI2VoltageControl " << std::endl;
+                    m_VoltageControl.set<CVoltageControl>(shell.release());
+                } else {
+                    auto hardware = std::make_unique<CHardwareVoltageControl>(this);
+                    if (hardware->Detect()) {
+                        log.Debug << "using HWVoltageControl " << std::endl;
+                        m_VoltageControl.set<CVoltageControl>(hardware.release());
+                    }
                 }
             }
         }
@@ -581,7 +588,8 @@ CGavrelVoltageControl* CTarsa21GraphicsDevice::GetGavrelVoltageControl()
 
 CThermalControl* CTarsa21GraphicsDevice::GetThermalControl()
 {
-    return AbsentControl<CThermalControl>(m_ThermalControl, "Tarsa21 Thermal Control");
+    return KeepControl<CThermalControl>(m_ThermalControl, "Tarsa21 Thermal Control",
+                                        [this]() -> CThermalControl* { return new CTarsa21ThermalControl(this); });
 }
 
 CCurrentControl* CTarsa21GraphicsDevice::GetCurrentControl()
@@ -700,7 +708,14 @@ CPowerManagementControl* CTarsa21GraphicsDevice::GetPowerManagementControl()
         title = "Tarsa21/Tarsa22 Power Management Control";
     else if (IsTarsa23Device(id))
         title = "Tarsa23 Power Management Control";
-    return AbsentControl<CPowerManagementControl>(m_PowerManagementControl, title);
+    return KeepControl<CPowerManagementControl>(m_PowerManagementControl, title,
+                                                [this, id]() -> CPowerManagementControl* {
+                                                    if (IsTarsa21Device(id) || IsTarsa22Device(id))
+                                                        return new CTarsa21PowerManagementControl(this);
+                                                    if (IsTarsa23Device(id))
+                                                        return new CTarsa23PowerManagementControl(this);
+                                                    return nullptr;
+                                                });
 }
 
 CMicroEngineControl* CTarsa21GraphicsDevice::GetMicroEngineControl()

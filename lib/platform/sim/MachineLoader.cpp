@@ -12,6 +12,7 @@
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
 #include "platform/sim/models/TemperatureSensorsModel.h"
+#include "platform/sim/models/FieldLinkModel.h"
 #include "platform/sim/models/Gddr6McModel.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
@@ -729,6 +730,10 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("display", [&] { loadDisplay(objectAt(root, "display", "").dump(), b); });
     if (root.contains("temperatures"))
         within("temperatures", [&] { loadTemperatureSensors(objectAt(root, "temperatures", "").dump(), b); });
+    if (root.contains("fieldLinks"))
+        within("fieldLinks", [&] { loadFieldLinks(listAt(root, "fieldLinks", "").dump(), b); });
+    if (root.contains("registerAliases"))
+        within("registerAliases", [&] { loadRegisterAliases(listAt(root, "registerAliases", "").dump(), b); });
     if (root.contains("ioPorts"))
         registers(b.ioPorts(), root["ioPorts"], "ioPorts");
     if (root.contains("acpi")) {

@@ -146,8 +146,8 @@ TEST_F(I2CSimulatedBusTest, BoardSensorsReachTheDeviceI2CControl)
         EXPECT_DOUBLE_EQ(t, 38.25);
         EXPECT_EQ(m_gpu->sim()->GetI2CClock(), 7u);
     }
-    // A sensor on a line without a part reads nothing.
-    CTHermalTMP102Control elsewhere(m_gpu, 10, 0x90);
+    // A sensor at an address without a part reads nothing (line 10 carries the board's own sensors).
+    CTHermalTMP102Control elsewhere(m_gpu, 10, 0x96);
     EXPECT_FALSE(elsewhere.Detect());
 }
 

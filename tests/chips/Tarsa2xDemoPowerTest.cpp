@@ -1,0 +1,148 @@
+// The demo machine's Tarsa21 as board P659: every rail, temperature, fan value and gating state the voltage,
+// thermal and power-management controls read from sim/machines/demo.json.
+#include "chips/Tarsa21SimMachine.h"
+
+#include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
+#include "chips/tarsa2x/power/Tarsa21PowerManagementControl.h"
+#include "chips/tarsa2x/power/Tarsa21ThermalControl.h"
+#include "chips/tarsa2x/power/Tarsa2xHWVoltageControl.h"
+#include "platform/sim/Machine.h"
+#include "support/TestSupport.h"
+
+namespace hvx::test {
+namespace {
+
+using Type = CThermalControl::THERMAL_SENSOR_TYPE;
+
+class Tarsa2xDemoPower : public DeviceModelTest {
+protected:
+    CGraphicsDevice* demo()
+    {
+        m_builder = MachineBuilder();
+        hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+        install();
+        CTool& tool = enumerate();
+        return tool.GetGraphicsDeviceCount() == 1 ? tool.GetGraphicsDevice(0) : nullptr;
+    }
+};
+
+TEST_F(Tarsa2xDemoPower, RailsOfBoardP659)
+{
+    CGraphicsDevice* device = demo();
+    ASSERT_NE(device, nullptr);
+    auto* voltage = dynamic_cast<CTarsa21HWVoltageControl*>(device->GetVoltageControl());
+    ASSERT_NE(voltage, nullptr);
+    EXPECT_EQ(voltage->GetBoardId(), "P659");
+    std::vector<std::int32_t> rails;
+    for (const auto& [rail, on] : voltage->GetRailMap())
+        if (on)
+            rails.push_back(rail);
+    // VDDGfx and VDDCI on SVI2; VDDC on the IR35217's loop 2, MVDDC on the NCP81022's loop 1.
+    EXPECT_EQ(rails, (std::vector<std::int32_t>{0, 1, 4, 13, 18, 27, 28}));
+    EXPECT_DOUBLE_EQ(voltage->GetVDDGfx(), 0.95);
+    EXPECT_DOUBLE_EQ(voltage->GetVDDGfxMeasured(), 0.95);
+    EXPECT_DOUBLE_EQ(voltage->GetVDDGfxCurrent(), 66.0); // code 64, gain 1, offset 2
+    EXPECT_DOUBLE_EQ(voltage->GetVDDCI(), 0.85);
+    EXPECT_DOUBLE_EQ(voltage->GetVDDCIMeasured(), 0.85);
+    EXPECT_NEAR(voltage->GetVDDCICurrent(), 8.4, 1e-6); // code 32, gain 0.2, offset 2
+    // VDDC is no SVI2 rail and is never read from its regulator.
+    EXPECT_EQ(voltage->GetVDDC(), 0.0);
+    // MVDDC: 0.675 V at the regulator times the MVDD ratio 2.0; MVDDQ is the same supply.
+    EXPECT_DOUBLE_EQ(voltage->GetRailRatios().at(2), 2.0);
+    EXPECT_NEAR(voltage->GetMVDDC(), 1.35, 1e-9);
+    EXPECT_NEAR(voltage->GetMVDDQ(), 1.35, 1e-9);
+    // With DPM running the firmware takes the forced VID (the demo firmware records it); the SVI2 path goes
+    // through the VID command and shows in the VID in force.
+    ASSERT_TRUE(voltage->SetVDDGfx(0.9));
+    EXPECT_TRUE(logged("CTarsa21SVI2VoltageControl::SetSVIVoltageFirmwareMethod() - Force Voltage through SMU Success."));
+    ASSERT_TRUE(voltage->SetVoltagePlane(CTarsa2xSVI2VoltageControl::SVI2_VDDGFX, 0.9));
+    EXPECT_DOUBLE_EQ(voltage->GetVDDGfx(), 0.9);
+    EXPECT_FALSE(voltage->SetVDDGfx(3.0));
+}
+
+TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
+{
+    CGraphicsDevice* device = demo();
+    ASSERT_NE(device, nullptr);
+    auto* thermal = dynamic_cast<CTarsa21ThermalControl*>(device->GetThermalControl());
+    ASSERT_NE(thermal, nullptr);
+    double v = 0;
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(35), &v));
+    EXPECT_EQ(v, 74.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(36), &v));
+    EXPECT_EQ(v, 71.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(38), &v));
+    EXPECT_EQ(v, 40.0);
+    for (std::int32_t type : {51, 82, 83, 114, 150}) {
+        ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(type), &v)) << type;
+        EXPECT_GE(v, 50.0) << type;
+        EXPECT_LE(v, 52.0) << type;
+    }
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(148), &v));
+    EXPECT_LE(v, 2.0);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(155), &v));
+    EXPECT_EQ(v, 58.5);
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(156), &v));
+    EXPECT_EQ(v, 57.25);
+    // Board P659's thermal diode (LM96163 at 0x98) and its MAX31875 sensors at 0x90, 0x92, 0x94 on line 10; its
+    // EMC1412 at 0xF8 does not answer on this machine.
+    ASSERT_TRUE(thermal->HasThermalDiode());
+    ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(39), &v));
+    EXPECT_EQ(v, 47.5);
+    EXPECT_EQ(thermal->GetExternalSensorLabels(),
+              (std::vector<std::string>{"MAX31875_90", "MAX31875_92", "MAX31875_94"}));
+    const double board[3] = {36.5, 38.0, 41.25};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(thermal->GetExtSensorReading(static_cast<Type>(157), i, &v)) << i;
+        EXPECT_NEAR(v, board[i], 0.5) << i; // the part's reading moves a little over time
+    }
+    EXPECT_TRUE(logged("CTarsa21ThermalControl::InitExternalThermalSensors() EMC1412 Not Detected at 0xF8"));
+    EXPECT_TRUE(logged("CTarsa21ThermalControl::InitExternalThermalSensors() Board : P659"));
+    EXPECT_TRUE(logged("CTarsa21ThermalControl::InitTdiodes() TDIODE LM96163 Detected at 0x98"));
+    // The thermal-monitor variables of the board sensors read the sensor their label names.
+    char error[256] = {};
+    ASSERT_TRUE(thermal->ParseConfigFile(nullptr, error));
+    ASSERT_EQ(thermal->GetVariableCount(), 72);
+    float f = 0;
+    ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("MAX31875_94"), &f));
+    EXPECT_NEAR(f, 41.25f, 0.5f);
+    ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("MAX31875_90"), &f));
+    EXPECT_NEAR(f, 36.5f, 0.5f);
+    EXPECT_FALSE(thermal->GetVariableValue(thermal->GetVariableIndex("EMC1412_F8"), &f));
+    ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("LM96163"), &f));
+    EXPECT_EQ(f, 47.5f);
+    EXPECT_EQ(thermal->GetTempMin(), 35.0);
+    EXPECT_EQ(thermal->GetTempMax(), 86.0);
+    // The firmware drives the fan.
+    EXPECT_TRUE(thermal->IsFanControlSupported());
+    EXPECT_TRUE(thermal->IsFirmwareFanPath());
+    EXPECT_EQ(thermal->GetRPMs(), 1500);
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 51u);
+    std::int32_t edges = 0;
+    ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
+    EXPECT_EQ(edges, 2);
+    EXPECT_TRUE(thermal->SetFanSpeedSetting(60));
+    EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_FALSE(logged("setting speed via firmware fan control failed"));
+}
+
+TEST_F(Tarsa2xDemoPower, GatingStates)
+{
+    CGraphicsDevice* device = demo();
+    ASSERT_NE(device, nullptr);
+    auto* pm = dynamic_cast<CTarsa21PowerManagementControl*>(device->GetPowerManagementControl());
+    ASSERT_NE(pm, nullptr);
+    // The GFX block is on through its SMN address; the demo's register window ends at the BAR, so the
+    // MMIO form above the direct aperture reads 0 (off) here.
+    EXPECT_TRUE(pm->IsPowerGatingStatusSupported(6));
+    EXPECT_TRUE(pm->IsPowerGatingStateSupported(36));
+    EXPECT_FALSE(pm->GetPowerGatingState(36));
+    EXPECT_FALSE(pm->IsClockGatingStatusSupported(1));
+    EXPECT_EQ(pm->GetPowerGatingPoweredOnTiles(8, nullptr, 0), 0);
+    EXPECT_TRUE(pm->IsClockGatingStatusSupported(30));
+    EXPECT_TRUE(pm->GetPowerGatingInstanceStatus(2, 0));
+}
+
+} // namespace
+} // namespace hvx::test
