@@ -10,6 +10,8 @@
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 #include "pci/PCIDevice.h"
 
 #include <algorithm>
@@ -40,6 +42,10 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         return MakeTarsa31MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTarsa4xMicrocodeLoader")
         return MakeTarsa4xMicrocodeLoader(device);
+    if (std::string(loaderClass) == "CTolmiraMicrocodeLoader")
+        return MakeTolmiraMicrocodeLoader(device);
+    if (std::string(loaderClass) == "CXerrinMicrocodeLoader")
+        return MakeXerrinMicrocodeLoader(device);
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 

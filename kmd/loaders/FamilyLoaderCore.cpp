@@ -182,6 +182,7 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
     RequestSet request;
     if (!BuildRequestSet(mask, forced, m_defaultLoadMap, Text(" Ucodes not supported.").c_str(), request))
         return false;
+    BeforeLoadedCheck();
     if (!forced && StateItem(m_traits.mandatoryStateItem) != 0) {
         Debug() << Text("::LoadMicroEngineUcodes() - Ucodes are already loaded. Skip.") << std::endl;
         return true;
@@ -284,7 +285,7 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
             continue;
         auto known = loadSet.find(id);
         if (known == loadSet.end() || !known->second) {
-            Error() << "CMicrocodeLoader::LoadFirmwareImage - FwId not supported " << hex(static_cast<std::uint32_t>(id))
+            Error() << m_traits.unsupportedIdText << hex(static_cast<std::uint32_t>(id))
                     << std::endl;
             return false;
         }

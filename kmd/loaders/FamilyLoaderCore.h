@@ -35,6 +35,8 @@ struct FamilyLoaderTraits {
     const char* smuFirstText = "::LoadMicroEngineUcodes() - Unsigned LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) "
                                "default SMC firmware loading: ulUcodeIdBitMap: 0x";
     bool smuFirstTextShowsMask = true;
+    // The Error line of an ordered id the supported set does not flag (followed by the id).
+    const char* unsupportedIdText = "CMicrocodeLoader::LoadFirmwareImage - FwId not supported ";
 };
 
 class CFamilyMicrocodeLoader : public CMicrocodeLoader {
@@ -80,6 +82,8 @@ public:
     // After the security processor took the images of a frame-buffer load: the family's wait and start.
     // The default waits for the autoload, records the load addresses and unhalts the engines.
     virtual bool FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded);
+    // A native load's last step before its "already loaded" test.
+    virtual void BeforeLoadedCheck() {}
     // Called by the SR-IOV load once it goes ahead (not on the "already loaded" skip).
     virtual void BeforeSriovLoad() {}
     // After a native load and its "all ucodes" line, before the device state records it; false keeps the

@@ -4,6 +4,8 @@
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 
 namespace hvx::test {
 namespace {
@@ -152,6 +154,14 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
     }
     if (std::string(GetParam().loader) == "CTarsa31MicrocodeLoader") {
         EXPECT_NE(dynamic_cast<CTarsa31MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CTolmiraMicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CTolmiraMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CXerrinMicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CXerrinMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
     auto* pending = dynamic_cast<CPendingMicrocodeLoader*>(device->GetMicrocodeLoader());

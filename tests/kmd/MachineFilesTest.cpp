@@ -6,6 +6,8 @@
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 #include "platform/sim/MachineBuilder.h"
 
 #include <sstream>
@@ -123,6 +125,30 @@ TEST_F(KmdMachineFiles, Tarsa2xTarsa3xAndTarsa4xBringUpFromTheirDescriptions)
         ASSERT_TRUE(loader->StartMicroEngines(0x3FFFFFFF, 0));
         EXPECT_TRUE(loader->IsSmuActive());
         EXPECT_TRUE(logged("Doorbell registers programmed for Tarsa4x"));
+    }
+}
+
+// The SoC machines: the security processor runs from power-on; the load ends with the engines started.
+TEST_F(KmdMachineFiles, TolmiraAndXerrinBringUpFromTheirDescriptions)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    std::ostringstream out;
+    for (const char* name : {"kmd-tolmira.json", "kmd-xerrin.json"}) {
+        SCOPED_TRACE(name);
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+        kmd::SetStdOutForTests(&out);
+        CKMDDev* device = load(name, c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CSocMicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
     }
 }
 

@@ -659,8 +659,11 @@ OskEngineSpec oskEngineSpec(const json& o)
 {
     const std::string where = "oskEngine";
     const auto family = int(get(o, "family", 3, where, 26));
+    const bool socFamily = family == 7 || family == 9 || family == 10 || family == 13 || family == 14 ||
+                           family == 19 || family == 20 || (family >= 23 && family <= 25);
     OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family)
                          : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
+                         : socFamily                                    ? OskEngineSpec::soc(family)
                                                                         : OskEngineSpec();
     spec.oskBase = std::uint32_t(get(o, "oskBase", spec.oskBase, where, 0x3FF00));
     spec.bootPolls = unsigned(get(o, "bootPolls", spec.bootPolls, where, 1000));

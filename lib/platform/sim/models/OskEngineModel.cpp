@@ -255,6 +255,21 @@ OskEngineSpec OskEngineSpec::tarsa4x()
     return spec;
 }
 
+OskEngineSpec OskEngineSpec::soc(int familyCode)
+{
+    OskEngineSpec spec;
+    spec.secureOsRunning = true;
+    const bool xerrinClass = familyCode == 14 || familyCode == 19 || familyCode == 20 || familyCode >= 23;
+    if (xerrinClass) {
+        spec.bootLoadStatusReg = 0xEE7E;
+        spec.bootLoadDoneBits = 0x80000008u;
+        spec.haltRegisters = {{0xF89A, 0x2001}, {0xA803, 0x15000000}, {0xA802, 0x40000000}};
+    } else {
+        spec.haltRegisters = {{0x128A, 1}, {0x21B6, 0x15000000}, {0x21B5, 0x50000000}};
+    }
+    return spec;
+}
+
 std::vector<std::uint32_t> OskEngine::commandIds() const
 {
     std::vector<std::uint32_t> ids;

@@ -43,6 +43,10 @@ struct OskEngineSpec {
     // The engine of a Tarsa4x chip (21, 22): autoload status 0xEE7C, the command-processor halts, the
     // SMU scratch at 0x3B10050, SDMA lite reported in 0x11429.
     static OskEngineSpec tarsa4x();
+    // The engine of an SoC whose secure OS runs from power-on. The Tolmira class (7, 9, 10, 13): autoload
+    // status 0xEE8D with bits 31 and 0, SDMA0 0x128A and the F32 halts in 0x21B6/0x21B5. The Xerrin class
+    // (14, 19, 20, 23, 24, 25): status 0xEE7E with bits 31 and 3, SDMA0 0xF89A, halts in 0xA803/0xA802.
+    static OskEngineSpec soc(int familyCode);
 };
 
 // One command taken from the ring.
