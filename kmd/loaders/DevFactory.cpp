@@ -6,6 +6,7 @@
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevState.h"
 #include "kmd/loaders/DeviceTopology.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
@@ -42,6 +43,8 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         return MakeTarsa31MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTarsa4xMicrocodeLoader")
         return MakeTarsa4xMicrocodeLoader(device);
+    if (std::string(loaderClass) == "CKZ200MicrocodeLoader")
+        return MakeKZ200MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTolmiraMicrocodeLoader")
         return MakeTolmiraMicrocodeLoader(device);
     if (std::string(loaderClass) == "CXerrinMicrocodeLoader")

@@ -33,13 +33,13 @@ CFamilyMicrocodeLoader::~CFamilyMicrocodeLoader()
     m_pHelper.reset();
 }
 
-bool CFamilyMicrocodeLoader::InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper)
+bool CFamilyMicrocodeLoader::InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper, bool tocMode)
 {
     m_pHelper = std::move(helper);
     if (m_pDevice->IsVirtualFunction())
-        m_pOsk = std::make_unique<COSK11AutoLoadVF>(m_pDevice, m_pDevice->GetHwIpTable(), true);
+        m_pOsk = std::make_unique<COSK11AutoLoadVF>(m_pDevice, m_pDevice->GetHwIpTable(), tocMode);
     else
-        m_pOsk = std::make_unique<COSK11AutoLoad>(m_pDevice, m_pDevice->GetHwIpTable(), m_pHelper.get(), true);
+        m_pOsk = std::make_unique<COSK11AutoLoad>(m_pDevice, m_pDevice->GetHwIpTable(), m_pHelper.get(), tocMode);
     const bool ok = m_pOsk->Initialize();
     CRegAccessor* accessor = m_pDevice->GetRegAccessor();
     if (!ok || !accessor)

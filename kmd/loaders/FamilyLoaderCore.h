@@ -124,7 +124,8 @@ public:
 
 protected:
     // Creates the OSK loader (VF or PF) and takes the accessors; true when the OSK loader initialised.
-    bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper);
+    // `tocMode` false: no TOC, the helper's secure OS, system driver and key database instead.
+    bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper, bool tocMode = true);
     // Turns a descriptor list into the firmware table.
     void FillFirmwareTable(const std::vector<struct FirmwareDescriptor>& list);
     // Copies the load addresses the security processor handed back into the image table.

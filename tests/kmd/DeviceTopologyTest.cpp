@@ -2,6 +2,7 @@
 #include "KmdTestFixture.h"
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/TolmiraMicrocodeLoader.h"
@@ -158,6 +159,10 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
     }
     if (std::string(GetParam().loader) == "CTolmiraMicrocodeLoader") {
         EXPECT_NE(dynamic_cast<CTolmiraMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CKZ200MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CKZ200MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
     if (std::string(GetParam().loader) == "CXerrinMicrocodeLoader") {

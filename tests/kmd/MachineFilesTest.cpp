@@ -3,6 +3,7 @@
 #include "kmd/MemManager.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
@@ -150,6 +151,27 @@ TEST_F(KmdMachineFiles, TolmiraAndXerrinBringUpFromTheirDescriptions)
         ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
         EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
     }
+}
+
+// The KZ200 machine: the secure OS boots from the helper's images, the SMU firmware goes first.
+TEST_F(KmdMachineFiles, KZ200BringsUpFromItsDescription)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    std::ostringstream out;
+    kmd::SetStdOutForTests(&out);
+    CKMDDev* device = load("kmd-kz200.json", c);
+    ASSERT_NE(device, nullptr);
+    auto* loader = dynamic_cast<CKZ200MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_FALSE(loader->IsSmuActive()) << "the mini firmware runs";
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+    EXPECT_NE(out.str().find("SMC FW load success."), std::string::npos);
+    EXPECT_TRUE(loader->IsSmuActive());
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
 }
 
 } // namespace

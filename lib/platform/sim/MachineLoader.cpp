@@ -664,6 +664,7 @@ OskEngineSpec oskEngineSpec(const json& o)
     OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family)
                          : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
                          : socFamily                                    ? OskEngineSpec::soc(family)
+                         : family == 8                                  ? OskEngineSpec::kz200()
                                                                         : OskEngineSpec();
     spec.oskBase = std::uint32_t(get(o, "oskBase", spec.oskBase, where, 0x3FF00));
     spec.bootPolls = unsigned(get(o, "bootPolls", spec.bootPolls, where, 1000));

@@ -270,6 +270,16 @@ OskEngineSpec OskEngineSpec::soc(int familyCode)
     return spec;
 }
 
+OskEngineSpec OskEngineSpec::kz200()
+{
+    OskEngineSpec spec;
+    spec.haltRegisters = {{0x128A, 1},          {0x188A, 1},          {0x1E02A, 1}, {0x1E42A, 1},
+                          {0x1E82A, 1},         {0x21B6, 0x15000000}, {0x208D, 0x50000000}};
+    spec.smuScratchSmn = 0x3B10078;
+    spec.vfMailboxDoorbell = 0xECCC;
+    return spec;
+}
+
 std::vector<std::uint32_t> OskEngine::commandIds() const
 {
     std::vector<std::uint32_t> ids;
@@ -441,6 +451,30 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
                 o.sdmaLiteReads = 0;
             }
         });
+    if (spec.vfMailboxDoorbell != 0) {
+        regs->reg(std::uint64_t{0xC041} * 4)
+            .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+                auto& o = *engine->osk;
+                if (o.vfMailboxBusy > 0 && !o.faults.vfMailboxStuck)
+                    --o.vfMailboxBusy;
+                return o.vfMailboxBusy > 0 || o.faults.vfMailboxStuck ? o.vfMailboxCommand | 0x80000000u
+                                                                       : o.vfMailboxCommand & 0x7FFFFFFFu;
+            })
+            .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+                engine->osk->vfMailboxCommand = static_cast<std::uint32_t>(v);
+            });
+        regs->reg(std::uint64_t{spec.vfMailboxDoorbell} * 4).onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            if (v != 1)
+                return;
+            const std::uint32_t target = o.vfMailboxCommand & 0x7FFFFFFFu;
+            const auto value = static_cast<std::uint32_t>(engine->regs->peek(std::uint64_t{0xC040} * 4));
+            o.vfMailboxWrites.emplace_back(target, value);
+            if (!o.faults.vfMailboxStuck)
+                engine->regs->poke(std::uint64_t{target} * 4, value);
+            o.vfMailboxBusy = o.spec.vfMailboxPolls;
+        });
+    }
     regs->reg(std::uint64_t{0x160B3} * 4)
         .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
         .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {

@@ -47,6 +47,15 @@ struct OskEngineSpec {
     // status 0xEE8D with bits 31 and 0, SDMA0 0x128A and the F32 halts in 0x21B6/0x21B5. The Xerrin class
     // (14, 19, 20, 23, 24, 25): status 0xEE7E with bits 31 and 3, SDMA0 0xF89A, halts in 0xA803/0xA802.
     static OskEngineSpec soc(int familyCode);
+    // The engine of a KZ200 (8): SDMA0-4, RLC, the F32 halts and MEC at 0x208D start halted; the SMU
+    // scratch is 0x3B10078; the VF register mailbox rings at 0xECCC.
+    static OskEngineSpec kz200();
+
+    // The VF register mailbox: a write of 1 to the doorbell (0: no mailbox) writes the value of 0xC040
+    // to the register 0xC041 names (bits 0-30) and clears the busy bit 31 of 0xC041 `vfMailboxPolls`
+    // reads later.
+    std::uint32_t vfMailboxDoorbell = 0;
+    unsigned vfMailboxPolls = 2;
 };
 
 // One command taken from the ring.
@@ -81,6 +90,7 @@ struct OskFaults {
     bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
     bool autoLoadNeverDone = false;
     bool sdmaLiteNeverDone = false;
+    bool vfMailboxStuck = false; // the busy bit of 0xC041 never clears
 };
 
 struct OskEngine {
@@ -116,6 +126,10 @@ struct OskEngine {
     std::uint64_t ifwiAddress = 0;
     std::vector<std::uint32_t> ifwiCommands;
     std::vector<std::uint8_t> flash;
+    // The VF register mailbox: each (register, value) it wrote.
+    std::uint32_t vfMailboxCommand = 0;
+    unsigned vfMailboxBusy = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> vfMailboxWrites;
 
     std::vector<std::uint32_t> commandIds() const;
     std::vector<std::uint32_t> bootCommands() const;
