@@ -7,6 +7,7 @@
 #include "kmd/loaders/DevState.h"
 #include "kmd/loaders/DeviceTopology.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
@@ -45,6 +46,8 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         return MakeTarsa4xMicrocodeLoader(device);
     if (std::string(loaderClass) == "CKZ200MicrocodeLoader")
         return MakeKZ200MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CKZ300MicrocodeLoader")
+        return MakeKZ300MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTolmiraMicrocodeLoader")
         return MakeTolmiraMicrocodeLoader(device);
     if (std::string(loaderClass) == "CXerrinMicrocodeLoader")

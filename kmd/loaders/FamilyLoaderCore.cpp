@@ -277,6 +277,13 @@ bool CFamilyMicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
 
 bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const FirmwareLoadMap& loadSet, bool force)
 {
+    const bool result = LoadOrderedImages(request, loadSet, force);
+    AfterFrameBufferLoad(result);
+    return result;
+}
+
+bool CFamilyMicrocodeLoader::LoadOrderedImages(RequestSet& request, const FirmwareLoadMap& loadSet, bool force)
+{
     Debug() << Text("::LoadMicroEngineUcodesLFB() - Enter.") << std::endl;
     std::vector<OskFirmwareEntry> vector;
     for (osk_firmware_id id : m_traits.loadOrder) {
@@ -295,7 +302,17 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
             empty.recordBytes = 0;
             entry = m_imageTable.emplace(id, empty).first;
         }
+        if (m_traits.skipsImagelessIds && !entry->second.image) {
+            kmd::Warning() << Text("::LoadMicroEngineUcodesLFB() - no image for firmware id 0x")
+                           << hex(static_cast<std::uint32_t>(id)) << "; left out." << std::endl;
+            continue;
+        }
         vector.push_back(entry->second);
+    }
+    // A load that would send nothing is no load: it fails and records nothing.
+    if (m_traits.skipsImagelessIds && vector.empty()) {
+        Error() << Text("::LoadMicroEngineUcodesLFB() - no image to load; nothing sent.") << std::endl;
+        return false;
     }
     if (!m_pOsk || !m_pOsk->LoadMicroEngineUcodes(vector, force ? 1 : 0))
         return false;

@@ -126,6 +126,13 @@ bool CKZ200MicrocodeLoadHelper::ProgramSriovRegister()
     return true;
 }
 
+bool AcceleratorForceAllowed(bool virtualFunction, std::uint32_t forceItem, std::uint64_t mask)
+{
+    if (virtualFunction)
+        return mask == 0x2000 || mask == 0x8000000000ull;
+    return forceItem != 0 && ((mask & 0x8000002000ull) != 0 || (mask & 0xE000000C7ull) != 0);
+}
+
 // ---- Loader ----
 
 CKZ200MicrocodeLoader::CKZ200MicrocodeLoader(CKMDDev* device)
@@ -230,11 +237,8 @@ bool CKZ200MicrocodeLoader::GetSpecialUcodeVersion(SOC_UCODE_ID mask, std::int32
 
 bool CKZ200MicrocodeLoader::IsForceLoadAllowed(SOC_UCODE_ID mask)
 {
-    bool allowed = false;
-    if (m_pDevice->IsVirtualFunction())
-        allowed = mask == 0x2000 || mask == 0x8000000000ull;
-    else
-        allowed = StateItem(4) != 0 && ((mask & 0x8000002000ull) != 0 || (mask & 0xE000000C7ull) != 0);
+    const bool vf = m_pDevice->IsVirtualFunction();
+    const bool allowed = AcceleratorForceAllowed(vf, vf ? 0 : StateItem(4), mask);
     Debug() << " Force load requested for microcodes  " << hex(mask) << " Allowed: " << (allowed ? 1 : 0) << std::endl;
     return allowed;
 }

@@ -75,3 +75,7 @@ private:
 };
 
 CMicrocodeLoader* MakeKZ200MicrocodeLoader(CKMDDev* device);
+
+// The accelerators' force rule: a virtual function may force JIR or JIR1 alone; a physical function, with
+// device-state item 4 set, a mask naming JIR, JIR1, RLC_G, SDMA0-4 or MEC.
+bool AcceleratorForceAllowed(bool virtualFunction, std::uint32_t forceItem, std::uint64_t mask);

@@ -3,6 +3,7 @@
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/TolmiraMicrocodeLoader.h"
@@ -159,6 +160,10 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
     }
     if (std::string(GetParam().loader) == "CTolmiraMicrocodeLoader") {
         EXPECT_NE(dynamic_cast<CTolmiraMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CKZ300MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CKZ300MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
     if (std::string(GetParam().loader) == "CKZ200MicrocodeLoader") {

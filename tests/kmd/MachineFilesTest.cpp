@@ -4,6 +4,7 @@
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
@@ -172,6 +173,25 @@ TEST_F(KmdMachineFiles, KZ200BringsUpFromItsDescription)
     EXPECT_NE(out.str().find("SMC FW load success."), std::string::npos);
     EXPECT_TRUE(loader->IsSmuActive());
     EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+}
+
+// The KZ300 machine: four AIDs of two XCDs each, every die started after the load.
+TEST_F(KmdMachineFiles, KZ300BringsUpEveryDieFromItsDescription)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    CKMDDev* device = load("kmd-kz300.json", c);
+    ASSERT_NE(device, nullptr);
+    auto* loader = dynamic_cast<CKZ300MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(device->GetAidCount(), 4u);
+    EXPECT_FALSE(loader->AreAllMicroEnginesRunning());
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    EXPECT_TRUE(loader->IsMicroEngineRunning(7));
 }
 
 } // namespace

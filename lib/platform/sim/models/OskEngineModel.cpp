@@ -280,6 +280,17 @@ OskEngineSpec OskEngineSpec::kz200()
     return spec;
 }
 
+OskEngineSpec OskEngineSpec::accelerator(int familyCode, unsigned aids, std::uint32_t xcds)
+{
+    OskEngineSpec spec;
+    spec.haltRegisters.clear();
+    spec.vfMailboxDoorbell = 0xECCC;
+    spec.aids = aids;
+    spec.xcds = xcds;
+    spec.familyCode = familyCode;
+    return spec;
+}
+
 std::vector<std::uint32_t> OskEngine::commandIds() const
 {
     std::vector<std::uint32_t> ids;
@@ -451,6 +462,23 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
                 o.sdmaLiteReads = 0;
             }
         });
+    for (unsigned a = 0; a < spec.aids && a < gpu.smn.size(); ++a) {
+        RegisterSpace* die = gpu.smn[a];
+        if (a == 0)
+            die->reg(0x5A08C).value(spec.aids == 4 ? 0x4 : 0);
+        const std::uint32_t presence = ((spec.xcds >> (2 * a)) & 1u ? 1u << 28 : 0) | ((spec.xcds >> (2 * a + 1)) & 1u ? 1u << 29 : 0);
+        die->reg(spec.familyCode == 17 ? 0x5D6F0 : 0x5D6EC).value(presence);
+        for (std::uint32_t halt : {0x4988u, 0x6188u, 0x65008u, 0x66008u})
+            die->reg(halt).value(1);
+        for (std::uint32_t x = 0; x < 2; ++x) {
+            const std::uint32_t offset = x * 0x40000;
+            die->reg(0x8234 + offset).value(0x50000000);
+            die->reg(0x3B000 + offset).value(0);
+            die->reg(0x3B200 + offset).value(0);
+            die->reg(0x3ED18 + offset).value(1);
+            die->reg(0x3B1A4 + offset).value(0x42);
+        }
+    }
     if (spec.vfMailboxDoorbell != 0) {
         regs->reg(std::uint64_t{0xC041} * 4)
             .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {

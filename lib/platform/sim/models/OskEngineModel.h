@@ -50,6 +50,15 @@ struct OskEngineSpec {
     // The engine of a KZ200 (8): SDMA0-4, RLC, the F32 halts and MEC at 0x208D start halted; the SMU
     // scratch is 0x3B10078; the VF register mailbox rings at 0xECCC.
     static OskEngineSpec kz200();
+    // The engine of a KZ300-class accelerator (15, 16, 17) of `aids` AIDs (2 or 4): bit 2a+x of `xcds`
+    // makes XCD x of AID a present. Per AID SMN space: the AID count in 0x5A08C bits 2-4 (die 0), XCD
+    // presence in 0x5D6EC (0x5D6F0 on 17) bits 28-29, SDMA halts 0x4988/0x6188/0x65008/0x66008; per XCD
+    // at + 0x40000 x: MEC 0x8234 halted, RLC 0x3B000 and SRM 0x3B200 off, RLC_V 0x3ED18 running, the RLC
+    // version in 0x3B1A4.
+    static OskEngineSpec accelerator(int familyCode, unsigned aids, std::uint32_t xcds);
+    unsigned aids = 0; // 0: not an accelerator
+    std::uint32_t xcds = 0;
+    int familyCode = 0;
 
     // The VF register mailbox: a write of 1 to the doorbell (0: no mailbox) writes the value of 0xC040
     // to the register 0xC041 names (bits 0-30) and clears the busy bit 31 of 0xC041 `vfMailboxPolls`
