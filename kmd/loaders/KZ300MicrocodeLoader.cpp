@@ -4,7 +4,9 @@
 
 #include "access/ToolLog.h"
 #include "kmd/KMDDev.h"
+#include "kmd/FirmwareConfig.h"
 #include "kmd/KmdLog.h"
+#include "kmd/MemAccess.h"
 #include "kmd/MemManager.h"
 #include "kmd/Poll.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
@@ -475,4 +477,161 @@ bool CKZ300MicrocodeLoader::GetRunningUcodeVersion(SOC_UCODE_ID mask, std::int32
         return true;
     }
     return false;
+}
+
+// ---- Register-access-policy trusted application ----
+
+namespace {
+
+constexpr std::uint32_t kRapBlock = 7, kRapCommandBuffer = 4096;
+constexpr std::uint32_t kRapLoaded = 17, kRapSession = 18, kRapOffsetLo = 19, kRapOffsetHi = 20;
+
+// The 64-byte command record in the TA's shared memory.
+struct RapTaCommand {
+    std::uint32_t cmdId = 0;
+    std::uint32_t validationMethodId = 0;
+    std::uint32_t respId = 0;
+    std::int32_t rapStatus = 0;
+    std::uint32_t unused0[2] = {};
+    std::uint32_t lastSubsection = 0;
+    std::uint32_t numTotalRegRbk = 0;
+    std::uint32_t numValidRegRbk = 0;
+    std::uint32_t lastRegRbkAddr = 0;
+    std::uint32_t lastRegRbkVal = 0;
+    std::uint32_t lastRegRbkValExptd = 0;
+    std::uint32_t teeStatus = 0;
+    std::uint32_t unused1[3] = {};
+};
+static_assert(sizeof(RapTaCommand) == 64, "the RAP TA command record is 64 bytes");
+
+} // namespace
+
+bool CKZ300MicrocodeLoader::RapAlreadyLoaded(bool& result)
+{
+    if (StateItem(kRapLoaded) == 0)
+        return false;
+    Debug() << Text("::LoadRapTa - RAP TA already loaded") << std::endl;
+    result = !RapReloadSendsInit() || InvokeRapCmd(1);
+    return true;
+}
+
+bool CKZ300MicrocodeLoader::LoadRapTa(const char* path)
+{
+    if (!Ready("LoadRapTa"))
+        return false;
+    bool result = false;
+    if (RapAlreadyLoaded(result))
+        return result;
+    FbBlockRecord block;
+    if (!m_pDevice->GetMemManager() || !m_pDevice->GetMemManager()->GetAllocationInfo(kRapBlock, block)) {
+        Debug() << Text("::LoadRapTa - Could not allocate memory for TA") << std::endl;
+        return false;
+    }
+    // The file passes the checks of every image file, against the size of the TA's block; its bytes live
+    // only until the security processor has taken them.
+    std::vector<std::uint8_t> bytes;
+    if (!path || !kmd::ReadReplacementFile(path, block.size, bytes) || bytes.empty()) {
+        Error() << Text("::LoadRapTa - the RAP TA file ") << (path ? path : "(none)")
+                << " is missing, unreadable, empty or larger than its block; nothing loaded." << std::endl;
+        return false;
+    }
+    return LoadRapTa(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+bool CKZ300MicrocodeLoader::LoadRapTa(const std::uint8_t* image, std::uint32_t size)
+{
+    if (!Ready("LoadRapTa"))
+        return false;
+    bool result = false;
+    if (RapAlreadyLoaded(result))
+        return result;
+    std::uint16_t command = 0;
+    const bool guarded = SetBusMaster(command);
+    FbBlockRecord block;
+    if (!m_pDevice->GetMemManager() || !m_pDevice->GetMemManager()->GetAllocationInfo(kRapBlock, block)) {
+        Debug() << Text("::LoadRapTa - Could not allocate memory for TA") << std::endl;
+    } else {
+        std::uint32_t session = 0;
+        if (image && size && m_pOsk->LoadTrustedApplication(image, size, block.mcAddress, kRapCommandBuffer, &session)) {
+            SetStateItem(kRapLoaded, 1);
+            SetStateItem(kRapSession, session);
+            SetStateItem(kRapOffsetLo, static_cast<std::uint32_t>(block.fbOffset));
+            SetStateItem(kRapOffsetHi, static_cast<std::uint32_t>(block.fbOffset >> 32));
+            Debug() << Text("::LoadRapTa - Succesfully loaded TA") << std::endl;
+            Debug() << Text("::LoadRapTa - Session_handle : ") << session << std::endl;
+            Debug() << Text("::LoadRapTa - shared memory FB_Offset : 0x") << hex(block.fbOffset) << std::endl;
+            result = InvokeRapCmd(1);
+        } else {
+            Debug() << Text("::LoadRapTa - Failed to load trusted application") << std::endl;
+        }
+    }
+    if (guarded)
+        RestoreBusMaster(command);
+    return result;
+}
+
+bool CKZ300MicrocodeLoader::InvokeRapCmd(std::uint32_t commandId)
+{
+    if (!Ready("InvokeRapCmd"))
+        return false;
+    std::uint16_t command = 0;
+    const bool guarded = SetBusMaster(command);
+    auto done = [&](bool result) {
+        if (guarded)
+            RestoreBusMaster(command);
+        return result;
+    };
+    if (StateItem(kRapLoaded) == 0) {
+        Debug() << Text("::InvokeRapCmd - RAP TA not loaded") << std::endl;
+        return done(false);
+    }
+    const std::uint32_t session = StateItem(kRapSession);
+    const std::uint64_t offset = (std::uint64_t{StateItem(kRapOffsetHi)} << 32) | StateItem(kRapOffsetLo);
+    Debug() << Text("::InvokeRapCmd - session handle : ") << session << std::endl;
+    Debug() << Text("::InvokeRapCmd - shared memory FB_Offset : 0x") << hex(offset) << std::endl;
+    CMemAccess* memory = m_pDevice->GetMemAccess();
+    RapTaCommand record;
+    record.cmdId = commandId;
+    record.validationMethodId = 1;
+    if (!memory || !memory->WriteFb(offset, &record, sizeof record, 4)) {
+        Error() << Text("::InvokeRapCmd - the command record could not be written; nothing sent.") << std::endl;
+        return done(false);
+    }
+    const bool invoked = m_pOsk->InvokeTrustedApplicationCommand(session, commandId);
+    memory->ReadFb(offset, &record, sizeof record, 4);
+    if (!invoked)
+        Debug() << Text("::InvokeRapCmd - failed to invoke RAP command : 0x") << hex(commandId) << std::endl;
+    if (commandId == 1) {
+        if (invoked)
+            Debug() << Text("::InvokeRapCmd -  successfully initialized TA ") << std::endl;
+        return done(invoked);
+    }
+    const std::pair<const char*, std::uint32_t> fields[] = {
+        {"cmd_id", record.cmdId},
+        {"resp_id", record.respId},
+        {"validation_method_id", record.validationMethodId},
+        {"rap_status", static_cast<std::uint32_t>(record.rapStatus)},
+        {"rap_out_message.last_subsection", record.lastSubsection},
+        {"rap_out_message.num_total_reg_rbk", record.numTotalRegRbk},
+        {"rap_out_message.num_valid_reg_rbk", record.numValidRegRbk},
+        {"rap_out_message.last_reg_rbk_addr", record.lastRegRbkAddr},
+        {"rap_out_message.last_reg_rbk_val", record.lastRegRbkVal},
+        {"rap_out_message.last_reg_rbk_val_exptd", record.lastRegRbkValExptd},
+        {"rap_out_message.tee_status", record.teeStatus},
+    };
+    auto label = [](const char* field) {
+        std::string text = std::string("TaCmd.") + field;
+        text.resize(std::max<std::size_t>(text.size(), 46), ' ');
+        return text + ": 0x";
+    };
+    if (invoked) {
+        kmd::StdOut() << "\n     Read back TA command content:\n";
+        for (const auto& [field, value] : fields)
+            kmd::StdOut() << "     " << label(field) << hex(value) << "\n";
+        kmd::StdOut().flush();
+    }
+    Debug() << Text("::InvokeRapCmd -  Read back TA command content") << std::endl;
+    for (const auto& [field, value] : fields)
+        Debug() << Text("::InvokeRapCmd  ") << label(field) << hex(value) << std::endl;
+    return done(invoked);
 }

@@ -26,6 +26,11 @@ public:
     bool SendPbAPICmd(std::uint32_t request, std::uint32_t requestSize, std::uint32_t response,
                       std::uint32_t* responseSize) override;
     bool StartMicroEngines(SOC_UCODE_ID mask, std::uint32_t flags) override;
+    // The register-access-policy TA: loaded with block 7 as its 4096-byte command buffer, its session and
+    // the block's offset kept in device-state items 17-20 across runs, one 64-byte record per command.
+    bool LoadRapTa(const char* path) override;
+    bool LoadRapTa(const std::uint8_t* image, std::uint32_t size) override;
+    bool InvokeRapCmd(std::uint32_t command) override;
     // Masks 0x200000 and 0x800000: the version registers 0x1607A and 0x1607B.
     bool GetSpecialUcodeVersion(SOC_UCODE_ID mask, std::int32_t* version) override;
     // Mask 1: the running RLC version of the first AID with an XCD.
@@ -62,6 +67,9 @@ protected:
     // The family's VF mailbox doorbell register.
     virtual std::uint32_t MailboxDoorbell() const { return 0xECCC; }
     virtual int MailboxTimeoutLine() const { return 1276; }
+    // Whether LoadRapTa on a TA loaded already sends the initialisation command again.
+    virtual bool RapReloadSendsInit() const { return true; }
+    bool RapAlreadyLoaded(bool& result);
 };
 
 CMicrocodeLoader* MakeKZ300MicrocodeLoader(CKMDDev* device);

@@ -332,6 +332,71 @@ TEST_F(KZ300LoaderTest, TheVfRegisterMailboxWaitsASecondAtMost)
     EXPECT_EQ(m_gpu.reg(0x1234), 0xABu);
 }
 
+TEST_F(KZ300LoaderTest, RapTaLoadsFromItsFileAnswersCommandsAndIsFoundLoadedByALaterRun)
+{
+    CKZ300MicrocodeLoader* l = loader();
+    ASSERT_NE(l, nullptr);
+    EXPECT_FALSE(l->InvokeRapCmd(2));
+    EXPECT_TRUE(logged("CKZ300MicrocodeLoader::InvokeRapCmd - RAP TA not loaded"));
+    TempDir files;
+    const std::uint8_t* ta = kmd::BuiltInImage(15, kmd::ImageKind::BootItem, 0x7A, 0x2000, "RAP_TA");
+    writeFile(files.file("rap.sbin"), std::string(reinterpret_cast<const char*>(ta), 0x2000));
+    ::chmod(files.file("rap.sbin").c_str(), 0644);
+    ASSERT_TRUE(l->LoadRapTa(files.file("rap.sbin").c_str()));
+    EXPECT_TRUE(logged("CKZ300MicrocodeLoader::LoadRapTa - Succesfully loaded TA"));
+    EXPECT_TRUE(logged("CKZ300MicrocodeLoader::InvokeRapCmd -  successfully initialized TA "));
+    EXPECT_TRUE(logged(files.file("rap.sbin")) && logged("SHA-256")) << "the file's Warning line";
+    FbBlockRecord block;
+    ASSERT_TRUE(m_device->GetMemManager()->GetAllocationInfo(7, block));
+    EXPECT_EQ(item(17), 1u);
+    EXPECT_EQ(item(18), m_engine->sessions.back());
+    EXPECT_EQ((std::uint64_t{item(20)} << 32) | item(19), block.fbOffset);
+    EXPECT_EQ(m_stdout.str().find("Read back"), std::string::npos) << "no dump for the initialisation";
+
+    ASSERT_TRUE(l->InvokeRapCmd(2));
+    const std::string dump = "\n     Read back TA command content:\n"
+                             "     TaCmd.cmd_id                                  : 0x2\n"
+                             "     TaCmd.resp_id                                 : 0x2\n"
+                             "     TaCmd.validation_method_id                    : 0x1\n"
+                             "     TaCmd.rap_status                              : 0x0\n"
+                             "     TaCmd.rap_out_message.last_subsection         : 0x2\n"
+                             "     TaCmd.rap_out_message.num_total_reg_rbk       : 0x8\n"
+                             "     TaCmd.rap_out_message.num_valid_reg_rbk       : 0x8\n"
+                             "     TaCmd.rap_out_message.last_reg_rbk_addr       : 0x3b000\n"
+                             "     TaCmd.rap_out_message.last_reg_rbk_val        : 0x1\n"
+                             "     TaCmd.rap_out_message.last_reg_rbk_val_exptd  : 0x1\n"
+                             "     TaCmd.rap_out_message.tee_status              : 0x0\n";
+    EXPECT_EQ(m_stdout.str(), dump);
+    EXPECT_TRUE(logged("CKZ300MicrocodeLoader::InvokeRapCmd  TaCmd.rap_out_message.last_reg_rbk_addr       : 0x3b000"));
+
+    // A later run finds the TA through the device state and only initialises it again; the file is not read.
+    CKZ300MicrocodeLoader later(m_device);
+    ASSERT_TRUE(later.Initialize());
+    const auto invokes = m_engine->invokes.size();
+    EXPECT_TRUE(later.LoadRapTa("/no/such/file"));
+    EXPECT_TRUE(logged("CKZ300MicrocodeLoader::LoadRapTa - RAP TA already loaded"));
+    EXPECT_EQ(m_engine->invokes.size(), invokes + 1);
+    EXPECT_EQ(m_engine->invokes.back(), std::make_pair(item(18), 1u));
+    EXPECT_EQ(countLogged("LoadTrustedApplication() Enter."), 1u);
+}
+
+TEST_F(KZ300LoaderTest, RapTaFilesThatAreMissingTooLargeOrOpenToOthersAreRefused)
+{
+    CKZ300MicrocodeLoader* l = loader();
+    ASSERT_NE(l, nullptr);
+    TempDir files;
+    writeFile(files.file("large.sbin"), std::string(0x80001, 'x'));
+    ::chmod(files.file("large.sbin").c_str(), 0644);
+    writeFile(files.file("open.sbin"), std::string(0x100, 'x'));
+    ::chmod(files.file("open.sbin").c_str(), 0666);
+    for (const std::string& path : {files.file("missing.sbin"), files.file("large.sbin"), files.file("open.sbin")}) {
+        EXPECT_FALSE(l->LoadRapTa(path.c_str())) << path;
+        EXPECT_TRUE(logged("CKZ300MicrocodeLoader::LoadRapTa - the RAP TA file " + path)) << path;
+    }
+    EXPECT_TRUE(m_engine->ring.empty());
+    EXPECT_EQ(item(17), 0u);
+}
+
 TEST_F(KZ300LoaderTest, ALoaderOnAnotherFamilyRefusesEverything)
 {
     ASSERT_NE(loader(), nullptr);

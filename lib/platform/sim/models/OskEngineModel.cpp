@@ -168,9 +168,25 @@ struct Engine {
         switch (record.cmdId) {
         case 1:
         case 4:
+            if (record.cmdId == 1)
+                osk->taCommandBuffers[osk->nextSession] = (std::uint64_t{p(44)} << 32) | p(40);
             osk->sessions.push_back(osk->nextSession);
             setWord(cmd + 868, osk->nextSession++);
             break;
+        case 3: {
+            osk->invokes.emplace_back(p(28), p(32));
+            auto found = osk->taCommandBuffers.find(p(28));
+            std::uint64_t buffer = 0;
+            if (found == osk->taCommandBuffers.end() ||
+                std::find(osk->sessions.begin(), osk->sessions.end(), p(28)) == osk->sessions.end()) {
+                status = kRejected;
+            } else if (toFb(found->second, buffer)) {
+                const std::uint32_t words[] = {0, 0, p(32), 0, 0, 0, 2, 8, 8, 0x3B000, 1, 1, 0};
+                for (unsigned i = 2; i < 13; ++i)
+                    setWord(buffer + i * 4, words[i]);
+            }
+            break;
+        }
         case 2: {
             // Unloading a session that is not loaded is refused.
             auto found = std::find(osk->sessions.begin(), osk->sessions.end(), p(28));

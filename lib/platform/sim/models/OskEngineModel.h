@@ -7,6 +7,7 @@
 #include "platform/sim/models/BringupGpu.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,11 @@ struct OskEngine {
     unsigned autoLoadReads = 0;
     std::uint32_t nextSession = 1;
     std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
+    // A trusted application's command buffer (MC address) by session. An invoke fills the 64-byte
+    // register-access-policy record there: response id = command, status 0, last subsection 2, 8 of 8
+    // read-backs valid, the last one of 0x3B000 reading 1 as expected, TEE status 0.
+    std::map<std::uint32_t, std::uint64_t> taCommandBuffers;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> invokes; // (session, command)
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
     bool miniPmfwRunning = false; // the scratch shows the signature (set from the description at start)
