@@ -40,6 +40,8 @@ public:
 
     bool FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded) override;
     void AfterFrameBufferLoad(bool result) override;
+    // A single image of an SR-IOV host goes out forced.
+    bool ForceSingleImageLoad() override { return m_bSriovPf; }
     bool UnHaltMicroEngines(const RequestSet& request) override;
     bool AreSriovMicroEnginesRunning() override;
 

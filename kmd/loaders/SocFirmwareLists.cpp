@@ -24,8 +24,8 @@ struct Row {
 constexpr std::uint32_t kRs64StartHi = 0x00070000, kRs64StartLo = 0x00003000;
 constexpr std::uint32_t kMesStartHi = 0xFFFFFFFF, kMesStartLo = 0xF0005000;
 
-// Builds the descriptors of `rows` for `family` (images keyed by `imageFamily`, so that a chip's second
-// firmware set has its own bytes) and appends them to `list`.
+// Builds the descriptors of `rows` for `family` and appends them to `list`. `imageKey` is or-ed into the
+// provider's id, so that a chip's second firmware set has bytes of its own.
 void append(std::vector<FirmwareDescriptor>& list, int family, int imageKey, std::initializer_list<Row> rows)
 {
     std::map<osk_firmware_id, const std::uint8_t*> images;
