@@ -62,7 +62,8 @@ public:
     // block 13 at 0x780000 and a reserve (device-state item 7) of 0x800000.
     bool UsesLargeStaging() const
     {
-        return IsZorvatFamily() || m_nFamilyCode == 3 || m_nFamilyCode == 6 || m_nFamilyCode == 7 || m_nFamilyCode == 9;
+        return IsZorvatFamily() || m_nFamilyCode == 3 || m_nFamilyCode == 6 || m_nFamilyCode == 7 || m_nFamilyCode == 9 ||
+               m_nFamilyCode == 10 || IsXerrinFamily();
     }
 
     // A new CKMDInterfaceLin for codes 8, 15, 16, 17, 26, else a CKMDInterfaceWin; the caller keeps it.

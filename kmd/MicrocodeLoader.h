@@ -61,6 +61,8 @@ public:
     virtual bool UnloadTrustedApplication(std::uint32_t) { return false; }
     virtual bool InvokeTrustedApplicationCommand(std::uint32_t, std::uint32_t) { return false; }
     virtual bool LoadRapTa(const std::uint8_t*, std::uint32_t) { return false; }
+    // The register-access-policy trusted application from the caller's file.
+    virtual bool LoadRapTa(const char*) { return false; }
     virtual bool InvokeRapCmd(std::uint32_t) { return false; }
     virtual std::uint32_t ReservedSlot() = 0;
     virtual void SetSmuInterface(void** holder);

@@ -6,10 +6,14 @@
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevState.h"
 #include "kmd/loaders/DeviceTopology.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 #include "pci/PCIDevice.h"
 
 #include <algorithm>
@@ -40,6 +44,14 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         return MakeTarsa31MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTarsa4xMicrocodeLoader")
         return MakeTarsa4xMicrocodeLoader(device);
+    if (std::string(loaderClass) == "CKZ200MicrocodeLoader")
+        return MakeKZ200MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CKZ300MicrocodeLoader")
+        return MakeKZ300MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CTolmiraMicrocodeLoader")
+        return MakeTolmiraMicrocodeLoader(device);
+    if (std::string(loaderClass) == "CXerrinMicrocodeLoader")
+        return MakeXerrinMicrocodeLoader(device);
     return new CPendingMicrocodeLoader(device, loaderClass);
 }
 

@@ -33,13 +33,13 @@ CFamilyMicrocodeLoader::~CFamilyMicrocodeLoader()
     m_pHelper.reset();
 }
 
-bool CFamilyMicrocodeLoader::InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper)
+bool CFamilyMicrocodeLoader::InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper, bool tocMode)
 {
     m_pHelper = std::move(helper);
     if (m_pDevice->IsVirtualFunction())
-        m_pOsk = std::make_unique<COSK11AutoLoadVF>(m_pDevice, m_pDevice->GetHwIpTable(), true);
+        m_pOsk = std::make_unique<COSK11AutoLoadVF>(m_pDevice, m_pDevice->GetHwIpTable(), tocMode);
     else
-        m_pOsk = std::make_unique<COSK11AutoLoad>(m_pDevice, m_pDevice->GetHwIpTable(), m_pHelper.get(), true);
+        m_pOsk = std::make_unique<COSK11AutoLoad>(m_pDevice, m_pDevice->GetHwIpTable(), m_pHelper.get(), tocMode);
     const bool ok = m_pOsk->Initialize();
     CRegAccessor* accessor = m_pDevice->GetRegAccessor();
     if (!ok || !accessor)
@@ -182,6 +182,7 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodes(SOC_UCODE_ID mask, std::uint3
     RequestSet request;
     if (!BuildRequestSet(mask, forced, m_defaultLoadMap, Text(" Ucodes not supported.").c_str(), request))
         return false;
+    BeforeLoadedCheck();
     if (!forced && StateItem(m_traits.mandatoryStateItem) != 0) {
         Debug() << Text("::LoadMicroEngineUcodes() - Ucodes are already loaded. Skip.") << std::endl;
         return true;
@@ -276,6 +277,13 @@ bool CFamilyMicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
 
 bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const FirmwareLoadMap& loadSet, bool force)
 {
+    const bool result = LoadOrderedImages(request, loadSet, force);
+    AfterFrameBufferLoad(result);
+    return result;
+}
+
+bool CFamilyMicrocodeLoader::LoadOrderedImages(RequestSet& request, const FirmwareLoadMap& loadSet, bool force)
+{
     Debug() << Text("::LoadMicroEngineUcodesLFB() - Enter.") << std::endl;
     std::vector<OskFirmwareEntry> vector;
     for (osk_firmware_id id : m_traits.loadOrder) {
@@ -284,7 +292,7 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
             continue;
         auto known = loadSet.find(id);
         if (known == loadSet.end() || !known->second) {
-            Error() << "CMicrocodeLoader::LoadFirmwareImage - FwId not supported " << hex(static_cast<std::uint32_t>(id))
+            Error() << m_traits.unsupportedIdText << hex(static_cast<std::uint32_t>(id))
                     << std::endl;
             return false;
         }
@@ -294,7 +302,17 @@ bool CFamilyMicrocodeLoader::LoadMicroEngineUcodesLFB(RequestSet& request, const
             empty.recordBytes = 0;
             entry = m_imageTable.emplace(id, empty).first;
         }
+        if (m_traits.skipsImagelessIds && !entry->second.image) {
+            kmd::Warning() << Text("::LoadMicroEngineUcodesLFB() - no image for firmware id 0x")
+                           << hex(static_cast<std::uint32_t>(id)) << "; left out." << std::endl;
+            continue;
+        }
         vector.push_back(entry->second);
+    }
+    // A load that would send nothing is no load: it fails and records nothing.
+    if (m_traits.skipsImagelessIds && vector.empty()) {
+        Error() << Text("::LoadMicroEngineUcodesLFB() - no image to load; nothing sent.") << std::endl;
+        return false;
     }
     if (!m_pOsk || !m_pOsk->LoadMicroEngineUcodes(vector, force ? 1 : 0))
         return false;

@@ -35,6 +35,11 @@ struct FamilyLoaderTraits {
     const char* smuFirstText = "::LoadMicroEngineUcodes() - Unsigned LoadFirmwareBuffer(OSK_FIRMWARE_ID__SMU, NULL, 0) "
                                "default SMC firmware loading: ulUcodeIdBitMap: 0x";
     bool smuFirstTextShowsMask = true;
+    // An enabled id without an image is left out with a Warning line, and a load left with no image sends
+    // nothing and fails (families whose images may come from files only).
+    bool skipsImagelessIds = false;
+    // The Error line of an ordered id the supported set does not flag (followed by the id).
+    const char* unsupportedIdText = "CMicrocodeLoader::LoadFirmwareImage - FwId not supported ";
 };
 
 class CFamilyMicrocodeLoader : public CMicrocodeLoader {
@@ -80,6 +85,10 @@ public:
     // After the security processor took the images of a frame-buffer load: the family's wait and start.
     // The default waits for the autoload, records the load addresses and unhalts the engines.
     virtual bool FinishFrameBufferLoad(const RequestSet& request, const std::vector<OskFirmwareEntry>& loaded);
+    // After every frame-buffer load, whatever its result.
+    virtual void AfterFrameBufferLoad(bool) {}
+    // A native load's last step before its "already loaded" test.
+    virtual void BeforeLoadedCheck() {}
     // Called by the SR-IOV load once it goes ahead (not on the "already loaded" skip).
     virtual void BeforeSriovLoad() {}
     // After a native load and its "all ucodes" line, before the device state records it; false keeps the
@@ -120,7 +129,8 @@ public:
 
 protected:
     // Creates the OSK loader (VF or PF) and takes the accessors; true when the OSK loader initialised.
-    bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper);
+    // `tocMode` false: no TOC, the helper's secure OS, system driver and key database instead.
+    bool InitializeOsk(std::unique_ptr<CMicrocodeLoadHelper> helper, bool tocMode = true);
     // Turns a descriptor list into the firmware table.
     void FillFirmwareTable(const std::vector<struct FirmwareDescriptor>& list);
     // Copies the load addresses the security processor handed back into the image table.
@@ -139,6 +149,8 @@ protected:
     bool StartMesPipes();
     // Sets and clears `bits` of CP_ME_CNTL (a reset pulse), each write logged.
     bool PulseMeCntl(std::uint32_t bits);
+    // The ordered images of a request to the security processor, then the family's finish.
+    bool LoadOrderedImages(RequestSet& request, const FirmwareLoadMap& loadSet, bool force);
     bool BuildRequestSet(SOC_UCODE_ID& mask, bool forced, const FirmwareLoadMap& set, const char* unsupportedText,
                          RequestSet& request);
     bool SetBusMaster(std::uint16_t& saved);

@@ -1,7 +1,7 @@
 // IP index map and the built-in IP base tables. Only entries whose register bases this program relies
-// on are carried: the Tarsa4x table in full, and for the other families the security-processor and
-// SMU blocks at 0x16000 that their mailboxes (0x16282/0x16292/0x1629A) and the boot-loader registers
-// (0x1607A/0x1607B, 0x160B3/0x160B4) are addressed from.
+// on are carried: the Tarsa4x table in full, and for the other families (Tarsa2x, Tarsa3x, the SoCs, the accelerators) the
+// security-processor and SMU blocks at 0x16000 that their mailboxes (0x16282/0x16292/0x1629A) and the
+// boot-loader registers (0x1607A/0x1607B, 0x160B3/0x160B4) are addressed from.
 #include "kmd/loaders/HwIpTable.h"
 
 #include "kmd/KMDDev.h"
@@ -65,6 +65,24 @@ std::optional<HwIpRow> builtInRow(int familyCode)
     case 12:
     case 18:
         return mpRow(13, 0, 0);
+    case 8:
+        return mpRow(13, 0, 2);
+    case 15:
+    case 16:
+    case 17:
+        return mpRow(13, 0, 6);
+    case 7:
+    case 9:
+    case 10:
+    case 13:
+        return mpRow(11, 0, 5);
+    case 14:
+    case 19:
+    case 20:
+    case 23:
+    case 24:
+    case 25:
+        return mpRow(13, 0, 5);
     case 21:
         return tarsa4xRow(false);
     case 22:

@@ -2,8 +2,12 @@
 #include "KmdTestFixture.h"
 #include "kmd/MicrocodeLoader.h"
 #include "kmd/loaders/DevFactory.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 
 namespace hvx::test {
 namespace {
@@ -152,6 +156,22 @@ TEST_P(FactoryOnMachine, MarksVirtualFunctionsAndPicksTheLoader)
     }
     if (std::string(GetParam().loader) == "CTarsa31MicrocodeLoader") {
         EXPECT_NE(dynamic_cast<CTarsa31MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CTolmiraMicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CTolmiraMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CKZ300MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CKZ300MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CKZ200MicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CKZ200MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+        return;
+    }
+    if (std::string(GetParam().loader) == "CXerrinMicrocodeLoader") {
+        EXPECT_NE(dynamic_cast<CXerrinMicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
         return;
     }
     auto* pending = dynamic_cast<CPendingMicrocodeLoader*>(device->GetMicrocodeLoader());

@@ -145,6 +145,8 @@ TEST(HwIpTables, MissingEntriesAreNamed)
     CKMDDev device(nullptr, KmdDeviceContext());
     device.SetFamilyCode(7);
     HwIpTable table(&device);
+    // A table that has rows for another family only.
+    HwIpTable::InstallTableForTests({{3, {{1, PackIp(255, 11, 0, 7), {0x16000}}}}});
     ASSERT_TRUE(table.Rebuild());
     EXPECT_EQ(table.Require(OSK_IP_INDEX), nullptr);
     CToolLog::Instance().Flush();

@@ -3,9 +3,13 @@
 #include "kmd/MemManager.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
+#include "kmd/loaders/KZ200MicrocodeLoader.h"
+#include "kmd/loaders/KZ300MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
+#include "kmd/loaders/TolmiraMicrocodeLoader.h"
+#include "kmd/loaders/XerrinMicrocodeLoader.h"
 #include "platform/sim/MachineBuilder.h"
 
 #include <sstream>
@@ -124,6 +128,70 @@ TEST_F(KmdMachineFiles, Tarsa2xTarsa3xAndTarsa4xBringUpFromTheirDescriptions)
         EXPECT_TRUE(loader->IsSmuActive());
         EXPECT_TRUE(logged("Doorbell registers programmed for Tarsa4x"));
     }
+}
+
+// The SoC machines: the security processor runs from power-on; the load ends with the engines started.
+TEST_F(KmdMachineFiles, TolmiraAndXerrinBringUpFromTheirDescriptions)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    std::ostringstream out;
+    for (const char* name : {"kmd-tolmira.json", "kmd-xerrin.json"}) {
+        SCOPED_TRACE(name);
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+        kmd::SetStdOutForTests(&out);
+        CKMDDev* device = load(name, c);
+        ASSERT_NE(device, nullptr);
+        auto* loader = dynamic_cast<CSocMicrocodeLoader*>(device->GetMicrocodeLoader());
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+        EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    }
+}
+
+// The KZ200 machine: the secure OS boots from the helper's images, the SMU firmware goes first.
+TEST_F(KmdMachineFiles, KZ200BringsUpFromItsDescription)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    std::ostringstream out;
+    kmd::SetStdOutForTests(&out);
+    CKMDDev* device = load("kmd-kz200.json", c);
+    ASSERT_NE(device, nullptr);
+    auto* loader = dynamic_cast<CKZ200MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_FALSE(loader->IsSmuActive()) << "the mini firmware runs";
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+    EXPECT_NE(out.str().find("SMC FW load success."), std::string::npos);
+    EXPECT_TRUE(loader->IsSmuActive());
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+}
+
+// The KZ300 machine: four AIDs of two XCDs each, every die started after the load.
+TEST_F(KmdMachineFiles, KZ300BringsUpEveryDieFromItsDescription)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    CKMDDev* device = load("kmd-kz300.json", c);
+    ASSERT_NE(device, nullptr);
+    auto* loader = dynamic_cast<CKZ300MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(device->GetAidCount(), 4u);
+    EXPECT_FALSE(loader->AreAllMicroEnginesRunning());
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    EXPECT_TRUE(loader->IsMicroEngineRunning(7));
 }
 
 } // namespace

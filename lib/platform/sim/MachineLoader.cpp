@@ -674,13 +674,21 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
 }
 
 // The security processor of a bring-up GPU (models/OskEngineModel.h): the chip family chooses the
-// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, else Tarsa2x); the rest tunes it.
+// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, the SoCs, KZ200 8, the KZ300 class 15-17 with its
+// "aids" and "xcds", else Tarsa2x); the rest tunes it.
 OskEngineSpec oskEngineSpec(const json& o)
 {
     const std::string where = "oskEngine";
     const auto family = int(get(o, "family", 3, where, 26));
+    const bool socFamily = family == 7 || family == 9 || family == 10 || family == 13 || family == 14 ||
+                           family == 19 || family == 20 || (family >= 23 && family <= 25);
     OskEngineSpec spec = family == 11 || family == 12 || family == 18 ? OskEngineSpec::tarsa3x(family)
                          : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
+                         : socFamily                                    ? OskEngineSpec::soc(family)
+                         : family == 8                                  ? OskEngineSpec::kz200()
+                         : family >= 15 && family <= 17
+                             ? OskEngineSpec::accelerator(family, unsigned(get(o, "aids", 4, where, 4)) == 2 ? 2 : 4,
+                                                          std::uint32_t(get(o, "xcds", 0xFF, where, 0xFF)))
                                                                         : OskEngineSpec();
     spec.oskBase = std::uint32_t(get(o, "oskBase", spec.oskBase, where, 0x3FF00));
     spec.bootPolls = unsigned(get(o, "bootPolls", spec.bootPolls, where, 1000));

@@ -168,9 +168,25 @@ struct Engine {
         switch (record.cmdId) {
         case 1:
         case 4:
+            if (record.cmdId == 1)
+                osk->taCommandBuffers[osk->nextSession] = (std::uint64_t{p(44)} << 32) | p(40);
             osk->sessions.push_back(osk->nextSession);
             setWord(cmd + 868, osk->nextSession++);
             break;
+        case 3: {
+            osk->invokes.emplace_back(p(28), p(32));
+            auto found = osk->taCommandBuffers.find(p(28));
+            std::uint64_t buffer = 0;
+            if (found == osk->taCommandBuffers.end() ||
+                std::find(osk->sessions.begin(), osk->sessions.end(), p(28)) == osk->sessions.end()) {
+                status = kRejected;
+            } else if (toFb(found->second, buffer)) {
+                const std::uint32_t words[] = {0, 0, p(32), 0, 0, 0, 2, 8, 8, 0x3B000, 1, 1, 0};
+                for (unsigned i = 2; i < 13; ++i)
+                    setWord(buffer + i * 4, words[i]);
+            }
+            break;
+        }
         case 2: {
             // Unloading a session that is not loaded is refused.
             auto found = std::find(osk->sessions.begin(), osk->sessions.end(), p(28));
@@ -252,6 +268,42 @@ OskEngineSpec OskEngineSpec::tarsa4x()
     spec.haltRegisters = {{0xA803, 0x15000000}, {0xA802, 0x40000000}};
     spec.smuScratchSmn = 0x3B10050;
     spec.sdmaLiteLoadedReg = 0x11429;
+    return spec;
+}
+
+OskEngineSpec OskEngineSpec::soc(int familyCode)
+{
+    OskEngineSpec spec;
+    spec.secureOsRunning = true;
+    const bool xerrinClass = familyCode == 14 || familyCode == 19 || familyCode == 20 || familyCode >= 23;
+    if (xerrinClass) {
+        spec.bootLoadStatusReg = 0xEE7E;
+        spec.bootLoadDoneBits = 0x80000008u;
+        spec.haltRegisters = {{0xF89A, 0x2001}, {0xA803, 0x15000000}, {0xA802, 0x40000000}};
+    } else {
+        spec.haltRegisters = {{0x128A, 1}, {0x21B6, 0x15000000}, {0x21B5, 0x50000000}};
+    }
+    return spec;
+}
+
+OskEngineSpec OskEngineSpec::kz200()
+{
+    OskEngineSpec spec;
+    spec.haltRegisters = {{0x128A, 1},          {0x188A, 1},          {0x1E02A, 1}, {0x1E42A, 1},
+                          {0x1E82A, 1},         {0x21B6, 0x15000000}, {0x208D, 0x50000000}};
+    spec.smuScratchSmn = 0x3B10078;
+    spec.vfMailboxDoorbell = 0xECCC;
+    return spec;
+}
+
+OskEngineSpec OskEngineSpec::accelerator(int familyCode, unsigned aids, std::uint32_t xcds)
+{
+    OskEngineSpec spec;
+    spec.haltRegisters.clear();
+    spec.vfMailboxDoorbell = 0xECCC;
+    spec.aids = aids;
+    spec.xcds = xcds;
+    spec.familyCode = familyCode;
     return spec;
 }
 
@@ -426,6 +478,47 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
                 o.sdmaLiteReads = 0;
             }
         });
+    for (unsigned a = 0; a < spec.aids && a < gpu.smn.size(); ++a) {
+        RegisterSpace* die = gpu.smn[a];
+        if (a == 0)
+            die->reg(0x5A08C).value(spec.aids == 4 ? 0x4 : 0);
+        const std::uint32_t presence = ((spec.xcds >> (2 * a)) & 1u ? 1u << 28 : 0) | ((spec.xcds >> (2 * a + 1)) & 1u ? 1u << 29 : 0);
+        die->reg(spec.familyCode == 17 ? 0x5D6F0 : 0x5D6EC).value(presence);
+        for (std::uint32_t halt : {0x4988u, 0x6188u, 0x65008u, 0x66008u})
+            die->reg(halt).value(1);
+        for (std::uint32_t x = 0; x < 2; ++x) {
+            const std::uint32_t offset = x * 0x40000;
+            die->reg(0x8234 + offset).value(0x50000000);
+            die->reg(0x3B000 + offset).value(0);
+            die->reg(0x3B200 + offset).value(0);
+            die->reg(0x3ED18 + offset).value(1);
+            die->reg(0x3B1A4 + offset).value(0x42);
+        }
+    }
+    if (spec.vfMailboxDoorbell != 0) {
+        regs->reg(std::uint64_t{0xC041} * 4)
+            .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t {
+                auto& o = *engine->osk;
+                if (o.vfMailboxBusy > 0 && !o.faults.vfMailboxStuck)
+                    --o.vfMailboxBusy;
+                return o.vfMailboxBusy > 0 || o.faults.vfMailboxStuck ? o.vfMailboxCommand | 0x80000000u
+                                                                       : o.vfMailboxCommand & 0x7FFFFFFFu;
+            })
+            .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+                engine->osk->vfMailboxCommand = static_cast<std::uint32_t>(v);
+            });
+        regs->reg(std::uint64_t{spec.vfMailboxDoorbell} * 4).onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {
+            auto& o = *engine->osk;
+            if (v != 1)
+                return;
+            const std::uint32_t target = o.vfMailboxCommand & 0x7FFFFFFFu;
+            const auto value = static_cast<std::uint32_t>(engine->regs->peek(std::uint64_t{0xC040} * 4));
+            o.vfMailboxWrites.emplace_back(target, value);
+            if (!o.faults.vfMailboxStuck)
+                engine->regs->poke(std::uint64_t{target} * 4, value);
+            o.vfMailboxBusy = o.spec.vfMailboxPolls;
+        });
+    }
     regs->reg(std::uint64_t{0x160B3} * 4)
         .onRead([engine](std::uint64_t, unsigned) -> std::uint64_t { return engine->osk->ifwiCommand; })
         .onWrite([engine](std::uint64_t, unsigned, std::uint64_t v) {

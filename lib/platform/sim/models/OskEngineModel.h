@@ -7,6 +7,7 @@
 #include "platform/sim/models/BringupGpu.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,28 @@ struct OskEngineSpec {
     // The engine of a Tarsa4x chip (21, 22): autoload status 0xEE7C, the command-processor halts, the
     // SMU scratch at 0x3B10050, SDMA lite reported in 0x11429.
     static OskEngineSpec tarsa4x();
+    // The engine of an SoC whose secure OS runs from power-on. The Tolmira class (7, 9, 10, 13): autoload
+    // status 0xEE8D with bits 31 and 0, SDMA0 0x128A and the F32 halts in 0x21B6/0x21B5. The Xerrin class
+    // (14, 19, 20, 23, 24, 25): status 0xEE7E with bits 31 and 3, SDMA0 0xF89A, halts in 0xA803/0xA802.
+    static OskEngineSpec soc(int familyCode);
+    // The engine of a KZ200 (8): SDMA0-4, RLC, the F32 halts and MEC at 0x208D start halted; the SMU
+    // scratch is 0x3B10078; the VF register mailbox rings at 0xECCC.
+    static OskEngineSpec kz200();
+    // The engine of a KZ300-class accelerator (15, 16, 17) of `aids` AIDs (2 or 4): bit 2a+x of `xcds`
+    // makes XCD x of AID a present. Per AID SMN space: the AID count in 0x5A08C bits 2-4 (die 0), XCD
+    // presence in 0x5D6EC (0x5D6F0 on 17) bits 28-29, SDMA halts 0x4988/0x6188/0x65008/0x66008; per XCD
+    // at + 0x40000 x: MEC 0x8234 halted, RLC 0x3B000 and SRM 0x3B200 off, RLC_V 0x3ED18 running, the RLC
+    // version in 0x3B1A4.
+    static OskEngineSpec accelerator(int familyCode, unsigned aids, std::uint32_t xcds);
+    unsigned aids = 0; // 0: not an accelerator
+    std::uint32_t xcds = 0;
+    int familyCode = 0;
+
+    // The VF register mailbox: a write of 1 to the doorbell (0: no mailbox) writes the value of 0xC040
+    // to the register 0xC041 names (bits 0-30) and clears the busy bit 31 of 0xC041 `vfMailboxPolls`
+    // reads later.
+    std::uint32_t vfMailboxDoorbell = 0;
+    unsigned vfMailboxPolls = 2;
 };
 
 // One command taken from the ring.
@@ -77,6 +100,7 @@ struct OskFaults {
     bool flashNeverDone = false; // the IFWI mailbox never sets bit 31 again after a command
     bool autoLoadNeverDone = false;
     bool sdmaLiteNeverDone = false;
+    bool vfMailboxStuck = false; // the busy bit of 0xC041 never clears
 };
 
 struct OskEngine {
@@ -92,6 +116,11 @@ struct OskEngine {
     unsigned autoLoadReads = 0;
     std::uint32_t nextSession = 1;
     std::vector<std::uint32_t> sessions; // loaded trusted applications and ASD
+    // A trusted application's command buffer (MC address) by session. An invoke fills the 64-byte
+    // register-access-policy record there: response id = command, status 0, last subsection 2, 8 of 8
+    // read-backs valid, the last one of 0x3B000 reading 1 as expected, TEE status 0.
+    std::map<std::uint32_t, std::uint64_t> taCommandBuffers;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> invokes; // (session, command)
     std::uint32_t signOfLife = 0;
     std::uint64_t nextLoadAddress = 0;
     bool miniPmfwRunning = false; // the scratch shows the signature (set from the description at start)
@@ -112,6 +141,10 @@ struct OskEngine {
     std::uint64_t ifwiAddress = 0;
     std::vector<std::uint32_t> ifwiCommands;
     std::vector<std::uint8_t> flash;
+    // The VF register mailbox: each (register, value) it wrote.
+    std::uint32_t vfMailboxCommand = 0;
+    unsigned vfMailboxBusy = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> vfMailboxWrites;
 
     std::vector<std::uint32_t> commandIds() const;
     std::vector<std::uint32_t> bootCommands() const;
