@@ -9,6 +9,7 @@
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/mc/McOutlierCollector.h"
 #include "chips/tarsa2x/mc/ParamSettingLog.h"
+#include "chips/tarsa2x/mc/Tarsa21McRemap.h"
 #include "controls/mc/Gddr6.h"
 #include "controls/mc/McOutput.h"
 #include "device/Device.h"
@@ -206,6 +207,18 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         std::uint32_t words[kMaxCommandWords];
         std::memcpy(words, p + 1, n * sizeof(std::uint32_t));
         return m_pGddr6->SendUmcCommands(n, words, 255);
+    }
+    case 61:
+    case 62: {
+        if (!needP())
+            return false;
+        using Remap = bool (*)(CTarsa21McControl&);
+        static constexpr Remap kBits[] = {hvx::mc::ShowBitRemap, hvx::mc::EnterBitRemap, hvx::mc::ApplyBitRemapFile};
+        static constexpr Remap kBytes[] = {hvx::mc::ShowByteRemap, hvx::mc::EnterByteRemap,
+                                           hvx::mc::ApplyByteRemapFile};
+        if (p[0] < 1 || p[0] > 3)
+            return false;
+        return (command == 61 ? kBits : kBytes)[p[0] - 1](*this);
     }
     case 65:
         if (!needP())
