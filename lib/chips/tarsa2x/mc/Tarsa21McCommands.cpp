@@ -9,6 +9,8 @@
 #include "access/ToolLog.h"
 #include "chips/tarsa2x/mc/McOutlierCollector.h"
 #include "chips/tarsa2x/mc/ParamSettingLog.h"
+#include "chips/tarsa2x/mc/Tarsa21McBist.h"
+#include "chips/tarsa2x/mc/Tarsa21McRemap.h"
 #include "controls/mc/Gddr6.h"
 #include "controls/mc/McOutput.h"
 #include "device/Device.h"
@@ -207,6 +209,18 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         std::memcpy(words, p + 1, n * sizeof(std::uint32_t));
         return m_pGddr6->SendUmcCommands(n, words, 255);
     }
+    case 61:
+    case 62: {
+        if (!needP())
+            return false;
+        using Remap = bool (*)(CTarsa21McControl&);
+        static constexpr Remap kBits[] = {hvx::mc::ShowBitRemap, hvx::mc::EnterBitRemap, hvx::mc::ApplyBitRemapFile};
+        static constexpr Remap kBytes[] = {hvx::mc::ShowByteRemap, hvx::mc::EnterByteRemap,
+                                           hvx::mc::ApplyByteRemapFile};
+        if (p[0] < 1 || p[0] > 3)
+            return false;
+        return (command == 61 ? kBits : kBytes)[p[0] - 1](*this);
+    }
     case 65:
         if (!needP())
             return false;
@@ -234,6 +248,26 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         return true;
     }
     case 72: DumpModeRegisters(); return true;
+    case 75: {
+        if (!needP())
+            return false;
+        // Selectors without a test run nothing; a test whose completion never came answers false.
+        switch (p[0]) {
+        case 1: return hvx::mc::BistPrbsRetention(*this, m_pDevice);
+        case 2: return hvx::mc::BistPrbsRetentionSeeded(*this, m_pDevice);
+        case 3: return hvx::mc::BistPrbsWriteRead(*this, m_pDevice, 0);
+        case 4: return hvx::mc::BistCustom(*this, m_pDevice);
+        case 5: return hvx::mc::BistPrbsWriteReadHadrCfg(*this, m_pDevice, p[1]);
+        case 6: return hvx::mc::BistPrbsWriteRead(*this, m_pDevice, 1);
+        case 7: return hvx::mc::BistPrbsWriteRead(*this, m_pDevice, 2);
+        case 8: return hvx::mc::BistFromFirmware(*this, m_pDevice);
+        default: return true;
+        }
+    }
+    case 92:
+        if (!needP())
+            return false;
+        return hvx::mc::InjectErrors(*this, m_pDevice, p);
     case 79:
         if (!needP())
             return false;
