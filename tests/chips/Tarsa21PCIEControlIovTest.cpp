@@ -215,5 +215,32 @@ TEST_F(Tarsa21PCIEControlIovTest, VirtualFunctionInitialisationGoesThroughThePF)
     EXPECT_EQ(m_iov->commands.size(), 6u);
 }
 
+// A PF whose extended capability list ends before the virtualisation block and SR-IOV: every operation
+// refuses with its own line.
+TEST_F(Tarsa21PCIEControlIovTest, MissingCapabilitiesAreRefused)
+{
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    auto& gpu = m_builder.pci(0, 3, 0, 0);
+    gpu.set32(0x150, gpu.raw32(0x150) & 0x000FFFFF);
+    install();
+    auto* device = dynamic_cast<CTarsa21GraphicsDevice*>(enumerate().GetGraphicsDevice(0));
+    ASSERT_NE(device, nullptr);
+    auto* pcie = dynamic_cast<CTarsa21PCIEControl*>(device->GetPCIEControl());
+    ASSERT_NE(pcie, nullptr);
+    std::uint32_t n = 7;
+    EXPECT_EQ(pcie->PCIEGetStatus(12, &n, 0), 0u);
+    EXPECT_EQ(n, 7u);
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::GetNumVF - SR-IOV cap not found."));
+    EXPECT_FALSE(pcie->SetNumVF(1));
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::SetNumVF - SR-IOV cap not found."));
+    EXPECT_EQ(pcie->setupSaveAreas(), 0u);
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::setupSaveAreas - SR-IOV cap not found."));
+    EXPECT_FALSE(pcie->GpuIovCommand(0, 0, 7, 1000));
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::GpuIovCommand - target device not GPU-IOV capable"));
+    EXPECT_FALSE(pcie->GpuIovInit(1, 1));
+    EXPECT_TRUE(logged("CTarsa21PCIEControl::GpuIovInit_GPU - IDLE_GPU timeout.Fn: 0"));
+}
+
 } // namespace
 } // namespace hvx::test
