@@ -525,3 +525,41 @@ TEST_F(Tarsa21PCIEControlTest, SpeedChangeOnAnotherMakersRootPort)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// lspci decodes the PF's SR-IOV capability as the control set it: NumVFs, VF Enable and VF MSE.
+TEST_F(Tarsa21PCIEControlTest, VirtualFunctionsAsLspciDecodesThem)
+{
+    CTarsa21PCIEControl* pcie = demo();
+    ASSERT_NE(pcie, nullptr);
+    if (::access("/usr/bin/lspci", X_OK) != 0)
+        GTEST_SKIP() << "lspci is not installed";
+    TempDir dir;
+    auto decoded = [&] {
+        const std::string path = dir.file("dump");
+        writeFile(path, hvx::platform::sim::formatConfigDump(m_machine->pciFunction(0, 3, 0, 0)->image(), 4096,
+                                                             "03:00.0 Device"));
+        return runProgram({"/usr/bin/lspci", "-F", path, "-vvv"});
+    };
+    ASSERT_EQ(pcie->PCIESetControl(10, 3, 0), 1u);
+    std::uint32_t n = 0;
+    ASSERT_EQ(pcie->PCIEGetStatus(12, &n, 0), 1u);
+    EXPECT_EQ(n, 3u);
+    std::string out = decoded();
+    EXPECT_NE(out.find("Single Root I/O Virtualization (SR-IOV)"), std::string::npos) << out;
+    EXPECT_NE(out.find("IOVCtl:\tEnable+"), std::string::npos) << out;
+    EXPECT_NE(out.find("MSE+"), std::string::npos) << out;
+    EXPECT_NE(out.find("Total VFs: 4, Number of VFs: 3,"), std::string::npos) << out;
+    EXPECT_NE(out.find("Vendor Specific Information: ID=0002"), std::string::npos) << out;
+
+    ASSERT_EQ(pcie->PCIESetControl(10, 0, 0), 1u);
+    out = decoded();
+    EXPECT_NE(out.find("IOVCtl:\tEnable-"), std::string::npos) << out;
+    EXPECT_NE(out.find("MSE-"), std::string::npos) << out;
+    EXPECT_NE(out.find("Number of VFs: 0,"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace hvx::test

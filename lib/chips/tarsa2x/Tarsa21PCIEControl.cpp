@@ -633,6 +633,13 @@ std::uint32_t CTarsa21PCIEControl::PCIEGetStatus(std::uint32_t id, std::uint32_t
             return 0;
         put(ReadCoreRegister3C());
         return 1;
+    case 12: {
+        std::uint32_t n = 0;
+        if (vf || out == nullptr || !GetNumVF(n))
+            return 0;
+        *out = n;
+        return 1;
+    }
     case 2: {
         const std::uint32_t v = ReadReg32(REG_TRAINING_CNTL / 4);
         dbg() << "PCIE_LC_TRAINING_CNTL = 0x" << std::hex << v << std::dec << std::endl;
@@ -703,6 +710,8 @@ std::uint32_t CTarsa21PCIEControl::PCIEGetStatus(std::uint32_t id, std::uint32_t
     case 25:
     case 26:
         return GetStatusText(id, reinterpret_cast<char*>(out), STATUS_TEXT_CAPACITY, lane) ? 1 : 0;
+    case 36:
+        return GetLinkTxEqText(reinterpret_cast<char*>(out), TX_EQ_TEXT_CAPACITY, lane) ? 1 : 0;
     case 19:
         put(84);
         return 1;
@@ -775,8 +784,12 @@ std::uint32_t CTarsa21PCIEControl::PCIESetControl(std::uint32_t id, std::uint32_
         return SetScaleField(id - 6, value) ? 1 : 0;
     case 16:
         return SetScaleField(4, value) ? 1 : 0;
+    case 10:
+        return SetNumVF(value) ? 1 : 0;
     case 11:
         return SetLinkSpeed(value, true) ? 1 : 0;
+    case 12:
+        return GpuIovWorldSwitch(value) ? 1 : 0;
     case 13:
         return SetRCGen23Strap(value, 2) ? 1 : 0;
     case 14:

@@ -88,6 +88,38 @@ public:
     std::uint32_t GetLinkSpeedAfter() const { return m_linkSpeedAfter; }
     bool LoadQoltNPTa();
 
+    // SR-IOV of the GPU's physical function and its GPU virtualisation block (Tarsa21PCIEControlIov.cpp).
+    // Function ids: 0 the PF, 0x80 + n VF n.
+    static constexpr std::uint16_t REG_IOV_COMMAND = 0x624;
+    static constexpr std::uint16_t REG_IOV_STATUS = 0x628;
+    static constexpr std::uint16_t REG_IOV_ACTIVE = 0x634;
+    static constexpr std::uint32_t MM_FB_BASE = 0x295C;   // dword indexes of the GPU registers
+    static constexpr std::uint32_t MM_FB_TOP = 0x295D;
+    static constexpr std::uint32_t MM_SAVE_AREA = 0xFB06;
+    bool GetNumVF(std::uint32_t& out);
+    bool SetNumVF(std::uint32_t count);
+    std::uint32_t setupSaveAreas() override;
+    bool GpuIovCommand(std::uint32_t function, std::uint32_t target, std::uint32_t command, std::uint32_t tries);
+    bool GpuIovInit_PF();
+    using CGraphicsPCIEControl::GpuIovInit_GPU;
+    bool GpuIovInit_GPU(std::uint32_t n, std::uint32_t vf);
+    bool GpuIovInit(std::uint32_t n, std::uint32_t vf) override { return GpuIovInit_GPU(n, vf); }
+    bool GpuIovWorldSwitch(std::uint32_t vf);
+
+    // Transmitter equalisation the link trained to (Tarsa21PCIEControlTxEq.cpp). Records are 16 words:
+    // best FOM, pre-cursor, cursor, post-cursor, preset, then local pre-cursor, cursor, post-cursor, preset.
+    static constexpr std::uint32_t REG_LC_DEBUG_CNTL = 0x111804E4;
+    static constexpr std::uint32_t REG_LC_BEST_EQ_SETTINGS = 0x111402E4;
+    static constexpr std::uint32_t REG_LC_CNTL5 = 0x111402DC;
+    static constexpr std::size_t TX_EQ_RECORD_WORDS = 16;
+    static constexpr std::size_t TX_EQ_TEXT_CAPACITY = 1024; // status id 36's text
+    bool GetPcieTXEQPara(std::uint32_t lane, std::int32_t* record, std::uint32_t speed);
+    bool GetPcieTXEQPara(std::uint32_t lane, std::int32_t* gen3Record, std::int32_t* gen4Record, std::uint32_t* speed);
+    bool pcieTxEqPresetLogging(std::uint32_t lane);
+    bool QN2X_E25_LogQolt2TxEq(std::uint32_t lane, std::int32_t* record);
+    // Appends the lane's lines to the text already in `text`, within `capacity` bytes.
+    bool GetLinkTxEqText(char* text, std::size_t capacity, std::uint32_t lane);
+
     // The status texts (ids 18, 25, 26) into a buffer of `capacity` bytes.
     bool GetStatusText(std::uint32_t id, char* text, std::size_t capacity, std::uint32_t lane);
 
@@ -112,6 +144,9 @@ private:
     bool SelectLanes(const std::int32_t* words);
     vestrel::CPCIDevice* FindRC(vestrel::CPCIDevice* ep, const char* operation);
     void DelayMs(std::uint32_t ms);
+    void DelayUs(std::uint32_t us);
+    vestrel::CPCIDevice* FindPF();
+    std::uint32_t ActiveFunction();
 
     bool m_bDumpFiles = false;
     std::string m_filePrefix;

@@ -18,6 +18,8 @@
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
 #include "platform/sim/models/RlcModel.h"
+#include "platform/sim/models/GpuIovModel.h"
+#include "platform/sim/models/LinkTxEqModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
 
 #include <cctype>
@@ -404,6 +406,17 @@ void loadPci(const json& entry, MachineBuilder& b, const std::string& directory,
             within(member(at, "vfConfig"), [&] { parseConfigDump(spec.vfConfig); });
         }
         within(at, [&] { f.sriov(spec); });
+    }
+    // The GPU virtualisation block: how many polls a command takes, or that it never completes.
+    if (entry.contains("gpuIov")) {
+        const json& g = objectAt(entry, "gpuIov", where);
+        const std::string at = member(where, "gpuIov");
+        GpuIovSpec spec;
+        spec.capability = unsigned(get(g, "capability", spec.capability, at, 0xFFC));
+        spec.pollsUntilDone = int(get(g, "pollsUntilDone", std::uint64_t(spec.pollsUntilDone), at, 1000));
+        if (flag(g, "neverCompletes", false, at))
+            spec.pollsUntilDone = -1;
+        within(at, [&] { addGpuIovModel(f, spec); });
     }
     checkImage(f, where + " (" + a.name() + ")");
 }
@@ -874,6 +887,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("c10Phy", [&] { loadC10Phy(root, b); });
     if (root.contains("phyLanes"))
         within("phyLanes", [&] { loadPhyLanes(root, b); });
+    if (root.contains("linkTxEq"))
+        within("linkTxEq", [&] { loadLinkTxEq(root, b); });
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
         within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
