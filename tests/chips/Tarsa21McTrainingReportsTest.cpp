@@ -78,8 +78,8 @@ TEST_F(Tarsa21McTrainingReportsTest, MicrosecondRowsWithoutAMemoryClockShowNa)
     out();
     EXPECT_TRUE(command(77, 1));
     const std::string text = out();
-    if (line(text, 0) != "UCLK: 0.00")
-        GTEST_SKIP() << "the simulated GPU reports a memory clock: " << line(text, 0);
+    // The simulated GPU here has no clock model: the memory clock reads as 0.
+    ASSERT_EQ(line(text, 0), "UCLK: 0.00");
     EXPECT_EQ(line(text, 2), pad("SRIWake start to DRAM train", 40) + "     n/a       n/a  ");
     EXPECT_EQ(line(text, 16), pad("Total Train time(us)", 29) + "     n/a       n/a  ");
     EXPECT_EQ(line(text, 17), pad("MP switching time(us)", 31) + "     n/a       n/a  ");
