@@ -18,6 +18,7 @@ public:
     std::int32_t forceResult = 0;
     bool overrideResult = false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> forced;
+    std::vector<std::uint32_t> released;
     std::vector<std::string> overrides;
 
     McPowerDouble()
@@ -42,11 +43,28 @@ public:
         forced.emplace_back(clock, state);
         return forceResult;
     }
+    std::int32_t UnForceDPMState(std::uint32_t clock) override
+    {
+        released.push_back(clock);
+        return forceResult;
+    }
     bool OverrideMCUcode(const char* path) override
     {
         overrides.emplace_back(path ? path : "");
         return overrideResult;
     }
+};
+
+// A device without a power-management control, for the life of one scope: the seam answers null.
+class NoPowerControl {
+public:
+    NoPowerControl()
+    {
+        hvx::mc::SetPowerProvider([](CGraphicsDevice*) -> hvx::mc::McPowerQueries* { return nullptr; });
+    }
+    ~NoPowerControl() { hvx::mc::SetPowerProvider(nullptr); }
+    NoPowerControl(const NoPowerControl&) = delete;
+    NoPowerControl& operator=(const NoPowerControl&) = delete;
 };
 
 } // namespace hvx::test

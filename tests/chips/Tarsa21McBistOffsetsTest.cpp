@@ -102,8 +102,14 @@ TEST_F(Tarsa21McBistOffsetsTest, RefusedWithoutAForcedDpmState)
 {
     buildOne();
     m_mc->setSram(1, 0x9F0, 0x10);
-    EXPECT_FALSE(set(163, 0, 4)); // no power-management control
-    EXPECT_NE(log().find("SetRxBISTOffset - no power-management control"), std::string::npos);
+    {
+        NoPowerControl none;
+        EXPECT_FALSE(set(163, 0, 4));
+        EXPECT_NE(log().find("SetRxBISTOffset - no power-management control"), std::string::npos);
+    }
+    // The device's own Gavrel control, without firmware, refuses the force.
+    EXPECT_FALSE(set(163, 0, 4));
+    EXPECT_NE(log().find("SetRxBISTOffset - forcing memory DPM state 0 failed"), std::string::npos);
     McPowerDouble power;
     power.forceResult = 1;
     EXPECT_FALSE(set(163, 0, 4));

@@ -115,7 +115,14 @@ TEST_F(Tarsa21McMonitorTest, TrainingCountersAndMemoryDpmState)
     }
     // Without a power-management control: 127 and false.
     std::uint32_t state = 0;
-    EXPECT_FALSE(m_control->GetMclkDpmState(&state));
+    {
+        NoPowerControl none;
+        EXPECT_FALSE(m_control->GetMclkDpmState(&state));
+        EXPECT_EQ(state, 127u);
+    }
+    // The device's own Gavrel control without firmware runs no memory DPM: 127 and true.
+    state = 0;
+    EXPECT_TRUE(m_control->GetMclkDpmState(&state));
     EXPECT_EQ(state, 127u);
     McPowerDouble power;
     power.dpmEnabled = false;

@@ -21,13 +21,15 @@ public:
     virtual bool GetPPMode(std::uint32_t* mode) = 0;
     // Holds a clock (1: memory clock) at a DPM state; 0 on success.
     virtual std::int32_t ForceDPMState(std::uint32_t clock, std::uint32_t state) = 0;
+    // Lets the clock (1: memory clock) follow its DPM states again; 0 on success.
+    virtual std::int32_t UnForceDPMState(std::uint32_t clock) = 0;
     // The power-management firmware's own override of the memory-controller microcode; true when done.
     virtual bool OverrideMCUcode(const char* path) = 0;
 };
 
-// The power queries of a device, or null when it has no power-management control. Until the device's
-// Gavrel control offers them itself, the answer comes from the provider installed here (tests); without
-// one the device's getter is still asked and null is answered.
+// The power queries of a device, or null when it has no power-management control. A provider installed
+// here (tests) answers first; without one the queries forward to the device's Gavrel control, and null is
+// answered when the device has none.
 McPowerQueries* PowerQueriesOf(CGraphicsDevice* device);
 using McPowerProvider = std::function<McPowerQueries*(CGraphicsDevice* device)>;
 void SetPowerProvider(McPowerProvider provider);

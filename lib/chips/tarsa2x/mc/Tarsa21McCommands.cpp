@@ -195,6 +195,7 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
     case 50: return true;
     case 51: m_bDummyPStateSwitch = true; return true;
     case 57: DisplayGDDR6Information(); return true;
+    case 58: DumpDramTimings(); return true;
     case 64: return DumpMPLLRegisters();
     case 59: {
         if (!needP() || m_pGddr6 == nullptr)
@@ -268,6 +269,13 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         if (!needP())
             return false;
         return hvx::mc::InjectErrors(*this, m_pDevice, p);
+    case 63: return ReportTrainingHistory();
+    case 77:
+        if (!needP())
+            return false;
+        return ReportTrainingTime(p[0]);
+    case 88: return ReportTrainingSuccess();
+    case 90: return ReportFailedChannels();
     case 79:
         if (!needP())
             return false;

@@ -114,7 +114,12 @@ public:
     // A timing register of the current DPM state (its copy 64 registers on per state).
     std::uint32_t TimingRegister(std::uint32_t index);
     // Screens not built on this chip yet answer false.
-    bool Help(bool) override { return false; }
+    // The console help: the public lines, and the internal ones when asked.
+    bool Help(bool internal) override;
+    static const char* const mc_tarsa21_help[];
+    static const char* const mc_tarsa21_help_internal[];
+    // Every DRAM timing field of the current DPM state's copy, one line each.
+    void DumpDramTimings();
     bool DisplaySettings(std::uint32_t) override { return false; }
     // The memory tool's numbered commands: input the 32-bit parameter array, output the text buffer.
     bool MiscFunctions(std::uint32_t command, void* input, void* output) override;
@@ -166,6 +171,14 @@ public:
     void AddEventCatalogue();
     void SetupEdcCounters(std::uint32_t layout);
     void ReportEdcCounters(std::uint32_t flags);
+    // Training reports (memory-tool commands 77, 63, 90, 88): standard output, active UMCs, always true.
+    // Mode 1 shows microseconds, 0 raw counts.
+    bool ReportTrainingTime(std::uint32_t mode);
+    bool ReportTrainingHistory();
+    bool ReportFailedChannels();
+    bool ReportTrainingSuccess();
+    // The firmware progress step's name into a buffer of at least 22 characters.
+    static void GetTrainingStepName(std::uint8_t code, char* text);
     // p[0] the PMG event, p[1] the wait in microseconds.
     void MoniterPMGCounter(const std::uint32_t* p);
     static void GetPmgEventName(std::uint32_t event, char* buffer);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 #include "access/ToolLog.h"
 #include "controls/ClockControl.h"
@@ -130,4 +131,97 @@ bool CTarsa21McControl::DisplayAcParams(const char* selector)
     out << screen;
     out.flush();
     return true;
+}
+
+void CTarsa21McControl::DumpDramTimings()
+{
+    EnsureSetUp();
+    struct Field {
+        const char* label;
+        std::uint32_t reg;
+        unsigned low, high;
+    };
+    static constexpr Field kFields[] = {
+        {"DRAMTIMING1.TCL (CL) = ", kT1, 0, 5},
+        {"DRAMTIMING1.TRAS (tRAS) = ", kT1, 8, 14},
+        {"DRAMTIMING1.TRCDRD (tRCDRD) = ", kT1, 16, 21},
+        {"DRAMTIMING1.TRCDWR (tRCDWR) = ", kT1, 24, 29},
+        {"DRAMTIMING2.TRCAB (tRCAB) = ", kT2, 0, 7},
+        {"DRAMTIMING2.TRCPB (tRCPB) = ", kT2, 8, 15},
+        {"DRAMTIMING2.TRPAB (tRPAB) = ", kT2, 16, 21},
+        {"DRAMTIMING2.TRPPB (tRPPB) = ", kT2, 24, 29},
+        {"DRAMTIMING3.TRRDS (tRRDS) = ", kT3, 0, 4},
+        {"DRAMTIMING3.TRRDL (tRRDL) = ", kT3, 8, 12},
+        {"DRAMTIMING3.TRTP (tRTP) = ", kT3, 24, 28},
+        {"DRAMTIMING4.T32aw (t32AW) = ", kT4, 8, 16},
+        {"DRAMTIMING4.TFAW (tFAW) = ", kT4, 0, 6},
+        {"DRAMTIMING5.TCWL (WL) = ", kT5, 0, 5},
+        {"DRAMTIMING5.TWTRS (tWTRS) = ", kT5, 8, 12},
+        {"DRAMTIMING5.TWTRL (tWTRL) = ", kT5, 16, 22},
+        {"DRAMTIMING6.TWR (tWR) = ", kT6, 0, 6},
+        {"DRAMTIMING7.TPPD (tPPD) = ", kT7, 0, 2},
+        {"DRAMTIMING7.TCRCRL (tCRCRL) = ", kT7, 4, 6},
+        {"DRAMTIMING7.TRREFD (tRREFD) = ", kT7, 8, 13},
+        {"DRAMTIMING7.TCRCRWL (tCRCRWL) = ", kT7, 15, 19},
+        {"DRAMTIMING7.TRCPAGE (tMAW) = ", kT7, 20, 31},
+        {"DRAMTIMING8.TRDRDDD = ", kT8, 0, 3},
+        {"DRAMTIMING8.TRDRDSD (tCCDR-(BL/2-1)) = ", kT8, 8, 11},
+        {"DRAMTIMING8.TRDRDSC (tCCDS-(BL/2-1)) = ", kT8, 16, 19},
+        {"DRAMTIMING8.TRDRDSCL (tCCDL-(BL/2-1)) = ", kT8, 24, 27},
+        {"DRAMTIMING8.TRDRDBAN = ", kT8, 30, 31},
+        {"DRAMTIMING9.TWRWRMW = ", kT9, 0, 4},
+        {"DRAMTIMING9.TWRWRSC (tCCDS-(BL/2-1)) = ", kT9, 16, 19},
+        {"DRAMTIMING9.TWRWRSCL (tCCDL-(BL/2-1)) = ", kT9, 24, 29},
+        {"DRAMTIMING9.TWRWRBAN = ", kT9, 30, 31},
+        {"DRAMTIMING10.TWRRD = ", kT10, 0, 3},
+        {"DRAMTIMING10.TRDWR = ", kT10, 8, 13},
+        {"DRAMTIMING10.RRSPDLY = ", kT10, 16, 21},
+        {"DRAMTIMING10.TREFTTADJ = ", kT10, 22, 28},
+        {"DRAMTIMING12.TREF (tREFI) = ", kT12, 0, 15},
+        {"DRAMTIMING13.TMRD (tMRD) = ", kT13, 0, 5},
+        {"DRAMTIMING13.TMOD (tMOD) = ", kT13, 8, 13},
+        {"DRAMTIMING14.TDIIK (tDIIK) = ", kT14, 16, 26},
+        {"DRAMTIMING14.TXS (tXS) = ", kT14, 0, 10},
+        {"DRAMTIMING15.ALERTCRCDLY = ", kT15, 0, 6},
+        {"DRAMTIMING15.ALERTPARDLY = ", kT15, 8, 14},
+        {"DRAMTIMING15.CMDPARLATENCY (PL) = ", kT15, 16, 19},
+        {"DRAMTIMING15.RANKBUSYDLY = ", kT15, 24, 30},
+        {"DRAMTIMING16.TXSMRS (tXSMRS) = ", kT16, 0, 10},
+        {"DRAMTIMING17.TPD (tPD) = ", kT17, 0, 4},
+        {"DRAMTIMING17.TCKSRE (tCKSRE) = ", kT17, 5, 10},
+        {"DRAMTIMING17.TCKSRX (tCKSRX) = ", kT17, 11, 16},
+        {"DRAMTIMING17.PwrDownDly = ", kT17, 17, 24},
+        {"DRAMTIMING17.AGGRPWRDOWNDLY = ", kT17, 25, 30},
+        {"DRAMTIMING20.TSTAG = ", kT20, 16, 23},
+        {"DRAMTIMING20.TRFCPB (tRFCSB) = ", kT20, 0, 10},
+        {"DRAMTIMING21.TXP (tXP) = ", kT21, 0, 5},
+        {"DRAMTIMING21.TCPDED (tCPDED) = ", kT21, 16, 19},
+        {"DRAMTIMING21.TCKE (tCKE) = ", kT21, 24, 28},
+        {"DRAMTIMING22.TRDDATA_EN (CL-2) = ", kT22, 0, 6},
+        {"DRAMTIMING22.TPHY_WRLAT (WL-2) = ", kT22, 8, 12},
+        {"DRAMTIMING22.TPHY_RDLAT = ", kT22, 16, 21},
+        {"DRAMTIMING22.TPHY_WRDATA = ", kT22, 24, 26},
+        {"DRAMTIMING22.TPARIN_LAT = ", kT22, 28, 29},
+        {"DRAMTIMING23.CKESTAGDLY = ", kT23, 16, 19},
+        {"DRAMTIMING23.LPEXITDLY (LpExitDly) = ", kT23, 8, 13},
+        {"DRAMTIMING23.LPDLY (LpDly) = ", kT23, 0, 5},
+        {"TRFCTIMNGCS01.TRFC (tRFC) = ", kTrfc, 0, 10},
+    };
+    const std::uint32_t config = TimingRegister(kDramConfiguration);
+    std::string text = std::string("Bank Group ") + (bits(config, 8, 8) != 0 ? "Enabled" : "Disabled") + "\n";
+    text += "DRAM Clock = " + std::to_string(bits(config, 0, 6) * 50) + "\n";
+    // Each register is read once, in the order its first field is listed.
+    std::uint32_t values[0x20] = {};
+    bool read[0x20] = {};
+    for (const Field& field : kFields) {
+        const std::uint32_t slot = field.reg - kDramConfiguration;
+        if (!read[slot]) {
+            values[slot] = TimingRegister(field.reg);
+            read[slot] = true;
+        }
+        text += field.label + std::to_string(bits(values[slot], field.low, field.high)) + "\n";
+    }
+    std::ostream& out = hvx::mc::Out();
+    out << text;
+    out.flush();
 }

@@ -42,6 +42,7 @@ void FirmwareDpmState::bindStoreSet(MailboxResponder& mailbox, std::uint32_t id)
 {
     mailbox.reply(id, MailboxReply{mailbox::kDone, {}, [self = shared_from_this()](const std::vector<std::uint32_t>& in, MailboxReply&) {
                                        self->store[keyOf(first(in))] = valueOf(first(in));
+                                       self->notifyStore(keyOf(first(in)));
                                    }});
 }
 
@@ -49,6 +50,7 @@ void FirmwareDpmState::bindStoreErase(MailboxResponder& mailbox, std::uint32_t i
 {
     mailbox.reply(id, MailboxReply{mailbox::kDone, {}, [self = shared_from_this()](const std::vector<std::uint32_t>& in, MailboxReply&) {
                                        self->store.erase(keyOf(first(in)));
+                                       self->notifyStore(keyOf(first(in)));
                                    }});
 }
 

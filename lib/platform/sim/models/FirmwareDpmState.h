@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +42,19 @@ public:
     std::map<std::uint32_t, std::uint32_t> records;
 
     bool stored(std::uint32_t key) const { return store.count(key) != 0; }
+
+    // Called after the store set or erased a key (a forced clock, a release), in the order added: what
+    // else on the machine follows the firmware's choice of state.
+    using StoreWatcher = std::function<void(std::uint32_t key)>;
+    void watchStore(StoreWatcher watcher) { m_watchers.push_back(std::move(watcher)); }
+
+private:
+    void notifyStore(std::uint32_t key) const
+    {
+        for (const StoreWatcher& watcher : m_watchers)
+            watcher(key);
+    }
+    std::vector<StoreWatcher> m_watchers;
 };
 
 } // namespace hvx::platform::sim

@@ -17,6 +17,10 @@ namespace {
 constexpr std::uint32_t kMmIndex = 0, kMmData = 1, kMmIndexHi = 6;
 constexpr std::uint32_t kMemInfo = 0x50, kDramBase0 = 0x7044, kMemSize = 0xDE3;
 constexpr std::uint32_t kFbBase = 0x1A86C, kFbTop = 0x1A86D;
+// The training result (0xFE000000: every channel trained) and the failed-channel bits.
+constexpr std::uint32_t kTrainingResult = 0x4D, kFailedChannels = 0x59;
+// UMC configuration words (SRAM keys from 0xFE00, four apart) and the first training time stamp.
+constexpr std::uint32_t kConfigWords = 0xFE00, kFirstStamp = 79;
 
 // Where the UMC keeps MRn (UMC 8.7 layout): register, high half, one copy per DPM state 64 registers apart.
 struct MrHome {
@@ -171,6 +175,8 @@ void Gddr6McModel::initialise()
             m_regs.reg(index * 4ull).value(value);
     };
     define(kMemInfo, m_spec.vendor | m_spec.revision << 4);
+    define(kTrainingResult, 0xFE000000u);
+    define(kFailedChannels, 0);
     define(kDramBase0, m_spec.interleave << 9);
     define(kMemSize, std::uint32_t(m_spec.populatedMB));
     define(kFbBase, 0);
@@ -283,12 +289,7 @@ void Gddr6McModel::mailbox(Umc& umc, std::uint32_t function)
     umc.regs[kRsp0] = 0;
     if (function == 1) {
         // A training: the attempt counter in bits 15:0, failures in bits 31:16.
-        std::uint32_t& misc7 = umc.regs[kMisc7];
-        misc7 = (misc7 & 0xFFFF0000u) | ((misc7 + 1) & 0xFFFF);
-        if (umc.failTraining)
-            misc7 += 0x10000;
-        else
-            train(umc);
+        trainingRun(umc);
         umc.silent = umc.silentTraining;
     }
 }
@@ -358,12 +359,13 @@ void Gddr6McModel::setPhy(unsigned umc, std::uint32_t target, std::uint32_t addr
 void Gddr6McModel::setDpmState(unsigned state)
 {
     std::lock_guard<std::recursive_mutex> lock(m_regs.core().mutex);
-    // A memory clock switch retrains every UMC with what its SRAM holds.
+    // A memory clock switch retrains every UMC with what its SRAM holds, counted in MISC7 like a training
+    // the microcode was asked for (bits 15:0 trainings, bits 31:16 failures).
     for (Umc& umc : m_umcs) {
         const bool change = (umc.regs[kDpmState] & 7) != (state & 7);
         umc.regs[kDpmState] = (umc.regs[kDpmState] & ~7u) | (state & 7);
         if (change && !umc.absent)
-            train(umc);
+            trainingRun(umc);
     }
 }
 
@@ -389,6 +391,34 @@ std::int64_t Gddr6McModel::eyeErrorRate(unsigned u, unsigned sub, std::uint32_t 
     const unsigned write = umc.lanes.beyondWrite(sub, eye.tx, eye.dramVref);
     const unsigned steps = qualifier == 1 ? read : qualifier == 2 ? write : read + write;
     return std::int64_t(steps) * eye.errorsPerStep;
+}
+
+void Gddr6McModel::trainingRun(Umc& umc)
+{
+    const unsigned u = unsigned(&umc - m_umcs.data());
+    const bool failed = umc.failTraining;
+    std::uint32_t& misc7 = umc.regs[kMisc7];
+    misc7 = (misc7 & 0xFFFF0000u) | ((misc7 + 1) & 0xFFFF);
+    if (failed)
+        misc7 += 0x10000;
+    else
+        train(umc);
+    // Time stamps 79 to 94 of the run in configuration words: a phase k takes 1000 (k + 1) + 10 u counts.
+    std::uint32_t stamp = (misc7 & 0xFFFF) * 0x100000u;
+    for (std::uint32_t k = 0; k < 16; ++k) {
+        umc.sram[kConfigWords + 4 * (kFirstStamp + k)] = stamp;
+        stamp += 1000 * (k + 1) + 10 * u;
+    }
+    // MISC8: a history bit per run (1 failed) and, for a failed run, the RXPHASE flag; MISC9: the step the
+    // microcode stopped at ("Train finish", or RXPHASE P1 with a breakpoint).
+    std::uint32_t& misc8 = umc.regs[kMisc8];
+    misc8 = ((misc8 << 1) & 0xFFFF) | (failed ? 1u : 0u) | (failed ? 1u << 17 : 0u);
+    umc.regs[kMisc9] = failed ? (65u << 24 | 0x12u) : 176u << 24;
+    // The training result and the failed-channel bits every UMC's last run leaves.
+    const std::uint32_t channels = (m_spec.channelMask >> (2 * u)) & 3;
+    m_failedChannels = (m_failedChannels & ~(3u << (2 * u))) | (failed ? channels << (2 * u) : 0);
+    m_regs.poke(kTrainingResult * 4ull, m_failedChannels == 0 ? 0xFE000000u : 0);
+    m_regs.poke(kFailedChannels * 4ull, m_failedChannels);
 }
 
 void Gddr6McModel::train(Umc& umc)

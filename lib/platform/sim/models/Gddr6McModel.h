@@ -59,6 +59,7 @@ public:
     static constexpr std::uint32_t kSramIndex = 0x15280, kSramData = 0x15281, kSramControl = 0x15286;
     static constexpr std::uint32_t kApbStatus = 0x15241, kApbSelect = 0x15242, kApbCommand = 0x15243;
     static constexpr std::uint32_t kMisc7 = 0x15056, kSelfRefresh = 0x1507D;
+    static constexpr std::uint32_t kMisc8 = 0x15057, kMisc9 = 0x15058;
     static constexpr std::uint32_t kMsg0 = 0x15287, kRsp0 = 0x15288, kArg0 = 0x15289;
     // APB targets of the D-PHY: one write target reaching the four byte blocks (channel 0 byte 0, byte 1,
     // channel 1 byte 0, byte 1); reads come from a byte block.
@@ -150,6 +151,9 @@ private:
     // without an eye.
     std::int64_t eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier);
     void train(Umc& umc);
+    // One training run of a UMC (microcode function 1 or a DPM switch): MISC7 to MISC9, the time stamps in
+    // configuration words 79 to 94, the training result and failed-channel registers.
+    void trainingRun(Umc& umc);
     bool counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
@@ -171,6 +175,7 @@ private:
     std::unordered_map<std::uint64_t, std::uint32_t> m_fb;
     std::map<std::uint64_t, std::uint32_t> m_stuck;
     std::uint32_t m_mmIndex = 0, m_mmIndexHi = 0;
+    std::uint32_t m_failedChannels = 0;
 };
 
 } // namespace hvx::platform::sim
