@@ -84,6 +84,11 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     EXPECT_EQ(v, 58.5);
     ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(156), &v));
     EXPECT_EQ(v, 57.25);
+    // The calibrated on-die sensor: raw code 0x5A3 (1443) with the demo's fuses (gain 1024, curvature 16 about
+    // 1400, offsets 400 and 100): (1443 * 1024 / 2048 - 16 * 43 * 43 / 65536 - 500) / 4.
+    ASSERT_TRUE(thermal->GetExtSensorReading(static_cast<Type>(158), 0, &v));
+    EXPECT_DOUBLE_EQ(v, 55.26214599609375);
+    EXPECT_EQ(device->ReadSMNReg32(0x59C00), 0u) << "the SMN index is put back";
     // Board P659's thermal diode (LM96163 at 0x98) and its MAX31875 sensors at 0x90, 0x92, 0x94 on line 10; its
     // EMC1412 at 0xF8 does not answer on this machine.
     ASSERT_TRUE(thermal->HasThermalDiode());
@@ -122,8 +127,14 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
     EXPECT_EQ(edges, 2);
     EXPECT_TRUE(thermal->SetFanSpeedSetting(60));
+    // The firmware mirrors the forced PWM (153 of 255) into the duty register ...
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 60u);
+    EXPECT_TRUE(thermal->SetFanSpeedSetting(100));
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 100u);
     EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    // ... and gives its own duty back when the fan is no longer forced.
     EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 51u);
     EXPECT_FALSE(logged("setting speed via firmware fan control failed"));
 }
 
