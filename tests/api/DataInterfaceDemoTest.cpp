@@ -165,8 +165,10 @@ TEST_F(DataInterfaceDemo, ThermalMonitorOfTheTarsa21ReadsItsSensors)
     const Row rows[] = {
         {"TMON0", "RDIL0", 50.0f, 52.0f},
         {"TMON1", "RDIR15", 50.0f, 52.0f},
-        // Board P659's sensors on line 10: the LM96163 diode at 0x98 and the sensors at 0x90 and 0x94.
+        // Board P659's sensors on line 10: the LM96163 diode at 0x98, the EMC1412 at 0xF8 and the sensors at
+        // 0x90 and 0x94.
         {"TDIODE", "LM96163", 47.5f, 47.5f},
+        {"EXT_SEN", "EMC1412_F8", 44.625f, 44.625f},
         {"EXT_SEN", "MAX31875_90", 36.0f, 37.0f},
         {"EXT_SEN", "MAX31875_94", 40.75f, 41.75f},
     };
