@@ -75,8 +75,9 @@ TEST_F(DataInterfaceDemo, PowerManagementTableAsTheLogPageReadsIt)
     EXPECT_STREQ(aux, "");
     std::uint32_t flags = 0xFF;
     const std::int32_t checked = MQ2_SMUDATA_Perform_PMFW_Diagnostics(m_gpu, nullptr, 1, &flags, text);
-    EXPECT_EQ(checked == 0, flags == 0u) << text;
-    EXPECT_EQ(flags & ~0x10u, 0u) << "the address, table and layout checks pass on the demo machine: " << text;
+    EXPECT_EQ(checked, 0) << text;
+    EXPECT_EQ(flags, 0u) << "every check, the test message included, passes on the demo machine: " << text;
+    EXPECT_STREQ(text, "");
 }
 
 TEST_F(DataInterfaceDemo, ClockAndCalibrationDataOfTheTarsa21)
@@ -118,6 +119,81 @@ TEST_F(DataInterfaceDemo, ClockAndCalibrationDataOfTheTarsa21)
         EXPECT_TRUE(logged("(Error) MQ2_BTCDATA_GetVariableTypeInfo() - unsupported type information ID 2.\n"));
         EXPECT_EQ(MQ2_BTCDATA_GetVariableTypeInfo(m_gpu, 0, 9, &item), 0);
     }
+}
+
+TEST_F(DataInterfaceDemo, ThermalMonitorOfTheTarsa21ReadsItsSensors)
+{
+    std::int32_t supported = 0;
+    ASSERT_EQ(MQ2_TMON_QueryInterfaceSupport(m_gpu, &supported), 0);
+    EXPECT_EQ(supported, 1);
+    char text[MQ2_DATA_TEXT_SIZE] = "x";
+    ASSERT_EQ(MQ2_TMON_InitializeInterface(m_gpu, 0, nullptr, text), 0) << text;
+    std::uint32_t size = 0, count = 0;
+    ASSERT_EQ(MQ2_TMON_GetVariablesCount(m_gpu, &size, &count), 0);
+    ASSERT_EQ(count, 72u) << "the Tarsa21 layout";
+    // Variables by their group and parameter labels.
+    auto indexOf = [&](const std::string& group, const std::string& parameter) -> std::uint32_t {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            char name[128] = {};
+            std::int32_t capacity = sizeof name;
+            if (MQ2_TMON_GetVariableNameInfo(m_gpu, i, 3, &capacity, name) != 0 || parameter != name)
+                continue;
+            capacity = sizeof name;
+            if (MQ2_TMON_GetVariableNameInfo(m_gpu, i, 2, &capacity, name) == 0 && group == name)
+                return i;
+        }
+        ADD_FAILURE() << group << " " << parameter << " not in the layout";
+        return count;
+    };
+    auto value = [&](std::uint32_t index, float& reading) {
+        std::int32_t type = -1, bytes = 0;
+        float read = 0;
+        const std::int32_t status = MQ2_TMON_GetVariableValue(m_gpu, index, &type, &bytes, &read);
+        if (status == 0) {
+            EXPECT_EQ(type, 0);
+            EXPECT_EQ(bytes, 4);
+        }
+        reading = read;
+        return status;
+    };
+    // The demo's temperature registers: every remote diode of both monitors reads codes 792 to 808 (50 to 52 °C).
+    struct Row {
+        const char* group;
+        const char* parameter;
+        float low, high;
+    };
+    const Row rows[] = {
+        {"TMON0", "RDIL0", 50.0f, 52.0f},
+        {"TMON1", "RDIR15", 50.0f, 52.0f},
+        // Board P659's sensors on line 10: the LM96163 diode at 0x98, the EMC1412 at 0xF8 and the sensors at
+        // 0x90 and 0x94.
+        {"TDIODE", "LM96163", 47.5f, 47.5f},
+        {"EXT_SEN", "EMC1412_F8", 44.625f, 44.625f},
+        {"EXT_SEN", "MAX31875_90", 36.0f, 37.0f},
+        {"EXT_SEN", "MAX31875_94", 40.75f, 41.75f},
+    };
+    for (const Row& r : rows) {
+        float reading = -1;
+        ASSERT_EQ(value(indexOf(r.group, r.parameter), reading), 0) << r.parameter;
+        EXPECT_GE(reading, r.low) << r.parameter;
+        EXPECT_LE(reading, r.high) << r.parameter;
+    }
+    char cell[32] = {};
+    ASSERT_EQ(MQ2_TMON_GetVariableValueString(m_gpu, indexOf("TDIODE", "LM96163"), sizeof cell, cell), 0);
+    EXPECT_STREQ(cell, "47.500");
+    // Header and sample over every group: one value per column, the same count twice.
+    ASSERT_EQ(MQ2_TMON_SelectAllGroups(m_gpu, 0, text), 0) << text;
+    std::vector<char> header(1 << 16), sample(1 << 16);
+    std::int32_t headerLength = 0, sampleLength = 0;
+    ASSERT_EQ(MQ2_TMON_GetHeader(m_gpu, 0, "GPU0", header.data(), header.size(), &headerLength), 0);
+    ASSERT_GT(headerLength, 0);
+    EXPECT_NE(std::string(header.data()).find("RDIL0"), std::string::npos) << header.data();
+    const auto columns = std::count(header.data(), header.data() + headerLength, ',');
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(MQ2_TMON_GetSample(m_gpu, 0, sample.data(), sample.size(), &sampleLength), 0);
+        EXPECT_EQ(std::count(sample.data(), sample.data() + sampleLength, ','), columns) << sample.data();
+    }
+    EXPECT_NE(std::string(sample.data()).find("47.500"), std::string::npos) << sample.data();
 }
 
 } // namespace

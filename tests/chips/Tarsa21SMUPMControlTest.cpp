@@ -170,6 +170,32 @@ TEST_F(Tarsa21PMTest, RefusedTransfersAreRetriedWithADelayThenReported)
                        "attempts."));
 }
 
+TEST_F(Tarsa21PMTest, FirmwareMessagesHandBackTheFirmwaresResponseCode)
+{
+    build();
+    struct Case {
+        const char* name;
+        std::uint32_t reply; // 0: the firmware's own answer (argument plus one)
+        bool ok;
+        std::uint32_t result;
+        std::uint32_t response;
+    };
+    const Case cases[] = {
+        {"answered test message", 0, true, 6, 1},
+        {"unknown message", mb::kUnknown, false, 0, 3},
+        {"refused message", mb::kFailed, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        if (c.reply != 0)
+            m_gpu.testMailbox->reply(0x1, MailboxReply{c.reply, {}, {}});
+        const std::uint32_t argument = 5;
+        std::uint32_t result = 0, response = 0;
+        EXPECT_EQ(m_pm->SendSMCMessage(1, 1, &argument, 1, &result, &response), c.ok) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(response, c.response) << c.name;
+    }
+}
+
 TEST_F(Tarsa21PMTest, SmcControlReadsNamedValuesWithAOneMillisecondCache)
 {
     build();

@@ -84,19 +84,24 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     EXPECT_EQ(v, 58.5);
     ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(156), &v));
     EXPECT_EQ(v, 57.25);
-    // Board P659's thermal diode (LM96163 at 0x98) and its MAX31875 sensors at 0x90, 0x92, 0x94 on line 10; its
-    // EMC1412 at 0xF8 does not answer on this machine.
+    // The calibrated on-die sensor: raw code 0x5A3 (1443) with the demo's fuses (gain 1024, curvature 16 about
+    // 1400, offsets 400 and 100): (1443 * 1024 / 2048 - 16 * 43 * 43 / 65536 - 500) / 4.
+    ASSERT_TRUE(thermal->GetExtSensorReading(static_cast<Type>(158), 0, &v));
+    EXPECT_DOUBLE_EQ(v, 55.26214599609375);
+    EXPECT_EQ(device->ReadSMNReg32(0x59C00), 0u) << "the SMN index is put back";
+    // Board P659's thermal diode (LM96163 at 0x98), its EMC1412 at 0xF8 and its MAX31875 sensors at 0x90, 0x92,
+    // 0x94 on line 10.
     ASSERT_TRUE(thermal->HasThermalDiode());
     ASSERT_TRUE(thermal->GetThermalSensorReading(static_cast<Type>(39), &v));
     EXPECT_EQ(v, 47.5);
     EXPECT_EQ(thermal->GetExternalSensorLabels(),
-              (std::vector<std::string>{"MAX31875_90", "MAX31875_92", "MAX31875_94"}));
-    const double board[3] = {36.5, 38.0, 41.25};
-    for (std::uint32_t i = 0; i < 3; ++i) {
+              (std::vector<std::string>{"EMC1412_F8", "MAX31875_90", "MAX31875_92", "MAX31875_94"}));
+    const double board[4] = {44.625, 36.5, 38.0, 41.25};
+    for (std::uint32_t i = 0; i < 4; ++i) {
         ASSERT_TRUE(thermal->GetExtSensorReading(static_cast<Type>(157), i, &v)) << i;
         EXPECT_NEAR(v, board[i], 0.5) << i; // the part's reading moves a little over time
     }
-    EXPECT_TRUE(logged("CTarsa21ThermalControl::InitExternalThermalSensors() EMC1412 Not Detected at 0xF8"));
+    EXPECT_TRUE(logged("CTarsa21ThermalControl::InitExternalThermalSensors() EMC1412 Detected at 0xF8"));
     EXPECT_TRUE(logged("CTarsa21ThermalControl::InitExternalThermalSensors() Board : P659"));
     EXPECT_TRUE(logged("CTarsa21ThermalControl::InitTdiodes() TDIODE LM96163 Detected at 0x98"));
     // The thermal-monitor variables of the board sensors read the sensor their label names.
@@ -108,7 +113,9 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     EXPECT_NEAR(f, 41.25f, 0.5f);
     ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("MAX31875_90"), &f));
     EXPECT_NEAR(f, 36.5f, 0.5f);
-    EXPECT_FALSE(thermal->GetVariableValue(thermal->GetVariableIndex("EMC1412_F8"), &f));
+    ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("EMC1412_F8"), &f));
+    EXPECT_EQ(f, 44.625f);
+    EXPECT_FALSE(thermal->GetVariableValue(thermal->GetVariableIndex("EMC1412_B8"), &f)) << "not on this board";
     ASSERT_TRUE(thermal->GetVariableValue(thermal->GetVariableIndex("LM96163"), &f));
     EXPECT_EQ(f, 47.5f);
     EXPECT_EQ(thermal->GetTempMin(), 35.0);
@@ -122,8 +129,14 @@ TEST_F(Tarsa2xDemoPower, TemperaturesAndFan)
     ASSERT_TRUE(thermal->GetFanEdgePerRevolution(&edges));
     EXPECT_EQ(edges, 2);
     EXPECT_TRUE(thermal->SetFanSpeedSetting(60));
+    // The firmware mirrors the forced PWM (153 of 255) into the duty register ...
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 60u);
+    EXPECT_TRUE(thermal->SetFanSpeedSetting(100));
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 100u);
     EXPECT_TRUE(thermal->SetManualRPMControl(true));
+    // ... and gives its own duty back when the fan is no longer forced.
     EXPECT_TRUE(thermal->SetManualRPMControl(false));
+    EXPECT_EQ(thermal->GetFanSpeedSetting(), 51u);
     EXPECT_FALSE(logged("setting speed via firmware fan control failed"));
 }
 

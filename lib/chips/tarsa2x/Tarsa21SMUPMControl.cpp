@@ -5,6 +5,7 @@
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21PMLayouts.h"
+#include "chips/tarsa2x/Tarsa21SMCControl.h"
 #include "controls/SmcControl.h"
 #include "controls/mc/McControl.h"
 #include "access/ToolLog.h"
@@ -274,6 +275,11 @@ bool CTarsa21SMUPMControl::SendSMCMessage(std::uint32_t message, std::uint32_t a
         return false;
     // The mailbox interface takes a writable argument array; the caller's stays untouched.
     std::uint32_t argument = (arguments != nullptr && argumentCount > 0) ? arguments[0] : 0;
+    // The generic counted send only presets the response code and never hands back the firmware's, so a
+    // healthy firmware would fail the test message; the family's own test-mailbox send reports the real one.
+    if (auto* tarsa = dynamic_cast<CTarsa21SMCControl*>(smc))
+        return tarsa->send_cmd_return_value(message, argumentCount > 0 ? &argument : nullptr,
+                                            resultCount > 0 ? results : nullptr, response);
     return smc->send_cmd_return_value(message, argumentCount > 0 ? 1 : 0, argumentCount > 0 ? &argument : nullptr,
                                       resultCount, results, response);
 }

@@ -41,6 +41,8 @@ void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 // The "firmwareStates" section (models/FirmwareDpmStateLoader.cpp).
 void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
+// The "fuses" section (models/FuseImageLoader.cpp).
+void loadFuseImages(const nlohmann::json& root, MachineBuilder& b);
 // The "c10Phy" section (models/C10PhyLoader.cpp).
 void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
 // The "phyLanes" section (models/PhyLaneLoader.cpp).
@@ -883,6 +885,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("smuFirmware", [&] { loadSmuFirmware(root, b); });
     if (root.contains("firmwareStates"))
         within("firmwareStates", [&] { loadFirmwareStates(root, b); });
+    if (root.contains("fuses"))
+        within("fuses", [&] { loadFuseImages(root, b); });
     if (root.contains("c10Phy"))
         within("c10Phy", [&] { loadC10Phy(root, b); });
     if (root.contains("phyLanes"))

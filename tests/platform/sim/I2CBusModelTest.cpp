@@ -92,7 +92,8 @@ TEST(I2CBusModelTest, Lm96163AndTmp102Registers)
 {
     const auto description = nlohmann::json::parse(R"({"parts": [
         {"line": 10, "address": "0x98", "kind": "LM96163", "celsius": 25.375},
-        {"line": 10, "address": "0x90", "kind": "TMP102", "celsius": -0.25, "faults": {"nak": 1}}
+        {"line": 10, "address": "0x90", "kind": "TMP102", "celsius": -0.25, "faults": {"nak": 1}},
+        {"line": 10, "address": "0xF8", "kind": "EMC1412", "celsius": 44.625}
     ]})");
     auto bus = I2CBus::fromJson(description);
     std::vector<std::uint8_t> bytes;
@@ -124,6 +125,16 @@ TEST(I2CBusModelTest, Lm96163AndTmp102Registers)
     bus->write(10, 0x90, {0x03, 0x55, 0x00});
     bus->read(10, 0x91, 2, bytes);
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x55, 0x00}));
+    // The EMC1412: its ids, then the remote diode as integer and eighths (44.625: 0x2C, 5 << 5).
+    auto readEmc = [&](std::uint8_t reg) {
+        bus->write(10, 0xF8, {reg});
+        bus->read(10, 0xF9, 1, bytes);
+        return bytes.at(0);
+    };
+    EXPECT_EQ(readEmc(0xFD), 0x20);
+    EXPECT_EQ(readEmc(0xFE), 0x5D);
+    EXPECT_EQ(readEmc(0x01), 0x2C);
+    EXPECT_EQ(readEmc(0x10), 0xA0);
 }
 
 } // namespace

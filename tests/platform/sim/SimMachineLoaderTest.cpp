@@ -48,8 +48,27 @@ TEST(MachineLoader, EachBadInputGetsItsOwnLine)
     auto function = [](const std::string& members) {
         return std::string(R"({"pci": [{"address": "00:00.0", "ids": [4386, 5248], )") + members + "}]}";
     };
+    auto firmware = [](const std::string& members) {
+        return std::string(R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x1000"}],
+            "mailboxes": [{"name": "fw", "space": "regs", "message": "0x0", "response": "0x4", "argument": "0x8",
+                           "arguments": 1}],
+            "firmwareStates": [{"mailbox": "fw", )") + members + "}]}";
+    };
     const BadInput rows[] = {
         {"deep", deep, "nested deeper than 32"},
+        {"fan kind without its register", firmware(R"("bind": {"0x1B": "fanPwmForce"})"),
+         "firmwareStates: bind: \"fanPwmForce\" needs fanDuty"},
+        {"fan register between registers",
+         firmware(R"("fanDuty": {"space": "regs", "address": "0x9A"}, "bind": {"0x1C": "fanPwmUnforce"})"),
+         "firmwareStates: fanDuty.address: not a register's (4-byte aligned) address"},
+        {"fuse field too wide",
+         R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x1000"}],
+             "fuses": [{"space": "regs", "fields": [{"bits": [0, 64], "value": 1}]}]})",
+         "fuses: [0].fields[0].bits: bits 0 to 64 are no field of 1 to 64 bits"},
+        {"fuse value too large",
+         R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x1000"}],
+             "fuses": [{"space": "regs", "baseDword": 0, "fields": [{"bits": [3, 4], "value": 4}]}]})",
+         "fuses: [0].fields[0].value: 4 is above 3"},
         {"null", "null", "top level: expected an object, not null"},
         {"array", "[1, 2]", "top level: expected an object, not array"},
         {"core bits", R"({"cpus": {"layout": {"coreBits": 64}}})",

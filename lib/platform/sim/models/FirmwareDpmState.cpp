@@ -82,4 +82,26 @@ void FirmwareDpmState::bindRecord(MailboxResponder& mailbox, std::uint32_t id)
                                    }});
 }
 
+void FirmwareDpmState::bindFanPwmForce(MailboxResponder& mailbox, std::uint32_t id)
+{
+    mailbox.reply(id, MailboxReply{mailbox::kDone, {}, [self = shared_from_this()](const std::vector<std::uint32_t>& in, MailboxReply&) {
+                                       const std::uint64_t duty = self->fanSpace->peek(self->fanDuty);
+                                       if (!self->fanForced)
+                                           self->fanOwnDuty = static_cast<std::uint32_t>(duty & 0xFF);
+                                       self->fanForced = true;
+                                       self->fanSpace->poke(self->fanDuty, (duty & ~0xFFull) | (first(in) & 0xFF));
+                                   }});
+}
+
+void FirmwareDpmState::bindFanPwmUnforce(MailboxResponder& mailbox, std::uint32_t id)
+{
+    mailbox.reply(id, MailboxReply{mailbox::kDone, {}, [self = shared_from_this()](const std::vector<std::uint32_t>&, MailboxReply&) {
+                                       if (!self->fanForced)
+                                           return;
+                                       self->fanForced = false;
+                                       const std::uint64_t duty = self->fanSpace->peek(self->fanDuty);
+                                       self->fanSpace->poke(self->fanDuty, (duty & ~0xFFull) | self->fanOwnDuty);
+                                   }});
+}
+
 } // namespace hvx::platform::sim

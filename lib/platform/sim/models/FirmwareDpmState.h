@@ -32,6 +32,10 @@ public:
     // Records the last argument of a message, per key or as a whole.
     void bindRecordByKey(MailboxResponder& mailbox, std::uint32_t id);
     void bindRecord(MailboxResponder& mailbox, std::uint32_t id);
+    // The fan: a forced PWM (argument bits 7..0) replaces the low byte of the duty register, the firmware's
+    // own duty is kept until the unforce message gives it back. Both need fanSpace set.
+    void bindFanPwmForce(MailboxResponder& mailbox, std::uint32_t id);
+    void bindFanPwmUnforce(MailboxResponder& mailbox, std::uint32_t id);
 
     std::uint64_t mask = 0;
     std::map<std::uint32_t, std::uint32_t> store;
@@ -40,6 +44,11 @@ public:
     std::map<std::uint32_t, std::map<std::uint32_t, std::uint32_t>> keyedRecords;
     // Message id -> last argument (0 for a message sent without one).
     std::map<std::uint32_t, std::uint32_t> records;
+    // The fan duty register (byte address in fanSpace) and the firmware's duty while a PWM is forced.
+    RegisterSpace* fanSpace = nullptr;
+    std::uint64_t fanDuty = 0;
+    bool fanForced = false;
+    std::uint32_t fanOwnDuty = 0;
 
     bool stored(std::uint32_t key) const { return store.count(key) != 0; }
 

@@ -7,6 +7,8 @@
 //                                  "0x23": "storeAnswer", "0x0D": "recordByKey", "0x11": "record" } }]
 //
 // seeds: the answer of a key (0..255) that nothing was stored under (0..65535).
+// fanDuty: { "space": "gpu-registers", "address": "0x5999C" }, the duty register that the kinds "fanPwmForce"
+// and "fanPwmUnforce" drive (they are refused without it).
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/FirmwareDpmState.h"
 
@@ -70,7 +72,10 @@ void bindKind(FirmwareDpmState& state, MailboxResponder& mailbox, std::uint32_t 
         {"storeSet", &FirmwareDpmState::bindStoreSet},       {"storeErase", &FirmwareDpmState::bindStoreErase},
         {"storeAnswer", &FirmwareDpmState::bindStoreAnswer}, {"recordByKey", &FirmwareDpmState::bindRecordByKey},
         {"record", &FirmwareDpmState::bindRecord},
+        {"fanPwmForce", &FirmwareDpmState::bindFanPwmForce}, {"fanPwmUnforce", &FirmwareDpmState::bindFanPwmUnforce},
     };
+    if (kind.rfind("fanPwm", 0) == 0 && state.fanSpace == nullptr)
+        throw std::runtime_error("bind: \"" + kind + "\" needs fanDuty");
     for (const auto& [name, method] : kinds) {
         if (kind == name) {
             (state.*method)(mailbox, id);
@@ -102,6 +107,20 @@ void loadFirmwareStates(const json& root, MachineBuilder& b)
         for (const auto& [key, value] : objectOf(entry, "seeds").items())
             state->seeds[static_cast<std::uint32_t>(number(json(key), 0xFF, "seeds"))] =
                 static_cast<std::uint32_t>(number(value, 0xFFFF, "seeds." + key));
+        if (const json& fan = objectOf(entry, "fanDuty"); !fan.empty()) {
+            auto space = fan.find("space");
+            if (space == fan.end() || !space->is_string())
+                throw std::runtime_error("fanDuty.space: expected a text");
+            state->fanSpace = b.machine().space(space->get<std::string>());
+            if (state->fanSpace == nullptr)
+                throw std::runtime_error("fanDuty.space: no register space \"" + space->get<std::string>() + "\"");
+            auto address = fan.find("address");
+            if (address == fan.end())
+                throw std::runtime_error("fanDuty.address: missing");
+            state->fanDuty = number(*address, 0xFFFFFFFC, "fanDuty.address");
+            if (state->fanDuty % 4 != 0)
+                throw std::runtime_error("fanDuty.address: not a register's (4-byte aligned) address");
+        }
         for (const auto& [key, value] : objectOf(entry, "bind").items()) {
             if (!value.is_string())
                 throw std::runtime_error("bind." + key + ": expected a text");

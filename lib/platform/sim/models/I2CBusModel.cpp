@@ -161,6 +161,21 @@ void Lm96163Part::beforeRead(std::uint8_t reg)
     Lm6xPart::beforeRead(reg);
 }
 
+Emc1412Part::Emc1412Part(double celsius)
+{
+    m_regs[0xFD] = 0x20;
+    m_regs[0xFE] = 0x5D;
+    setTemperature(celsius);
+}
+
+void Emc1412Part::setTemperature(double celsius)
+{
+    const auto eighths = static_cast<std::int32_t>(std::floor(celsius * 8.0));
+    m_regs[0x01] = static_cast<std::uint8_t>((eighths >> 3) & 0xFF);
+    m_regs[0x10] = static_cast<std::uint8_t>((eighths & 7) << 5);
+    m_regs[0x00] = m_regs[0x01];
+}
+
 Tmp102Part::Tmp102Part(double celsius)
 {
     setTemperature(celsius);
@@ -445,6 +460,9 @@ void I2CBus::addParts(const nlohmann::json& description)
         I2CRegisterPart* registers = nullptr;
         if (kind == "LM96163") {
             registers = &bus->attach(line, address, std::make_unique<Lm96163Part>(celsius));
+            part = registers;
+        } else if (kind == "EMC1412") {
+            registers = &bus->attach(line, address, std::make_unique<Emc1412Part>(celsius));
             part = registers;
         } else if (kind == "TMP102") {
             part = &bus->attach(line, address, std::make_unique<Tmp102Part>(celsius));

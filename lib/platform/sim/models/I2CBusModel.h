@@ -118,6 +118,14 @@ protected:
     double m_celsius;
 };
 
+// EMC1412: product id 0x20 at 0xFD, maker id 0x5D at 0xFE; the remote diode at 0x01 (integer) and 0x10
+// (eighths in bits 7..5), the internal sensor at 0x00 (integer).
+class Emc1412Part : public I2CRegisterPart {
+public:
+    explicit Emc1412Part(double celsius = 40.0);
+    void setTemperature(double celsius);
+};
+
 // TMP102: two-byte registers behind a pointer (0 temperature, 1 configuration 0x60A0, 2 low limit,
 // 3 high limit). A one-byte write sets the pointer, [pointer, high, low] writes a register (the
 // temperature register is read-only); a read returns the pointed register high byte first.
