@@ -116,7 +116,9 @@ TEST_F(Tarsa21McCountersTest, EdcCounterLayouts)
     EXPECT_EQ(five.find("WEDC"), std::string::npos);
     m_control->ReportEdcCounters(7);
     const std::string seven = out();
-    EXPECT_EQ(seven.rfind(std::string(20, ' ') + "UMC0                UMC1", 0), 0u) << seven;
+    std::string heading(20, ' ');
+    heading += "UMC0                UMC1";
+    EXPECT_EQ(seven.rfind(heading, 0), 0u) << seven;
     EXPECT_NE(seven.find("\nCH1 WEDC            "), std::string::npos);
     EXPECT_EQ(seven.find("Counter"), std::string::npos);
     EXPECT_NE(seven.back(), '\n');

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -858,10 +860,10 @@ std::uint32_t CTarsa21PCIEControl::PCIESetParameter(std::uint32_t id, const std:
             result = false;
             passOn = false;
         } else if (text != nullptr) {
-            if (id == 1)
-                m_filePrefix = std::string(text) + "_";
-            else
-                m_fileSuffix = "_" + std::string(text);
+            // Built in a fresh string: GCC 12 misreads an assignment into the member as an overlapping copy.
+            std::string affix(id == 1 ? text : "_");
+            affix += id == 1 ? "_" : text;
+            (id == 1 ? m_filePrefix : m_fileSuffix) = std::move(affix);
             result = true;
         }
         break;

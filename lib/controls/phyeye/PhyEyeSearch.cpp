@@ -559,7 +559,7 @@ void CPhyEyeParser::MeasureEye()
 
 bool CPhyEyeParser::SearchAndFill(bool /*quarterCentring*/, bool fromMiddleRow, std::string& report)
 {
-    report = "\n";
+    report.assign(1, '\n');
     ResetFill();
     FillVerticalGaps();
     const std::int32_t c = FindCenterColumn();

@@ -113,8 +113,9 @@ TEST_F(McOutlierTest, ReportOfTwoChannelsThreeSamplesMatchesFixture)
     }
     EXPECT_EQ(outlier->sampleCounter, 3u);
     ASSERT_TRUE(outlier->WriteReport());
-    const std::string expected =
-        readFile(std::string(HALVEX_SOURCE_DIR) + "/tests/fixtures/mc/outlier-report-2ch-3samples.txt");
+    std::string fixture = HALVEX_SOURCE_DIR;
+    fixture += "/tests/fixtures/mc/outlier-report-2ch-3samples.txt";
+    const std::string expected = readFile(fixture);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(report(), expected);
 }

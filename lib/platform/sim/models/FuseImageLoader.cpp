@@ -57,7 +57,9 @@ void loadFuseImages(const json& root, MachineBuilder& b)
         throw std::runtime_error("more than " + std::to_string(kMaxImages) + " entries");
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json& entry = list[i];
-        const std::string where = "[" + std::to_string(i) + "]";
+        std::string where = "[";
+        where += std::to_string(i);
+        where += ']';
         if (!entry.is_object())
             throw std::runtime_error(where + ": expected an object");
         auto name = entry.find("space");
