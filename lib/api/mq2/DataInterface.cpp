@@ -1216,32 +1216,43 @@ std::int32_t SelectAllGroups(const Traits& t, std::uint32_t handle, bool externa
     });
 }
 
+// The BTC control of a handle's physical GPU, with the entry point's lines; 0 when found, else the
+// entry point's result (1 no device, 3 not a GPU, a VF or no control).
+static std::int32_t btcControlOf(const std::string& n, std::uint32_t handle, const char* found,
+                          std::unique_ptr<DataControl>& control)
+{
+    debugLog() << n << std::endl;
+    const Resolved r = resolve(handle);
+    if (!r.device) {
+        errorLog() << n << "() - invalid device." << std::endl;
+        return 1;
+    }
+    if (!r.gpu) {
+        errorLog() << n << "() - device doesn't support BTC Data interface." << std::endl;
+        return 3;
+    }
+    if (r.vf) {
+        errorLog() << n << "() - Virtual Functions are not supporting BTC log (use corresponding Physical "
+                           "Function instead) "
+                   << std::endl;
+        return 3;
+    }
+    debugLog() << n << "() - found " << found << std::endl;
+    control = kBtcData.graphics(*r.gpu);
+    if (!control) {
+        errorLog() << n << "() - device doesn't have BTC control." << std::endl;
+        return 3;
+    }
+    return 0;
+}
+
 std::int32_t BtcInitializeInterface(std::uint32_t handle, bool skipReset)
 {
     const std::string n = "MQ2_BTCDATA_InitializeInterface";
     return run(n, [&]() -> std::int32_t {
-        debugLog() << n << std::endl;
-        const Resolved r = resolve(handle);
-        if (!r.device) {
-            errorLog() << n << "() - invalid device." << std::endl;
-            return 1;
-        }
-        if (!r.gpu) {
-            errorLog() << n << "() - device doesn't support BTC Data interface." << std::endl;
-            return 3;
-        }
-        if (r.vf) {
-            errorLog() << n << "() - Virtual Functions are not supporting BTC log (use corresponding Physical "
-                               "Function instead) "
-                       << std::endl;
-            return 3;
-        }
-        debugLog() << n << "() - found KYV_GPU device." << std::endl;
-        auto control = kBtcData.graphics(*r.gpu);
-        if (!control) {
-            errorLog() << n << "() - device doesn't have BTC control." << std::endl;
-            return 3;
-        }
+        std::unique_ptr<DataControl> control;
+        if (const std::int32_t refused = btcControlOf(n, handle, "KYV_GPU device.", control))
+            return refused;
         control->setSkipReset(skipReset);
         if (!control->supported())
             return 3;
@@ -1267,28 +1278,9 @@ std::int32_t BtcRequestDataSnapshot(std::uint32_t handle)
 {
     const std::string n = "MQ2_BTCDATA_RequestDataSnapshot";
     return run(n, [&]() -> std::int32_t {
-        debugLog() << n << std::endl;
-        const Resolved r = resolve(handle);
-        if (!r.device) {
-            errorLog() << n << "() - invalid device." << std::endl;
-            return 1;
-        }
-        if (!r.gpu) {
-            errorLog() << n << "() - device doesn't support BTC Data interface." << std::endl;
-            return 3;
-        }
-        if (r.vf) {
-            errorLog() << n << "() - Virtual Functions are not supporting BTC log (use corresponding Physical "
-                               "Function instead) "
-                       << std::endl;
-            return 3;
-        }
-        debugLog() << n << "() - found physical KYV_GPU device." << std::endl;
-        auto control = kBtcData.graphics(*r.gpu);
-        if (!control) {
-            errorLog() << n << "() - device doesn't have BTC control." << std::endl;
-            return 3;
-        }
+        std::unique_ptr<DataControl> control;
+        if (const std::int32_t refused = btcControlOf(n, handle, "physical KYV_GPU device.", control))
+            return refused;
         control->requestSnapshot();
         return 0;
     });
