@@ -35,6 +35,9 @@ public:
     virtual bool IsSupported() = 0;
 
     bool RecordsValid() const { return m_recordsValid; }
+    // Set by a Parse that finished the page's console work itself (a listing, a fatal option error): the
+    // console dispatch then ends the program with status 0 after its normal teardown.
+    bool EndRequested() const { return m_endRequested; }
     const std::vector<ArgumentRecord>& Records() const { return m_records; }
 
 protected:
@@ -45,9 +48,11 @@ protected:
     // One cleared record per argument; the records become invalid until SetRecordsValid.
     void ResetRecords(int count);
     void SetRecordsValid(bool valid) { m_recordsValid = valid; }
+    void SetEndRequested(bool end) { m_endRequested = end; }
     ArgumentRecord& Record(int index) { return m_records.at(static_cast<std::size_t>(index)); }
 
 private:
     std::vector<ArgumentRecord> m_records;
     bool m_recordsValid = false;
+    bool m_endRequested = false;
 };

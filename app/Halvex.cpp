@@ -317,6 +317,8 @@ bool Halvex::RunConsole(const QStringList& arguments, std::vector<bool>& consume
             continue;
         }
         claimed[static_cast<std::size_t>(d)] = page->Parse(arguments);
+        if (page->EndRequested())
+            return true; // the page's console work is done; the program ends with status 0
         if (!page->RecordsValid())
             continue;
         const auto& records = page->Records();

@@ -37,6 +37,9 @@ public:
     bool GetSetupFileName(QString* name) const;
     bool ReadSetupFile(const QString& fileName, QStringList* keys) const;
     void SetAllCheckState(int state);
+    // The same two operations under the names the unified log page uses.
+    bool CheckItems(const QStringList* keys) { return SetSelectedItems(keys); }
+    void SetAllCheckStates(int state) { SetAllCheckState(state); }
     void ExpandAll();
     void CollapseAll();
     void SetAutoExpand(bool on) { m_autoExpand = on; }

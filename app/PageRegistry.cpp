@@ -4,6 +4,7 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "unilog/UnilogWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
 {
@@ -48,7 +49,7 @@ const std::vector<PageEntry>& HalvexPages()
         {38, "CDPTCControlWidget", "DPTC Control", 47, {}},
         {39, "CCPUClockWidget", "CPU Clock", 2, [] { return static_cast<HVXWidget*>(new CCPUClockWidget()); }},
         {40, "CUSRWidget", "USR", 49, {}},
-        {41, "UnilogWidget", "Unilog", 50, {}},
+        {41, "UnilogWidget", "Unilog", 50, [] { return static_cast<HVXWidget*>(new UnilogWidget()); }},
         {42, "CMemoryMarginingUI", "Memory Margining", 51, {}},
     };
     return pages;
