@@ -55,6 +55,8 @@ bool UnilogWidget::FillTrees()
     m_tracking = false;
     for (UnilogTree& tree : m_core.m_trees) {
         tree.devices.clear();
+        // The widths follow what this fill shows (in restricted mode fewer columns than the records hold).
+        tree.columnCount = 0;
         if (tree.widget)
             tree.widget->clear();
     }

@@ -344,4 +344,34 @@ TEST_F(UnilogWidgetTest, FirstShowWithoutDevices)
     EXPECT_EQ(m_dialogs.shown[1].text, "Can not initialize Unilog widget!");
 }
 
+TEST_F(UnilogWidgetTest, RestrictedModeDropsColumnsThatNoRowFills)
+{
+    FakeDevice d = simpleGpu(1);
+    FakeVariable a0, a3, internal;
+    a0.group = a3.group = internal.group = "CORES";
+    a0.parameter = a3.parameter = "C0";
+    a0.value = "Freq";
+    a3.value = "Temp";
+    a3.column = 3;
+    internal.parameter = "C1";
+    internal.external = 0;
+    d.components[kUnilogPM].variables = {a0, a3, internal};
+    m_fake.devices = {d};
+    TestUnilogPage& p = page(true);
+    ASSERT_TRUE(p.IsSupported());
+    p.InitializeGUI();
+    Extern_Unilog_Page = false;
+    QTreeWidget* chip = p.Form()->treeChip;
+    ASSERT_EQ(chip->topLevelItemCount(), 1);
+    QTreeWidgetItem* cores = chip->topLevelItem(0)->child(0);
+    ASSERT_EQ(cores->childCount(), 2) << "the variable without the external flag is not offered";
+    EXPECT_EQ(chip->columnCount(), 3);
+    EXPECT_EQ(chip->columnWidth(1), 115);
+    QTreeWidgetItem* row = cores->child(1);
+    EXPECT_EQ(row->text(0).toStdString(), "C0");
+    EXPECT_EQ(row->text(2).toStdString(), "0");
+    EXPECT_EQ(p.Core().m_devices[0]->groups[0]->parameters[1].cells[4].column, 2);
+    EXPECT_TRUE(p.Core().m_devices[0]->groups[0]->parameters[1].cells[2].hidden);
+}
+
 } // namespace hvx::test
