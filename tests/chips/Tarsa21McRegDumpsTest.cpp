@@ -60,7 +60,7 @@ TEST_F(Tarsa21McRegDumpsTest, PhyIndirectDumpGroupsAndColumns)
 {
     build(withoutUmc3());
     const std::string allUmcs = std::string(38, ' ') + "   UMC0        UMC1        UMC2        UMC4     "
-                                                        "   UMC5        UMC6        UMC7     ";
+                                                       "   UMC5        UMC6        UMC7     ";
     struct Case {
         std::uint32_t mask, selector;
         std::size_t lines;
@@ -104,16 +104,26 @@ TEST_F(Tarsa21McRegDumpsTest, PhyIndirectDumpReadsEachRowsRegister)
 {
     build();
     const std::pair<const char*, std::uint32_t> rows[] = {
-        {"ACMD_TX_EQ_BOOSTER_CH0", 0x1512F},       {"ACMD_TX_EQ_BOOSTER_CH1", 0x1513F},
-        {"DQB1H_TX_EQ_BOOSTER_CH1", 0x15135},      {"ADD0_RXCLKDLY_CH1", 0x151B3},
-        {"ADDR2_TXCLKDLY_CH0", 0x151CB},           {"DQB0_CNTL_TX_SELF_PT_CH0", 0x1510A},
-        {"DQB0_CNTL_TX_SELF_PT_CH1", 0x1511A},     {"ADDR1_TX_SELF_PT_CH0", 0x15167},
-        {"DQB1_CNTL_OFFSET_DAC_3_CTRL_CH0", 0x151EE}, {"EDC_OFFSET_DAC_3_CTRL_CH1", 0x150F3},
-        {"DQB1H_RX_BIAS_CTRL_CH1", 0x15237},       {"DQB0_CNTL_RX_BIAS_CTRL_CH0", 0x1520B},
-        {"ADDR2_PHYC_TESTMODE_CH0", 0x151EB},      {"ACMD_PHYS_TESTMODE_CH1", 0x1511F},
-        {"DQB1L_TRN_RESULT_REG_OFFSET_CH1", 0x150F4}, {"DQB0H_OFFSET_DAC_2_CTRL_CH0", 0x151E1},
-        {"DQB1_CNTL_DLANE_PWR_CTRL_CH1", 0x1515E}, {"DQB0L_CM_DAC_23_CTRL_CH1", 0x150B8},
-        {"DQB1H_RX_ATB_SEL_CH0", 0x1522D},         {"DQB0_CNTL_TESTMODE_CH1", 0x15112},
+        {"ACMD_TX_EQ_BOOSTER_CH0", 0x1512F},
+        {"ACMD_TX_EQ_BOOSTER_CH1", 0x1513F},
+        {"DQB1H_TX_EQ_BOOSTER_CH1", 0x15135},
+        {"ADD0_RXCLKDLY_CH1", 0x151B3},
+        {"ADDR2_TXCLKDLY_CH0", 0x151CB},
+        {"DQB0_CNTL_TX_SELF_PT_CH0", 0x1510A},
+        {"DQB0_CNTL_TX_SELF_PT_CH1", 0x1511A},
+        {"ADDR1_TX_SELF_PT_CH0", 0x15167},
+        {"DQB1_CNTL_OFFSET_DAC_3_CTRL_CH0", 0x151EE},
+        {"EDC_OFFSET_DAC_3_CTRL_CH1", 0x150F3},
+        {"DQB1H_RX_BIAS_CTRL_CH1", 0x15237},
+        {"DQB0_CNTL_RX_BIAS_CTRL_CH0", 0x1520B},
+        {"ADDR2_PHYC_TESTMODE_CH0", 0x151EB},
+        {"ACMD_PHYS_TESTMODE_CH1", 0x1511F},
+        {"DQB1L_TRN_RESULT_REG_OFFSET_CH1", 0x150F4},
+        {"DQB0H_OFFSET_DAC_2_CTRL_CH0", 0x151E1},
+        {"DQB1_CNTL_DLANE_PWR_CTRL_CH1", 0x1515E},
+        {"DQB0L_CM_DAC_23_CTRL_CH1", 0x150B8},
+        {"DQB1H_RX_ATB_SEL_CH0", 0x1522D},
+        {"DQB0_CNTL_TESTMODE_CH1", 0x15112},
     };
     for (const auto& [label, address] : rows) {
         m_mc->setReg(0, address, address ^ 0xA5000000u);
@@ -145,8 +155,11 @@ TEST_F(Tarsa21McRegDumpsTest, DumpsThatCannotCreateTheirFileAnswerFalse)
         std::uint32_t command;
         const char* file;
     };
-    const Case cases[] = {{60, "PHY_IND_DUMP.txt"}, {73, "UMC_DUMP.log"}, {30, "APB_dump_MPHY.log"},
-                          {74, "PHY_CSR_DUMP.log"}, {64, "MPLL_DUMP.log"}};
+    const Case cases[] = {{60, "PHY_IND_DUMP.txt"},
+                          {73, "UMC_DUMP.log"},
+                          {30, "APB_dump_MPHY.log"},
+                          {74, "PHY_CSR_DUMP.log"},
+                          {64, "MPLL_DUMP.log"}};
     writeFile(m_dir.file("QN21_UMC_Reg_List.txt"), "REG 0x1400C\n");
     writeFile(m_dir.file("phy.txt"), "1 REG 0x255\n");
     char list[] = "phy.txt";
@@ -200,13 +213,19 @@ TEST_F(Tarsa21McRegDumpsTest, UmcDumpBlocksAndMethods)
     }
     const std::vector<std::string> expected = {
         pad("PRE_BLOCK", 50) + perChannel,
-        std::string(128, '='), "Registers from G6SHIM block", std::string(128, '='),
+        std::string(128, '='),
+        "Registers from G6SHIM block",
+        std::string(128, '='),
         std::string(50, ' ') + umcHeads,
         pad("G6_REG", 50) + perUmc,
-        std::string(128, '='), "Registers from UMCMP block", std::string(128, '='),
+        std::string(128, '='),
+        "Registers from UMCMP block",
+        std::string(128, '='),
         std::string(50, ' ') + umcHeads,
         pad("MP_REG", 50) + sram,
-        std::string(224, '='), "Registers from UMCCH block", std::string(224, '='),
+        std::string(224, '='),
+        "Registers from UMCCH block",
+        std::string(224, '='),
         std::string(50, ' ') + channelHeads,
         pad("CH_REG", 50) + perChannel,
     };
@@ -284,10 +303,11 @@ TEST_F(Tarsa21McRegDumpsTest, ApbRangeTable)
         std::string text;
     };
     const Case cases[] = {
-        {{27, 0x10, 0x11, 2}, true,
-         std::string(8, ' ') + "   UMC2     \n0x0010  0x00000027  \n0x0011  0x00000028  \n"},
-        {{27, 5, 4, 0xFFFF}, true,
-         std::string(8, ' ') + "   UMC0        UMC1        UMC2        UMC4        UMC5        UMC6        UMC7     \n"},
+        {{27, 0x10, 0x11, 2}, true, std::string(8, ' ') + "   UMC2     \n0x0010  0x00000027  \n0x0011  0x00000028  \n"},
+        {{27, 5, 4, 0xFFFF},
+         true,
+         std::string(8, ' ') +
+             "   UMC0        UMC1        UMC2        UMC4        UMC5        UMC6        UMC7     \n"},
         {{27, 0x10, 0x10, 3}, true, std::string(8, ' ') + "\n0x0010  \n"},
         {{27, 0xFFFF0, 0x1000000, 2}, false, ""},
         {{27, 0, 0x10000, 2}, false, ""},

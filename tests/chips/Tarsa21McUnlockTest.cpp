@@ -32,7 +32,8 @@ TEST(Tarsa21McUnlockImage, StandInFileIsCurrentAndBuiltIn)
     }
     std::ifstream in(standInPath(), std::ios::binary);
     const std::vector<std::uint8_t> committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_TRUE(committed == built) << standInPath() << " differs from what the builder makes; rewrite it with: "
+    EXPECT_TRUE(committed == built) << standInPath()
+                                    << " differs from what the builder makes; rewrite it with: "
                                        "HALVEX_WRITE_UNLOCK_IMAGE=1 build/test/tests/chips/test_chips "
                                        "--gtest_filter=Tarsa21McUnlockImage.*";
     std::uint32_t size = 0;
@@ -140,9 +141,23 @@ TEST_F(Tarsa21McUnlockTest, UnlockPaths)
         {"unlocked", 0x12, false, false, true, 0, true, {}, "ASIC already unlocked"},
         {"success", kLocked, false, false, true, 0, true, {"load 12544 4096 5", "invoke 9 1", "unload 9"}, nullptr},
         {"load fails", kLocked, true, false, true, 0, false, {"load 12544 4096 5"}, "Trusted Application load failed"},
-        {"invoke fails", kLocked, false, true, true, 0, false, {"load 12544 4096 5", "invoke 9 1", "unload 9"},
+        {"invoke fails",
+         kLocked,
+         false,
+         true,
+         true,
+         0,
+         false,
+         {"load 12544 4096 5", "invoke 9 1", "unload 9"},
          "TA command invocation failed"},
-        {"status", kLocked, false, false, false, 0x3A, false, {"load 12544 4096 5", "invoke 9 1", "unload 9"},
+        {"status",
+         kLocked,
+         false,
+         false,
+         false,
+         0x3A,
+         false,
+         {"load 12544 4096 5", "invoke 9 1", "unload 9"},
          "TA command invocation status : 0x3a"},
     };
     for (const Case& c : cases) {

@@ -12,8 +12,8 @@ namespace {
 
 // Lanes and their place in a register kind's block.
 enum Lane { DQB0L, DQB0H, DQB0_CNTL, DQB1L, DQB1H, DQB1_CNTL, ACMD, ADDR0, ADDR1, ADDR2 };
-constexpr const char* kLaneNames[] = {"DQB0L", "DQB0H", "DQB0_CNTL", "DQB1L", "DQB1H",
-                                      "DQB1_CNTL", "ACMD", "ADDR0", "ADDR1", "ADDR2"};
+constexpr const char* kLaneNames[] = {"DQB0L",     "DQB0H", "DQB0_CNTL", "DQB1L", "DQB1H",
+                                      "DQB1_CNTL", "ACMD",  "ADDR0",     "ADDR1", "ADDR2"};
 // Data lanes from the kind's base; address lanes from the block address.
 constexpr std::uint32_t kLaneOffset[] = {0, 1, 2, 4, 5, 6, 0xF, 3, 7, 0xB};
 constexpr std::uint32_t kChannelStep = 0x10;
@@ -53,12 +53,18 @@ constexpr Kind kEdcOffsetDac[4] = {{"OFFSET_DAC_0_CTRL", 0x150C7},
 std::uint32_t rxBiasAddress(Lane lane)
 {
     switch (lane) {
-    case DQB0L: return 0x15203;
-    case DQB0H: return 0x15207;
-    case DQB0_CNTL: return 0x1520B;
-    case DQB1L: return 0x15223;
-    case DQB1H: return 0x15227;
-    default: return 0x1522B; // DQB1_CNTL
+    case DQB0L:
+        return 0x15203;
+    case DQB0H:
+        return 0x15207;
+    case DQB0_CNTL:
+        return 0x1520B;
+    case DQB1L:
+        return 0x15223;
+    case DQB1H:
+        return 0x15227;
+    default:
+        return 0x1522B; // DQB1_CNTL
     }
 }
 
@@ -75,8 +81,7 @@ public:
         for (std::uint32_t c = 0; c < 2; ++c)
             add(label(l, kind, c, prefix), kind.base + kLaneOffset[l] + c * kChannelStep);
     }
-    template <std::size_t N>
-    void lanes(const Lane (&order)[N], const Kind& kind)
+    template <std::size_t N> void lanes(const Lane (&order)[N], const Kind& kind)
     {
         for (Lane l : order)
             lane(l, kind);
@@ -97,26 +102,40 @@ private:
     std::vector<RegDumpEntry>& m_list;
 };
 
-constexpr const char* kGroupNames[] = {"ADDRTXEQ", "TXEQ",  "RXEQ",   "VREF",     "DFE",      "STRBDLY",
+constexpr const char* kGroupNames[] = {"ADDRTXEQ", "TXEQ",  "RXEQ",    "VREF",   "DFE",      "STRBDLY",
                                        "TXDEEMP",  "PIDCC", "ADDRDLY", "PHYTRN", "TX PHASE", "RX PHASE"};
 constexpr std::uint32_t kGroups = 12;
 
 void fillGroup(std::uint32_t group, Rows& rows)
 {
     switch (group) {
-    case 0: rows.lanes(kAddressOrder, ADDR_TX_EQ_BOOSTER); break;
-    case 1: rows.lanes(kSixLane, TX_EQ_BOOSTER); break;
-    case 2: rows.lanes(kSixLane, RX_EQ); break;
-    case 3: rows.lanes(kSixLane, RX_VREF_DAC); break;
+    case 0:
+        rows.lanes(kAddressOrder, ADDR_TX_EQ_BOOSTER);
+        break;
+    case 1:
+        rows.lanes(kSixLane, TX_EQ_BOOSTER);
+        break;
+    case 2:
+        rows.lanes(kSixLane, RX_EQ);
+        break;
+    case 3:
+        rows.lanes(kSixLane, RX_VREF_DAC);
+        break;
     case 4:
         rows.lanes(kSixLane, DPHY_RX_DFE_DAC);
         for (Lane l : kByteLanes)
             for (const Kind& dac : kOffsetDac)
                 rows.lane(l, dac);
         break;
-    case 5: rows.lanes(kSixLane, STRB_DATA_DLY); break;
-    case 6: rows.lanes(kSixLane, TXDEEMP); break;
-    case 7: rows.lanes(kSixLane, PI_DCC_CTRL); break;
+    case 5:
+        rows.lanes(kSixLane, STRB_DATA_DLY);
+        break;
+    case 6:
+        rows.lanes(kSixLane, TXDEEMP);
+        break;
+    case 7:
+        rows.lanes(kSixLane, PI_DCC_CTRL);
+        break;
     case 8:
         for (Lane l : kAddressOrder) {
             if (l != ADDR0) {
@@ -132,9 +151,14 @@ void fillGroup(std::uint32_t group, Rows& rows)
         rows.lanes(kSixLane, TRN_RESULT);
         rows.lanes(kSixLane, TRN_RESULT_REG_OFFSET);
         break;
-    case 10: rows.phase(TXPHASE_MR); break;
-    case 11: rows.phase(RXPHASE_MR); break;
-    default: break;
+    case 10:
+        rows.phase(TXPHASE_MR);
+        break;
+    case 11:
+        rows.phase(RXPHASE_MR);
+        break;
+    default:
+        break;
     }
 }
 

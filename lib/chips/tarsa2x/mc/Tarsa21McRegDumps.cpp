@@ -28,10 +28,8 @@ struct Block {
     std::size_t rule;
 };
 constexpr Block kBlocks[] = {
-    {"Registers from G6SHIM block", Method::Umc, 128},
-    {"Registers from UMCCH block", Method::Channel, 224},
-    {"Registers from UMCG6PHYIF block", Method::Channel, 224},
-    {"Registers from GFXUMCCTRL block", Method::Umc, 128},
+    {"Registers from G6SHIM block", Method::Umc, 128},         {"Registers from UMCCH block", Method::Channel, 224},
+    {"Registers from UMCG6PHYIF block", Method::Channel, 224}, {"Registers from GFXUMCCTRL block", Method::Umc, 128},
     {"Registers from UMCMP block", Method::Sram, 128},
 };
 
@@ -88,7 +86,8 @@ bool CTarsa21McControl::DumpAllUmcRegs()
         if (IsUmcActive(u))
             umcs.push_back(u);
     // The active channels by their numbers in the channel map.
-    std::vector<std::uint32_t> channels(ChannelList, ChannelList + std::min<std::uint32_t>(nTotalActiveChannels, kMaxChannels));
+    std::vector<std::uint32_t> channels(ChannelList,
+                                        ChannelList + std::min<std::uint32_t>(nTotalActiveChannels, kMaxChannels));
     Method method = Method::Channel;
     std::vector<std::string> fields;
     for (std::string line; std::getline(list, line);) {

@@ -196,11 +196,11 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
             OptionRow row(out, false);
             std::uint32_t cdr = 0;
             const bool read = phy.read(dphy, 0x50E, cdr);
-            const char* mode = !read                   ? "n/a"
-                               : (cdr & 5) == 5        ? "Hybrid CDR"
-                               : (cdr & 1)             ? "Byte or EDC CDR"
-                               : (cdr & 4)             ? "Per bit CDR"
-                                                       : "No CDR";
+            const char* mode = !read            ? "n/a"
+                               : (cdr & 5) == 5 ? "Hybrid CDR"
+                               : (cdr & 1)      ? "Byte or EDC CDR"
+                               : (cdr & 4)      ? "Per bit CDR"
+                                                : "No CDR";
             row.cell(true, "RX CDR Mode : ", mode);
             row.cell(true, "TX CDR : ", read ? onOff(cdr & 2) : "n/a");
         }
@@ -284,31 +284,42 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
     auto a = [&](std::uint32_t address, std::uint32_t shift, std::uint32_t mask) {
         return phyHex(aphy, address, shift, mask);
     };
-    out << " GPU P-TERM :" << "    " << d(0x504, 0, 0x3F) << "\n";
+    out << " GPU P-TERM :"
+        << "    " << d(0x504, 0, 0x3F) << "\n";
     for (const auto& [label, dAddress, aAddress] :
          {std::tuple{"GPU PSTR_OFF:", 0x503u, 0x1D03u}, std::tuple{"GPU NSTR_OFF:", 0x502u, 0x1D02u}}) {
         const std::string dq = d(dAddress, 0, 0x3F), ck = a(aAddress, 0, 0x3F);
-        out << label << "    " << dq << "    |" << "    " << dq << "    |" << "    " << ck << "    |" << "    " << ck
-            << "    " << "\n";
+        out << label << "    " << dq << "    |"
+            << "    " << dq << "    |"
+            << "    " << ck << "    |"
+            << "    " << ck << "    "
+            << "\n";
     }
     for (const auto& [label, address, shift] :
          {std::tuple{"TXDEEMP_PSTR:", 0x418u, 0u}, std::tuple{"TXDEEMP_NSTR:", 0x458u, 2u}}) {
         const std::string v = d(address, shift, 3);
-        out << label << "    " << v << "     |" << "    " << v << "     " << "\n";
+        out << label << "    " << v << "     |"
+            << "    " << v << "     "
+            << "\n";
     }
     if (detailed) {
-        for (const auto& [label, address] : {std::pair{"  WRITE DLY :", 0x1809u}, std::pair{"  READ DLY  :", 0x1808u}}) {
+        for (const auto& [label, address] :
+             {std::pair{"  WRITE DLY :", 0x1809u}, std::pair{"  READ DLY  :", 0x1808u}}) {
             const std::string v = a(address, 0, 0xF);
-            out << label << std::string(26, ' ') << "    " << v << "     |" << "    " << v << "     " << "\n";
+            out << label << std::string(26, ' ') << "    " << v << "     |"
+                << "    " << v << "     "
+                << "\n";
         }
         for (const auto& [label, first, third] :
              {std::tuple{"  TX PHASE  :", 0x15180u, 0x15182u}, std::tuple{"  RX PHASE  :", 0x15188u, 0x1518Au}})
-            out << label << "    0x" << hex(UMCReg_Read(first) & 0xF) << "     " << "    0x"
-                << hex((UMCReg_Read(third) >> 16) & 0xF) << "     " << "\n";
+            out << label << "    0x" << hex(UMCReg_Read(first) & 0xF) << "     "
+                << "    0x" << hex((UMCReg_Read(third) >> 16) & 0xF) << "     "
+                << "\n";
     }
     out << " GPU TX EQ  :";
     {
-        const std::pair<CRegAccessSeq*, std::uint32_t> eq[4] = {{dphy, 0x424}, {dphy, 0x464}, {aphy, 0xACC}, {aphy, 0x80C}};
+        const std::pair<CRegAccessSeq*, std::uint32_t> eq[4] = {
+            {dphy, 0x424}, {dphy, 0x464}, {aphy, 0xACC}, {aphy, 0x80C}};
         for (std::size_t i = 0; i < 4; ++i) {
             std::uint32_t value = 0;
             const bool read = phy.read(eq[i].first, eq[i].second, value);
@@ -332,8 +343,10 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
     }
     out << "\n";
     if (detailed)
-        out << "   VREF     :" << "   " << d(0x427, 0, 0x7F) << "\n";
-    out << "  GPUDFE    :" << "    " << d(0x428, 0, 0x1F) << "\n";
+        out << "   VREF     :"
+            << "   " << d(0x427, 0, 0x7F) << "\n";
+    out << "  GPUDFE    :"
+        << "    " << d(0x428, 0, 0x1F) << "\n";
 
     // The DRAM side: mode registers of UMC 0; a failed read shows the one before it.
     std::uint32_t lastMr = 0;
@@ -357,7 +370,8 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
                                                      "Vendor Specific 2"};
             out << (detailed ? "MEM STRENGTH:" : "  DRAM STR  :") << (code < 4 ? kStrength[code] : "");
         }
-        out << "(" << signedText(6) << "/" << signedText(7) << ")" << "\n";
+        out << "(" << signedText(6) << "/" << signedText(7) << ")"
+            << "\n";
     }
     if (detailed) {
         static const char* const kMr1[4] = {"Disabled", " 60 ohm ", "120 ohm ", " 48 ohm "};
@@ -369,8 +383,8 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
         out << kMr1[(mr(1) >> 2) & 3] << "(" << signedText(3) << ")|";
         out << kMr10[(mr(10) >> 10) & 3] << "(" << signedText(3) << ")|";
         const std::uint32_t mr8 = mr(8);
-        out << kMr8High[(mr8 >> 10) & 3] << kMr8Mid[(mr8 >> 2) & 3] << kMr8Low[mr8 & 3] << "(" << signedText(4)
-            << ")" << "\n";
+        out << kMr8High[(mr8 >> 10) & 3] << kMr8Mid[(mr8 >> 2) & 3] << kMr8Low[mr8 & 3] << "(" << signedText(4) << ")"
+            << "\n";
     }
     {
         const std::uint32_t mr6 = mr(6);

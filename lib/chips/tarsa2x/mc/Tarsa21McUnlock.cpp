@@ -68,8 +68,8 @@ bool CTarsa21McControl::UnlockRegisters()
             log.Debug << "CTarsa21McControl::UnlockRegisters - TA command invocation failed" << std::endl;
         } else if (const std::uint32_t status = MEM_Read(offset + 8); status != 0) {
             // Word 2 of the record read back: the trusted application's status.
-            log.Debug << "CTarsa21McControl::UnlockRegisters - TA command invocation status : 0x" << std::hex
-                      << status << std::dec << std::endl;
+            log.Debug << "CTarsa21McControl::UnlockRegisters - TA command invocation status : 0x" << std::hex << status
+                      << std::dec << std::endl;
         }
     }
     engines->UnloadTrustedApplication(session);
