@@ -207,5 +207,55 @@ TEST_F(Tarsa21McBistTest, BistScriptWritesItsLinesInOrder)
             EXPECT_EQ(m_mc->reg(u, e.reg), e.value) << "UMC" << u << " 0x" << std::hex << e.reg;
 }
 
+TEST_F(Tarsa21McBistTest, BistCompletionOnTheModel)
+{
+    hvx::platform::sim::Gddr6McSpec spec;
+    spec.bistDoneAfterPolls = 4;
+    build(spec);
+    // The model clears the completion at the start and reports it after a few polls of each UMC.
+    completeAll(0xFF);
+    const std::uint64_t start = nowUs();
+    EXPECT_TRUE(command(75, {3}));
+    EXPECT_LT(nowUs() - start, 1'000u);
+    EXPECT_EQ(lines(), std::vector<std::string>{"BistPrbsWrithReadWithoutCompare test : Completed"});
+    // A UMC whose test never completes: the wait gives up at its limit.
+    m_mc->neverBistDone(6);
+    EXPECT_FALSE(command(75, {7}));
+    EXPECT_EQ(lines(), std::vector<std::string>{"BistPrbsReadOnlyWithoutCompare test : Timeout"});
+    EXPECT_EQ(m_mc->reg(6, kDone), 0u);
+}
+
+TEST_F(Tarsa21McBistTest, InjectionAddsEdcErrorsToTheChannelsCounters)
+{
+    hvx::platform::sim::Gddr6McSpec spec;
+    spec.umcCount = 2;
+    spec.injectedBurst = 16;
+    // Wide eyes: the trained lanes count no errors of their own.
+    spec.eyes.assign(4, hvx::platform::sim::Gddr6Eye{20, 20, 20, 20, 1});
+    build(spec);
+    // Counter 0 of each sub-channel of UMC 0 counts EDC errors (event 39) from 0.
+    constexpr std::uint32_t kSelect = 0x14341, kCount = 0x1434A;
+    for (std::uint32_t c : {0u, 1u}) {
+        m_mc->setReg(0, kSelect + 0x400 * c, 0x80000000u | 39);
+        m_control->UMCReg_Write_UMC(kCount + 0x400 * c, 0, 0);
+        m_control->UMCReg_Write_UMC(kCount + 1 + 0x400 * c, 0, 0);
+    }
+    auto errors = [&](std::uint32_t c) { return m_control->UMCReg_Read_UMC(kCount + 0x400 * c, 0); };
+    // One single shot on channel 1: one burst there, nothing on channel 0.
+    EXPECT_TRUE(command(92, {0, 1, 0x2, 1, 0}));
+    EXPECT_EQ(errors(1), 16u);
+    EXPECT_EQ(errors(0), 0u);
+    // Periodic injection every 31,250 us (period 1): a steady rate until it is switched off.
+    m_mc->setReg(0, kInj + 0x400, 0);
+    EXPECT_TRUE(command(92, {1, 2, 1, 0x2}));
+    m_device->MicroSecondDelay(312'500);
+    EXPECT_EQ(errors(1), 16u + 10u);
+    m_control->UMCReg_Write_UMC(kInj + 0x400, 0, 0);
+    m_device->MicroSecondDelay(312'500);
+    EXPECT_EQ(errors(1), 26u);
+    EXPECT_EQ(errors(0), 0u);
+    EXPECT_EQ(m_mc->injectedErrors(0, 1), 26u);
+}
+
 } // namespace
 } // namespace hvx::test

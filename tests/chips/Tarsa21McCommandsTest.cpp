@@ -80,7 +80,7 @@ TEST_F(Tarsa21McCommandsTest, SettingsAndQueries)
     EXPECT_TRUE(command(51));
     EXPECT_TRUE(m_control->m_bDummyPStateSwitch);
     // Numbers without a tool answer false.
-    for (std::uint32_t number : {3u, 14u, 30u, 108u})
+    for (std::uint32_t number : {3u, 14u, 96u, 108u})
         EXPECT_FALSE(command(number, p, text)) << number;
     // PPT query.
     setConfig(0, 3, 1u << 23);

@@ -7,7 +7,13 @@
 #include "chips/tarsa2x/mc/McPowerSeam.h"
 #include "chips/tarsa2x/power/Tarsa21GavrelControl.h"
 #include "platform/sim/models/Gddr6DpmInput.h"
+#include "chips/tarsa2x/mc/ParamSettingLog.h"
+#include "controls/mc/McPerfMonitor.h"
 #include "support/PowerTableBuilder.h"
+#include "support/TestSupport.h"
+
+#include <climits>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +144,77 @@ TEST_F(Tarsa21McForcedDpmTest, WithoutRunningMemoryDpmTheMicrocodeTrains)
     EXPECT_TRUE(m_control->GetMclkDpmState(&state));
     EXPECT_EQ(state, 127u);
     EXPECT_EQ(hvx::mc::PowerQueriesOf(nullptr), nullptr);
+}
+
+// End to end through the flat entries: with the parameter log opened (command 83), the BIST offsets of
+// the Rx phases (163) and the GPU Vref codes (165) move the SRAM training words, the forced DPM switch
+// trains the lanes from them, and each channel counts EDC errors exactly once the offset passes its
+// margin; offset 0 brings every channel back to none.
+TEST_F(Tarsa21McForcedDpmTest, BistOffsetsFindEachChannelsMarginThroughTheEntries)
+{
+    hvx::platform::sim::Gddr6McSpec spec;
+    for (unsigned ch = 0; ch < 16; ++ch)
+        spec.eyes.push_back({2 + ch % 5, 30, 3 + (ch * 3) % 7, 30, 10});
+    buildWithFirmware(spec);
+    // Command 83 opens the log in the working directory: a temporary one for this test.
+    TempDir dir;
+    struct InDirectory {
+        explicit InDirectory(const std::string& path)
+        {
+            char cwd[PATH_MAX];
+            old = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+            hvx::mc::ParamSettingLog::ResetForTests();
+            entered = ::chdir(path.c_str()) == 0;
+        }
+        ~InDirectory()
+        {
+            hvx::mc::ParamSettingLog::ResetForTests();
+            if (!old.empty())
+                (void)::chdir(old.c_str());
+        }
+        std::string old;
+        bool entered = false;
+    } inDir(dir.path());
+    ASSERT_TRUE(inDir.entered);
+    DeviceData* gpu = m_device->GetVestrelHandle();
+    EXPECT_EQ(VESTREL_MC_MiscFunctions(gpu, 83, nullptr, nullptr), 1);
+    auto errors = [&] {
+        std::uint32_t layout[1] = {0};
+        EXPECT_EQ(VESTREL_MC_MiscFunctions(gpu, 65, layout, nullptr), 0);
+        hvx::platform::Platform::current().clock().sleepMicroseconds(10);
+        std::vector<std::uint64_t> counts;
+        for (std::uint32_t ch = 0; ch < 16; ++ch)
+            counts.push_back(m_control->m_pPerfMonitor->ReadCounter(ch, 1));
+        return counts;
+    };
+    struct Sweep {
+        std::uint32_t id;
+        unsigned hvx::platform::sim::Gddr6Eye::*margin;
+    };
+    for (const Sweep& sweep : {Sweep{163, &hvx::platform::sim::Gddr6Eye::rx},
+                               Sweep{165, &hvx::platform::sim::Gddr6Eye::gpuVref}}) {
+        std::int32_t edge[16] = {};
+        for (std::int32_t offset = 1; offset <= 12; ++offset) {
+            std::uint32_t value = static_cast<std::uint32_t>(offset);
+            ASSERT_EQ(VESTREL_MC_SetShmooParaFunctions(gpu, sweep.id, 0, &value), 0) << sweep.id << " " << offset;
+            const std::vector<std::uint64_t> counts = errors();
+            for (unsigned ch = 0; ch < 16; ++ch) {
+                if (counts[ch] > 0 && edge[ch] == 0)
+                    edge[ch] = offset;
+                if (edge[ch] != 0) {
+                    EXPECT_GT(counts[ch], 0u) << sweep.id << " ch " << ch << " offset " << offset;
+                }
+            }
+        }
+        for (unsigned ch = 0; ch < 16; ++ch)
+            EXPECT_EQ(edge[ch], static_cast<std::int32_t>(spec.eyes[ch].*sweep.margin) + 1)
+                << sweep.id << " ch " << ch;
+        std::uint32_t zero = 0;
+        ASSERT_EQ(VESTREL_MC_SetShmooParaFunctions(gpu, sweep.id, 0, &zero), 0);
+        for (std::uint64_t count : errors())
+            EXPECT_EQ(count, 0u) << sweep.id;
+    }
+    EXPECT_NE(readFile(dir.file("Param_Setting.log")).find("Force DPM 3"), std::string::npos);
 }
 
 } // namespace

@@ -472,7 +472,8 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 
 // A GDDR6 memory controller on a GPU's register aperture and SMN space:
 //   { "registers": "gpu-registers", "smn": "gpu-smn", "umcs": 8, "channels": "0xFFFF", "channelSizeMB": 256,
-//     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3,
+//     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3, "bistDoneAfterPolls": 3,
+//     "injectedBurst": 16,
 //     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
 void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
 {
@@ -497,6 +498,8 @@ void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
     spec.interleave = std::uint32_t(get(entry, "interleave", spec.interleave, where, 7));
     spec.dpmState = std::uint32_t(get(entry, "dpmState", spec.dpmState, where, 3));
     spec.readyAfterPolls = unsigned(get(entry, "readyAfterPolls", spec.readyAfterPolls, where, 199));
+    spec.bistDoneAfterPolls = unsigned(get(entry, "bistDoneAfterPolls", spec.bistDoneAfterPolls, where, 1000));
+    spec.injectedBurst = std::uint32_t(get(entry, "injectedBurst", spec.injectedBurst, where, 1000000));
     // The eyes of the channels in channel order: margins in steps, errors a microsecond per step beyond.
     const json& eyes = listAt(entry, "eyes", where);
     if (eyes.size() > 16)

@@ -171,6 +171,7 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         *field = p[0];
         return true;
     }
+    case 30: return DumpPHYCSRRegisters(nullptr);
     case 32: DisplayAddressMapping(); return true;
     case 39: {
         if (!needP())
@@ -196,6 +197,10 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
     case 51: m_bDummyPStateSwitch = true; return true;
     case 57: DisplayGDDR6Information(); return true;
     case 58: DumpDramTimings(); return true;
+    case 60:
+        if (!needP())
+            return false;
+        return DumpPHYINDRegisters(p[0], p[1]) != 0;
     case 64: return DumpMPLLRegisters();
     case 59: {
         if (!needP() || m_pGddr6 == nullptr)
@@ -249,6 +254,15 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         return true;
     }
     case 72: DumpModeRegisters(); return true;
+    case 73: return DumpAllUmcRegs();
+    case 74:
+        if (text == nullptr)
+            return false;
+        return DumpPHYCSRRegisters(text);
+    case 76:
+        if (!needP())
+            return false;
+        return DumpApbPhyRange(p);
     case 75: {
         if (!needP())
             return false;
@@ -300,6 +314,7 @@ bool CTarsa21McControl::MiscFunctions(std::uint32_t command, void* input, void* 
         // Opens the log and answers false, as the tools expect of this command.
         hvx::mc::ParamSettingLog::Open();
         return false;
+    case 85: return UnlockRegisters();
     case 84:
         if (!needP())
             return false;

@@ -16,6 +16,7 @@ class CRegControl;
 class GDDR6_UMC87;
 class CMcPerfMonitorUMC87;
 class CMcCounterGroup;
+class CTarsa21MicroEngineControl;
 
 // One row of the built-in register list.
 struct McRegListEntry {
@@ -120,7 +121,9 @@ public:
     static const char* const mc_tarsa21_help_internal[];
     // Every DRAM timing field of the current DPM state's copy, one line each.
     void DumpDramTimings();
-    bool DisplaySettings(std::uint32_t) override { return false; }
+    // The settings screen of UMC 0's DRAM options, the PHY settings and the channels' Vref defaults; a
+    // non-zero argument adds the option sections and the detailed rows. Always true.
+    bool DisplaySettings(std::uint32_t detailed) override;
     // The memory tool's numbered commands: input the 32-bit parameter array, output the text buffer.
     bool MiscFunctions(std::uint32_t command, void* input, void* output) override;
     // Rx/Tx phase dump, training data dump and frame-outlier collection through the outlier collector.
@@ -292,6 +295,21 @@ public:
     // false with "Cannot create MPLL_DUMP.log" when the file cannot be made).
     void DisplayGDDR6Information();
     bool DumpMPLLRegisters();
+    // "PHY_IND_DUMP.txt": the groups of groupMask (bits 0..11) and the fixed block, one column per selected
+    // UMC (umcSelector 0xFFFF or more: every active UMC); 1, or 0 with "Cannot create ..." without the file.
+    std::int32_t DumpPHYINDRegisters(std::uint32_t groupMask, std::uint32_t umcSelector);
+    // "UMC_DUMP.log" from the chip's register-list file; false when the list is missing.
+    bool DumpAllUmcRegs();
+    // Without a list the three fixed APB dumps, with one "PHY_CSR_DUMP.log"; false when a file is missing.
+    bool DumpPHYCSRRegisters(const char* listFile);
+    // Asks the security processor to lift the register protection of a secured GPU (a trusted application
+    // loaded for one command); true when the protected registers read (or already read) at the end.
+    bool UnlockRegisters();
+    // The trusted-application image built in, and the micro-engine control that loads it.
+    static const std::uint8_t* UnlockImage(std::uint32_t* size);
+    virtual CTarsa21MicroEngineControl* TrustedApplicationHost();
+    // p[0] APB target, p[1]..p[2] addresses (at most 0xFFFF), p[3] UMC or 0xFFFF; a table on the console.
+    bool DumpApbPhyRange(const std::uint32_t* p);
     static double DfsDivider(std::uint32_t control);
     // The UMCs the tuning walks: present ones below the UMC count.
     bool IsTuningUmc(std::uint32_t umc) const { return umc < m_nUmcCount && IsUmcActive(umc); }

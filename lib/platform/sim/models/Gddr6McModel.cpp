@@ -228,6 +228,11 @@ void Gddr6McModel::stuckWord(std::uint64_t offset, std::uint32_t value)
     m_stuck[alias(offset) & ~3ull] = value;
 }
 
+void Gddr6McModel::neverBistDone(unsigned umc)
+{
+    m_umcs.at(umc).neverBistDone = true;
+}
+
 void Gddr6McModel::silentMsg5(unsigned umc)
 {
     m_umcs.at(umc).silentMsg5 = true;
@@ -374,7 +379,39 @@ namespace {
 // 0x14348/0x14349; a sub-channel's copy 0x400 on.
 constexpr std::uint32_t kSelect0 = 0x14341, kCount0 = 0x1434A, kClockCount = 0x14348;
 constexpr std::uint32_t kEdcErrorEvent = 39;
+// Error injection (a sub-channel's copy 0x400 on) and the BIST start and completion registers.
+constexpr std::uint32_t kBeqErrInj = 0x14338, kBeqErrInj3 = 0x1433A;
+constexpr std::uint32_t kBistStart = 0x1500F, kBistDone = 0x15014;
 } // namespace
+
+std::uint64_t Gddr6McModel::injected(Umc& umc, unsigned sub)
+{
+    const Injection& in = umc.injection[sub];
+    std::uint64_t errors = in.errors;
+    if (in.intervalUs != 0)
+        errors += (m_regs.core().clock.now() - in.since) / 1000 / in.intervalUs;
+    return errors;
+}
+
+std::uint64_t Gddr6McModel::injectedErrors(unsigned umc, unsigned sub)
+{
+    return injected(m_umcs.at(umc), sub & 1);
+}
+
+void Gddr6McModel::inject(Umc& umc, unsigned sub, std::uint32_t value)
+{
+    Injection& in = umc.injection[sub];
+    // What the periodic injection added so far stays; it restarts from now at the rate now written.
+    in.errors = injected(umc, sub);
+    in.since = m_regs.core().clock.now();
+    in.intervalUs = 0;
+    if (value & 0x40u) {
+        const std::uint32_t rate = umc.regs[kBeqErrInj3 + sub * kChannelStride];
+        in.intervalUs = (rate >> 16) != 0 ? rate >> 16 : rate & 0xFFFF;
+    }
+    if (value & 0x10u)
+        in.errors += m_spec.injectedBurst;
+}
 
 std::int64_t Gddr6McModel::eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier)
 {
@@ -460,6 +497,8 @@ bool Gddr6McModel::counterRead(Umc& umc, std::uint32_t index, std::uint32_t& val
         const std::int64_t errors = (select & 0xFF) == kEdcErrorEvent
                                         ? eyeErrorRate(unsigned(&umc - m_umcs.data()), sub, (select >> 8) & 3)
                                         : -1;
+        if ((select & 0xFF) == kEdcErrorEvent)
+            count += injected(umc, sub) - c.injectedBase;
         if (errors >= 0) {
             count += (now - c.since) / 1000 * std::uint64_t(errors);
         } else {
@@ -499,6 +538,7 @@ bool Gddr6McModel::counterWrite(Umc& umc, std::uint32_t index, std::uint32_t val
     c.stored = count;
     c.since = m_regs.core().clock.now();
     c.reads = 0;
+    c.injectedBase = injected(umc, sub);
     return true;
 }
 
@@ -513,6 +553,10 @@ std::uint32_t Gddr6McModel::umcRead(unsigned u, std::uint32_t index)
         ++umc.polls;
         const bool ready = !umc.neverReady && umc.polls > m_spec.readyAfterPolls;
         return (umc.regs[index] & ~0xF0u) | (ready ? 0x30u : 0);
+    }
+    if (index == kBistDone && umc.bistRunning && !umc.neverBistDone && ++umc.bistPolls >= m_spec.bistDoneAfterPolls) {
+        umc.regs[kBistDone] = 1;
+        umc.bistRunning = false;
     }
     if (index == kTempStatus)
         return umc.regs[kTempRequest] == 2 && !umc.silentTemperature ? 2 : 0;
@@ -543,6 +587,18 @@ void Gddr6McModel::umcWrite(unsigned u, std::uint32_t index, std::uint32_t value
     if (counterWrite(umc, index, value))
         return;
     umc.lanes.umcWrite(index, value);
+    if (index == kBeqErrInj || index == kBeqErrInj + kChannelStride) {
+        umc.regs[index] = value;
+        inject(umc, (index - kBeqErrInj) / kChannelStride, value);
+        return;
+    }
+    if (index == kBistStart && (value & 2) && m_spec.bistDoneAfterPolls != 0) {
+        umc.regs[index] = value;
+        umc.regs[kBistDone] = 0;
+        umc.bistRunning = true;
+        umc.bistPolls = 0;
+        return;
+    }
     switch (index) {
     case kCommandMode:
         umc.armed = (value & 0x80003u) == 0x80003u;

@@ -39,6 +39,11 @@ struct Gddr6McSpec {
     std::uint32_t eventsPerMicrosecond = 100; // what an enabled performance counter counts on virtual time
     // Eyes by channel (UMC * 2 + sub-channel); a channel without one counts EDC errors like any event.
     std::vector<Gddr6Eye> eyes;
+    // Reads of a UMC's BIST completion register (0x15014) after a BIST start (a write to 0x1500F with
+    // bit 1 set) before it reads 1; 0: the register holds whatever is written to it.
+    unsigned bistDoneAfterPolls = 0;
+    // EDC errors one single-shot injection adds to its channel's EDC counters.
+    std::uint32_t injectedBurst = 16;
 };
 
 class Gddr6McModel {
@@ -114,6 +119,10 @@ public:
     Gddr6PhyLanes& lanes(unsigned umc) { return m_umcs.at(umc).lanes; }
     // A UMC whose microcode never echoes UMC_MP_MSG5.
     void silentMsg5(unsigned umc);
+    // A UMC whose BIST never reports completion.
+    void neverBistDone(unsigned umc);
+    // EDC errors injected into a sub-channel so far (single shots and the periodic injection).
+    std::uint64_t injectedErrors(unsigned umc, unsigned sub);
     // Mailbox functions a UMC received, in order.
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
@@ -123,6 +132,14 @@ private:
         std::uint64_t stored = 0;
         std::uint64_t since = 0; // virtual ns
         std::uint64_t reads = 0;
+        std::uint64_t injectedBase = 0; // injected errors when the count was stored
+    };
+    // The BeqErrInj injection of a sub-channel: errors of the single shots and of the periodic injection
+    // up to `since`, and the periodic injection's interval in microseconds (0: off).
+    struct Injection {
+        std::uint64_t errors = 0;
+        std::uint64_t since = 0; // virtual ns
+        std::uint32_t intervalUs = 0;
     };
     struct Umc {
         std::unordered_map<std::uint32_t, std::uint32_t> regs;
@@ -142,6 +159,9 @@ private:
         Counter counters[2][6]; // per sub-channel: five counters and the clock counter
         bool silentTemperature = false;
         bool silentMsg5 = false;
+        bool bistRunning = false, neverBistDone = false;
+        unsigned bistPolls = 0;
+        Injection injection[2];
         Gddr6PhyLanes lanes;
     };
     bool m_tempInMisc3 = false;
@@ -155,6 +175,9 @@ private:
     // configuration words 79 to 94, the training result and failed-channel registers.
     void trainingRun(Umc& umc);
     bool counterWrite(Umc& umc, std::uint32_t index, std::uint32_t value);
+    std::uint64_t injected(Umc& umc, unsigned sub);
+    // A write to a BeqErrInj register: bit 4 a single shot, bit 6 the periodic injection on (off when clear).
+    void inject(Umc& umc, unsigned sub, std::uint32_t value);
 
     std::uint32_t umcRead(unsigned umc, std::uint32_t index);
     void umcWrite(unsigned umc, std::uint32_t index, std::uint32_t value);
