@@ -113,7 +113,8 @@ std::uint32_t CKMDDev::GetAidCount()
 
 void CKMDDev::UpdateXcdPresence()
 {
-    if (!IsKZ300Family())
+    // The accelerators of the KZ300 class and KZ400 report their XCDs per AID.
+    if (!IsKZ300Family() && !IsKZ400Family())
         return;
     const std::uint32_t reg = m_nFamilyCode == 17 ? 0x5D6F0 : 0x5D6EC;
     const std::uint32_t aids = GetAidCount();

@@ -95,9 +95,16 @@ public:
     using CKMDInterface::CKMDInterface;
     ~CKMDInterfaceLin() override;
     bool Initialize() override { return CKMDInterface::Initialize(); }
-    bool PrysInit() override { return false; }
-    bool ControlGcClockGating(bool) override { return false; }
-    CSmuInterface* GetSmuInterface() override { return nullptr; }
+    // Brings the graphics core, then the SDMA engines, up once per device-state cycle (item 0); a virtual
+    // function answers true.
+    bool PrysInit() override { return PrysInit(false); }
+    bool PrysInit(bool force);
+    // Applies the clock-gating flag word of the PRYS settings through the built-in graphics-core backend.
+    bool ControlGcClockGating(bool enable) override;
+    // The device's CSmuInterfaceLin, created and initialised on first call; null for a virtual function.
+    CSmuInterface* GetSmuInterface() override;
+    // Creates the graphics-core context if needed and brings the graphics core up.
+    bool InitGc();
     // Writes the register defaults of every SDMA engine present (IP indexes 35, 36, 76-81), creating the
     // engine instances on first use; true only when there is one and every engine succeeded.
     bool InitSdma();
@@ -105,7 +112,11 @@ public:
     std::uint32_t GetClockGatingFlags();
 
 private:
+    bool CreateGcContext();
+
+    struct lnx_gc_context* m_pGcContext = nullptr;
     std::vector<sdma_instance*> m_sdmaInstances;
+    CSmuInterface* m_pSmuInterface = nullptr;
 };
 
 // Fills the CGS services table for a handle (driver-service callbacks); false without a handle.

@@ -18,12 +18,6 @@ static_assert(offsetof(sdma_create_request, ip_record) == 8 && offsetof(sdma_cre
 static_assert(offsetof(sdma_create_result, instance) == 8);
 } // namespace
 
-CKMDInterfaceLin::~CKMDInterfaceLin()
-{
-    for (sdma_instance* instance : m_sdmaInstances)
-        sdma_destroy_instance(instance);
-}
-
 bool CKMDInterfaceLin::InitSdma()
 {
     std::unique_lock<std::recursive_mutex> lock;

@@ -22,3 +22,9 @@ extern "C" const void* kmd_builtin_smu_image(std::uint32_t familyCode, std::uint
 {
     return kmd::BuiltInImage(static_cast<int>(familyCode), kmd::ImageKind::MicroEngine, id, byteSize, "SMU");
 }
+
+extern "C" const void* kmd_builtin_gavrel_image(std::uint32_t image, std::uint32_t byteSize)
+{
+    // Built-in Gavrel tables of the Lin-path SMU layer: item ids 0x47A0 + image of the provider.
+    return kmd::BuiltInImage(0, kmd::ImageKind::BootItem, 0x47A0 + image, byteSize, "Gavrel table");
+}

@@ -6,6 +6,7 @@
 #include "kmd/KmdLog.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
+#include "kmd/loaders/RegInfo.h"
 
 #include <cstring>
 
@@ -42,8 +43,12 @@ bool CMemAccess::SetUp(std::uint64_t apertureSize, std::uint32_t hdpBaseHi, std:
         return false;
     m_pMMIO = accessor->GetMMRegAccess();
     std::uint32_t low = 0, high = 0;
-    m_pMMIO->ReadRegister32(hdpBase, low, false);
-    m_pMMIO->ReadRegister32(hdpBaseHi, high, false);
+    // A family without HDP base registers (their roles absent from its map) addresses its frame buffer
+    // from 0: nothing is read for an absent role.
+    if (hdpBase != kAbsentRegister)
+        m_pMMIO->ReadRegister32(hdpBase, low, false);
+    if (hdpBaseHi != kAbsentRegister)
+        m_pMMIO->ReadRegister32(hdpBaseHi, high, false);
     kmd::Debug() << "CMemAccess : hdb_nonsurface_base   : 0x" << kmd::hex(low) << std::endl;
     kmd::Debug() << "CMemAccess : hdb_nonsurface_base_hi: 0x" << kmd::hex(high) << std::endl;
     m_nFbBase = (static_cast<std::uint64_t>(high) << 40) | (static_cast<std::uint64_t>(low) << 8);

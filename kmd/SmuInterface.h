@@ -71,3 +71,43 @@ private:
     bool m_bScpm = false;
     int m_nFamilyCode = 0;
 };
+
+struct smu_ctx;
+
+// The SMU interface of the accelerator families, driven through the built-in Lin-path SMU core.
+class CSmuInterfaceLin : public CSmuInterface {
+public:
+    CSmuInterfaceLin(CKMDDev* device, CKMDInterface* owner) : m_pDevice(device), m_pOwner(owner) {}
+    ~CSmuInterfaceLin() override;
+    CSmuInterfaceLin(const CSmuInterfaceLin&) = delete;
+    CSmuInterfaceLin& operator=(const CSmuInterfaceLin&) = delete;
+
+    bool SetGavrelMode(std::uint16_t mode) override;
+    bool GetGavrelMode(std::uint32_t* mode) override;
+    void LoadGavrelTable(const void* data, std::uint32_t size) override;
+    bool InitializeDpm() override;
+    bool ReinitializeSmuContext() override;
+    bool GetGavrelTable(void** data, std::uint32_t* size, std::uint32_t id) override;
+    bool SendSmuMessage(std::uint32_t message, std::uint32_t argument) override;
+    // Stores the tables and the device state, then creates the context; whether one exists.
+    virtual bool Initialize(KmdCosTable* os, CgsServicesTable* cgs);
+    virtual bool CreateSmuContext();
+    virtual bool ControlDpm(bool enable);
+
+    // Item 5 set: nothing to do; else PRYS set-up, every microcode, then DPM; item 5 = 1 on success.
+    bool InitializeHardwareManager();
+    bool DeinitializeHardwareManager();
+
+    smu_ctx* GetSmuContext() { return m_pContext; }
+
+private:
+    bool ReadItem(std::uint32_t item, std::uint32_t& value);
+    bool WriteItem(std::uint32_t item, std::uint32_t value);
+
+    CKMDDev* m_pDevice;
+    CKMDInterface* m_pOwner;
+    smu_ctx* m_pContext = nullptr;
+    KmdCosTable* m_pOs = nullptr;
+    CgsServicesTable* m_pCgs = nullptr;
+    CKMDDevState* m_pState = nullptr;
+};

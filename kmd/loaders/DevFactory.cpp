@@ -8,6 +8,7 @@
 #include "kmd/loaders/DeviceTopology.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/KZ300MicrocodeLoader.h"
+#include "kmd/loaders/KZ400MicrocodeLoader.h"
 #include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
@@ -48,6 +49,8 @@ CMicrocodeLoader* makeLoader(const char* loaderClass, CKMDDev* device)
         return MakeKZ200MicrocodeLoader(device);
     if (std::string(loaderClass) == "CKZ300MicrocodeLoader")
         return MakeKZ300MicrocodeLoader(device);
+    if (std::string(loaderClass) == "CKZ400MicrocodeLoader")
+        return MakeKZ400MicrocodeLoader(device);
     if (std::string(loaderClass) == "CTolmiraMicrocodeLoader")
         return MakeTolmiraMicrocodeLoader(device);
     if (std::string(loaderClass) == "CXerrinMicrocodeLoader")
@@ -187,6 +190,19 @@ CMicrocodeLoader* CKZ200DeviceFactory::MakeLoader(CKMDDev* device)
     return makeLoader(device->IsKZ300Family() ? "CKZ300MicrocodeLoader" : "CKZ200MicrocodeLoader", device);
 }
 
+CKMDDevRegInfo* CKZ400DeviceFactory::MakeRegInfo(CKMDDev* device)
+{
+    return new CKZ400RegInfo(device);
+}
+CKMDDevState* CKZ400DeviceFactory::MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
+{
+    return new CKZ400DevState(device, regInfo);
+}
+CMicrocodeLoader* CKZ400DeviceFactory::MakeLoader(CKMDDev* device)
+{
+    return makeLoader("CKZ400MicrocodeLoader", device);
+}
+
 bool CUnavailableDeviceFactory::CreateDevice(vestrel::CPCIDevice*, const KmdDeviceContext&, CKMDDev*& device)
 {
     device = nullptr;
@@ -208,6 +224,6 @@ CDevFactory* MakeDeviceFactory(int code)
     if (code == 21 || code == 22)
         return new CTarsa4xDeviceFactory(code);
     if (code == 26)
-        return new CUnavailableDeviceFactory(code);
+        return new CKZ400DeviceFactory(code);
     return new CTolmiraDeviceFactory(code);
 }

@@ -92,7 +92,19 @@ protected:
     CMicrocodeLoader* MakeLoader(CKMDDev* device) override;
 };
 
-// Families whose bring-up pieces are not part of this build (code 26): creation fails with
+class CKZ400DeviceFactory : public CDevFactory {
+public:
+    using CDevFactory::CDevFactory;
+
+protected:
+    CKMDDevRegInfo* MakeRegInfo(CKMDDev* device) override;
+    CKMDDevState* MakeDevState(CKMDDev* device, CKMDDevRegInfo* regInfo) override;
+    // No device id of this family is marked as a virtual function here.
+    bool IsVirtualFunctionId(unsigned) const override { return false; }
+    CMicrocodeLoader* MakeLoader(CKMDDev* device) override;
+};
+
+// Families whose bring-up pieces are not part of this build: creation fails with
 // an Error line naming the family.
 class CUnavailableDeviceFactory : public CDevFactory {
 public:

@@ -1,4 +1,4 @@
-// The state word, the state record and the items of the four device-state families.
+// The state word, the state record and the items of the device-state families.
 #include "kmd/loaders/DevState.h"
 
 #include "kmd/KMDDev.h"
@@ -45,6 +45,11 @@ CKZ200DevState::CKZ200DevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 {
 }
 
+CKZ400DevState::CKZ400DevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
+    : CKMDDevStateBase(device, regInfo, 0x4B5A5200, 32, {{17, 14}, {22, 15}})
+{
+}
+
 // "QN4X": TMR relocation in bit 14, the emulation-mode secure OS in bit 15.
 CTarsa4xDevState::CTarsa4xDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
     : CKMDDevStateBase(device, regInfo, 0x514E3458, 16, {{21, 14}, {22, 15}})
@@ -53,7 +58,7 @@ CTarsa4xDevState::CTarsa4xDevState(CKMDDev* device, CKMDDevRegInfo* regInfo)
 
 bool CKMDDevStateBase::Initialize()
 {
-    if (IsKZ200() && m_pDevice->IsVirtualFunction())
+    if (IsAcceleratorRecord() && m_pDevice->IsVirtualFunction())
         m_nItem6 = 0x400000;
     if (m_pRegInfo)
         m_nStateReg = static_cast<std::uint32_t>(m_pRegInfo->GetRegister(REG_DEVICE_STATE));
@@ -121,7 +126,7 @@ bool CKMDDevStateBase::GetItem(std::uint32_t item, std::uint32_t& value)
     switch (item) {
     case 6: {
         if (m_pDevice->IsVirtualFunction()) {
-            value = IsKZ200() ? 0x400000 : 0;
+            value = IsAcceleratorRecord() ? 0x400000 : 0;
             return true;
         }
         bool result = true;
@@ -144,7 +149,7 @@ bool CKMDDevStateBase::GetItem(std::uint32_t item, std::uint32_t& value)
     case 18:
     case 19:
     case 20: {
-        if (!IsKZ200())
+        if (!IsAcceleratorRecord())
             return false;
         std::vector<std::uint32_t> record;
         if (!ReadRecord(record))
@@ -190,7 +195,7 @@ bool CKMDDevStateBase::SetItem(std::uint32_t item, std::uint32_t value)
     case 18:
     case 19:
     case 20: {
-        if (!IsKZ200())
+        if (!IsAcceleratorRecord())
             return false;
         std::vector<std::uint32_t> record;
         if (!ReadRecord(record))
@@ -211,7 +216,7 @@ bool CKMDDevStateBase::EnsureStateRecord()
     std::uint32_t present = 0;
     GetItem(9, present);
     std::uint32_t kz17 = 0;
-    if (IsKZ200())
+    if (IsAcceleratorRecord())
         GetItem(17, kz17);
     if (present || kz17)
         return true;
@@ -233,7 +238,7 @@ bool CKMDDevStateBase::Reset()
 
 bool CKMDDevStateBase::IsStateRecordValid()
 {
-    if (!IsKZ200())
+    if (!IsAcceleratorRecord())
         return true;
     std::vector<std::uint32_t> record;
     return ReadRecord(record);

@@ -52,6 +52,8 @@ protected:
     bool WriteRecord(const std::vector<std::uint32_t>& words);
     bool FlagBitOf(std::uint32_t item, std::uint32_t& bit) const;
     bool IsKZ200() const { return m_nSignature == 0x4B5A5000; }
+    // The accelerators' 32-byte record ("KZP" and "KZR"): VF stored value, RAP TA items 17-20.
+    bool IsAcceleratorRecord() const { return IsKZ200() || m_nSignature == 0x4B5A5200; }
 
     IMMRegAccess* m_pMMIO = nullptr;
     std::uint32_t m_nStateReg = 0;
@@ -85,4 +87,10 @@ public:
 class CTarsa4xDevState : public CKMDDevStateBase {
 public:
     CTarsa4xDevState(CKMDDev* device, CKMDDevRegInfo* regInfo);
+};
+
+// "KZR": the KZ400's record, with the accelerators' items 17-20 and 22.
+class CKZ400DevState : public CKMDDevStateBase {
+public:
+    CKZ400DevState(CKMDDev* device, CKMDDevRegInfo* regInfo);
 };

@@ -70,6 +70,7 @@ std::optional<HwIpRow> builtInRow(int familyCode)
     case 15:
     case 16:
     case 17:
+    case 26:
         return mpRow(13, 0, 6);
     case 7:
     case 9:

@@ -24,17 +24,24 @@ namespace {
 const std::vector<osk_firmware_id> kKZ300Order = {97, 1, 9, 21, 22, 23, 19, 10, 11, 32, 33, 27, 7, 5, 8, 6, 20, 12, 38, 98};
 constexpr std::uint32_t kXcdStride = 0x40000;
 constexpr std::uint32_t kSdmaHalt[] = {0x4988, 0x6188, 0x65008, 0x66008};
-constexpr std::uint32_t kRlc = 0x3B000, kMec = 0x8234, kRlcSrm = 0x3B200, kRlcV = 0x3ED18, kHandshake = 0x3B10C;
+constexpr std::uint32_t kRlc = 0x3B000, kRlcSrm = 0x3B200, kRlcV = 0x3ED18, kHandshake = 0x3B10C;
 
 } // namespace
 
 CKZ300MicrocodeLoader::CKZ300MicrocodeLoader(CKMDDev* device)
-    : CFamilyMicrocodeLoader(device, [] {
-          FamilyLoaderTraits t{"CKZ300MicrocodeLoader", kKZ300Order};
-          t.sriovHostLoadsSriovSet = true;
-          t.skipsImagelessIds = true;
-          return t;
-      }())
+    : CKZ300MicrocodeLoader(device, "CKZ300MicrocodeLoader", DieTraits())
+{
+}
+
+CKZ300MicrocodeLoader::CKZ300MicrocodeLoader(CKMDDev* device, const char* className, DieTraits dies)
+    : CFamilyMicrocodeLoader(device,
+                             [className] {
+                                 FamilyLoaderTraits t{className, kKZ300Order};
+                                 t.sriovHostLoadsSriovSet = true;
+                                 t.skipsImagelessIds = true;
+                                 return t;
+                             }()),
+      m_dies(dies)
 {
 }
 
@@ -45,7 +52,7 @@ CMicrocodeLoader* MakeKZ300MicrocodeLoader(CKMDDev* device)
 
 CKZ200MicrocodeLoadHelper* CKZ300MicrocodeLoader::KZ200Helper()
 {
-    return static_cast<CKZ200MicrocodeLoadHelper*>(Helper());
+    return dynamic_cast<CKZ200MicrocodeLoadHelper*>(Helper());
 }
 
 bool CKZ300MicrocodeLoader::Initialize()
@@ -92,7 +99,7 @@ bool CKZ300MicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
         return false;
     Debug() << "LoadSRIOVUcodes :Entry." << std::endl;
     if (StateItem(2) != 0) {
-        Debug() << "CKZ300MicrocodeLoader::LoadSRIOVUcodes() - Ucodes are already loaded. Skip." << std::endl;
+        Debug() << Text("::LoadSRIOVUcodes() - Ucodes are already loaded. Skip.") << std::endl;
         return true;
     }
     RequestSet request;
@@ -101,9 +108,10 @@ bool CKZ300MicrocodeLoader::LoadSRIOVUcodes(std::uint32_t)
             request[id] = 1;
     std::uint16_t command = 0;
     const bool guarded = SetBusMaster(command);
-    KZ200Helper()->m_loadState = 1;
+    if (KZ200Helper())
+        KZ200Helper()->m_loadState = 1;
     bool result = LoadMicroEngineUcodesLFB(request, m_sriovLoadMap, true);
-    Debug() << "CKZ300MicrocodeLoader::LoadSRIOVUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x"
+    Debug() << Text("::LoadSRIOVUcodes() - Signed/Unsigned UCODE firmware loading: bResult: 0x")
             << (result ? 1 : 0) << std::endl;
     if (result) {
         SetStateItem(2, 1);
@@ -118,7 +126,7 @@ bool CKZ300MicrocodeLoader::LoadFirmwareBuffer(SOC_UCODE_ID mask, const std::uin
 {
     if (mask == 0x100000) {
         // The SMU firmware of this family is never reloaded here.
-        Debug() << "CKZ300MicrocodeLoader::LoadFirmwareBuffer. SMU Firmware is running already " << std::endl;
+        Debug() << Text("::LoadFirmwareBuffer. SMU Firmware is running already ") << std::endl;
         return true;
     }
     return Ready("LoadFirmwareBuffer") && CFamilyMicrocodeLoader::LoadFirmwareBuffer(mask, buffer, size);
@@ -194,7 +202,7 @@ bool CKZ300MicrocodeLoader::FinishFrameBufferLoad(const RequestSet& request, con
 {
     RecordLoadAddresses(loaded);
     SetProductionKeys(m_bProductionKeys);
-    Debug() << "LoadMicroEngineUcodesOsk" << 448 << "  UnHaltCPMEC ." << std::endl;
+    Debug() << "LoadMicroEngineUcodesOsk" << m_dies.finishLine << "  UnHaltCPMEC ." << std::endl;
     UnHaltMicroEngines(request);
     return true;
 }
@@ -207,7 +215,8 @@ void CKZ300MicrocodeLoader::AfterFrameBufferLoad(bool)
 
 bool CKZ300MicrocodeLoader::NeedsSmuTableBuffer()
 {
-    return !(m_pDevice->GetPCIDevice() && m_pDevice->GetPCIDevice()->GetDeviceID() == 0x74A0);
+    return m_dies.tableBufferOnEveryChip ||
+           !(m_pDevice->GetPCIDevice() && m_pDevice->GetPCIDevice()->GetDeviceID() == 0x74A0);
 }
 
 bool CKZ300MicrocodeLoader::PrepareSmuTableBuffer()
@@ -262,6 +271,8 @@ bool CKZ300MicrocodeLoader::WriteDie(std::uint32_t aid, std::uint32_t address, s
 
 std::uint32_t CKZ300MicrocodeLoader::ApplyXcdRegisterSettings()
 {
+    if (!m_dies.registerSettings)
+        return 0;
     const std::uint32_t aids = m_pDevice->GetAidCount();
     static const std::pair<std::uint32_t, std::uint32_t> kSettings[] = {
         {0xABE8, 0x0D48BFF0}, {0xA0C0, 0x60E40FEB}, {0x98F8, 0x2A114042}, {0x9C44, 0x00000D38}};
@@ -279,6 +290,8 @@ std::uint32_t CKZ300MicrocodeLoader::ApplyXcdRegisterSettings()
 
 std::uint32_t CKZ300MicrocodeLoader::ApplyAidRegisterSettings()
 {
+    if (!m_dies.registerSettings)
+        return 0;
     const std::uint32_t aids = m_pDevice->GetAidCount();
     for (std::uint32_t a = 0; a < aids; ++a)
         for (std::uint32_t reg : {0x4B3C, 0x633C, 0x651BC, 0x661BC, 0x4B40, 0x6340, 0x651C0, 0x661C0}) {
@@ -309,11 +322,11 @@ bool CKZ300MicrocodeLoader::UnHaltMicroEngines(const RequestSet&)
 {
     ApplyXcdRegisterSettings();
     ApplyAidRegisterSettings();
-    Debug() << "UnHaltMicroEngines" << 1154 << "  entry." << std::endl;
+    Debug() << "UnHaltMicroEngines" << m_dies.unhaltEntryLine << "  entry." << std::endl;
     bool ok = true;
     const std::uint32_t aids = m_pDevice->GetAidCount();
     for (std::uint32_t a = 0; a < aids; ++a) {
-        for (std::uint32_t s = 0; s < 4; ++s) {
+        for (std::uint32_t s = 0; s < (m_dies.sdmaAndRlcV ? 4u : 0u); ++s) {
             std::uint32_t value = 0;
             if (!ReadDie(a, kSdmaHalt[s], value) || !(value & 1u))
                 continue;
@@ -334,10 +347,10 @@ bool CKZ300MicrocodeLoader::UnHaltMicroEngines(const RequestSet&)
                 ok &= WriteDie(a, kRlc + offset, value);
             }
             Debug() << "UnHaltMicroEngines" << "Unhalting RLCG (AID" << a << ":XCD" << x << ")" << hex(value) << std::endl;
-            ReadDie(a, kMec + offset, value);
+            ReadDie(a, m_dies.mec + offset, value);
             if (value & (1u << 30)) {
                 value &= ~((1u << 30) | (1u << 28));
-                ok &= WriteDie(a, kMec + offset, value);
+                ok &= WriteDie(a, m_dies.mec + offset, value);
             }
             Debug() << "UnHaltMicroEngines" << "Unhalting CP MEC (AID" << a << ":XCD" << x << ")" << hex(value)
                     << std::endl;
@@ -348,7 +361,7 @@ bool CKZ300MicrocodeLoader::UnHaltMicroEngines(const RequestSet&)
                     << std::endl;
         }
     }
-    Debug() << "UnHaltMicroEngines" << 1245 << "  exit." << std::endl;
+    Debug() << "UnHaltMicroEngines" << m_dies.unhaltExitLine << "  exit." << std::endl;
     if (!ok)
         Error() << Text("::UnHaltMicroEngines - a register write failed; engines may stay halted.") << std::endl;
     return ok;
@@ -361,7 +374,7 @@ bool CKZ300MicrocodeLoader::IsMicroEngineRunning(osk_firmware_id id)
     const std::uint32_t aids = m_pDevice->GetAidCount();
     const osk_firmware_id sdmaIds[] = {10, 11, 32, 33};
     for (std::uint32_t a = 0; a < aids; ++a) {
-        for (std::uint32_t s = 0; s < 4; ++s) {
+        for (std::uint32_t s = 0; s < (m_dies.sdmaAndRlcV ? 4u : 0u); ++s) {
             std::uint32_t value = 0;
             if (id == sdmaIds[s] && ReadDie(a, kSdmaHalt[s], value) && (value & 1u)) {
                 Debug() << p << "SDMA" << s << " not running on AID " << a << std::endl;
@@ -376,10 +389,10 @@ bool CKZ300MicrocodeLoader::IsMicroEngineRunning(osk_firmware_id id)
             if (id == 9 && ReadDie(a, kRlc + offset, value) && !(value & 1u)) {
                 Debug() << p << "RLC_G not running on AID " << a << " - XCD" << x << std::endl;
                 running = false;
-            } else if (id == 7 && ReadDie(a, kMec + offset, value) && (value & (1u << 30))) {
+            } else if (id == 7 && ReadDie(a, m_dies.mec + offset, value) && (value & (1u << 30))) {
                 Debug() << p << "MEC not running on AID " << a << " - XCD" << x << std::endl;
                 running = false;
-            } else if (id == 19 && ReadDie(a, kRlcV + offset, value) && !(value & 1u)) {
+            } else if (id == 19 && m_dies.sdmaAndRlcV && ReadDie(a, kRlcV + offset, value) && !(value & 1u)) {
                 Debug() << p << "RLC_V not running on AID " << a << " - XCD" << x << std::endl;
                 running = false;
             }

@@ -58,11 +58,23 @@ public:
     bool NeedsSmuTableBuffer();
     // The SMU's table buffer, allocated once per loader; messages 15 and 16 hand it to the SMU.
     bool PrepareSmuTableBuffer();
+    // The KZ200 load helper; null on a family with a helper of its own.
     CKZ200MicrocodeLoadHelper* KZ200Helper();
 
     std::uint64_t m_smuTableBuffer = 0;
 
+    // What a later accelerator family of this loader's design does differently on its dies.
+    struct DieTraits {
+        bool sdmaAndRlcV = true;           // SDMA halts per AID and RLC_V are part of start and checks
+        std::uint32_t mec = 0x8234;        // CP MEC control per XCD
+        bool registerSettings = true;      // ApplyXcdRegisterSettings and ApplyAidRegisterSettings write
+        bool tableBufferOnEveryChip = false; // no device id is spared the SMU table buffer
+        int unhaltEntryLine = 1154, unhaltExitLine = 1245, finishLine = 448;
+    };
+
 protected:
+    CKZ300MicrocodeLoader(CKMDDev* device, const char* className, DieTraits dies);
+
     bool Ready(const char* operation);
     bool ReadDie(std::uint32_t aid, std::uint32_t address, std::uint32_t& value);
     bool WriteDie(std::uint32_t aid, std::uint32_t address, std::uint32_t value);
@@ -72,6 +84,8 @@ protected:
     // Whether LoadRapTa on a TA loaded already sends the initialisation command again.
     virtual bool RapReloadSendsInit() const { return true; }
     bool RapAlreadyLoaded(bool& result);
+
+    DieTraits m_dies;
 };
 
 CMicrocodeLoader* MakeKZ300MicrocodeLoader(CKMDDev* device);

@@ -1,4 +1,4 @@
-// Register maps of the Tarsa2x, Tarsa3x, Tarsa4x, Tolmira and KZ200 families.
+// Register maps of the Tarsa2x, Tarsa3x, Tarsa4x, Tolmira, KZ200 and KZ400 families.
 #include "kmd/loaders/RegInfo.h"
 
 #include "kmd/KMDDev.h"
@@ -84,5 +84,20 @@ bool CTarsa4xRegInfo::Initialize()
     FillCommon();
     m_registers[REG_ROLE_8] = 0x1A554;
     m_registers[REG_ROLE_9] = 0x1A555;
+    return true;
+}
+
+bool CKZ400RegInfo::Initialize()
+{
+    if (!m_registers.empty())
+        return true;
+    m_registers[REG_MM_INDEX] = 0x0;
+    m_registers[REG_MM_INDEX_HI] = 0x6;
+    m_registers[REG_MM_DATA] = 0x1;
+    m_registers[REG_SMN_INDEX] = 0x14;
+    m_registers[REG_SMN_INDEX_HI] = 0x16;
+    m_registers[REG_SMN_DATA] = 0x15;
+    m_registers[REG_DEVICE_STATE] = 0xE08;
+    m_registers[REG_MEM_SIZE] = 0xDE3;
     return true;
 }

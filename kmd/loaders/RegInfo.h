@@ -70,3 +70,11 @@ public:
     using CKMDDevRegInfo::CKMDDevRegInfo;
     bool Initialize() override;
 };
+
+// KZ400: roles 0-7 only, the SMN index-high register 0x16 carrying the die select. Roles 8-11 are
+// absent: the frame-buffer access then has no HDP base to read (its base stays 0).
+class CKZ400RegInfo : public CKMDDevRegInfo {
+public:
+    using CKMDDevRegInfo::CKMDDevRegInfo;
+    bool Initialize() override;
+};

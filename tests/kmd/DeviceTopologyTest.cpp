@@ -4,6 +4,9 @@
 #include "kmd/loaders/DevFactory.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/KZ300MicrocodeLoader.h"
+#include "kmd/loaders/KZ400MicrocodeLoader.h"
+#include "kmd/loaders/DevState.h"
+#include "kmd/loaders/RegInfo.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/TolmiraMicrocodeLoader.h"
@@ -89,12 +92,12 @@ TEST(Factories, FactoryClassPerFamilyCode)
         const bool tarsa31 = dynamic_cast<CTarsa31DeviceFactory*>(factory.get()) != nullptr;
         const bool kz200 = dynamic_cast<CKZ200DeviceFactory*>(factory.get()) != nullptr;
         const bool tarsa4x = dynamic_cast<CTarsa4xDeviceFactory*>(factory.get()) != nullptr;
-        const bool unavailable = dynamic_cast<CUnavailableDeviceFactory*>(factory.get()) != nullptr;
+        const bool kz400 = dynamic_cast<CKZ400DeviceFactory*>(factory.get()) != nullptr;
         EXPECT_EQ(tarsa21, code >= 3 && code <= 6) << code;
         EXPECT_EQ(tarsa31, code == 11 || code == 12 || code == 18) << code;
         EXPECT_EQ(kz200, code == 8 || (code >= 15 && code <= 17)) << code;
         EXPECT_EQ(tarsa4x, code == 21 || code == 22) << code;
-        EXPECT_EQ(unavailable, code == 26) << code;
+        EXPECT_EQ(kz400, code == 26) << code;
     }
     EXPECT_EQ(MakeDeviceFactory(2), nullptr);
     EXPECT_EQ(MakeDeviceFactory(27), nullptr);
@@ -190,14 +193,21 @@ INSTANTIATE_TEST_SUITE_P(Devices, FactoryOnMachine,
                                            VfCase{0x75A0, 0x00, false, "CKZ300MicrocodeLoader"},
                                            VfCase{0x7410, 0x00, true, "CKZ200MicrocodeLoader"}));
 
-TEST_F(TopologyOnMachine, FamiliesWithoutBringUpPiecesFailWithTheirName)
+TEST_F(TopologyOnMachine, AKZ450GetsTheKZ400RegisterMapStateAndLoader)
 {
     BringupGpuSpec spec;
     spec.deviceId = 0x75C0; // KZ450
+    spec.hdpBase = 0;
     addGpu(spec);
     install();
-    EXPECT_EQ(createDevice(), nullptr);
-    EXPECT_TRUE(logged("No bring-up support for family KZ450 (code 26)"));
+    CKMDDev* device = createDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetFamilyCode(), 26);
+    EXPECT_FALSE(device->IsVirtualFunction());
+    EXPECT_NE(dynamic_cast<CKZ400RegInfo*>(device->GetRegInfo()), nullptr);
+    EXPECT_NE(dynamic_cast<CKZ400DevState*>(device->GetDevState()), nullptr);
+    EXPECT_NE(dynamic_cast<CKZ400MicrocodeLoader*>(device->GetMicrocodeLoader()), nullptr);
+    EXPECT_FALSE(logged("No bring-up support"));
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The bring-up machine descriptions load and give the devices they describe.
 #include "KmdTestFixture.h"
+#include "kmd/FirmwareConfig.h"
+#include "kmd/loaders/DevState.h"
 #include "kmd/MemManager.h"
 #include "kmd/RegAccessor.h"
 #include "kmd/loaders/RegAccess.h"
 #include "kmd/loaders/KZ200MicrocodeLoader.h"
 #include "kmd/loaders/KZ300MicrocodeLoader.h"
+#include "kmd/loaders/KZ400MicrocodeLoader.h"
+#include "platform/sim/models/OskEngineModel.h"
 #include "kmd/loaders/Tarsa21MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa31MicrocodeLoader.h"
 #include "kmd/loaders/Tarsa4xMicrocodeLoader.h"
@@ -13,6 +17,8 @@
 #include "platform/sim/MachineBuilder.h"
 
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace hvx::test {
 namespace {
@@ -192,6 +198,92 @@ TEST_F(KmdMachineFiles, KZ300BringsUpEveryDieFromItsDescription)
     ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0));
     EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
     EXPECT_TRUE(loader->IsMicroEngineRunning(7));
+}
+
+// Native memory mode end to end: the library's blocks live in host RAM above the kernel's limit and the
+// security processor reads the boot items, ring, commands and images from there by DMA.
+TEST_F(KmdMachineFiles, KZ300LoadsFromHostMemoryInNativeMode)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.phyMemAddress = 0x200000000ull;
+    c.phyMemSize = 0x300000;
+    CKMDDev* device = load("kmd-kz300-native.json", c);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->IsNativeMemoryMode());
+    auto* loader = dynamic_cast<CKZ300MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0)) << log();
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    std::uint32_t loaded = 0;
+    device->GetDevState()->GetItem(2, loaded);
+    EXPECT_EQ(loaded, 1u);
+    // Every block the engine was handed lies in host RAM; the images passed its checksum there.
+    FbBlockRecord staging;
+    ASSERT_TRUE(device->GetMemManager()->GetAllocationInfo(2, staging));
+    EXPECT_GE(staging.mcAddress, 0x200000000ull);
+    EXPECT_LT(staging.mcAddress, 0x200300000ull);
+    EXPECT_NE(m_machine->physicalRead(staging.mcAddress, 4), 0u) << "the last image staged in host RAM";
+}
+
+TEST_F(KmdMachineFiles, KZ300NativeModeIsRefusedWithoutMemoryTheKernelLeavesAlone)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.phyMemAddress = 0x200000000ull;
+    c.phyMemSize = 0x300000;
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/kmd-kz300-native.json", m_builder);
+    m_builder.file("/proc/cmdline", "BOOT_IMAGE=/vmlinuz quiet\n");
+    install();
+    KmdPciAddress a;
+    a.bus = 3;
+    std::uint64_t handle = 0;
+    EXPECT_FALSE(CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle));
+    EXPECT_TRUE(logged("Native memory mode refused"));
+    for (std::uint64_t at = 0x200000000ull; at < 0x200300000ull; at += 0x1000)
+        ASSERT_EQ(m_machine->physicalRead(at, 4), 0u) << std::hex << at;
+}
+
+// KZ400 from its description: only the images "firmware.ucfg" names go to the security processor, and
+// the fused-off XCD stays halted.
+TEST_F(KmdMachineFiles, KZ400BringsUpTheConfiguredImagesFromItsDescription)
+{
+    KmdDeviceContext c;
+    c.regApertureSize = 0x100000;
+    c.regBaseAddress = 0xF0000000;
+    c.memBaseAddress = 0x4000000000ull;
+    c.memAperSize = 0x10000000;
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/kmd-kz400.json", m_builder);
+    install();
+    std::string config;
+    for (const auto& [key, id] : std::vector<std::pair<std::string, std::uint32_t>>{{"RLCG", 9}, {"CPMEC", 7}}) {
+        const std::uint8_t* image = kmd::BuiltInImage(15, kmd::ImageKind::MicroEngine, id, 0x1000, key.c_str());
+        ASSERT_NE(image, nullptr);
+        writeFile(m_firmware.file(key + ".bin"), std::string(reinterpret_cast<const char*>(image), 0x1000));
+        ::chmod(m_firmware.file(key + ".bin").c_str(), 0644);
+        config += key + "=" + m_firmware.file(key + ".bin") + "\n";
+    }
+    writeFile(m_firmware.file("firmware.ucfg"), config);
+    ::chmod(m_firmware.file("firmware.ucfg").c_str(), 0644);
+    ResetFirmwareConfigParserForTests();
+    KmdPciAddress a;
+    a.bus = 3;
+    std::uint64_t handle = 0;
+    ASSERT_TRUE(CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle));
+    CKMDDev* device = CBRUNDLE::GetInstance().GetDevice(handle);
+    auto* loader = dynamic_cast<CKZ400MicrocodeLoader*>(device->GetMicrocodeLoader());
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(device->GetAidCount(), 4u);
+    EXPECT_FALSE(device->IsXcdPresent(2, 1));
+    EXPECT_TRUE(device->IsXcdPresent(3, 1));
+    EXPECT_FALSE(loader->AreAllMicroEnginesRunning());
+    ASSERT_TRUE(loader->LoadMicroEngineUcodes(0x3FFFFFFF, 0)) << log();
+    EXPECT_TRUE(loader->AreAllMicroEnginesRunning());
+    ResetFirmwareConfigParserForTests();
 }
 
 } // namespace

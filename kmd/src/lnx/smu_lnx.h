@@ -20,6 +20,7 @@ extern "C" {
 #define SMU_LNX_TABLE_COUNT 12
 
 struct smu_ctx;
+struct smu_common_ops;
 
 typedef struct smu_dev {
     uint32_t asic_type;
@@ -42,6 +43,8 @@ typedef struct {
 
 typedef int (*smu_map_fn)(struct smu_ctx* context, uint32_t generic);
 typedef int (*smu_chip_step_fn)(struct smu_ctx* context);
+/* The allowed-feature words (low word first); a count above 2 is refused. */
+typedef int (*smu_allowed_features_fn)(struct smu_ctx* context, uint32_t* words, uint32_t count);
 
 typedef struct {
     smu_chip_step_fn create_dpm_context;
@@ -53,14 +56,14 @@ typedef struct {
     smu_map_fn map_table;
     smu_map_fn map_power_source;
     smu_chip_step_fn run_calibration;
-    smu_chip_step_fn compute_allowed_features;
+    smu_allowed_features_fn compute_allowed_features;
     smu_chip_step_fn set_default_dpm_table;
     smu_chip_step_fn define_tables;
 } smu_chip_ops;
 
 typedef struct smu_ctx {
     smu_dev* device;
-    const void* common_ops;
+    const struct smu_common_ops* common_ops;
     const smu_chip_ops* chip_ops;
     void* context_mutex;
     void* gavrel_table;

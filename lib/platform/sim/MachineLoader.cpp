@@ -692,8 +692,8 @@ BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
 }
 
 // The security processor of a bring-up GPU (models/OskEngineModel.h): the chip family chooses the
-// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, the SoCs, KZ200 8, the KZ300 class 15-17 with its
-// "aids" and "xcds", else Tarsa2x); the rest tunes it.
+// registers (Tarsa3x codes 11, 12, 18, Tarsa4x 21, 22, the SoCs, KZ200 8, the KZ300 class 15-17 and KZ400
+// 26 with their "aids" and "xcds", else Tarsa2x); the rest tunes it.
 OskEngineSpec oskEngineSpec(const json& o)
 {
     const std::string where = "oskEngine";
@@ -704,7 +704,7 @@ OskEngineSpec oskEngineSpec(const json& o)
                          : family == 21 || family == 22                 ? OskEngineSpec::tarsa4x()
                          : socFamily                                    ? OskEngineSpec::soc(family)
                          : family == 8                                  ? OskEngineSpec::kz200()
-                         : family >= 15 && family <= 17
+                         : (family >= 15 && family <= 17) || family == 26
                              ? OskEngineSpec::accelerator(family, unsigned(get(o, "aids", 4, where, 4)) == 2 ? 2 : 4,
                                                           std::uint32_t(get(o, "xcds", 0xFF, where, 0xFF)))
                                                                         : OskEngineSpec();

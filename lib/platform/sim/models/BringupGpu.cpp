@@ -107,6 +107,7 @@ BringupGpu addBringupGpu(MachineBuilder& b, const BringupGpuSpec& spec)
         fn.bar(2, spec.registerBase, spec.registerSize, BarKind::Mem64);
     fn.writable(0x04, 1, 0x07); // I/O, memory and bus-master enables
     gpu.function = &fn;
+    gpu.machine = &b.machine();
 
     gpu.regs = &b.mmio(spec.registerBase, spec.registerSize, name + "-regs");
     SpaceOptions fbOptions;

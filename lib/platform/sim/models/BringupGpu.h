@@ -45,6 +45,8 @@ struct BringupGpu {
     RegisterSpace* fb = nullptr;     // the whole frame-buffer store, byte addressed
     std::vector<RegisterSpace*> smn; // one per die
     std::shared_ptr<struct BringupGpuState> state;
+    // The machine whose host memory the GPU reaches by DMA (native memory mode).
+    Machine* machine = nullptr;
 
     // Register dword helpers (no trace, no hooks).
     std::uint32_t reg(std::uint32_t dwordIndex) const;

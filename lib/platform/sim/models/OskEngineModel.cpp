@@ -1,5 +1,6 @@
 // The simulated security processor: hooks on the OSK registers read their commands from the frame
-// buffer, check the images and write the replies and fences back.
+// buffer (or, in native memory mode, from host RAM by DMA), check the images and write the replies and
+// fences back.
 #include "platform/sim/models/OskEngineModel.h"
 
 #include <algorithm>
@@ -27,26 +28,51 @@ constexpr BootType kBootTypes[] = {{0x80000, 40000}, {0x10000000, 80000}, {0x100
                                    {0xD0000, 80002}, {0xE0000, 80004},    {0xC0000, 80003}, {0xF0000, 80006},
                                    {0x20000000, 80007}, {0x20000, 2}};
 
+// Locations the engine reaches: frame-buffer offsets, or host physical addresses marked with this bit.
+constexpr std::uint64_t kHostMemory = 1ull << 63;
+
 struct Engine {
     std::shared_ptr<OskEngine> osk;
     RegisterSpace* regs;
     RegisterSpace* fb;
     std::uint64_t mcBase;
     std::uint64_t fbSize;
+    // Host RAM the GPU reaches by DMA in native memory mode: device addresses inside it are host
+    // physical addresses.
+    Machine* machine = nullptr;
+    std::uint64_t hostBase = 0;
+    std::uint64_t hostSize = 0;
 
     std::uint32_t reg(std::uint32_t n) const { return static_cast<std::uint32_t>(regs->peek(at(n))); }
     void setReg(std::uint32_t n, std::uint32_t v) const { regs->poke(at(n), v); }
     std::uint64_t at(std::uint32_t n) const { return (std::uint64_t{osk->spec.oskBase} + c2p(n)) * 4; }
 
+    // The location of a device address: host RAM first, then the frame buffer above its MC base.
     bool toFb(std::uint64_t mc, std::uint64_t& offset) const
     {
+        if (machine && hostSize && mc >= hostBase && mc - hostBase < hostSize) {
+            offset = kHostMemory | mc;
+            ++osk->hostMemoryAccesses;
+            return true;
+        }
         if (mc < mcBase || mc - mcBase >= fbSize)
             return false;
         offset = mc - mcBase;
         return true;
     }
-    std::uint32_t word(std::uint64_t offset) const { return static_cast<std::uint32_t>(fb->peek(offset)); }
-    void setWord(std::uint64_t offset, std::uint32_t v) const { fb->write(offset, 4, v); }
+    std::uint32_t word(std::uint64_t offset) const
+    {
+        if (offset & kHostMemory)
+            return static_cast<std::uint32_t>(machine->physicalRead(offset & ~kHostMemory, 4));
+        return static_cast<std::uint32_t>(fb->peek(offset));
+    }
+    void setWord(std::uint64_t offset, std::uint32_t v) const
+    {
+        if (offset & kHostMemory)
+            machine->physicalWrite(offset & ~kHostMemory, 4, v);
+        else
+            fb->write(offset, 4, v);
+    }
     std::vector<std::uint8_t> bytes(std::uint64_t offset, std::size_t count) const
     {
         std::vector<std::uint8_t> out((count + 3) & ~std::size_t{3});
@@ -300,7 +326,8 @@ OskEngineSpec OskEngineSpec::accelerator(int familyCode, unsigned aids, std::uin
 {
     OskEngineSpec spec;
     spec.haltRegisters.clear();
-    spec.vfMailboxDoorbell = 0xECCC;
+    spec.vfMailboxDoorbell = familyCode == 26 ? 0xA98D : 0xECCC;
+    spec.secureOsRunning = familyCode == 26;
     spec.aids = aids;
     spec.xcds = xcds;
     spec.familyCode = familyCode;
@@ -334,6 +361,9 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
     engine->fb = gpu.fb;
     engine->mcBase = std::uint64_t{gpuSpec.hdpBase} << 8;
     engine->fbSize = std::uint64_t{gpuSpec.fbSizeMiB} << 20;
+    engine->machine = gpu.machine;
+    engine->hostBase = gpuSpec.hostRamBase;
+    engine->hostSize = gpuSpec.hostRamSize;
     RegisterSpace* regs = gpu.regs;
     auto at = [engine](std::uint32_t n) { return engine->at(n); };
 
@@ -488,7 +518,7 @@ std::shared_ptr<OskEngine> addOskEngine(BringupGpu& gpu, const BringupGpuSpec& g
             die->reg(halt).value(1);
         for (std::uint32_t x = 0; x < 2; ++x) {
             const std::uint32_t offset = x * 0x40000;
-            die->reg(0x8234 + offset).value(0x50000000);
+            die->reg((spec.familyCode == 26 ? 0x2A008 : 0x8234) + offset).value(0x50000000);
             die->reg(0x3B000 + offset).value(0);
             die->reg(0x3B200 + offset).value(0);
             die->reg(0x3ED18 + offset).value(1);

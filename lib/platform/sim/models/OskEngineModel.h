@@ -56,6 +56,8 @@ struct OskEngineSpec {
     // presence in 0x5D6EC (0x5D6F0 on 17) bits 28-29, SDMA halts 0x4988/0x6188/0x65008/0x66008; per XCD
     // at + 0x40000 x: MEC 0x8234 halted, RLC 0x3B000 and SRM 0x3B200 off, RLC_V 0x3ED18 running, the RLC
     // version in 0x3B1A4.
+    // KZ400 (26) has its MEC at 0x2A008, its mailbox doorbell at 0xA98D and its secure OS running from
+    // power-on (the family has no boot images to give it).
     static OskEngineSpec accelerator(int familyCode, unsigned aids, std::uint32_t xcds);
     unsigned aids = 0; // 0: not an accelerator
     std::uint32_t xcds = 0;
@@ -145,6 +147,8 @@ struct OskEngine {
     std::uint32_t vfMailboxCommand = 0;
     unsigned vfMailboxBusy = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> vfMailboxWrites;
+    // Device addresses that fell in the host RAM of native memory mode (commands, images, fences).
+    std::uint64_t hostMemoryAccesses = 0;
 
     std::vector<std::uint32_t> commandIds() const;
     std::vector<std::uint32_t> bootCommands() const;
