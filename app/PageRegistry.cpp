@@ -6,6 +6,7 @@
 #include "clock/GPUClockWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
+#include "pcie/PCIELinkControlWidget.h"
 #include "pcie/TLPDigestWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
@@ -39,7 +40,8 @@ const std::vector<PageEntry>& HalvexPages()
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
         {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
-        {29, "CPCIELinkControlWidget", "PCIE Link Control", 32, {}},
+        {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
+         [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
         {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
         {31, "CExploreConfigWidget", "PCI Configuration", 17,
          [] { return static_cast<HVXWidget*>(new CExploreConfigWidget(nullptr, false)); }},
