@@ -36,6 +36,10 @@ public:
 
     int GetToolId() const override { return 32; }
     bool IsSupported() override { return true; }
+    // Console: one port by location, with options, a speed method, a width and a speed; or a status dump.
+    bool Parse(const QStringList& arguments) override;
+    bool Execute(const DeviceInstanceMap& instances) override;
+    bool GetUsage(QStringList& lines) override;
 
     // The dies of the machine: one list for the program, (device, MQ2 handle); the device is always null.
     static std::vector<std::pair<void*, std::uint32_t>>& DieList();
@@ -117,6 +121,22 @@ protected:
     int m_nRunCounter = 0;
     int m_CPUFamily = -1;
     int m_CPUPackage = -1;
+    // The console request.
+    int m_nCmdSeg = 0;
+    int m_nCmdBn = 0;
+    int m_nCmdDn = 0;
+    int m_nCmdFn = 0;
+    int m_nCmdLinkWidth = 0;
+    int m_nCmdLinkSpeed = 0;
+    int m_nCmdLinkSpeedMethod = 0;
+    bool m_bCmdLinkWidth = false;
+    bool m_bCmdLinkSpeed = false;
+    bool m_bCmdLogErrors = false;
+    bool m_bCmdRestore = false;
+    bool m_bCmdOptionFlags[18] = {};
+    bool m_bCmdDumpStatus = false;
+    // Arguments whose value is not a decimal number: the request is refused as a whole.
+    QStringList m_CmdInvalidValues;
 
 private:
     void SelectPort(int row);
