@@ -128,12 +128,13 @@ CPCIELinkControlWidget::CPCIELinkControlWidget(QWidget* parent, bool)
     m_pTimerPortControl->setInterval(5000);
     m_pTimerGUIUpdate = new QTimer(this);
     m_pTimerGUIUpdate->setInterval(m_nGUIUpdateInterval);
+    connect(m_pTimerPortControl, &QTimer::timeout, this, &CPCIELinkControlWidget::TimerPortControl);
+    connect(m_pTimerGUIUpdate, &QTimer::timeout, this, &CPCIELinkControlWidget::TimerGUIUpdate);
 
     ui->comboBoxContinuousRunInterval->addItems(
         {QStringLiteral("5 s"), QStringLiteral("1 s"), QStringLiteral("500 msec"), QStringLiteral("50 msec")});
+    // The first item becomes current as it is added: its handler sets the run's GUI-update period to 5000.
     ui->comboBoxContinuousRunInterval->setCurrentIndex(0);
-    // Selecting the first interval sets the GUI-update period of a run to that of the port control.
-    m_nGUIUpdateInterval = 5000;
 
     m_vecELNResources.clear();
     m_vecPCIELinks.clear();

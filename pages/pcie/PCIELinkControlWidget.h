@@ -61,7 +61,7 @@ protected:
     void RefreshPortOptions();
     void RefreshLinkControls();
     void FillLinkSpeedMethods(CPCIELink* link);
-    void RefreshLinkSpeedRange() {}
+    void RefreshLinkSpeedRange();
     // Changes and their records.
     void ChangeLinkSpeed(CPCIELink* link, unsigned speed);
     int ChangeLinkWidth(unsigned width);
@@ -74,6 +74,13 @@ protected:
     void DetectMQ2CPUPackage();
 
 private slots:
+    void on_comboBoxLinkSpeedMax_currentIndexChanged(int index);
+    void on_comboBoxLinkSpeedMin_currentIndexChanged(int index);
+    void on_comboBoxLinkWidthLower_currentIndexChanged(int index);
+    void on_comboBoxLinkWidthUpper_currentIndexChanged(int index);
+    void on_checkBoxAutoUpdate_toggled(bool checked);
+    void on_comboBoxContinuousRunInterval_currentIndexChanged(int index);
+    void on_checkBoxContinuousRun_toggled(bool checked);
     void on_comboBoxLinkSpeedControlMethod_currentIndexChanged(int index);
     void on_pushButtonClearErrors_clicked();
     void on_checkBoxLinkSpeedGen5_clicked(bool);
@@ -89,6 +96,13 @@ private slots:
     void on_radioButtonX1_clicked(bool checked);
     void on_treeViewPortList_clicked(const QModelIndex& index);
     void linkWidthChangeRefresh(CPCIELink* pcie_port);
+
+protected slots:
+    // The continuous run's two timers; tests call them directly on virtual time.
+    void TimerPortControl();
+    void TimerGUIUpdate();
+
+private slots:
     void OptionsChanged(QStandardItem* pItem);
 
 protected:
@@ -105,10 +119,15 @@ protected:
     bool m_bFillingSpeedMethods = false;
     bool m_bGUIInitialized = false;
     int m_CurSelList = -1;
-    int m_nWidthRetryCount = 0;
-    int m_nSpeedRetryCount = 0;
-    int m_nLastLinkWidth = 9;
-    int m_nLastLinkSpeed = 6;
+    // The continuous run's last width and speed and its retry counts, per port: each port steps from
+    // its own width and speed (9 and 6: none yet).
+    struct RunState {
+        int nLastLinkWidth = 9;
+        int nLastLinkSpeed = 6;
+        int nWidthRetryCount = 0;
+        int nSpeedRetryCount = 0;
+    };
+    std::map<const CPCIELink*, RunState> m_RunStates;
     int m_nGUIUpdateInterval = 1000;
     std::map<int, int> m_mapIndexToLinkSpeedMethod;
     std::map<int, int> m_mapLinkSpeedMethodToIndex;
@@ -147,4 +166,7 @@ private:
     std::FILE* BeginRecord(int port);
     void SetRecordCell(int column, const QString& text);
     QString Initiator(int port, bool hexadecimal);
+    int RetryLimit() const;
+    // One port's steps of a tick; false when the walk ends for this tick.
+    bool RunPort(std::size_t index);
 };
