@@ -33,6 +33,12 @@ Dialogs* g_installed = nullptr;
 
 } // namespace
 
+bool Dialogs::Question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 Dialogs& CurrentDialogs()
 {
     static BoxDialogs boxes;

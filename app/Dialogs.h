@@ -18,6 +18,8 @@ public:
     // A save-file dialog; the chosen path, empty when the user cancels.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& start,
                                  const QString& filter) = 0;
+    // A modal question with the buttons Yes and No, No the default; true when the answer is Yes.
+    virtual bool Question(QWidget* parent, const QString& title, const QString& text);
 };
 
 // The dialogs in use: the installed ones, else the real boxes.
@@ -36,6 +38,10 @@ inline void ShowCritical(QWidget* parent, const QString& title, const QString& t
 inline void ShowInformation(QWidget* parent, const QString& title, const QString& text)
 {
     CurrentDialogs().Information(parent, title, text);
+}
+inline bool AskQuestion(QWidget* parent, const QString& title, const QString& text)
+{
+    return CurrentDialogs().Question(parent, title, text);
 }
 inline QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {

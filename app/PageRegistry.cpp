@@ -4,6 +4,10 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "pcie/ASPMPage.h"
+#include "pcie/ExploreConfigWidget.h"
+#include "pcie/PCIELinkControlWidget.h"
+#include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
@@ -34,13 +38,16 @@ const std::vector<PageEntry>& HalvexPages()
         {23, "CROCaptureWidget", "RO Capture", 28, {}},
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
-        {26, "CASPMPage", "ASPM", 18, {}},
+        {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
         {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
-        {29, "CPCIELinkControlWidget", "PCIE Link Control", 32, {}},
+        {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
+         [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
         {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
-        {31, "CExploreConfigWidget", "PCI Configuration", 17, {}},
-        {32, "CTLPDigestWidget", "TLP Digest", 5, {}},
+        {31, "CExploreConfigWidget", "PCI Configuration", 17,
+         [] { return static_cast<HVXWidget*>(new CExploreConfigWidget(nullptr, false)); }},
+        {32, "CTLPDigestWidget", "TLP Digest", 5,
+         [] { return static_cast<HVXWidget*>(new CTLPDigestWidget(nullptr, false)); }},
         {33, "CSystemInfoWidget", "System Information", 4, {}},
         {34, "CPMMWidget", "PMM", 3, {}},
         {35, "CSViewer", "CS Viewer", 40, {}},

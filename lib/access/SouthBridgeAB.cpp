@@ -10,6 +10,9 @@
 
 namespace {
 std::mutex g_baseMutex;
+// The power-management index/data pair at 0xCD6/0xCD7: one index for the whole process, so every user
+// holds this lock around its pair and writes back the index it found.
+std::mutex g_pmIndexMutex;
 std::optional<std::uint32_t> g_base;
 bool g_absentLogged = false;
 
@@ -36,6 +39,7 @@ std::uint32_t discover()
     if (!findSouthBridge())
         return 0;
     std::uint32_t base = 0;
+    std::lock_guard<std::mutex> pair(g_pmIndexMutex);
     const std::uint8_t savedIndex = IO_readbyte(0xCD6);
     for (unsigned k = 0; k < 4; ++k) {
         IO_writebyte(0xCD6, 0xE0 + k);
@@ -216,3 +220,24 @@ void RCINDPregw32(std::uint32_t port, std::uint32_t reg, std::uint32_t value)
     if (rootComplexPresent())
         write32(0x60000000u | ((port & 3) << 24) | reg, value);
 }
+
+namespace hvx::access {
+std::uint8_t SB_ReadIndirectByte(std::uint8_t index)
+{
+    std::lock_guard<std::mutex> pair(g_pmIndexMutex);
+    const std::uint8_t savedIndex = IO_readbyte(0xCD6);
+    IO_writebyte(0xCD6, index);
+    const std::uint8_t value = IO_readbyte(0xCD7);
+    IO_writebyte(0xCD6, savedIndex);
+    return value;
+}
+
+void SB_WriteIndirectByte(std::uint8_t index, std::uint8_t value)
+{
+    std::lock_guard<std::mutex> pair(g_pmIndexMutex);
+    const std::uint8_t savedIndex = IO_readbyte(0xCD6);
+    IO_writebyte(0xCD6, index);
+    IO_writebyte(0xCD7, value);
+    IO_writebyte(0xCD6, savedIndex);
+}
+} // namespace hvx::access

@@ -29,3 +29,11 @@ std::uint32_t RCINDCregr32(std::uint32_t reg);
 void RCINDCregw32(std::uint32_t reg, std::uint32_t value);
 std::uint32_t RCINDPregr32(std::uint32_t port, std::uint32_t reg);
 void RCINDPregw32(std::uint32_t port, std::uint32_t reg, std::uint32_t value);
+
+namespace hvx::access {
+// The south bridge's indirect byte registers behind the index port 0xCD6 and the data port 0xCD7. Each
+// call holds the one in-process lock of the pair (the AB window's discovery takes it too) and writes back
+// the index it found, so no other user of the pair sees its index moved.
+std::uint8_t SB_ReadIndirectByte(std::uint8_t index);
+void SB_WriteIndirectByte(std::uint8_t index, std::uint8_t value);
+} // namespace hvx::access

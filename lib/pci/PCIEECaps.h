@@ -110,6 +110,8 @@ public:
 
     std::uint16_t GetMulticastCapability();
     bool IsMCECRCRegenerationSupported();
+    // The same question under the name the TLP digest page asks it by.
+    bool IsECRCRegenerationSupported() { return IsMCECRCRegenerationSupported(); }
     std::uint16_t GetMulticastControl();
     bool SetMulticastControl(std::uint16_t value);
     std::uint64_t GetMCBaseAddress();

@@ -21,6 +21,9 @@ TEST_F(MachineDescriptions, EachPlatformReachesItsPortOrCoreRegister)
             continue;
         SCOPED_TRACE(name);
         const auto description = nlohmann::json::parse(readFile(entry.path().string()));
+        // A chipset machine made for other checks (the PCIe pages' table chipset) names no check register.
+        if (!description.contains("chipsetCheck"))
+            continue;
         const auto& check = description.at("chipsetCheck");
         MachineBuilder b;
         loadDescription(entry.path().string(), b);

@@ -20,7 +20,7 @@ void ensureApplication();
 
 // A dialog as the page asked for it.
 struct ShownDialog {
-    std::string kind; // "warning", "critical", "information", "save"
+    std::string kind; // "warning", "critical", "information", "save", "question"
     std::string title;
     std::string text;
 };
@@ -30,6 +30,8 @@ class DialogRecorder : public hvx::app::Dialogs {
 public:
     std::vector<ShownDialog> shown;
     std::vector<QString> saveAnswers;
+    // Answers to questions, in order (empty: No).
+    std::vector<bool> questionAnswers;
 
     void Warning(QWidget*, const QString& title, const QString& text) override { keep("warning", title, text); }
     void Critical(QWidget*, const QString& title, const QString& text) override { keep("critical", title, text); }
@@ -44,6 +46,16 @@ public:
             return QString();
         QString answer = saveAnswers.front();
         saveAnswers.erase(saveAnswers.begin());
+        return answer;
+    }
+
+    bool Question(QWidget*, const QString& title, const QString& text) override
+    {
+        keep("question", title, text);
+        if (questionAnswers.empty())
+            return false;
+        const bool answer = questionAnswers.front();
+        questionAnswers.erase(questionAnswers.begin());
         return answer;
     }
 
