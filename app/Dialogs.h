@@ -18,6 +18,9 @@ public:
     // A save-file dialog; the chosen path, empty when the user cancels.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& start,
                                  const QString& filter) = 0;
+    // An open-file dialog for an existing file; the chosen path, empty when the user cancels (also the
+    // answer of dialogs that do not offer it).
+    virtual QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) { return QString(); }
 };
 
 // The dialogs in use: the installed ones, else the real boxes.
@@ -36,6 +39,10 @@ inline void ShowCritical(QWidget* parent, const QString& title, const QString& t
 inline void ShowInformation(QWidget* parent, const QString& title, const QString& text)
 {
     CurrentDialogs().Information(parent, title, text);
+}
+inline QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    return CurrentDialogs().OpenFileName(parent, title, start, filter);
 }
 inline QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {

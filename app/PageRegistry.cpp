@@ -4,6 +4,7 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "debug/ComponentalDPMWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
 {
@@ -19,7 +20,8 @@ const std::vector<PageEntry>& HalvexPages()
         {9, "CDPMStatusWidget", "DPM Status", 13, {}},
         {10, "CInferredStatesGenWidget", "Inferred State Generator", 14, {}},
         {11, "CDPMControlWidget", "DPM Control", 1, {}},
-        {12, "CComponentalDPMWidget", "Componental DPM", 15, {}},
+        {12, "CComponentalDPMWidget", "Componental DPM", 15,
+         [] { return static_cast<HVXWidget*>(new CComponentalDPMWidget()); }},
         {13, "CSmuDebugControlWidget", "SMU Debug Control", 45, {}},
         {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
