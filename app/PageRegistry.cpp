@@ -5,6 +5,7 @@
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/SmuDebugControlWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
 {
@@ -22,7 +23,8 @@ const std::vector<PageEntry>& HalvexPages()
         {11, "CDPMControlWidget", "DPM Control", 1, {}},
         {12, "CComponentalDPMWidget", "Componental DPM", 15,
          [] { return static_cast<HVXWidget*>(new CComponentalDPMWidget()); }},
-        {13, "CSmuDebugControlWidget", "SMU Debug Control", 45, {}},
+        {13, "CSmuDebugControlWidget", "SMU Debug Control", 45,
+         [] { return static_cast<HVXWidget*>(new CSmuDebugControlWidget()); }},
         {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
         {16, "CRegCaptureWidget", "QRIX", 25, {}},
