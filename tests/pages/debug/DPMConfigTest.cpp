@@ -5,6 +5,11 @@
 #include "debug/DPMConfig.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include "RemoteChannels.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +252,62 @@ TEST_F(DPMConfigTest, ConsoleRunsRefuseFilesThatDoNotFitAndScriptsWithErrors)
         for (const std::string& call : takeCalls())
             EXPECT_EQ(call.find("Sweep"), std::string::npos) << call; // no sweep was started
     }
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// A free port of this machine for the stop listener (the program's own is 7997).
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+TEST_F(DPMPageTest, SweepConsoleRunEndsWhenAClientOfTheListenerConnects)
+{
+    gavrel().indexes[0] = dpmIndex(2);
+    start();
+    const quint16 port = freePort();
+    TestDPMPage page(nullptr, port);
+    char text[256] = {};
+    VESTREL_GetDeviceIDString(m_device, text, 255);
+    std::uint32_t family = 0;
+    VESTREL_GetDeviceInfo(m_device, 11, &family);
+    const std::string path = workFile("sweep.dcf");
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("=======<<%1>><<(ASIC Family ID: %2)>>=======\r\n\r\n<Test Mode>,< Random >\r\n"
+                              "<ID>,< GFX Clk >\r\n<DPM Sweep>,< Enabled >\r\n")
+                   .arg(QString::fromLatin1(text))
+                   .arg(family)
+                   .toLatin1());
+    file.close();
+    ASSERT_TRUE(page.Parse({"halvex", QString::fromStdString("-loadAndRunCfg=" + path)}));
+    auto& platform = hvx::platform::Platform::current();
+    hvx::platform::Thread client = platform.threads().start([&platform, port] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (hvx::app::SendStopSignal(port))
+                return;
+            platform.clock().sleepMilliseconds(100);
+        }
+    });
+    EXPECT_TRUE(page.Execute({}));
+    client.join();
+    std::vector<std::string> sweep;
+    for (const std::string& call : takeCalls())
+        if (call.find("Sweep") != std::string::npos)
+            sweep.push_back(call);
+    EXPECT_EQ(sweep, (std::vector<std::string>{"DpmSweepPrepare(0,30,0)", "DpmSweepEnable(0)", "DpmSweepEnable(99)",
+                                               "DpmSweepDisable(0)", "DpmSweepDisable(99)"}));
+    ASSERT_NE(page.StopServer(), nullptr);
+    EXPECT_EQ(page.StopServer()->Port(), port);
 }
 
 } // namespace
