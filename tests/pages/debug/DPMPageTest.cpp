@@ -236,3 +236,55 @@ TEST_F(DPMPageTest, LongNestedChainsStopAtTheLargestInterval)
 
 } // namespace
 } // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+TEST_F(DPMPageTest, UnusableDeviceOffersEnablePageAndTheRefreshKeepsTheClickedCell)
+{
+    gavrel().indexes[0] = dpmIndex(3);
+    start();
+    TestDPMPage page(nullptr, 0);
+    page.show();
+    auto& f = page.form();
+    // No firmware state to confirm the device: disabled, with "Enable Page" and no refresh.
+    ASSERT_EQ(f.comboBox_DeviceSelect->count(), 1);
+    EXPECT_FALSE(f.pushButton_Start->isEnabled());
+    EXPECT_FALSE(f.pushButton_Enable->isHidden());
+    EXPECT_EQ(f.pushButton_Enable->text(), QStringLiteral("Enable Page"));
+    EXPECT_FALSE(page.m_pRefreshTimer->isActive());
+    EXPECT_EQ(page.m_nComponentCount, 0);
+    // The sample script is in the editor.
+    EXPECT_EQ(f.plainTextEdit_Script->toPlainText(), SampleDPMScript());
+    f.pushButton_Enable->click();
+    EXPECT_EQ(f.pushButton_Enable->text(), QStringLiteral("Disable Page"));
+    EXPECT_TRUE(page.m_pRefreshTimer->isActive());
+    EXPECT_EQ(page.m_pRefreshTimer->interval(), 0);
+    page.AutoRefresh();
+    EXPECT_EQ(page.m_nComponentCount, 1);
+    EXPECT_EQ(page.m_pRefreshTimer->interval(), 750);
+    // A clicked cell is selected again after each refresh while it lies inside the table.
+    const QModelIndex clicked = page.m_pModel->index(2, 0);
+    QMetaObject::invokeMethod(&page, "on_tableView_DPMStates_clicked", Qt::DirectConnection,
+                              Q_ARG(QModelIndex, clicked));
+    page.AutoRefresh();
+    EXPECT_TRUE(f.tableView_DPMStates->selectionModel()->isSelected(page.m_pModel->index(2, 0)));
+    f.pushButton_Enable->click();
+    EXPECT_EQ(f.pushButton_Enable->text(), QStringLiteral("Enable Page"));
+    EXPECT_EQ(page.m_pModel->rowCount(), 0);
+    EXPECT_FALSE(page.m_pRefreshTimer->isActive());
+    EXPECT_TRUE(page.IsSupported());
+}
+
+TEST_F(DPMPageTest, ADeviceWithoutGfxOrSclkLevelsIsNotListed)
+{
+    start();
+    TestDPMPage page(nullptr, 0);
+    EXPECT_FALSE(page.IsSupported());
+    page.show();
+    EXPECT_EQ(page.form().comboBox_DeviceSelect->count(), 0);
+    EXPECT_TRUE(page.form().plainTextEdit_Script->toPlainText().isEmpty());
+}
+
+} // namespace
+} // namespace hvx::test
