@@ -390,8 +390,11 @@ void CComponentalDPMWidget::ViewItemChanged(QStandardItem* item)
 void CComponentalDPMWidget::InitializeGUI()
 {
     BuildDeviceList();
-    if (m_Devices.empty())
+    if (m_Devices.empty()) {
+        // Nothing to enable without a device.
+        ui->pushButton_Enable->hide();
         return;
+    }
     char text[256];
     for (std::size_t i = 0; i < m_Devices.size(); ++i) {
         std::memset(text, 0, sizeof text);

@@ -284,6 +284,7 @@ TEST_F(DPMPageTest, ADeviceWithoutGfxOrSclkLevelsIsNotListed)
     page.show();
     EXPECT_EQ(page.form().comboBox_DeviceSelect->count(), 0);
     EXPECT_TRUE(page.form().plainTextEdit_Script->toPlainText().isEmpty());
+    EXPECT_TRUE(page.form().pushButton_Enable->isHidden());
 }
 
 } // namespace
