@@ -27,6 +27,10 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, title, start, filter);
     }
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, start, filter);
+    }
 };
 
 Dialogs* g_installed = nullptr;

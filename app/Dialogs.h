@@ -20,6 +20,9 @@ public:
                                  const QString& filter) = 0;
     // A modal question with the buttons Yes and No, No the default; true when the answer is Yes.
     virtual bool Question(QWidget* parent, const QString& title, const QString& text);
+    // An open-file dialog for an existing file; the chosen path, empty when the user cancels (also the
+    // answer of dialogs that do not offer it).
+    virtual QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) { return QString(); }
 };
 
 // The dialogs in use: the installed ones, else the real boxes.
@@ -42,6 +45,10 @@ inline void ShowInformation(QWidget* parent, const QString& title, const QString
 inline bool AskQuestion(QWidget* parent, const QString& title, const QString& text)
 {
     return CurrentDialogs().Question(parent, title, text);
+}
+inline QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    return CurrentDialogs().OpenFileName(parent, title, start, filter);
 }
 inline QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {

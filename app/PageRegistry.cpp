@@ -4,6 +4,8 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "debug/ComponentalDPMWidget.h"
+#include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
@@ -24,8 +26,10 @@ const std::vector<PageEntry>& HalvexPages()
         {9, "CDPMStatusWidget", "DPM Status", 13, {}},
         {10, "CInferredStatesGenWidget", "Inferred State Generator", 14, {}},
         {11, "CDPMControlWidget", "DPM Control", 1, {}},
-        {12, "CComponentalDPMWidget", "Componental DPM", 15, {}},
-        {13, "CSmuDebugControlWidget", "SMU Debug Control", 45, {}},
+        {12, "CComponentalDPMWidget", "Componental DPM", 15,
+         [] { return static_cast<HVXWidget*>(new CComponentalDPMWidget()); }},
+        {13, "CSmuDebugControlWidget", "SMU Debug Control", 45,
+         [] { return static_cast<HVXWidget*>(new CSmuDebugControlWidget()); }},
         {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
         {16, "CRegCaptureWidget", "QRIX", 25, {}},

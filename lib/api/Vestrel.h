@@ -139,6 +139,14 @@ int32_t VESTREL_CLOCK_SetDPMStateControl(DeviceData* device, int32_t component, 
 /* Power-state support of kind 0..4: 0 supported, 1 not (also without a Gavrel control). Kind 3: the driver
    lets the tool control power management; kind 4: the SMC firmware runs. */
 int32_t VESTREL_PP_QueryGavrelSupport(DeviceData* device, uint32_t kind);
+/* Forcing a component's DPM level and the firmware's DPM sweep, by component id (translated to the
+   power-state control's own id; 100 is the switch of the whole sweep). 0 done; 3 without a power-state
+   control (the sweep calls also when the control has no sweep); 1 for every other failure. */
+int32_t VESTREL_PP_ForceDPMState(DeviceData* device, int32_t component, uint32_t level);
+int32_t VESTREL_PP_UnForceDPMState(DeviceData* device, int32_t component);
+/* base and range: the sweep interval in ms. */
+int32_t VESTREL_PP_DpmSweepPrepare(DeviceData* device, int32_t component, uint32_t base, uint32_t range);
+int32_t VESTREL_PP_DpmSweepEnable(DeviceData* device, int32_t component, uint32_t enable);
 
 /* Voltages and currents: forwarders of the second-generation calls of the same names. */
 int32_t VESTREL_VCTF_QueryVoltageControlCapability(DeviceData* device, uint32_t id);

@@ -30,6 +30,14 @@ public:
     // Brings a component's DPM voltage in line after a VID change of the memory rails.
     virtual bool UpdateDPMVoltage(std::uint32_t) { return false; }
 
+    // Forcing and the firmware's level sweep, with the control's status bytes: 0 done, 1 failed, 2 not
+    // supported for this component.
+    virtual std::uint8_t ForceDPMState(std::uint32_t, std::uint32_t) { return 2; }
+    virtual std::uint8_t UnForceDPMState(std::uint32_t) { return 2; }
+    virtual std::uint8_t DpmSweepPrepare(std::uint32_t, std::uint32_t, std::uint32_t) { return 2; }
+    virtual std::uint8_t DpmSweepEnable(std::uint32_t) { return 2; }
+    virtual std::uint8_t DpmSweepDisable(std::uint32_t) { return 2; }
+
     // The voltage of a level from the fuses: the table's clock (10 kHz) and voltage (mV) of the level, and
     // the hardware-id control's EVV voltage (V) for a clock in MHz and a voltage in V.
     virtual bool GetVoltageClockDependency(std::uint32_t, std::uint32_t&, std::uint32_t&) { return false; }

@@ -649,6 +649,34 @@ bool ScriptedGavrel::SetDPMStateEnable(std::uint32_t index, std::uint32_t level,
         entry->activeLevels.erase(level);
     return true;
 }
+std::uint8_t ScriptedGavrel::ForceDPMState(std::uint32_t index, std::uint32_t level)
+{
+    const auto status = static_cast<std::uint8_t>(script.next("ForceDPMState", args(index, level), 0));
+    if (status == 0 && find(index)) {
+        find(index)->current = level;
+        find(index)->unforced = 0;
+    }
+    return status;
+}
+std::uint8_t ScriptedGavrel::UnForceDPMState(std::uint32_t index)
+{
+    const auto status = static_cast<std::uint8_t>(script.next("UnForceDPMState", args(index), 0));
+    if (status == 0 && find(index))
+        find(index)->unforced = 1;
+    return status;
+}
+std::uint8_t ScriptedGavrel::DpmSweepPrepare(std::uint32_t index, std::uint32_t base, std::uint32_t range)
+{
+    return static_cast<std::uint8_t>(script.next("DpmSweepPrepare", args(index, base) + "," + args(range), 0));
+}
+std::uint8_t ScriptedGavrel::DpmSweepEnable(std::uint32_t index)
+{
+    return static_cast<std::uint8_t>(script.next("DpmSweepEnable", args(index), 0));
+}
+std::uint8_t ScriptedGavrel::DpmSweepDisable(std::uint32_t index)
+{
+    return static_cast<std::uint8_t>(script.next("DpmSweepDisable", args(index), 0));
+}
 bool ScriptedGavrel::GetVoltageClockDependency(std::uint32_t level, std::uint32_t& clock, std::uint32_t& voltage)
 {
     auto found = dependencies.find(level);

@@ -274,6 +274,13 @@ public:
     bool SetDPMStateEnable(std::uint32_t index, std::uint32_t level, bool enable) override;
     bool GetVoltageClockDependency(std::uint32_t level, std::uint32_t& clock, std::uint32_t& voltage) override;
     bool GetEVVVoltage(std::uint32_t clockMHz, float voltage, float& result) override;
+    // Force and release set the index's current level and forced byte; the sweep calls only record.
+    // Each answers its script (default 0, done).
+    std::uint8_t ForceDPMState(std::uint32_t index, std::uint32_t level) override;
+    std::uint8_t UnForceDPMState(std::uint32_t index) override;
+    std::uint8_t DpmSweepPrepare(std::uint32_t index, std::uint32_t base, std::uint32_t range) override;
+    std::uint8_t DpmSweepEnable(std::uint32_t index) override;
+    std::uint8_t DpmSweepDisable(std::uint32_t index) override;
 
 private:
     Index* find(std::uint32_t index) { return indexes.count(index) ? &indexes[index] : nullptr; }

@@ -51,6 +51,14 @@ public:
         return m_g.SetDPMStateEnable(c, level, enable);
     }
     bool UpdateDPMVoltage(std::uint32_t c) override { return m_g.UpdateDPMVoltage(c); }
+    std::uint8_t ForceDPMState(std::uint32_t c, std::uint32_t level) override { return m_g.ForceDPMState(c, level); }
+    std::uint8_t UnForceDPMState(std::uint32_t c) override { return m_g.UnForceDPMState(c); }
+    std::uint8_t DpmSweepPrepare(std::uint32_t c, std::uint32_t base, std::uint32_t range) override
+    {
+        return m_g.DpmSweepPrepare(c, base, range);
+    }
+    std::uint8_t DpmSweepEnable(std::uint32_t c) override { return m_g.DpmSweepEnable(c); }
+    std::uint8_t DpmSweepDisable(std::uint32_t c) override { return m_g.DpmSweepDisable(c); }
 
 private:
     CGavrelControl& m_g;
