@@ -57,6 +57,9 @@ public:
     std::uint32_t LaneRead(Kind kind, const Lane& lane, std::uint32_t reg);
     void LaneWrite(Kind kind, const Lane& lane, std::uint32_t reg, std::uint32_t value);
 
+    // The receiver equaliser of a lane: att, vga, boost, pole, tap1..tap5 (signed), fom.
+    void ReadRxEqFields(Kind kind, const Lane& lane, std::int32_t fields[10]);
+
     void ResetSearchSettings();
     void ResetPhaseStepSettings();
 

@@ -27,13 +27,6 @@ std::uint32_t bits(std::uint32_t value, unsigned low, unsigned high)
     return (value >> low) & ((1u << (high - low + 1)) - 1);
 }
 
-// The ten RX EQ fields of one PHY kind: registers relative to the lane.
-struct RxEqMap {
-    std::uint32_t att, vga, boostPole, tap[5], fom;
-};
-constexpr RxEqMap kE16RxEq = {0x105F, 0x1060, 0x1061, {0x1062, 0x1063, 0x1064, 0x1065, 0x1066}, 0x301B};
-constexpr RxEqMap kC20RxEq = {0x432C, 0x4330, 0x4334, {0x4338, 0x433C, 0x4340, 0x4344, 0x4348}, 0x301B};
-
 bool localTime(std::tm& out)
 {
     std::uint64_t seconds = 0, micro = 0;
@@ -45,25 +38,6 @@ bool localTime(std::tm& out)
 
 const char* kCsvLead = "Virtual lane number,Protocol & chiplet,Lane Number,Phy Name,";
 const char* kRxFields = "att,vga,boost,pole,tap1,tap2,tap3,tap4,tap5,";
-
-} // namespace
-
-namespace {
-
-// The ten fields of a lane's RX EQ: att, vga, boost, pole, tap1..tap5, fom.
-template <class Read> void readRxEqFields(const RxEqMap& m, Read rd, std::int32_t* v)
-{
-    v[0] = static_cast<std::int32_t>(bits(rd(m.att), 5, 7));
-    v[1] = static_cast<std::int32_t>(bits(rd(m.vga), 5, 8));
-    const std::uint32_t bp = rd(m.boostPole);
-    v[2] = static_cast<std::int32_t>(bits(bp, 5, 9));
-    v[3] = static_cast<std::int32_t>(bits(bp, 10, 11));
-    const std::int32_t t1 = static_cast<std::int32_t>(bits(rd(m.tap[0]), 5, 12));
-    v[4] = t1 >= 128 ? t1 - 256 : t1;
-    for (int i = 1; i < 5; ++i)
-        v[4 + i] = static_cast<std::int32_t>(bits(rd(m.tap[i]), 5, 11)) - 64;
-    v[9] = static_cast<std::int32_t>(bits(rd(m.fom), 0, 7));
-}
 
 } // namespace
 
@@ -93,7 +67,7 @@ std::int32_t CVSRPCIEControl::E16rxeq_read(std::uint32_t base, std::uint32_t lan
                                            std::int32_t* record)
 {
     std::int32_t v[10];
-    readRxEqFields(kE16RxEq, [&](std::uint32_t r) { return E16RegRead(base, lane * 0x100 + r, 2); }, v);
+    m_eyeScan.ReadRxEqFields(CPhyEyeScan::Kind::E16, {base, static_cast<std::int32_t>(lane)}, v);
     KeepRxEq(v, file, record);
     return 20;
 }
@@ -102,7 +76,7 @@ std::int32_t CVSRPCIEControl::C20rxeq_read(std::uint32_t base, std::uint32_t lan
                                            std::int32_t* record)
 {
     std::int32_t v[10];
-    readRxEqFields(kC20RxEq, [&](std::uint32_t r) { return C20RegRead(base, lane * 0x800 + r, 2); }, v);
+    m_eyeScan.ReadRxEqFields(CPhyEyeScan::Kind::C20, {base, static_cast<std::int32_t>(lane)}, v);
     KeepRxEq(v, file, record);
     return 20;
 }
