@@ -3,6 +3,8 @@
 // eye start, the plotter and the E16 eye collection on a PHY lane model.
 #include "TolmiraSim.h"
 
+#include "chips/CsvRows.h"
+
 #include "chips/tolmira/TolmiraDieDevice.h"
 #include "chips/tolmira/VSRLaneTables.h"
 #include "chips/tolmira/VSRPCIEControl.h"
@@ -431,6 +433,15 @@ TEST_F(TolmiraPCIEControlTest, TimeTextsDumpsAndTheirFiles)
     EXPECT_EQ(rx.substr(0, rx.find('\n')), "Virtual lane number,Protocol & chiplet,Lane Number,Phy Name,att,vga,boost,"
                                            "pole,tap1,tap2,tap3,tap4,tap5,");
     EXPECT_NE(rx.find("\n0,PCIE_PCS0_PA0_PHY0_LN0,0,E16,0,0,0,0,0,-64,-64,-64,-64\n"), std::string::npos);
+    // Read back as a CSV reader sees them: the header's trailing comma makes one empty cell.
+    TempDir scratch;
+    const std::vector<std::string> txRows = csvRows(m_work.file("tx_eq_dump_Thu_Mar__5_09_07_02_2026.csv"), scratch);
+    ASSERT_EQ(txRows.size(), 3u);
+    EXPECT_EQ(txRows[0], "Virtual lane number|Protocol & chiplet|Lane Number|Phy Name|De-Emphasis(db)|Pre-Shoot(db)|");
+    EXPECT_EQ(txRows[1], "0|PCIE_PCS0_PA0_PHY0_LN0|0|E16|-4.43697|0");
+    const std::vector<std::string> rxRows = csvRows(m_work.file("rx_eq_dump_Thu_Mar__5_09_07_02_2026.csv"), scratch);
+    ASSERT_EQ(rxRows.size(), 3u);
+    EXPECT_EQ(rxRows[2].substr(0, rxRows[2].find('|', 3)), "31|USB4_PHY0_PORT3_LN0");
 
     // A dump file that cannot be opened: one Error line naming it; still true.
     std::filesystem::create_directory(m_work.file("blocked"));
