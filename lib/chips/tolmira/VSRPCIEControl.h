@@ -42,8 +42,6 @@ public:
     static constexpr std::size_t E16_RECORD_WORDS2 = 256 * 71 + 20;
     static constexpr std::size_t C10_RECORD_WORDS1 = 3 + 2 * 256 * 84;
     static constexpr std::size_t C10_RECORD_WORDS2 = 2 * 256 * 84 + 20;
-    // The C20 collection record: rows, columns, scan mode, two sets of 256 x 72, 20 parameter words.
-    static constexpr std::size_t C20_RECORD_WORDS = 3 + 2 * 256 * 72 + 20;
     // How long an equalisation poll runs at most before it reports a time-out (default).
     static constexpr std::uint64_t kDefaultPollLimitMs = 3600ull * 1000ull;
 
@@ -102,6 +100,8 @@ public:
     // The E16 collection of the selected lanes into a buffer of `records` lane records.
     bool GetRXEyeCollect(std::int32_t* buffer, std::size_t records);
     int e16_rx_data_eye_collect(std::int32_t* buffer, std::size_t records);
+    // The C20 collection of the selected lanes into `records` records of CPhyEyeScan::kC20RecordWords;
+    // each recorded lane's CSV goes to the plotter.
     int c20_rx_data_eye_collect(std::int32_t* buffer, std::size_t records);
     bool PlotEyeDiagram(const std::string& rawFile, std::int32_t berTarget, std::int32_t xStart, std::int32_t xStop,
                         std::int32_t xStep, float yStepmV, std::int32_t yStart, std::int32_t yStop, std::int32_t yStep,

@@ -84,11 +84,32 @@ int CVSRPCIEControl::e16_rx_data_eye_collect(std::int32_t* buffer, std::size_t r
     return result;
 }
 
-int CVSRPCIEControl::c20_rx_data_eye_collect(std::int32_t*, std::size_t)
+int CVSRPCIEControl::c20_rx_data_eye_collect(std::int32_t* buffer, std::size_t records)
 {
-    CToolLog::Instance().Error << m_layout.className
-                               << "::c20_rx_data_eye_collect - the C20 eye collection is not available" << std::endl;
-    return 0;
+    if (buffer == nullptr)
+        return 0;
+    std::vector<CPhyEyeScan::CollectLane> lanes;
+    for (std::int32_t i = 0; i < m_nameCount && i < static_cast<std::int32_t>(m_laneSlots); ++i) {
+        CPhyEyeScan::CollectLane lane;
+        lane.lane = {m_baseaddrs[i], static_cast<std::int32_t>(m_lanes[i])};
+        lane.valid = m_laneValid[i] != 0;
+        lane.name = m_laneNames[i].data();
+        lanes.push_back(lane);
+    }
+    CPhyEyeScan::CollectOptions options;
+    options.dumpFiles = m_bDumpFiles;
+    options.filePrefix = m_filePrefix;
+    options.fileSuffix = m_fileSuffix;
+    options.rxeqRead = [this](const CPhyEyeScan::Lane& lane, const std::string& file, std::int32_t* words) {
+        C20rxeq_read(lane.base, static_cast<std::uint32_t>(lane.lane), file.empty() ? nullptr : file.c_str(), words);
+    };
+    options.plot = [this](const std::string& csv) {
+        return PlotEyeDiagram(csv, 100000, 0, 71, 1, 3.25f, -128, 128, 1, 1, 35);
+    };
+    const int result = m_eyeScan.C20Collect(lanes, buffer, records * CPhyEyeScan::kC20RecordWords, options);
+    if (static_cast<std::int32_t>(lanes.size()) < m_nameCount)
+        m_nameCount = static_cast<std::int32_t>(lanes.size());
+    return result;
 }
 
 std::uint32_t CVSRPCIEControl::parse_phy_eye_image_from_buffer(const EyeParseArgs& args)

@@ -625,5 +625,70 @@ TEST_F(TolmiraPCIEControlTest, E16EyeFlowOnAPhyLaneModel)
     EXPECT_EQ(c->parse_phy_eye_image_from_buffer(args), 0u);
 }
 
+// A C20 lane whose measurements finish at once without samples: no pattern class is taken, so both sets
+// are zero, the CSV holds zeros over the rows the first DFE tap leaves, and the plotter gets it.
+TEST_F(TolmiraPCIEControlTest, C20CollectionWithoutAcceptedClassesPlotsAZeroEye)
+{
+    std::vector<std::vector<std::string>> plots;
+    load("vessar.json", [&](MachineBuilder& b) {
+        b.program("./plotter", [&](const std::vector<std::string>& argv) {
+            plots.push_back(argv);
+            return 1; // keeps the CSV for the test
+        });
+    });
+    CToolLog::Instance().SetLevel(1);
+    CVSRPCIEControl* c = control(17);
+    ASSERT_NE(c, nullptr);
+    const std::uint32_t base = 0x19900000;
+    setHalf(base | 0x4234, 0x8004);
+    setHalf(base | 0x43D8, 0x8000);     // done, no samples
+    setHalf(base | 0x4338, 5u << 5);    // first DFE tap 5
+    ASSERT_EQ(c->PCIESetParameter(0, nullptr, nullptr), 1u);
+    ASSERT_EQ(select(c, {31, 33}), 1u); // lane 33 is not in a valid power state
+    CaptureStdout();
+    ASSERT_EQ(c->PCIEGetStatus(27, nullptr, 0), 1u);
+    std::vector<std::int32_t> buffer(2 * CPhyEyeScan::kC20RecordWords, -7);
+    EXPECT_EQ(c->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(buffer.data()), 2), 1u);
+    const std::string out = GetCapturedStdout();
+    // No class swept, so no progress dots; the plotter's failure is reported.
+    EXPECT_EQ(out, " Not in valid power state. Lane : 33\n"
+                   "Coudn't launch the plotter binary, eye diagram is not created \n");
+    EXPECT_EQ((std::vector<std::int32_t>{buffer[0], buffer[1], buffer[2]}), (std::vector<std::int32_t>{256, 72, 1}));
+    const std::int32_t* sets = buffer.data() + 3;
+    EXPECT_TRUE(std::all_of(sets, sets + 2 * CPhyEyeScan::kC20SetWords, [](std::int32_t v) { return v == 0; }));
+    EXPECT_EQ(sets[2 * CPhyEyeScan::kC20SetWords + 4], 5);      // tap1 of the RX EQ record
+    EXPECT_EQ(sets[2 * CPhyEyeScan::kC20SetWords + 19], 0xE16);
+    const std::int32_t* rec1 = buffer.data() + CPhyEyeScan::kC20RecordWords;
+    EXPECT_EQ((std::vector<std::int32_t>{rec1[0], rec1[1], rec1[2], rec1[3]}),
+              (std::vector<std::int32_t>{256, 72, 0, -7}));
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0][1], "--filename_raw=USB4_PHY0_PORT3_LN0.csv");
+    EXPECT_EQ(plots[0][9], "--y_stepmV=3.250000");
+    EXPECT_EQ(plots[0][11], "--phs_steps_pmix=35");
+    const std::string csv = readFile(m_work.file("USB4_PHY0_PORT3_LN0.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 244); // rows 1 to 244 for tap 5
+    std::string row;
+    for (int j = 0; j < 72; ++j)
+        row += "0.000000,";
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), row);
+    const std::string dfe0 = readFile(m_work.file("USB4_PHY0_PORT3_LN0.DFE0"));
+    EXPECT_EQ(std::count(dfe0.begin(), dfe0.end(), '\n'), 72 * 256);
+    EXPECT_TRUE(std::filesystem::exists("USB4_PHY0_PORT3_LN0.RXEQ"));
+    // Parsing a C20 lane leaves the image to the plotter.
+    EyeParseArgs args;
+    args.lane = 31;
+    EXPECT_EQ(c->parse_phy_eye_image_from_buffer(args), 1u);
+
+    // A lane whose done bit never comes ends with scan mode 0 and one Error line naming it.
+    setHalf(base | 0x43D8, 0);
+    ASSERT_EQ(select(c, {31}), 1u);
+    CaptureStdout();
+    c->PCIEGetStatus(27, nullptr, 0);
+    EXPECT_EQ(c->PCIEGetStatus(28, reinterpret_cast<std::uint32_t*>(buffer.data()), 1), 0u);
+    GetCapturedStdout();
+    EXPECT_EQ(buffer[2], 0);
+    EXPECT_EQ(count("CPhyEyeScan::C20Collect - lane USB4_PHY0_PORT3_LN0: eye-scan measurement timed out"), 1u);
+}
+
 } // namespace
 } // namespace hvx::test
