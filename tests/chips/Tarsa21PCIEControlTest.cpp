@@ -578,7 +578,8 @@ TEST_P(Tarsa21RootPortRetrainTest, SpeedChangeWaitsForTheMakersRootPortRetrain)
     const bool never = GetParam();
     m_builder = MachineBuilder();
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
-    // NBIO 0's first port is 00:01.1 (demo SMN 0x13B100B8): its port registers sit at 0x11140000.
+    // NBIO 0's first port is 00:01.1 (demo SMN 0x13B100B8): its port registers sit at 0x11140000. The
+    // demo describes the register; this model replaces it to count the retrains.
     hvx::platform::sim::RootPortRetrainModel retrain(m_builder.smn(0), 0x111402D4, 3);
     retrain.neverDone(never);
     install();
