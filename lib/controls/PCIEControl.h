@@ -80,6 +80,8 @@ public:
         AuxOperationF(instance, index, value);
     }
     std::uint32_t ReservedOperationB(std::uint32_t lane, std::uint64_t value) { return AuxOperationG(lane, value); }
+    // The client controls' equalisation poll: interval in ms, lane mask.
+    std::uint32_t PollEqualization(std::uint32_t interval, std::uint64_t mask) { return AuxOperationG(interval, mask); }
     std::uint32_t ReportLaneEqualization(std::uint32_t lane, std::uint64_t value) { return AuxOperationH(lane, value); }
 
     CDevice* GetOwnerDevice() const { return m_pOwnerDevice; }

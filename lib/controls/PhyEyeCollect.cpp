@@ -17,6 +17,26 @@ struct LaneTimeout {};
 
 } // namespace
 
+void CPhyEyeScan::WriteDfeFiles(const std::string& stem, const std::int32_t* sets, std::int32_t columns,
+                                const char* operation)
+{
+    const std::size_t setWords = static_cast<std::size_t>(kEyeRows) * static_cast<std::size_t>(columns);
+    for (int set = 0; set < 2; ++set) {
+        const std::string name = stem + (set == 0 ? ".DFE0" : ".DFE1");
+        std::FILE* f = std::fopen(name.c_str(), "w");
+        if (!f) {
+            CToolLog::Instance().Error << "CPhyEyeScan::" << operation << " - cannot open \"" << name
+                                       << "\": " << std::strerror(errno) << std::endl;
+            continue;
+        }
+        const std::int32_t* cells = sets + set * setWords;
+        for (std::int32_t j = 0; j < columns; ++j)
+            for (std::int32_t r = 0; r < kEyeRows; ++r)
+                std::fprintf(f, "0x%x\n", static_cast<unsigned>(cells[r * columns + j]));
+        std::fclose(f);
+    }
+}
+
 int CPhyEyeScan::E16Collect(std::vector<CollectLane>& lanes, std::int32_t* buffer, std::size_t bufferWords,
                             const CollectOptions& options)
 {
@@ -296,20 +316,7 @@ int CPhyEyeScan::E16Collect(std::vector<CollectLane>& lanes, std::int32_t* buffe
             options.rxeqRead(lanes[k].lane, std::string(), record + 3 + 2 * kE16SetWords);
         if (options.dumpFiles) {
             const std::string stem = options.filePrefix + lanes[k].name + options.fileSuffix;
-            for (int set = 0; set < 2; ++set) {
-                const std::string name = stem + (set == 0 ? ".DFE0" : ".DFE1");
-                std::FILE* f = std::fopen(name.c_str(), "w");
-                if (!f) {
-                    CToolLog::Instance().Error << "CPhyEyeScan::E16Collect - cannot open \"" << name
-                                               << "\": " << std::strerror(errno) << std::endl;
-                    continue;
-                }
-                const std::int32_t* cells = record + 3 + set * kE16SetWords;
-                for (std::int32_t j = 0; j < kEyeColumns; ++j)
-                    for (std::int32_t r = 0; r < kEyeRows; ++r)
-                        std::fprintf(f, "0x%x\n", static_cast<unsigned>(cells[r * kEyeColumns + j]));
-                std::fclose(f);
-            }
+            WriteDfeFiles(stem, record + 3, kEyeColumns, "E16Collect");
             if (options.rxeqRead)
                 options.rxeqRead(lanes[k].lane, stem, nullptr);
         }

@@ -92,6 +92,27 @@ std::uint32_t CPhyEyeScan::LaneRead(Kind kind, const Lane& lane, std::uint32_t r
     return kind == Kind::E16 ? E16RegRead(lane.base, r, 2) : C20RegRead(lane.base, r, 2);
 }
 
+void CPhyEyeScan::ReadRxEqFields(Kind kind, const Lane& lane, std::int32_t v[10])
+{
+    // Registers of att, vga, boost and pole, tap1..tap5, fom by PHY kind.
+    static const std::uint32_t kE16Regs[8] = {0x105F, 0x1060, 0x1061, 0x1062, 0x1063, 0x1064, 0x1065, 0x1066};
+    static const std::uint32_t kC20Regs[8] = {0x432C, 0x4330, 0x4334, 0x4338, 0x433C, 0x4340, 0x4344, 0x4348};
+    const std::uint32_t* regs = kind == Kind::E16 ? kE16Regs : kC20Regs;
+    auto field = [](std::uint32_t value, unsigned low, unsigned high) {
+        return static_cast<std::int32_t>((value >> low) & ((1u << (high - low + 1)) - 1));
+    };
+    v[0] = field(LaneRead(kind, lane, regs[0]), 5, 7);
+    v[1] = field(LaneRead(kind, lane, regs[1]), 5, 8);
+    const std::uint32_t boostPole = LaneRead(kind, lane, regs[2]);
+    v[2] = field(boostPole, 5, 9);
+    v[3] = field(boostPole, 10, 11);
+    const std::int32_t tap1 = field(LaneRead(kind, lane, regs[3]), 5, 12);
+    v[4] = tap1 >= 128 ? tap1 - 256 : tap1;
+    for (int i = 1; i < 5; ++i)
+        v[4 + i] = field(LaneRead(kind, lane, regs[3 + i]), 5, 11) - 64;
+    v[9] = field(LaneRead(kind, lane, 0x301B), 0, 7);
+}
+
 void CPhyEyeScan::LaneWrite(Kind kind, const Lane& lane, std::uint32_t reg, std::uint32_t value)
 {
     const std::uint32_t r = LanePart(kind, lane) + reg;

@@ -57,6 +57,9 @@ public:
     std::uint32_t LaneRead(Kind kind, const Lane& lane, std::uint32_t reg);
     void LaneWrite(Kind kind, const Lane& lane, std::uint32_t reg, std::uint32_t value);
 
+    // The receiver equaliser of a lane: att, vga, boost, pole, tap1..tap5 (signed), fom.
+    void ReadRxEqFields(Kind kind, const Lane& lane, std::int32_t fields[10]);
+
     void ResetSearchSettings();
     void ResetPhaseStepSettings();
 
@@ -105,11 +108,22 @@ public:
         // Fills a valid lane's 20 parameter words (the receiver equalisation read-out); with a file name
         // and no record it writes the lane's side file instead.
         std::function<void(const Lane&, const std::string& file, std::int32_t* words)> rxeqRead;
+        // C20 collection: hands a lane's CSV file of the combined eye to the plotter.
+        std::function<bool(const std::string& csv)> plot;
     };
     // Returns 1 when a lane before the list end was valid and recorded, else 0. `lanes` is cut at a
     // "LAST" name; records beyond `bufferWords` are not written (Error line). A lane whose measurement
     // times out ends with scan mode 0 and one Error line naming it.
     int E16Collect(std::vector<CollectLane>& lanes, std::int32_t* buffer, std::size_t bufferWords,
+                   const CollectOptions& options);
+
+    // The C20 lane eye collection: records of kC20RecordWords words (rows 256, columns 72, scan mode, the
+    // DFE0 and DFE1 sets of the pooled ratio x 25000, 20 parameter words), a CSV file of the combined eye
+    // per recorded lane ("<prefix><name><suffix>.csv") handed to options.plot. Results as E16Collect.
+    static constexpr std::int32_t kC20Columns = 72;
+    static constexpr std::size_t kC20SetWords = static_cast<std::size_t>(kEyeRows) * kC20Columns;
+    static constexpr std::size_t kC20RecordWords = 3 + 2 * kC20SetWords + 20;
+    int C20Collect(std::vector<CollectLane>& lanes, std::int32_t* buffer, std::size_t bufferWords,
                    const CollectOptions& options);
 
     // Search settings; -1 (or -1.0) is unset.
@@ -127,6 +141,8 @@ public:
     std::uint32_t m_stepStrobeReg = 0;
 
 private:
+    static void WriteDfeFiles(const std::string& stem, const std::int32_t* sets, std::int32_t columns,
+                              const char* operation);
     static std::uint32_t LanePart(Kind kind, const Lane& lane);
     void WriteLevel(Kind kind, const Lane& lane, std::int32_t code);
     void WriteCode(Kind kind, const Lane& lane, std::uint32_t codeReg, std::uint32_t strobeReg, std::int32_t code);

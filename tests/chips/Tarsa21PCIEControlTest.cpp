@@ -11,12 +11,14 @@
 
 #include "platform/sim/Machine.h"
 #include "platform/sim/PciModel.h"
+#include "platform/sim/models/RootPortRetrainModel.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -559,6 +561,68 @@ TEST_F(Tarsa21PCIEControlTest, VirtualFunctionsAsLspciDecodesThem)
     EXPECT_NE(out.find("IOVCtl:\tEnable-"), std::string::npos) << out;
     EXPECT_NE(out.find("MSE-"), std::string::npos) << out;
     EXPECT_NE(out.find("Number of VFs: 0,"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace hvx::test
+
+namespace hvx::test {
+namespace {
+
+// The demo's root port is one of this maker's ports: a speed change with the root port sets bit 30 of
+// its port register 0x2D4 and waits until the port clears it (at most 30 waits of 100 ms).
+class Tarsa21RootPortRetrainTest : public Tarsa21PCIEControlTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(Tarsa21RootPortRetrainTest, SpeedChangeWaitsForTheMakersRootPortRetrain)
+{
+    const bool never = GetParam();
+    m_builder = MachineBuilder();
+    hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
+    // NBIO 0's first port is 00:01.1 (demo SMN 0x13B100B8): its port registers sit at 0x11140000. The
+    // demo describes the register; this model replaces it to count the retrains.
+    hvx::platform::sim::RootPortRetrainModel retrain(m_builder.smn(0), 0x111402D4, 3);
+    retrain.neverDone(never);
+    install();
+    CTool& tool = enumerate();
+    auto* gpu = dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
+    ASSERT_NE(gpu, nullptr);
+    auto* pcie = dynamic_cast<CTarsa21PCIEControl*>(gpu->GetPCIEControl());
+    ASSERT_NE(pcie, nullptr);
+    EXPECT_EQ(pcie->PCIESetControl(11, 3, 0), never ? 0u : 1u);
+    EXPECT_EQ(retrain.retrains(), 1u);
+    EXPECT_EQ(logged("CTarsa21PCIEControl::SetLinkSpeed - Link speed not GEN3 after change."), never);
+}
+
+INSTANTIATE_TEST_SUITE_P(Retrain, Tarsa21RootPortRetrainTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Never" : "Done"; });
+
+// ESM25 lanes answer the RX training text from their receiver equaliser; lanes outside the table do not.
+TEST_F(Tarsa21PCIEControlTest, RxTrainingTextOfAnEsm25Lane)
+{
+    CTarsa21PCIEControl* pcie = demo();
+    ASSERT_NE(pcie, nullptr);
+    const VirtLinkDef& row = pcie->Row(0);
+    auto setE16 = [&](std::uint32_t r, std::uint32_t value) {
+        const std::uint32_t address = row.phy_base_addr | ((row.lane * 0x100 + r) * 2);
+        const std::uint32_t word = pcie->ReadReg32(address / 4);
+        pcie->WriteReg32(address / 4,
+                         (address & 2) ? (word & 0xFFFF) | (value << 16) : (word & 0xFFFF0000) | (value & 0xFFFF));
+    };
+    setE16(0x105F, 3u << 5);
+    setE16(0x1062, 0xF0u << 5); // tap1 -16
+    setE16(0x1063, 66u << 5);   // tap2 2
+    char text[256] = {};
+    ASSERT_EQ(pcie->PCIEGetStatus(16, reinterpret_cast<std::uint32_t*>(text), 0), 1u);
+    const std::string s(text);
+    EXPECT_EQ(s.rfind("att 3\nvga ", 0), 0u) << s;
+    EXPECT_NE(s.find("\ntap1 -16\ntap2 2\n"), std::string::npos) << s;
+    EXPECT_EQ(s.substr(s.size() - 1), "\n");
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 10);
+    std::int32_t record[20] = {};
+    record[19] = 77;
+    EXPECT_EQ(pcie->E16rxeq_read(row.phy_base_addr, row.lane, nullptr, record), 10);
+    EXPECT_EQ(record[19], 77); // the PHY code word is left alone
+    EXPECT_EQ(pcie->PCIEGetStatus(16, reinterpret_cast<std::uint32_t*>(text), 999), 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Transmitter equalisation read-outs of the Tarsa2x PCIe control on the demo machine: the per-lane records
 // at 16 and 8 GT/s, the preset log file read back with Python's csv module, and the text of status id 36.
+#include "chips/CsvRows.h"
 #include "chips/Tarsa21SimMachine.h"
 
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
@@ -15,27 +16,6 @@
 
 namespace hvx::test {
 namespace {
-
-// The rows of a CSV file as Python's csv module reads them, cells stripped and joined with '|'; the script
-// runs as a program with an argument vector and writes them to a file. Empty when python3 is missing.
-std::vector<std::string> csvRows(const std::string& file, TempDir& scratch)
-{
-    const std::string script = scratch.file("rows.py");
-    const std::string out = scratch.file("rows.txt");
-    writeFile(script, "import csv, sys\n"
-                      "with open(sys.argv[1], newline='') as f, open(sys.argv[2], 'w') as o:\n"
-                      "    for row in csv.reader(f):\n"
-                      "        o.write('|'.join(c.strip() for c in row) + '\\n')\n");
-    int status = -1;
-    hvx::platform::LinuxPrograms programs;
-    if (programs.run("/usr/bin/python3", {"python3", script, file, out}, status) != 0 || status != 0)
-        return {};
-    std::vector<std::string> rows;
-    std::istringstream in(readFile(out));
-    for (std::string line; std::getline(in, line);)
-        rows.push_back(line);
-    return rows;
-}
 
 // Runs the case in a temporary working directory, where the preset log goes.
 class WorkingDirectory {

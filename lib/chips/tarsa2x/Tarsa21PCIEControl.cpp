@@ -19,6 +19,8 @@
 #include "pci/PCIDeviceManager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -583,10 +585,48 @@ bool CTarsa21PCIEControl::GetRXEyeCollect(std::int32_t* buffer, std::size_t reco
     options.dumpFiles = m_bDumpFiles;
     options.filePrefix = m_filePrefix;
     options.fileSuffix = m_fileSuffix;
+    options.rxeqRead = [this](const CPhyEyeScan::Lane& lane, const std::string& file, std::int32_t* words) {
+        E16rxeq_read(lane.base, static_cast<std::uint32_t>(lane.lane), file.empty() ? nullptr : file.c_str(), words);
+    };
     const int result = m_eyeScan.E16Collect(lanes, buffer, records * CPhyEyeScan::kE16RecordWords, options);
     if (static_cast<std::int32_t>(lanes.size()) < m_nameCount)
         m_nameCount = static_cast<std::int32_t>(lanes.size());
     return result != 0;
+}
+
+std::int32_t CTarsa21PCIEControl::E16rxeq_read(std::uint32_t base, std::uint32_t lane, const char* file,
+                                              std::int32_t* record)
+{
+    std::int32_t v[10];
+    m_eyeScan.ReadRxEqFields(CPhyEyeScan::Kind::E16, {base, static_cast<std::int32_t>(lane)}, v);
+    if (record)
+        std::copy(v, v + 10, record);
+    if (m_bDumpFiles && file != nullptr) {
+        const std::string name = std::string(file) + ".RXEQ";
+        if (std::FILE* f = std::fopen(name.c_str(), "w")) {
+            for (std::int32_t x : v)
+                std::fprintf(f, "%d\n", x);
+            std::fclose(f);
+        } else {
+            err() << "CTarsa21PCIEControl::E16rxeq_read - cannot open " << name << ": " << std::strerror(errno)
+                  << std::endl;
+        }
+    }
+    return 10;
+}
+
+bool CTarsa21PCIEControl::GetRXTrainingSettings(char* text, std::size_t capacity, std::uint32_t lane)
+{
+    if (!LaneCheck(lane, nullptr))
+        return false;
+    std::int32_t r[20] = {};
+    const VirtLinkDef& def = Row(lane);
+    E16rxeq_read(def.phy_base_addr, def.lane, nullptr, r);
+    static const char* const kNames[10] = {"att", "vga", "boost", "pole", "tap1", "tap2", "tap3", "tap4", "tap5", "fom"};
+    std::string out;
+    for (int i = 0; i < 10; ++i)
+        out += std::string(kNames[i]) + " " + std::to_string(r[i]) + "\n";
+    return copyText(out, text, capacity);
 }
 
 bool CTarsa21PCIEControl::LoadQoltNPTa()
@@ -707,7 +747,9 @@ std::uint32_t CTarsa21PCIEControl::PCIEGetStatus(std::uint32_t id, std::uint32_t
                        ? 1
                        : 0;
         }
-        return 0;
+        dbg() << "   Calling CTarsa21PCIEControl->GetRXTrainingSettings ID_GET_RX_TRAINING_SETTINGS m_lanes_num[0]  "
+              << m_lanes_num[0] << std::endl;
+        return GetRXTrainingSettings(reinterpret_cast<char*>(out), STATUS_TEXT_CAPACITY, lane) ? 1 : 0;
     case 18:
     case 25:
     case 26:

@@ -84,6 +84,11 @@ public:
     // The E16 collection of the selected ESM25 lanes into a buffer of `records` lane records.
     bool GetRXEyeCollect(std::int32_t* buffer, std::size_t records);
     CPhyEyeScan& GetEyeScan() { return m_eyeScan; }
+    // Receiver equalisation of an ESM25 lane into record words 0..9 (the PHY code word is left alone);
+    // with dumps on and a file name also "<file>.RXEQ". Returns 10.
+    std::int32_t E16rxeq_read(std::uint32_t base, std::uint32_t lane, const char* file, std::int32_t* record);
+    // "att %d\n" ... "fom %d\n" of an ESM25 lane that passes the lane check, within `capacity` bytes.
+    bool GetRXTrainingSettings(char* text, std::size_t capacity, std::uint32_t lane);
     std::uint32_t GetLinkWidthBefore() const { return m_linkWidthBefore; }
     std::uint32_t GetLinkSpeedAfter() const { return m_linkSpeedAfter; }
     bool LoadQoltNPTa();

@@ -1,8 +1,9 @@
-// The Tolmira die: chip kind, register control and PCIe margin control.
+// The Tolmira die: chip kind, register control, PCIe control and PCIe margin control.
 #include "chips/tolmira/TolmiraDieDevice.h"
 
 #include "access/ToolLog.h"
 #include "chips/tolmira/TolmiraRegControl.h"
+#include "chips/tolmira/VSRPCIEControl.h"
 #include "chips/tolmira/VSRPCIMarginControl.h"
 #include "pci/PCIDevice.h"
 
@@ -17,7 +18,8 @@ CTolmiraDieDevice::CTolmiraDieDevice(std::uint32_t index, std::uint32_t chipKind
 
 CTolmiraDieDevice::~CTolmiraDieDevice()
 {
-    // The margin control uses the register control: it goes first.
+    // The PCIe control uses the margin control, both use the register control: they go first.
+    m_PCIEControl.Release();
     m_PCIEMarginControl.Release();
     m_RegControl.Release();
 }
@@ -64,4 +66,18 @@ CPCIEMarginControl* CTolmiraDieDevice::GetPCIEMarginControl()
     if (control->Init())
         m_PCIEMarginControl.set<CPCIEMarginControl>(control.release());
     return Kept<CPCIEMarginControl>(m_PCIEMarginControl);
+}
+
+CPCIEControl* CTolmiraDieDevice::GetPCIEControl()
+{
+    std::uint32_t kind = 0;
+    if (!m_PCIEControl.created() && !(GetCPUDetails(0, kind) && (kind == kVessar || kind == kWyndral))) {
+        CToolLog::Instance().Debug << "== PCIE Control ==" << std::endl;
+        return nullptr;
+    }
+    return KeepControl<CPCIEControl>(m_PCIEControl, "PCIE Control", [this, kind]() -> CPCIEControl* {
+        if (kind == kVessar)
+            return new CVSRPCIEControl(this);
+        return new CWDLPCIEControl(this);
+    });
 }

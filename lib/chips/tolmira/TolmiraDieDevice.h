@@ -1,5 +1,5 @@
 // A die of the Tolmira family (Vessar, Wyndral and their kin): its chip kind, its host bridges, its SMN
-// register control and its PCIe margin control.
+// register control, its PCIe control and its PCIe margin control.
 #pragma once
 
 #include "device/Device.h"
@@ -27,6 +27,9 @@ public:
     // The Vessar or Wyndral margin control, made and initialised on the first request for a known chip
     // kind (null when its Init fails; not tried again); null for other kinds, asked again next time.
     CPCIEMarginControl* GetPCIEMarginControl() override;
+    // The Vessar or Wyndral PCIe control, made on the first request for a known chip kind; null for other
+    // kinds, asked again next time.
+    CPCIEControl* GetPCIEControl() override;
     const std::vector<vestrel::CPCIDevice*>& GetHostBridges() const { return m_hostBridges; }
 
 private:
