@@ -3,9 +3,13 @@
 #include "kmd/FirmwareDescriptor.h"
 #include "kmd/KmdLog.h"
 #include "kmd/Poll.h"
+#include "kmd/Sha256.h"
 #include "kmd/src/cgs_services.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 extern "C" void kmd_stdout_write(const char* text)
 {
@@ -27,4 +31,10 @@ extern "C" const void* kmd_builtin_gavrel_image(std::uint32_t image, std::uint32
 {
     // Built-in Gavrel tables of the Lin-path SMU layer: item ids 0x47A0 + image of the provider.
     return kmd::BuiltInImage(0, kmd::ImageKind::BootItem, 0x47A0 + image, byteSize, "Gavrel table");
+}
+
+extern "C" void kmd_sha256_hex(const void* data, std::uint32_t size, char* digest)
+{
+    const std::string hex = kmd::Sha256Hex(static_cast<const std::uint8_t*>(data), size);
+    std::memcpy(digest, hex.c_str(), std::min<std::size_t>(hex.size(), 64) + 1);
 }

@@ -53,20 +53,46 @@ HwIpRow tarsa4xRow(bool tarsa44)
     };
 }
 
+// The Tarsa2x graphics core (10.3.x by family) beside the shared security-processor and SMU block.
+HwIpRow tarsa2xRow(std::uint32_t gcRevision)
+{
+    HwIpRow row = mpRow(11, 0, 7);
+    row.push_back({1, PackIp(11, 10, 3, gcRevision), {0x1260, 0xA000}});
+    return row;
+}
+
+// The KZ200: graphics core 9.4.2 with its die-configuration and hash-source blocks, five SDMA engines.
+HwIpRow kz200Row()
+{
+    HwIpRow row = mpRow(13, 0, 2);
+    row.push_back({1, PackIp(11, 9, 4, 2), {0x1260, 0xA000}});
+    row.push_back({1, PackIp(4, 13, 0, 2), {0x16800}});
+    row.push_back({1, PackIp(46, 7, 4, 0), {0x7000}});
+    row.push_back({1, PackIp(42, 4, 4, 0), {0x4980}});
+    row.push_back({1, PackIp(43, 4, 4, 0), {0x6180}});
+    row.push_back({1, PackIp(256, 4, 4, 0), {0x0, 0x38000}});
+    row.push_back({1, PackIp(257, 4, 4, 0), {0x0, 0x38800}});
+    row.push_back({1, PackIp(258, 4, 4, 0), {0x0, 0x39000}});
+    return row;
+}
+
 std::optional<HwIpRow> builtInRow(int familyCode)
 {
     switch (familyCode) {
     case 3:
+        return tarsa2xRow(0);
     case 4:
+        return tarsa2xRow(2);
     case 5:
+        return tarsa2xRow(4);
     case 6:
-        return mpRow(11, 0, 7);
+        return tarsa2xRow(5);
     case 11:
     case 12:
     case 18:
         return mpRow(13, 0, 0);
     case 8:
-        return mpRow(13, 0, 2);
+        return kz200Row();
     case 15:
     case 16:
     case 17:

@@ -1,6 +1,7 @@
 /* Register access of the SMU library through cgs_interface. */
 #include "smu_cgs.h"
 
+#include "smu_common_svc.h"
 #include "smu_cos.h"
 
 #include <stddef.h>
@@ -95,6 +96,90 @@ uint32_t smu_cgs_read_data_table(smu_service_context* context, uint32_t table, v
     }
     if (read(cgs_handle(context), table, buffer, size) != 0) {
         smu_assert(context, 0, "smu_cgs_read_data_table", kFile, __LINE__, "SMU CGS failed to read VBIOS data table \n");
+        return SMU_RESULT_FAILED;
+    }
+    return SMU_RESULT_OK;
+}
+
+enum { CGS_ALLOCATE = 0, CGS_FLUSH = 1, CGS_RELEASE = 2, CGS_EXECUTE_CMD_TABLE = 28 };
+
+typedef struct {
+    uint32_t domain_code;
+    uint64_t size;
+    uint32_t alignment;
+    uint8_t flags;
+} smu_cgs_alloc_request;
+typedef struct {
+    uint64_t gpu_address;
+    uint64_t cpu_address;
+    uint64_t size;
+    uint64_t further;
+    uint64_t handle;
+} smu_cgs_alloc_result;
+typedef struct {
+    uint32_t domain_code;
+    uint64_t size;
+    uint64_t gpu_address;
+    uint64_t cpu_address;
+    uint64_t handle;
+} smu_cgs_buffer_request;
+typedef uint32_t (*cgs_alloc_fn)(void* handle, const smu_cgs_alloc_request* request, smu_cgs_alloc_result* result);
+typedef uint32_t (*cgs_buffer_fn)(void* handle, const smu_cgs_buffer_request* request);
+typedef uint32_t (*cgs_cmd_table_fn)(void* handle, uint32_t table, void* arguments, uint32_t size);
+
+uint32_t smu_cgs_domain_code(uint32_t domain)
+{
+    return domain >= 1 && domain <= 4 ? domain - 1 : 0xFFFFFFFFu;
+}
+
+uint32_t smu_cgs_alloc_memory(smu_service_context* context, uint64_t size, uint32_t alignment, uint32_t domain,
+                              uint64_t* gpu_address, uint64_t* cpu_address, uint64_t* handle)
+{
+    cgs_alloc_fn allocate = (cgs_alloc_fn)cgs_op(context, CGS_ALLOCATE);
+    const smu_cgs_alloc_request request = {smu_cgs_domain_code(domain), size, alignment, 1};
+    smu_cgs_alloc_result result = {0, 0, 0, 0, 0};
+    if (!allocate || allocate(cgs_handle(context), &request, &result) != 0) {
+        smu_assert(context, 0, "smu_cgs_alloc_memory", kFile, __LINE__, "swSMU can't allocate memory! \n");
+        return SMU_RESULT_FAILED;
+    }
+    *gpu_address = result.gpu_address;
+    *cpu_address = result.cpu_address;
+    *handle = result.handle;
+    return SMU_RESULT_OK;
+}
+
+uint32_t smu_cgs_flush_gpu_memory(smu_service_context* context, smu_table_descriptor* descriptor)
+{
+    cgs_buffer_fn flush = (cgs_buffer_fn)cgs_op(context, CGS_FLUSH);
+    if (!flush || !descriptor)
+        return SMU_RESULT_OK;
+    const smu_cgs_buffer_request request = {0, descriptor->size, descriptor->gpu_address, descriptor->cpu_address,
+                                            descriptor->handle};
+    if (flush(cgs_handle(context), &request) != 0) {
+        smu_assert(context, 0, "smu_cgs_flush_gpu_memory", kFile, __LINE__, "swSMU can't flush memory! \n");
+        return SMU_RESULT_FAILED;
+    }
+    descriptor->cpu_address = 0;
+    return SMU_RESULT_OK;
+}
+
+uint32_t smu_cgs_release_memory(smu_service_context* context, uint64_t cpu_address, uint64_t size,
+                                uint32_t domain, uint64_t gpu_address, uint64_t handle)
+{
+    cgs_buffer_fn release = (cgs_buffer_fn)cgs_op(context, CGS_RELEASE);
+    const smu_cgs_buffer_request request = {smu_cgs_domain_code(domain), size, gpu_address, cpu_address, handle};
+    if (!release || release(cgs_handle(context), &request) != 0) {
+        smu_assert(context, 0, "smu_cgs_release_memory", kFile, __LINE__, "swSMU can't release memory! \n");
+        return SMU_RESULT_FAILED;
+    }
+    return SMU_RESULT_OK;
+}
+
+uint32_t smu_execute_vbios_cmd_table(smu_service_context* context, uint32_t table, void* arguments, uint32_t size)
+{
+    cgs_cmd_table_fn execute = (cgs_cmd_table_fn)cgs_op(context, CGS_EXECUTE_CMD_TABLE);
+    if (!execute || execute(cgs_handle(context), table, arguments, size) != 0) {
+        smu_assert(context, 0, "smu_execute_vbios_cmd_table", kFile, __LINE__, "swSMU can't execute command table! \n");
         return SMU_RESULT_FAILED;
     }
     return SMU_RESULT_OK;

@@ -9,7 +9,7 @@ extern "C" {
 #endif
 
 /* One GPU-memory allocation of a table (size 0: not wanted). */
-typedef struct {
+typedef struct smu_table_descriptor_s {
     uint64_t size;
     uint32_t alignment;
     uint64_t gpu_address;
@@ -74,6 +74,31 @@ void smu_set_table_descriptor(smu_table_descriptor* descriptor, uint64_t size);
 
 /* 0 when any bit of the mask is among the enabled firmware features, else 4 (logged at level 4). */
 uint32_t smu_feature_enabled(const smu_service_context* context, uint64_t mask);
+
+/* The table context (960 bytes or more, zero-filled) and its release with every copy it holds. */
+uint32_t smu_svc_create_table_context(smu_service_context* context);
+uint32_t smu_svc_destroy_table_context(smu_service_context* context);
+/* The pptable copy, sized from the settings blob "PP_PhmSoftGavrelTable" (a Warning line with its size
+ * and SHA-256 when it is used) or from the size field of video BIOS data table 8 (8192 when unreadable). */
+uint32_t smu_svc_initialize_pptable(smu_service_context* context);
+uint32_t smu_svc_read_pptable_from_vbios(smu_service_context* context);
+uint32_t smu_svc_read_pptable_from_fw(smu_service_context* context);
+uint32_t smu_svc_get_runtime_signed_pptable(smu_service_context* context, smu_signed_pptable_info* out);
+uint32_t smu_svc_set_pptable(smu_service_context* context, const void* data, uint32_t size);
+uint32_t smu_svc_destroy_pptable(smu_service_context* context);
+uint32_t smu_svc_read_firmware_info(smu_service_context* context);
+uint32_t smu_svc_init_fb_allocations(smu_service_context* context);
+uint32_t smu_svc_release_fb_allocations(smu_service_context* context);
+uint32_t smu_svc_alloc_memory_pool(smu_service_context* context);
+
+/* The pptable copy is at least `bytes` long; otherwise the back end's layout does not fit it, which is
+ * asserted with the function's name and answered 2. */
+uint32_t smu_svc_check_pptable_size(smu_service_context* context, uint32_t bytes, const char* function);
+
+/* Host: the SHA-256 of data as 64 lower-case hexadecimal digits and a terminating zero. */
+void kmd_sha256_hex(const void* data, uint32_t size, char* digest);
+/* Host: the libraries' standard-output lines. */
+void kmd_print(const char* format, ...);
 
 /* Turns a firmware response code into a library result, asserting, logging and reporting failures. */
 uint32_t smu_process_fw_response(smu_service_context* context, uint32_t response, uint32_t message,

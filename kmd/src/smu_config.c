@@ -90,3 +90,39 @@ void smu_read_registry_settings(smu_service_context* context)
     if (context->wait_timeout == 0)
         context->wait_timeout = SMU_WAIT_UNBOUNDED;
 }
+
+uint32_t smu_cos_read_config_setting_binary(smu_service_context* context, const char* key, const void* default_data,
+                                            uint32_t default_length, void* buffer, uint32_t* size)
+{
+    if (!key) {
+        smu_assert(context, 0, "smu_cos_read_config_setting_binary", kFile, __LINE__,
+                   "SMU Config Setting Name is invalid!\n");
+        return SMU_RESULT_BAD_ARGUMENT;
+    }
+    if (!buffer) {
+        smu_assert(context, 0, "smu_cos_read_config_setting_binary", kFile, __LINE__,
+                   "SMU Config Setting buffer is NULL!\n");
+        return SMU_RESULT_BAD_ARGUMENT;
+    }
+    if (!size || *size == 0) {
+        smu_assert(context, 0, "smu_cos_read_config_setting_binary", kFile, __LINE__,
+                   "SMU Config Setting bytes_to_read is invalid!\n");
+        return SMU_RESULT_BAD_ARGUMENT;
+    }
+    uint32_t read = 0;
+    cos_config_fn config = NULL;
+    if (context && context->cos)
+        config = (cos_config_fn)(uintptr_t)context->cos->slots[SMU_COS_OP(COS_READ_CONFIG)];
+    if (config) {
+        const smu_cos_config_request request = {key, 1, *size, buffer};
+        config((void*)(uintptr_t)context->cos->slots[1], &request, &read);
+    }
+    if (read > *size)
+        read = *size; /* never more than the buffer holds */
+    if (read == 0 && default_data && default_length != 0) {
+        read = default_length < *size ? default_length : *size;
+        memcpy(buffer, default_data, read);
+    }
+    *size = read;
+    return SMU_RESULT_OK;
+}

@@ -59,6 +59,10 @@ extern "C" {
  * a u32, the rest of the buffer zero) and *bytes_read is 0. 1 for a null buffer, else 0. */
 uint32_t smu_cos_read_config_setting(smu_service_context* context, const char* key, void* buffer,
                                      uint32_t buffer_size, uint32_t default_value, uint32_t* bytes_read);
+/* Reads a binary key into buffer (*size bytes at most); *size becomes the bytes read, or the default's
+ * length when the host had nothing and a default is given. 1 for a null key, buffer or size. */
+uint32_t smu_cos_read_config_setting_binary(smu_service_context* context, const char* key, const void* default_data,
+                                            uint32_t default_length, void* buffer, uint32_t* size);
 /* The configuration keys read at every creation into the context's fields. */
 void smu_read_registry_settings(smu_service_context* context);
 #ifdef __cplusplus

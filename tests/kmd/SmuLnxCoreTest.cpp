@@ -3,6 +3,7 @@
 // reaching the frame buffer, DPM control and tables, built-in Gavrel tables, single messages and the
 // Gavrel modes.
 #include "KmdTestFixture.h"
+#include "SmuLnxSimFixture.h"
 #include "kmd/CgsServices.h"
 #include "kmd/KMDInterface.h"
 #include "kmd/MemAccess.h"
@@ -94,16 +95,9 @@ protected:
         spec.revision = 0;
         spec.vbiosImage = boardImage(boardFormat, boardContent);
         m_gpu = addGpu(spec);
-        MailboxSpec mailbox;
-        mailbox.name = "smu";
-        mailbox.messageAddress = (kSmuBase + SMU11_REG_MESSAGE) * 4;
-        mailbox.responseAddress = (kSmuBase + SMU11_REG_RESPONSE) * 4;
-        mailbox.argumentAddress = (kSmuBase + SMU11_REG_ARGUMENT) * 4;
-        mailbox.readyAfterPolls = 1;
-        mailbox.defaultResponse = 1;
-        m_mailbox = &m_builder.mailbox(*m_gpu.regs, mailbox);
+        m_mailbox = &addLinSmuFirmware(m_builder, m_gpu, 0);
         install();
-        m_gpu.smn[0]->poke(SMU11_FIRMWARE_FLAGS, 1);
+        setLinSmuRunning(m_gpu);
         SetBranoxRunCommandTable(&clockTable);
         kmd::SetStdOutForTests(&m_out);
         std::uint64_t handle = 0;

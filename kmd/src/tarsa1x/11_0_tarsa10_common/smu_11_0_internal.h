@@ -75,6 +75,13 @@ typedef struct {
     uint32_t value;
 } smu_11_0_clock_limit;
 
+/* Hardware-start steps on the pptable copy; each refuses (2, asserted) a copy shorter than its layout. */
+uint32_t smu_11_0_read_boot_clocks(smu_service_context* context);
+uint32_t smu_11_0_import_board_params(smu_service_context* context);
+uint32_t smu_11_0_check_pptable(smu_service_context* context);
+uint32_t smu_11_0_adjust_pptable(smu_service_context* context);
+uint32_t smu_11_0_apply_strap(smu_service_context* context);
+
 /* The pptable bytes [offset, offset + length) when the copy holds them, else null. */
 uint8_t* smu_11_0_pptable_at(smu_service_context* context, uint32_t offset, uint32_t length);
 uint16_t smu_11_0_pptable_u16(smu_service_context* context, uint32_t offset);
