@@ -449,6 +449,26 @@ Space& site(const json& description, MachineBuilder& b, const std::string& where
     throw DescriptionError(where, "names none of pci, io, smn or space");
 }
 
+// A section with one entry per GPU: an object for a machine with one card, or a list of such objects.
+constexpr std::size_t kMaxCards = 16;
+
+template <class F> void perCard(const json& root, const char* key, F&& load)
+{
+    const json& section = root[key];
+    if (!section.is_array()) {
+        within(key, [&] { load(objectAt(root, key, "")); });
+        return;
+    }
+    if (section.size() > kMaxCards)
+        throw DescriptionError(key, "at most " + std::to_string(kMaxCards) + " cards");
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const std::string at = item(key, i);
+        if (!section[i].is_object())
+            throw DescriptionError(at, std::string("expected an object, not ") + section[i].type_name());
+        within(at, [&] { load(section[i]); });
+    }
+}
+
 // The APIC id fields a layout asks for must fit the 32-bit id, or the ids would be shifted out of range.
 void checkLayoutBits(const CpuLayout& l, const std::string& where)
 {
@@ -744,9 +764,9 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     if (root.contains("clockBlocks"))
         within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
     if (root.contains("gfxCounters"))
-        within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
+        perCard(root, "gfxCounters", [&](const json& card) { loadGfxCounters(card.dump(), b); });
     if (root.contains("rlcDfll"))
-        within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
+        perCard(root, "rlcDfll", [&](const json& card) { loadRlcDfll(card.dump(), b); });
     if (root.contains("codec"))
         within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
     if (root.contains("display"))
