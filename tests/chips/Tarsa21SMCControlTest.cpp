@@ -224,7 +224,7 @@ TEST_F(DeviceModelTest, DemoFirmwareReachesSmnAndShowsTheLimitsItIsGiven)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
     auto* smc = dynamic_cast<CTarsa21SMCControl*>(gpu->GetSmcControl());
     ASSERT_NE(smc, nullptr);

@@ -211,20 +211,24 @@ TEST_F(Tarsa21ThermalTest, Lm63ProbeOverTheGettersLineList)
         s.line8Parts = c.line8;
         s.featuresHigh = 0;
         const std::size_t before = countLogged("Detecting LM63 on DDC line");
+        const std::size_t line6 = countLogged("Detecting LM63 on DDC line 6");
+        const std::size_t detected = countLogged("Detected LM6x or compatible");
         CTarsa21ThermalControl* thermal = build(s);
         ASSERT_NE(thermal, nullptr);
         EXPECT_EQ(countLogged("Detecting LM63 on DDC line") - before, c.detecting);
-        EXPECT_EQ(countLogged("Detecting LM63 on DDC line 6"), c.detecting == 4 ? 1u : 0u);
+        EXPECT_EQ(countLogged("Detecting LM63 on DDC line 6") - line6, c.detecting == 4 ? 1u : 0u);
         EXPECT_EQ(thermal->IsLM6xDetected(), c.ddcLine >= 0);
         EXPECT_EQ(thermal->GetDDCLine(), c.ddcLine);
         if (c.detected != nullptr) {
+            EXPECT_EQ(countLogged("Detected LM6x or compatible") - detected, 1u);
             EXPECT_EQ(countLogged(c.detected), 1u);
-            // The controller's status shows its diode connected: the thermal control is served, and the fan only
-            // where the firmware offers it (its tachometer reading is not a fan path of its own here).
+            // The controller's status shows its diode connected and its tachometer turns: it takes the fan, so
+            // the thermal block's minimum/maximum tracking is not offered.
             EXPECT_TRUE(thermal->IsThermalControlSupported());
+            EXPECT_TRUE(thermal->IsFanControlSupported());
             EXPECT_FALSE(thermal->IsTempMinMaxAvailable());
         } else {
-            EXPECT_EQ(countLogged("Detected LM6x or compatible"), 0u);
+            EXPECT_EQ(countLogged("Detected LM6x or compatible") - detected, 0u);
             EXPECT_TRUE(thermal->IsTempMinMaxAvailable());
         }
     }

@@ -615,8 +615,24 @@ void loadMmio(const json& entry, MachineBuilder& b, const std::string& where)
         throw DescriptionError(member(where, "size"), "0 bytes");
     if (size - 1 > ~0ull - base)
         throw DescriptionError(where, "base " + hex(base) + " and size " + hex(size) + " wrap past 2^64");
-    RegisterSpace& space = b.mmio(base, size, stringAt(entry, "name", std::string(), where));
-    registers(space, objectAt(entry, "registers", where), member(where, "registers"));
+    const std::string name = stringAt(entry, "name", std::string(), where);
+    // A register file larger than what its BAR maps ("spaceSize"): the registers above the mapped aperture
+    // are reached through the GPU's index/data pair only.
+    const std::uint64_t spaceSize = get(entry, "spaceSize", size, where, 1ull << 32);
+    if (spaceSize < size)
+        throw DescriptionError(member(where, "spaceSize"), hex(spaceSize) + " is less than the mapped " + hex(size));
+    RegisterSpace* space = nullptr;
+    if (spaceSize == size) {
+        space = &b.mmio(base, size, name);
+    } else {
+        SpaceOptions options;
+        options.name = name.empty() ? "mmio@" + hex(base) : name;
+        options.kind = AccessKind::Mmio;
+        options.size = spaceSize;
+        space = &b.space(options);
+        b.mapSpace(base, size, *space, options.name);
+    }
+    registers(*space, objectAt(entry, "registers", where), member(where, "registers"));
 }
 
 void loadMailbox(const json& m, MachineBuilder& b, const std::string& where)
