@@ -94,7 +94,10 @@ public:
             blocks.push_back(clockBlock("CLKC3_0", 2, 0x1B200, 0x18, {16, 12, 20}));
         }
         d["clockBlocks"] = blocks;
-        d.at("rlcDfll")["dfll"] = dfll; // the RLC reports the DFLL running the GFX clock
+        // The RLC reports the DFLL running the GFX clock (the first card's, the one made a Tarsa23 or Tarsa24).
+        for (auto& card : d.at("rlcDfll"))
+            if (card.at("space") == "gpu-registers")
+                card["dfll"] = dfll;
         // The description goes into a scratch directory with the files it names.
         char pattern[] = "/tmp/halvex-t23-bench-XXXXXX";
         const char* made = ::mkdtemp(pattern);

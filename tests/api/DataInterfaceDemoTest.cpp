@@ -23,7 +23,7 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         CTool& tool = enumerate();
-        ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+        ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
         m_gpu = tool.GetGraphicsDevice(0)->GetHandle();
     }
     std::uint32_t m_gpu = 0;

@@ -174,11 +174,11 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
     };
     constexpr std::uint32_t kMarker = 0xA5A5A5A5u;
     const std::vector<Row> rows = {
-        // The Tarsa21 power-management control: no capability for id 0, control only for GFX MGCG while the
-        // demo's GFX block reads as off, no registers of its own.
+        // The Tarsa21 power-management control: no capability for id 0, status and control for GFX MGCG with the
+        // demo's GFX block on, no registers of its own.
         {"power gating", [&](std::uint32_t* v) { return MQ2_PM_QueryPowerGating(gpu, 0, v); }, 0, 0,
          "Tarsa21/Tarsa22 Power Management Control"},
-        {"clock gating", [&](std::uint32_t* v) { return MQ2_PM_QueryClockGating(gpu, 1, v); }, 0, 4, nullptr},
+        {"clock gating", [&](std::uint32_t* v) { return MQ2_PM_QueryClockGating(gpu, 1, v); }, 0, 5, nullptr},
         {"registers", [&](std::uint32_t* v) { return MQ2_PM_GetRegCount(gpu, v); }, 0, 0, nullptr},
         {"decoder", [&](std::uint32_t* v) { return MQ2_JOQ_GetJOQStatus(gpu, 1, 0, v); }, 0, 1, "Tarsa21 JOQ Control"},
         {"codec", [&](std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(gpu, 1, v); }, 3, kMarker, nullptr},

@@ -410,6 +410,10 @@ TEST_F(DeviceModelTest, DemoMachineHasAWorkingTarsa21)
     EXPECT_EQ(value, 47u);
     ASSERT_EQ(VESTREL_GetDeviceInfo(handle, 6, &value), 0);
     EXPECT_EQ(value, 3u); // behind the graphics card's switch
+    // Then the demo's second card, the Tarsa23 on bus 4, and the end of the list.
+    ASSERT_EQ(VESTREL_EnumerateDevices(&handle), 0);
+    ASSERT_EQ(VESTREL_GetDeviceInfo(handle, 6, &value), 0);
+    EXPECT_EQ(value, 4u);
     EXPECT_EQ(VESTREL_EnumerateDevices(&handle), 1);
     EXPECT_TRUE(logged("CTarsa21GraphicsDevice::Initialize() complete"));
     CSmcControl* smc = CTool::Instance().GetGraphicsDevice(0)->GetSmcControl();

@@ -23,13 +23,15 @@ protected:
         ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
         m_handles = enumerateAll();
         ASSERT_FALSE(m_handles.empty());
-        // The GPU is the only graphics device; find its handle among the others.
+        // The Tarsa21 is the first graphics device (the demo's Tarsa23 follows it); find its handle among the
+        // others.
         for (DeviceData* handle : m_handles) {
             std::uint32_t mq2 = 0;
             ASSERT_EQ(VESTREL_GetMQ2HandleFromDevice(handle, &mq2), 0);
             if (dynamic_cast<CGraphicsDevice*>(CTool::Instance().GetDeviceFromHandle(mq2))) {
                 m_gpu = handle;
                 m_mq2 = mq2;
+                break;
             }
         }
         ASSERT_NE(m_gpu, nullptr);

@@ -281,8 +281,10 @@ TEST_F(Tarsa2xEndToEnd, EntriesAgreeWithTheModelsOnBothMachines)
         const std::size_t headings = countLogged("== Tarsa21 Prys Control ==");
         const std::size_t gating = countLogged("CTarsa21PrysControl::ControlClockGating()");
         startOn(demo);
-        ASSERT_EQ(m_handles.size(), demo ? 1u : 5u);
-        for (std::size_t i = 0; i < m_handles.size(); ++i) {
+        ASSERT_EQ(m_handles.size(), demo ? 2u : 5u);
+        // On the demo the answers are its Tarsa21's (the first device; its Tarsa23 follows).
+        const std::size_t checked = demo ? 1u : m_handles.size();
+        for (std::size_t i = 0; i < checked; ++i) {
             const Target target = m_targets[i];
             for (const Entry& e : entries()) {
                 const Answer want = e.expected(target);
@@ -299,8 +301,8 @@ TEST_F(Tarsa2xEndToEnd, EntriesAgreeWithTheModelsOnBothMachines)
             std::sort(sorted.begin(), sorted.end());
             EXPECT_EQ(sorted, (std::vector<Target>{T21, T22, T23, T24, VF}));
         }
-        EXPECT_EQ(countLogged("== Tarsa21 Prys Control ==") - headings, m_handles.size()) << "made once per device";
-        EXPECT_EQ(countLogged("CTarsa21PrysControl::ControlClockGating()") - gating, m_handles.size());
+        EXPECT_EQ(countLogged("== Tarsa21 Prys Control ==") - headings, checked) << "made once per device";
+        EXPECT_EQ(countLogged("CTarsa21PrysControl::ControlClockGating()") - gating, checked);
         VESTREL_DeInitialize();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -68,7 +69,9 @@ TEST(ClockProgram, ConsoleOptionsPrintTheDemoGpuClocks)
                            .toStdString());
     const ProgramRun log = runIn(here, {"-page=1", "-clklog", "-ignorewarnings"});
     EXPECT_EQ(log.status, 0);
-    EXPECT_EQ(hvx::test::readFile(here.file("ELNCLK.LOG")),
+    // With more than one GPU the log file carries the instance number (the demo's Tarsa21 is instance 0).
+    EXPECT_FALSE(std::filesystem::exists(here.file("ELNCLK.LOG")));
+    EXPECT_EQ(hvx::test::readFile(here.file("ELNCLK0.LOG")),
               QString::asprintf("\nCurrent Clock Settings:\n\tEngine: %.2f Mhz\n\tMemory: %.2f Mhz\n",
                                 summaryValue(status.out, "SCLK"), summaryValue(status.out, "MCLK"))
                   .toStdString());

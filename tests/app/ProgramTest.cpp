@@ -95,13 +95,16 @@ TEST(Program, HelpPrintsTheEntryUsage)
     }
 }
 
-TEST(Program, InstanceListShowsTheDemoDevice)
+TEST(Program, InstanceListShowsTheDemoDevices)
 {
     const ProgramRun run = runProgram({"-i"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Instance             Description\n--------  ", 0), 0u) << run.out << run.err;
     EXPECT_NE(run.out.find("       0  "), std::string::npos);
     EXPECT_NE(run.out.find("Tarsa21"), std::string::npos);
+    // The demo's second card, the Tarsa23 behind its own root port.
+    EXPECT_NE(run.out.find("       1  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Tarsa23"), std::string::npos) << run.out;
     // The device's locks were made under the test's prefix, never under the shared names.
     EXPECT_FALSE(run.prefixedLocks.empty());
     EXPECT_TRUE(run.sharedLocksAdded.empty()) << run.sharedLocksAdded.front();

@@ -150,7 +150,7 @@ TEST_F(DeviceModelTest, DemoMachineBtcValue)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     CBTCControl* control = tool.GetGraphicsDevice(0)->GetBTCControl();
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->ResetData());

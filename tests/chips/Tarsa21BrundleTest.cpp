@@ -25,7 +25,7 @@ TEST_F(Tarsa21Brundle, DemoMachineGivesTheBringUpDevice)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     auto* gpu = dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
     ASSERT_NE(gpu, nullptr);
     CKMDInterface* kmd = gpu->GetBrundleDevice();

@@ -21,7 +21,11 @@ inline std::shared_ptr<hvx::platform::sim::GfxCounterModel> addTarsa21Clocks(Mac
     std::ifstream in(sourceDir() + "/sim/machines/demo.json");
     const nlohmann::json demo = nlohmann::json::parse(in);
     nlohmann::json blocks = nlohmann::json::array();
+    // The demo's Tarsa21 (its second card, a Tarsa23, has blocks of the same names on its own registers).
+    const auto tarsa21 = [](const nlohmann::json& entry) { return entry.at("space") == "gpu-registers"; };
     for (nlohmann::json block : demo.at("clockBlocks")) {
+        if (!tarsa21(block))
+            continue;
         const std::string name = block.at("name");
         if (!withChipOnlyPlls && (name == "CLKC2_3" || name == "CLKC2_5"))
             continue;
@@ -29,10 +33,16 @@ inline std::shared_ptr<hvx::platform::sim::GfxCounterModel> addTarsa21Clocks(Mac
         blocks.push_back(block);
     }
     hvx::platform::sim::loadClockBlocks(blocks.dump(), b);
-    nlohmann::json counters = demo.at("gfxCounters");
+    const auto first = [&](const char* key) {
+        for (const nlohmann::json& card : demo.at(key))
+            if (tarsa21(card))
+                return card;
+        return nlohmann::json::object();
+    };
+    nlohmann::json counters = first("gfxCounters");
     counters["space"] = "gpu" + std::to_string(bus);
     hvx::platform::sim::loadGfxCounters(counters.dump(), b);
-    nlohmann::json rlc = demo.at("rlcDfll");
+    nlohmann::json rlc = first("rlcDfll");
     rlc["space"] = "gpu" + std::to_string(bus);
     hvx::platform::sim::loadRlcDfll(rlc.dump(), b);
     return hvx::platform::sim::GfxCounterModel::find(*b.machine().space("gpu" + std::to_string(bus)));

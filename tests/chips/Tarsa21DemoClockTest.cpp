@@ -69,7 +69,7 @@ TEST_F(DeviceModelTest, DemoMachineClockBlocksReadBackThroughTheIp11Objects)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
     hvx::platform::sim::RegisterSpace* regs = m_machine->space("gpu-registers");
     ASSERT_NE(regs, nullptr);
@@ -104,7 +104,7 @@ TEST_F(DeviceModelTest, DemoMachineClocksReadThroughTheClockControl)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
     hvx::platform::sim::RegisterSpace* regs = m_machine->space("gpu-registers");
     CClockControl* clock = gpu->GetClockControl();

@@ -17,7 +17,7 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         CTool& tool = enumerate();
-        if (tool.GetGraphicsDeviceCount() != 1)
+        if (tool.GetGraphicsDeviceCount() != 2)
             return nullptr;
         return tool.GetGraphicsDevice(0)->GetGavrelControl();
     }

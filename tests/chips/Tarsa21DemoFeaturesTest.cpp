@@ -19,7 +19,7 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         CTool& tool = enumerate();
-        EXPECT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+        EXPECT_EQ(tool.GetGraphicsDeviceCount(), 2u);
         return dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
     }
 };

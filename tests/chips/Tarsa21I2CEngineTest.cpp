@@ -22,7 +22,7 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         CTool& tool = enumerate();
-        return tool.GetGraphicsDeviceCount() == 1 ? tool.GetGraphicsDevice(0) : nullptr;
+        return tool.GetGraphicsDeviceCount() == 2 ? tool.GetGraphicsDevice(0) : nullptr;
     }
 };
 

@@ -19,7 +19,7 @@ TEST_F(DeviceModelTest, DemoMachineMemoryControllerThroughTheEntryPoints)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     DeviceData* gpu = tool.GetGraphicsDevice(0)->GetVestrelHandle();
     char channels[40] = {};
     ASSERT_EQ(VESTREL_MC_GetChannel(gpu, channels), 0);
@@ -53,7 +53,7 @@ TEST_F(DeviceModelTest, DemoMachineChannelsHaveDistinctEdges)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     DeviceData* gpu = tool.GetGraphicsDevice(0)->GetVestrelHandle();
     auto* control = dynamic_cast<CTarsa21McControl*>(tool.GetGraphicsDevice(0)->GetMcControl());
     ASSERT_NE(control, nullptr);

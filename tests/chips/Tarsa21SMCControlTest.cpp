@@ -199,7 +199,7 @@ TEST_F(DeviceModelTest, DemoMachineAnswersOnBothMailboxes)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     auto* smc = dynamic_cast<CTarsa21SMCControl*>(tool.GetGraphicsDevice(0)->GetSmcControl());
     ASSERT_NE(smc, nullptr);
     std::uint32_t major = 0, minor = 0;
@@ -224,7 +224,7 @@ TEST_F(DeviceModelTest, DemoFirmwareReachesSmnAndShowsTheLimitsItIsGiven)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     CGraphicsDevice* gpu = tool.GetGraphicsDevice(0);
     auto* smc = dynamic_cast<CTarsa21SMCControl*>(gpu->GetSmcControl());
     ASSERT_NE(smc, nullptr);

@@ -262,7 +262,7 @@ TEST_F(DeviceModelTest, DemoMachineServesItsPowerManagementTable)
     hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
     install();
     CTool& tool = enumerate();
-    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+    ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
     auto* smc = dynamic_cast<CTarsa21SMCControl*>(tool.GetGraphicsDevice(0)->GetSmcControl());
     ASSERT_NE(smc, nullptr);
     std::uint32_t raw = 0;

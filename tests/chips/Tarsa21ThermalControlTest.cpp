@@ -31,6 +31,10 @@ struct ThermalSetup {
     std::uint32_t tmonFuse = 0;     // register 0x16674
     std::string board;              // board name of a video BIOS image; none when empty
     std::string line10Parts = "[]"; // I2C parts on line 10
+    // The line list the device's getter hands the I2C control ({9, 10, 6, 8}) kept for probing, in place of the
+    // control's own empty list; and the I2C parts of line 8.
+    bool probeGetterLines = false;
+    std::string line8Parts;
 };
 
 class Tarsa21ThermalTest : public DeviceModelTest {
@@ -58,14 +62,23 @@ protected:
         auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
         std::string parts =
             s.lm63OnLine10 ? R"([{"line": 10, "address": "0x98", "kind": "LM63", "celsius": 40}])" : s.line10Parts;
+        if (!s.line8Parts.empty()) {
+            auto all = nlohmann::json::parse(parts);
+            for (const auto& part : nlohmann::json::parse(s.line8Parts))
+                all.push_back(part);
+            parts = all.dump();
+        }
         machine->loadI2CBus("0000:03:00.0", nlohmann::json::parse(R"({"engines": [
             {"kind": "display", "space": "gpu3", "referenceDividerValue": "0x0"},
+            {"kind": "svi", "space": "gpu3", "line": 8, "control": "0x16840", "extra": "0x168CC"},
             {"kind": "svi", "space": "gpu3", "line": 10, "control": "0x16880", "extra": "0x168CC"}], "parts": )" +
                                                                     parts + "}"));
         CTool& tool = enumerate();
         if (tool.GetGraphicsDeviceCount() != 1)
             return nullptr;
         m_device = tool.GetGraphicsDevice(0);
+        if (s.probeGetterLines && m_device->GetI2CControl() != nullptr)
+            m_device->GetI2CControl()->m_vI2CLines = {9, 10, 6, 8};
         return dynamic_cast<CTarsa21ThermalControl*>(m_device->GetThermalControl());
     }
     void set(std::uint32_t index, std::uint32_t value) { m_regs->reg(index * 4ull).value(value); }
@@ -167,6 +180,58 @@ TEST_F(Tarsa21ThermalTest, Lm63ProbeWalksTheI2CControlsLines)
     EXPECT_TRUE(thermal->IsTempMinMaxAvailable());
     auto* machine = dynamic_cast<hvx::platform::sim::Machine*>(&hvx::platform::Platform::current());
     EXPECT_TRUE(machine->i2cBus("0000:03:00.0").anomalies().empty());
+}
+
+// Over the getter's line list the probe walks 9, 10, 6, 8 and stops at the first answer. Line 6 has no engine on
+// these boards, so the edge case of an LM63 answering on line 6 only is taken on line 10 (not on 9): two
+// "Detecting" lines, the line printed in hexadecimal, lines 6 and 8 never tried. On line 8 the probe passes
+// line 6 as no answer.
+TEST_F(Tarsa21ThermalTest, Lm63ProbeOverTheGettersLineList)
+{
+    struct Case {
+        const char* name;
+        bool onLine10;
+        const char* line8;
+        std::int32_t ddcLine;
+        std::size_t detecting;
+        const char* detected;
+    };
+    const Case cases[] = {
+        {"LM63 on line 10", true, "", 10, 2, "Detected LM6x or compatible on DDC line  a"},
+        {"LM63 on line 8", false, R"([{"line": 8, "address": "0x98", "kind": "LM63", "celsius": 40}])", 8, 4,
+         "Detected LM6x or compatible on DDC line  8"},
+        {"no LM63", false, "", -1, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ThermalSetup s;
+        s.probeGetterLines = true;
+        s.lm63OnLine10 = c.onLine10;
+        s.line8Parts = c.line8;
+        s.featuresHigh = 0;
+        const std::size_t before = countLogged("Detecting LM63 on DDC line");
+        const std::size_t line6 = countLogged("Detecting LM63 on DDC line 6");
+        const std::size_t detected = countLogged("Detected LM6x or compatible");
+        CTarsa21ThermalControl* thermal = build(s);
+        ASSERT_NE(thermal, nullptr);
+        EXPECT_EQ(countLogged("Detecting LM63 on DDC line") - before, c.detecting);
+        EXPECT_EQ(countLogged("Detecting LM63 on DDC line 6") - line6, c.detecting == 4 ? 1u : 0u);
+        EXPECT_EQ(thermal->IsLM6xDetected(), c.ddcLine >= 0);
+        EXPECT_EQ(thermal->GetDDCLine(), c.ddcLine);
+        if (c.detected != nullptr) {
+            EXPECT_EQ(countLogged("Detected LM6x or compatible") - detected, 1u);
+            EXPECT_EQ(countLogged(c.detected), 1u);
+            // The controller's status shows its diode connected and its tachometer turns: it takes the fan, so
+            // the thermal block's minimum/maximum tracking is not offered.
+            EXPECT_TRUE(thermal->IsThermalControlSupported());
+            EXPECT_TRUE(thermal->IsFanControlSupported());
+            EXPECT_FALSE(thermal->IsTempMinMaxAvailable());
+        } else {
+            EXPECT_EQ(countLogged("Detected LM6x or compatible") - detected, 0u);
+            EXPECT_TRUE(thermal->IsTempMinMaxAvailable());
+        }
+    }
 }
 
 TEST_F(Tarsa21ThermalTest, SensorNameMap)

@@ -53,7 +53,7 @@ protected:
             m_regs->reg(kDemoGpuStatusReg * 4).value(0);
         install();
         CTool& tool = enumerate();
-        EXPECT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+        EXPECT_EQ(tool.GetGraphicsDeviceCount(), 2u);
         return dynamic_cast<CTarsa21GraphicsDevice*>(tool.GetGraphicsDevice(0));
     }
     std::uint32_t reg(std::uint32_t index)

@@ -559,5 +559,38 @@ TEST_F(Tarsa23ClockTest, TableOverrideRestoresTheModeOnEveryFailure)
     }
 }
 
+// The Itanium C++ ABI (GCC, Clang) holds a pointer to a virtual member as 1 + the member's byte offset in the
+// class's table of virtual operations; -1 for a member that is not virtual.
+template <class Member> std::ptrdiff_t SlotOf(Member member)
+{
+    struct Raw {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    } raw{};
+    static_assert(sizeof(Member) == sizeof(Raw));
+    std::memcpy(&raw, &member, sizeof raw);
+    if ((raw.pointer & 1) == 0)
+        return -1;
+    return static_cast<std::ptrdiff_t>((raw.pointer - 1) / sizeof(void*));
+}
+
+// The three own operations are virtual and follow the inherited ones in their order: SetDPPCLK, SetDPMClocks,
+// GetNumGfxDPMStates.
+template <class Control> void ExpectOwnSlots()
+{
+    const std::ptrdiff_t first = SlotOf(&Control::SetDPPCLK);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(SlotOf(&Control::SetDPMClocks), first + 1);
+    EXPECT_EQ(SlotOf(&Control::GetNumGfxDPMStates), first + 2);
+    // After the base's last one.
+    EXPECT_EQ(SlotOf(&CClockControl::GetFamilyName) + 1, first);
+}
+
+TEST(Tarsa23ClockSlots, OwnOperationsFollowTheInheritedOnesInOrder)
+{
+    ExpectOwnSlots<CTarsa23ClockControl>();
+    ExpectOwnSlots<CTarsa24ClockControl>();
+}
+
 } // namespace
 } // namespace hvx::test

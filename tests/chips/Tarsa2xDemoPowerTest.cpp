@@ -22,7 +22,7 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         CTool& tool = enumerate();
-        return tool.GetGraphicsDeviceCount() == 1 ? tool.GetGraphicsDevice(0) : nullptr;
+        return tool.GetGraphicsDeviceCount() == 2 ? tool.GetGraphicsDevice(0) : nullptr;
     }
 };
 
@@ -146,15 +146,39 @@ TEST_F(Tarsa2xDemoPower, GatingStates)
     ASSERT_NE(device, nullptr);
     auto* pm = dynamic_cast<CTarsa21PowerManagementControl*>(device->GetPowerManagementControl());
     ASSERT_NE(pm, nullptr);
-    // The GFX block is on through its SMN address; the demo's register window ends at the BAR, so the
-    // MMIO form above the direct aperture reads 0 (off) here.
+    // The GFX block is on, through its SMN address and through the MMIO form above the direct aperture, which
+    // MM_INDEX/MM_DATA reach (one register behind both addresses).
     EXPECT_TRUE(pm->IsPowerGatingStatusSupported(6));
     EXPECT_TRUE(pm->IsPowerGatingStateSupported(36));
     EXPECT_FALSE(pm->GetPowerGatingState(36));
-    EXPECT_FALSE(pm->IsClockGatingStatusSupported(1));
-    EXPECT_EQ(pm->GetPowerGatingPoweredOnTiles(8, nullptr, 0), 0);
+    EXPECT_TRUE(pm->IsClockGatingStatusSupported(1));
+    EXPECT_EQ(pm->GetPowerGatingPoweredOnTiles(8, nullptr, 0), 16);
     EXPECT_TRUE(pm->IsClockGatingStatusSupported(30));
     EXPECT_TRUE(pm->GetPowerGatingInstanceStatus(2, 0));
+    // The GFX block powered down (through its SMN address): the MMIO form follows.
+    device->WriteSMNReg32(0xEC43C0, 1);
+    EXPECT_FALSE(pm->IsClockGatingStatusSupported(1));
+    EXPECT_EQ(pm->GetPowerGatingPoweredOnTiles(8, nullptr, 0), 0);
+    device->WriteSMNReg32(0xEC43C0, 2);
+    EXPECT_TRUE(pm->IsClockGatingStatusSupported(1));
+}
+
+// The power numbers through their selector/data pair: selector 0xB2, 0xB4, 0xB0, 0xB6 by kind, the number in
+// bits 31..16 of the data register (authored 250, 300, 220 and 330).
+TEST_F(Tarsa2xDemoPower, PowerNumbers)
+{
+    CGraphicsDevice* device = demo();
+    ASSERT_NE(device, nullptr);
+    CPowerManagementControl* pm = device->GetPowerManagementControl();
+    ASSERT_NE(pm, nullptr);
+    const std::uint32_t expected[] = {250, 300, 220, 330};
+    for (std::uint32_t kind = 0; kind < 4; ++kind) {
+        std::uint32_t value = 0;
+        ASSERT_TRUE(pm->GetPowerNumber(kind, &value)) << kind;
+        EXPECT_EQ(value, expected[kind]) << kind;
+    }
+    std::uint32_t value = 7;
+    EXPECT_FALSE(pm->GetPowerNumber(4, &value));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Checks of the layouts against the system compilers: the member declarations of every built-in and test
-// layout, compiled as a packed C structure, sit at the offsets and sizes the parser gives them; and the
+// layout (the thermal-monitor layouts of the Tarsa2x chips included), compiled as a packed C structure, sit at the offsets and sizes the parser gives them; and the
 // configuration source generated from an external layout compiles and holds the layout's lines. Skipped
 // when the machine has no compiler.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "access/ToolLog.h"
+#include "chips/tarsa2x/power/Tarsa21ThermalLayouts.h"
 #include "data/DataLayout.h"
 #include "data/PMFDataControl.h"
 #include "data/layouts/BuiltInLayouts.h"
@@ -129,6 +130,9 @@ TEST_F(OutsideCompilerTest, PackedStructuresMatchTheParsedOffsets)
     for (auto list : clockLists)
         for (; *list; ++list)
             texts.push_back({"clock" + std::to_string(TextVersion(*list)), &kClockTraits, Lines(*list)});
+    for (std::size_t i = 0; tarsa2x_thermal_data_struct_list[i]; ++i)
+        texts.push_back({"tmon" + std::to_string(TextVersion(tarsa2x_thermal_data_struct_list[i])), &kThermalTraits,
+                         Lines(tarsa2x_thermal_data_struct_list[i])});
 
     std::string source = "#include <stdint.h>\n#include <stddef.h>\n#include <stdbool.h>\n\n";
     int asserts = 0;
@@ -165,7 +169,7 @@ TEST_F(OutsideCompilerTest, PackedStructuresMatchTheParsedOffsets)
             asserts += 2;
         }
     }
-    EXPECT_EQ(texts.size(), 1u + 14u + 7u);
+    EXPECT_EQ(texts.size(), 1u + 14u + 7u + 4u);
     EXPECT_GT(asserts, 60);
     const std::string path = m_dir.file("layouts.c");
     hvx::test::writeFile(path, source);

@@ -11,6 +11,8 @@
 #include "links/SWGFXLinks.h"
 #include "platform/sim/PciModel.h"
 
+#include <typeinfo>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +98,9 @@ TEST_F(DemoMachineTest, PagesFindTheRootPortTheSwitchAndTheGpu)
     ASSERT_TRUE(up->GetPCIELinkSpeed(&speed));
     EXPECT_EQ(speed, 3);
 
+    // Both graphics cards: the Tarsa21 first, then the Tarsa23 behind the second root port.
     CELNDG_DeviceList list;
-    ASSERT_EQ(list.GetCount(), 1u);
+    ASSERT_EQ(list.GetCount(), 2u);
     DeviceRecord* record = nullptr;
     ASSERT_TRUE(list.GetDevice(0, &record));
     CELNDG_ResourceAccess access(*record);
@@ -108,12 +111,18 @@ TEST_F(DemoMachineTest, PagesFindTheRootPortTheSwitchAndTheGpu)
     CASPMDeviceList aspm;
     aspm.AddGfxDevice(&access);
     aspm.DetectASPMDevices();
-    ASSERT_EQ(aspm.GetCount(), 2u);
+    // In bus order: both root ports (the second one leads to the Tarsa23), the graphics card's switch, then the
+    // Tarsa23 itself as a plain endpoint (only the first card was added as the graphics device).
+    ASSERT_EQ(aspm.GetCount(), 4u);
     CASPMBase* entry = nullptr;
     ASSERT_TRUE(aspm.GetDevice(0, &entry));
     EXPECT_NE(dynamic_cast<CASPM_ELN_RC_YENNICK*>(entry), nullptr);
     ASSERT_TRUE(aspm.GetDevice(1, &entry));
+    EXPECT_NE(dynamic_cast<CASPM_ELN_RC_YENNICK*>(entry), nullptr);
+    ASSERT_TRUE(aspm.GetDevice(2, &entry));
     EXPECT_NE(dynamic_cast<CASPM_ELN_SW_GFX*>(entry), nullptr);
+    ASSERT_TRUE(aspm.GetDevice(3, &entry));
+    EXPECT_EQ(typeid(*entry), typeid(CASPMGeneric));
 }
 
 TEST_F(DemoMachineTest, LspciDecodesWhatTheObjectsReportAfterTheirOperations)

@@ -95,4 +95,24 @@ std::vector<std::uint8_t> demoTarsa21VbiosImage()
     return b.build();
 }
 
+PowerTableSpec demoTarsa23PowerTable()
+{
+    PowerTableSpec s = demoPowerTable();
+    s.levels[0] = {500, 1100, 1650, 1950};
+    s.levels[1] = {480, 875, 1000, 1200};
+    return s;
+}
+
+std::vector<std::uint8_t> demoTarsa23VbiosImage()
+{
+    VbiosImageBuilder b(0x73E3, 0x10000);
+    b.boardId("P699-HVX-T23-DEMO");
+    b.bootMessages({"Halvex demo Tarsa23 video BIOS\r\n", "synthetic image, 64 KiB", "", "", "", "", ""});
+    b.firmwareInfoBootClocks(kDemoTarsa23BootEngineClock, kDemoTarsa23BootMemoryClock);
+    b.smuInfo(kDemoReferenceClock);
+    b.vramUsage(0x3FF000);
+    b.powerTable(buildPowerTableImage(demoTarsa23PowerTable()));
+    return b.build();
+}
+
 } // namespace hvx::test

@@ -25,4 +25,11 @@ PowerTableSpec demoPowerTable();
 // 64 KiB image for device 0x73AF.
 std::vector<std::uint8_t> demoTarsa21VbiosImage();
 
+// The demo machine's second card, a Tarsa23 (sim/machines/demo-tarsa23-vbios.bin): its boot-up clocks
+// (10 kHz units), its power table (authored levels) and a 64 KiB image for device 0x73E3.
+constexpr std::uint32_t kDemoTarsa23BootEngineClock = 120000;
+constexpr std::uint32_t kDemoTarsa23BootMemoryClock = 87500;
+PowerTableSpec demoTarsa23PowerTable();
+std::vector<std::uint8_t> demoTarsa23VbiosImage();
+
 } // namespace hvx::test

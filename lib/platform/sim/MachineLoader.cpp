@@ -451,6 +451,26 @@ Space& site(const json& description, MachineBuilder& b, const std::string& where
     throw DescriptionError(where, "names none of pci, io, smn or space");
 }
 
+// A section with one entry per GPU: an object for a machine with one card, or a list of such objects.
+constexpr std::size_t kMaxCards = 16;
+
+template <class F> void perCard(const json& root, const char* key, F&& load)
+{
+    const json& section = root[key];
+    if (!section.is_array()) {
+        within(key, [&] { load(objectAt(root, key, "")); });
+        return;
+    }
+    if (section.size() > kMaxCards)
+        throw DescriptionError(key, "at most " + std::to_string(kMaxCards) + " cards");
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const std::string at = item(key, i);
+        if (!section[i].is_object())
+            throw DescriptionError(at, std::string("expected an object, not ") + section[i].type_name());
+        within(at, [&] { load(section[i]); });
+    }
+}
+
 // The APIC id fields a layout asks for must fit the 32-bit id, or the ids would be shifted out of range.
 void checkLayoutBits(const CpuLayout& l, const std::string& where)
 {
@@ -600,8 +620,24 @@ void loadMmio(const json& entry, MachineBuilder& b, const std::string& where)
         throw DescriptionError(member(where, "size"), "0 bytes");
     if (size - 1 > ~0ull - base)
         throw DescriptionError(where, "base " + hex(base) + " and size " + hex(size) + " wrap past 2^64");
-    RegisterSpace& space = b.mmio(base, size, stringAt(entry, "name", std::string(), where));
-    registers(space, objectAt(entry, "registers", where), member(where, "registers"));
+    const std::string name = stringAt(entry, "name", std::string(), where);
+    // A register file larger than what its BAR maps ("spaceSize"): the registers above the mapped aperture
+    // are reached through the GPU's index/data pair only.
+    const std::uint64_t spaceSize = get(entry, "spaceSize", size, where, 1ull << 32);
+    if (spaceSize < size)
+        throw DescriptionError(member(where, "spaceSize"), hex(spaceSize) + " is less than the mapped " + hex(size));
+    RegisterSpace* space = nullptr;
+    if (spaceSize == size) {
+        space = &b.mmio(base, size, name);
+    } else {
+        SpaceOptions options;
+        options.name = name.empty() ? "mmio@" + hex(base) : name;
+        options.kind = AccessKind::Mmio;
+        options.size = spaceSize;
+        space = &b.space(options);
+        b.mapSpace(base, size, *space, options.name);
+    }
+    registers(*space, objectAt(entry, "registers", where), member(where, "registers"));
 }
 
 void loadMailbox(const json& m, MachineBuilder& b, const std::string& where)
@@ -749,9 +785,9 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
     if (root.contains("clockBlocks"))
         within("clockBlocks", [&] { loadClockBlocks(listAt(root, "clockBlocks", "").dump(), b); });
     if (root.contains("gfxCounters"))
-        within("gfxCounters", [&] { loadGfxCounters(objectAt(root, "gfxCounters", "").dump(), b); });
+        perCard(root, "gfxCounters", [&](const json& card) { loadGfxCounters(card.dump(), b); });
     if (root.contains("rlcDfll"))
-        within("rlcDfll", [&] { loadRlcDfll(objectAt(root, "rlcDfll", "").dump(), b); });
+        perCard(root, "rlcDfll", [&](const json& card) { loadRlcDfll(card.dump(), b); });
     if (root.contains("codec"))
         within("codec", [&] { loadCodec(objectAt(root, "codec", "").dump(), b); });
     if (root.contains("display"))

@@ -61,12 +61,12 @@ protected:
         // Enumerated before the interface starts, which then keeps the devices it finds.
         CTool& tool = CTool::Instance();
         tool.EnumerateDevices();
-        ASSERT_EQ(tool.GetGraphicsDeviceCount(), 1u);
+        ASSERT_EQ(tool.GetGraphicsDeviceCount(), 2u);
         m_gpu = dynamic_cast<SimBusTarsa21*>(tool.GetGraphicsDevice(0));
         ASSERT_NE(m_gpu, nullptr);
         ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
         const auto handles = enumerateAll();
-        ASSERT_EQ(handles.size(), 1u);
+        ASSERT_EQ(handles.size(), 2u);
         m_handle = handles[0];
     }
     void TearDown() override

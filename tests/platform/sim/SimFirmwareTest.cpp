@@ -143,7 +143,12 @@ TEST_F(SimFirmware, DemoMachineLoads)
     ASSERT_EQ(Platform::current().openPhysical("/dev/mem", O_RDWR | O_SYNC, mem), 0);
     std::unique_ptr<Mapping> regs, fb;
     ASSERT_EQ(mem->map(gpu->bars()[5].address, 0x400000, MapRead | MapWrite, regs), 0);
-    EXPECT_EQ(regs->read32(0), 0x73AF1002u);
+    // Register 0 is MM_INDEX: it holds the index last written, and MM_DATA reads the register above the
+    // aperture it names.
+    EXPECT_EQ(regs->read32(0x3824), 0x40000000u);
+    regs->write32(0, 0xC043C0u * 4);
+    EXPECT_EQ(regs->read32(0), 0xC043C0u * 4);
+    EXPECT_EQ(regs->read32(4), 2u) << "the GFX status, also at SMN 0xEC43C0";
     ASSERT_EQ(mem->map(gpu->bars()[0].address, 0x100000, MapRead | MapWrite, fb), 0);
     ASSERT_NE(fb->raw(), nullptr);
     fb->write32(0x40, 0xCAFEF00D);

@@ -105,6 +105,19 @@ TEST(MachineLoader, EachBadInputGetsItsOwnLine)
          function(R"("class": ["a long list that the message cuts short", 10, 20, 30, 40, 50, 60])"),
          "pci[0].class: not a number: [\"a long list that the message cuts short\",10,20,30,40,50,60..."},
         {"list for an object", R"({"acpi": []})", "acpi: expected an object, not array"},
+        {"per-card entry not an object",
+         R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x100000"}],
+             "rlcDfll": [{"space": "regs"}, 7]})",
+         "rlcDfll[1]: expected an object, not number"},
+        {"per-card entry naming no space",
+         R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x100000"}],
+             "gfxCounters": [{"space": "regs", "sets": []}, {"space": "other", "sets": []}]})",
+         "gfxCounters[1]: gfx counters: no register space other"},
+        {"register file smaller than its mapping",
+         R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x400000", "spaceSize": "0x1000"}]})",
+         "mmio[0].spaceSize: 0x1000 is less than the mapped 0x400000"},
+        {"too many cards", R"({"rlcDfll": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})",
+         "rlcDfll: at most 16 cards"},
         {"window shift",
          R"({"windows": [{"index": 0, "data": 4, "indexShift": 64, "site": {"io": 1}, "target": {"io": 1}}]})",
          "windows[0].indexShift: 0x40 is more than 0x3f"},
@@ -116,6 +129,39 @@ TEST(MachineLoader, EachBadInputGetsItsOwnLine)
         hvx::test::writeFile(path, row.content);
         EXPECT_EQ(load(path).error, "machine description " + path + ": " + row.line);
     }
+}
+
+// The GFX counters and the RLC with its DFLL come once per card: one object for a machine with one GPU, a list
+// for several, each entry on its own card's registers.
+TEST(MachineLoader, PerCardSectionsTakeAnObjectOrAList)
+{
+    const char* const kTwoCards = R"({"mmio": [{"name": "a", "base": "0xF0000000", "size": "0x100000"},
+                                              {"name": "b", "base": "0xF0800000", "size": "0x100000"}],
+        "gfxCounters": [{"space": "a", "sets": [{"control": "0xE823", "reference": "0xE81F", "count": "0xE820"}],
+                         "dentist": "0x124", "dentistValue": "0x11"},
+                        {"space": "b", "sets": [{"control": "0xE823", "reference": "0xE81F", "count": "0xE820"}],
+                         "dentist": "0x124", "dentistValue": "0x22"}],
+        "rlcDfll": [{"space": "a", "dfll": false}, {"space": "b", "dfll": true}]})";
+    const char* const kOneCard = R"({"mmio": [{"name": "a", "base": "0xF0000000", "size": "0x100000"}],
+        "gfxCounters": {"space": "a", "sets": [], "dentist": "0x124", "dentistValue": "0x11"},
+        "rlcDfll": {"space": "a", "dfll": true}})";
+    hvx::test::TempDir dir;
+    const std::string path = dir.file("machine.json");
+    hvx::test::writeFile(path, kTwoCards);
+    Outcome two = load(path);
+    ASSERT_TRUE(two.machine) << two.error;
+    auto& machine = dynamic_cast<Machine&>(*two.machine);
+    EXPECT_EQ(machine.physicalRead(0xF0000000 + 0x124 * 4, 4), 0x11u);
+    EXPECT_EQ(machine.physicalRead(0xF0800000 + 0x124 * 4, 4), 0x22u);
+    // DFLL mode: bits 0 and 1 of 0xE809 on the second card only.
+    EXPECT_EQ(machine.physicalRead(0xF0000000 + 0xE809 * 4, 4) & 3, 0u);
+    EXPECT_EQ(machine.physicalRead(0xF0800000 + 0xE809 * 4, 4) & 3, 3u);
+    hvx::test::writeFile(path, kOneCard);
+    Outcome one = load(path);
+    ASSERT_TRUE(one.machine) << one.error;
+    auto& single = dynamic_cast<Machine&>(*one.machine);
+    EXPECT_EQ(single.physicalRead(0xF0000000 + 0x124 * 4, 4), 0x11u);
+    EXPECT_EQ(single.physicalRead(0xF0000000 + 0xE809 * 4, 4) & 3, 3u);
 }
 
 TEST(MachineLoader, MissingFilesAreNamedWithThePathTried)

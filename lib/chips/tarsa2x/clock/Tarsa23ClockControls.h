@@ -10,22 +10,35 @@
 class CTarsa23ClockControl : public CTarsa2xClockCore {
 public:
     explicit CTarsa23ClockControl(CTarsa21GraphicsDevice* device);
+    // The class's own virtual operations, after the inherited ones in this order.
+    virtual bool SetDPPCLK(std::uint32_t frequency, ClockOptions options)
+    {
+        return CTarsa2xClockCore::SetDPPCLK(frequency, options);
+    }
     // Forces (or releases) the clock's top DPM level: 0 done, 1 failed, 2 DPM not running, 3 no DPM path.
-    std::uint32_t SetDPMClocks(std::uint32_t clockId, bool force, std::uint32_t frequency, ClockOptions options)
+    virtual std::uint32_t SetDPMClocks(std::uint32_t clockId, bool force, std::uint32_t frequency,
+                                       ClockOptions options)
     {
         return SetClkThroughDPM(clockId, force, frequency, options);
     }
-    std::uint32_t GetNumGfxDPMStates() { return GetGFXDPMLevelCount(); }
+    virtual std::uint32_t GetNumGfxDPMStates() { return GetGFXDPMLevelCount(); }
 };
 
 class CTarsa24ClockControl : public CTarsa2xClockCore {
 public:
     explicit CTarsa24ClockControl(CTarsa21GraphicsDevice* device);
-    std::uint32_t SetDPMClocks(std::uint32_t clockId, bool force, std::uint32_t frequency, ClockOptions options)
+    // The class's own virtual operations, after the inherited ones in this order.
+    virtual bool SetDPPCLK(std::uint32_t frequency, ClockOptions options)
+    {
+        return CTarsa2xClockCore::SetDPPCLK(frequency, options);
+    }
+    // Forces (or releases) the clock's top DPM level: 0 done, 1 failed, 2 DPM not running, 3 no DPM path.
+    virtual std::uint32_t SetDPMClocks(std::uint32_t clockId, bool force, std::uint32_t frequency,
+                                       ClockOptions options)
     {
         return SetClkThroughDPM(clockId, force, frequency, options);
     }
-    std::uint32_t GetNumGfxDPMStates() { return GetGFXDPMLevelCount(); }
+    virtual std::uint32_t GetNumGfxDPMStates() { return GetGFXDPMLevelCount(); }
 };
 
 // Counter n is the n-th divider of the chip's clock control, clock ids ascending, instances in order; a clock
