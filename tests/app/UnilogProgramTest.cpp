@@ -72,7 +72,7 @@ TEST(UnilogProgram, ListingsEndWithStatusZero)
     EXPECT_NE(groups.out.find("\nroot/GPU0/Temperature\n"), std::string::npos) << groups.out;
     const ProgramRun bad = runIn(here, {"-unilogdevice=5", "-unilog=pm"});
     EXPECT_EQ(bad.status, 0);
-    EXPECT_NE(bad.out.find("Unilog Error: Unsupported device index - must be 0 - 0.\n"), std::string::npos) << bad.out;
+    EXPECT_NE(bad.out.find("Unilog Error: Unsupported device index - must be 0 - 1.\n"), std::string::npos) << bad.out;
     const ProgramRun help = runIn(here, {"-help"});
     EXPECT_NE(help.out.find("Unified log (Unilog)\n\n<options>\n  NOTE: Not every ASIC supports all components\n"),
               std::string::npos);

@@ -80,7 +80,7 @@ TEST_F(LinkControlTest, ListsTheDemoPortsWithTheirWidthsAndSpeedsAndPairsTheEnds
 {
     TestLinkPage page;
     page.show();
-    ASSERT_EQ(page.m_pPortListModel->rowCount(), 3) << page.dump();
+    ASSERT_EQ(page.m_pPortListModel->rowCount(), 5) << page.dump();
     const int root = page.rowAt(0, 0x09);
     const int upstream = page.rowAt(1, 0);
     const int gpu = page.rowAt(3, 0);
@@ -99,13 +99,13 @@ TEST_F(LinkControlTest, ListsTheDemoPortsWithTheirWidthsAndSpeedsAndPairsTheEnds
     // The demo's host bridge is not a chipset-table host: no north/south-bridge rows, no graphics attach.
     for (CPCIELink* link : page.m_vecPCIELinks)
         EXPECT_EQ(link->m_Options.pGfxAccess, nullptr);
-    EXPECT_EQ(page.m_vecELNResources.size(), 1u) << "the Tarsa21 is the one PCI Express record";
+    EXPECT_EQ(page.m_vecELNResources.size(), 2u) << "the Tarsa21 and the Tarsa23 are the PCI Express records";
     EXPECT_EQ(page.m_CPUFamily, -1) << "the demo has no die nodes";
 
     // A second show builds nothing.
     page.hide();
     page.show();
-    EXPECT_EQ(page.m_pPortListModel->rowCount(), 3);
+    EXPECT_EQ(page.m_pPortListModel->rowCount(), 5);
 }
 
 TEST_F(LinkControlTest, EveryRefreshAppendsAStatusBlockWhileLogLinkStatusIsChecked)
@@ -118,19 +118,19 @@ TEST_F(LinkControlTest, EveryRefreshAppendsAStatusBlockWhileLogLinkStatusIsCheck
     page.RefreshPortList();
     page.RefreshPortList();
     const QStringList lines = QString::fromStdString(readFile(m_work.file("LinkControlStatus.txt"))).split('\n');
-    ASSERT_EQ(lines.size(), 2 * 5 + 1) << "stamp, header, three ports, twice; then the last line end";
+    ASSERT_EQ(lines.size(), 2 * 7 + 1) << "stamp, header, five ports, twice; then the last line end";
     const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}:\\d{2}:\\d{2}:\\d{2}$"));
     const QString header = QStringLiteral("Type          Seg   Bn    Dn    Fn    x1    x2    x4    x8    x12   x16   "
                                           "Sec Bn    Sub Bn    Short Recfg   Rand Req      Link Speed    ");
     for (int block = 0; block < 2; ++block) {
-        EXPECT_TRUE(stamp.match(lines[block * 5]).hasMatch()) << lines[block * 5].toStdString();
-        EXPECT_EQ(lines[block * 5 + 1], header);
+        EXPECT_TRUE(stamp.match(lines[block * 7]).hasMatch()) << lines[block * 7].toStdString();
+        EXPECT_EQ(lines[block * 7 + 1], header);
     }
     const int root = page.rowAt(0, 0x09);
     EXPECT_EQ(lines[2 + root], QStringLiteral("%1").arg(page.cell(root, 0), -14) +
                                    QStringLiteral("    0         0     1     1     -     -     -     -     N/A   x     "
                                                   "1         3             -             -         16 GT/s       "));
-    EXPECT_EQ(lines[10], QString());
+    EXPECT_EQ(lines[14], QString());
 }
 
 TEST_F(LinkControlTest, SelectingAPortFillsTheHeaderTheWidthRangeTheOptionsAndTheSpeedControls)
