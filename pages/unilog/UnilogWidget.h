@@ -4,6 +4,7 @@
 
 #include "HVXWidget.h"
 #include "UnilogCore.h"
+#include "common/DeviceFilter.h"
 
 #include <QFile>
 #include <QString>
@@ -18,7 +19,8 @@ namespace Ui {
 class UnilogWidgetClass;
 }
 
-class UnilogWidget : public HVXWidget, public UnilogHost {
+// The device filter is a stateless mix-in of every page that keeps its own device list.
+class UnilogWidget : public HVXWidget, public DeviceFilter, public UnilogHost {
     Q_OBJECT
 
 public:
