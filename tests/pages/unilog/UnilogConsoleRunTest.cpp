@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace hvx::test {
@@ -74,6 +75,10 @@ TEST_F(UnilogConsoleRunTest, AWordOnStandardInputEndsTheRun)
     m_fake.onCall = [this](const std::string& call, std::uint32_t n) {
         if (call == "RequestData PM" && n == 3) {
             ASSERT_EQ(::write(m_input[1], "  q\n", 4), 4);
+            // The key-wait thread ends the run when it has read the word: wait for that here, so the
+            // run's own pace (fast in virtual time) cannot outrun the thread.
+            while (Unilog_Logging_Active.load())
+                std::this_thread::yield();
         }
     };
     ASSERT_TRUE(run({"-unilog=PM", "-unilogallgroups", "-unilogperiod=100"}));
