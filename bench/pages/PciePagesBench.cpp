@@ -79,10 +79,10 @@ std::array<std::uint8_t, 256> pcieFunction(std::uint16_t vendor, std::uint16_t d
     b[0x34] = 0x40;
     b[0x40] = 0x10;
     put16(b, 0x42, static_cast<std::uint16_t>(0x0002 | portType << 4));
-    put16(b, 0x4C, 0x0104);                    // link capabilities: 16 GT/s, x16
-    put16(b, 0x52, 0x0104);                    // link status: 16 GT/s, x16
-    put16(b, 0x6C, 0x001E);                    // supported speeds 2.5 to 16 GT/s
-    put16(b, 0x70, 0x0004);                    // target speed 16 GT/s
+    put16(b, 0x4C, 0x0104); // link capabilities: 16 GT/s, x16
+    put16(b, 0x52, 0x0104); // link status: 16 GT/s, x16
+    put16(b, 0x6C, 0x001E); // supported speeds 2.5 to 16 GT/s
+    put16(b, 0x70, 0x0004); // target speed 16 GT/s
     return b;
 }
 
@@ -103,8 +103,8 @@ public:
             std::snprintf(address, sizeof address, "0000:00:%02x.%x", 1 + i / 8, i % 8);
             auto rootPort = pcieFunction(0x1022, 0x1483, true, 4, bus);
             rootPort[0x0E] |= 0x80; // eight root ports per device
-            pci += ",{\"address\":\"" + std::string(address) + "\",\"config\":" +
-                   configLines(rootPort, "root port") + "}";
+            pci +=
+                ",{\"address\":\"" + std::string(address) + "\",\"config\":" + configLines(rootPort, "root port") + "}";
             std::snprintf(address, sizeof address, "0000:%02x:00.0", bus);
             pci += ",{\"address\":\"" + std::string(address) + "\",\"configLength\":4096,\"config\":" +
                    configLines(pcieFunction(0x1AB4, 0x0010, false, 0, 0), "endpoint") + "}";
@@ -125,14 +125,14 @@ private:
 
 class BenchLinkPage : public CPCIELinkControlWidget {
 public:
-    using CPCIELinkControlWidget::RefreshPortList;
     using CPCIELinkControlWidget::m_pPortListModel;
+    using CPCIELinkControlWidget::RefreshPortList;
 };
 
 class BenchExplorer : public CExploreConfigWidget {
 public:
-    using CExploreConfigWidget::RefreshTable;
     using CExploreConfigWidget::m_pCfgModel;
+    using CExploreConfigWidget::RefreshTable;
     Ui::CExploreConfigWidgetClass& form() { return *m_pUi; }
 };
 

@@ -95,9 +95,11 @@ TEST(LinkControlProgram, EveryStatusDumpAppendsABlockOfTheDemoPorts)
         EXPECT_TRUE(stampLine.match(lines[block * 7]).hasMatch()) << lines[block * 7].toStdString();
         EXPECT_TRUE(lines[block * 7 + 1].startsWith(QStringLiteral("Type          Seg   Bn    Dn    Fn    x1")));
         // The root port of the Tarsa21's link, trained at 16 GT/s.
-        EXPECT_TRUE(lines.mid(block * 7 + 2, 5).contains(
-            QStringLiteral("ELN RC            0         0     1     1     -     -     -     -     N/A   x     1         "
-                           "3             -             -         16 GT/s       ")))
+        EXPECT_TRUE(
+            lines.mid(block * 7 + 2, 5)
+                .contains(QStringLiteral(
+                    "ELN RC            0         0     1     1     -     -     -     -     N/A   x     1         "
+                    "3             -             -         16 GT/s       ")))
             << lines.join('\n').toStdString();
     }
     EXPECT_EQ(lines[14], QString());
