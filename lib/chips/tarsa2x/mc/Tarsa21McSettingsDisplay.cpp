@@ -361,7 +361,9 @@ bool CTarsa21McControl::DisplaySettings(std::uint32_t detailedArgument)
         std::int32_t value = 0;
         if (model == nullptr || !model->GetSignedDramParameter(kind, &value, 0))
             return "?";
-        return (value != 0 ? "+" : "-") + std::to_string(value);
+        std::string text(value != 0 ? "+" : "-");
+        text += std::to_string(value);
+        return text;
     };
     {
         std::uint32_t code = 0;
