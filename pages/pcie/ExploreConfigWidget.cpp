@@ -8,6 +8,7 @@
 #include "access/RegFunctions.h"
 #include "access/SouthBridgeAB.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStringList>
@@ -103,7 +104,13 @@ void CExploreConfigWidget::ReadCell(int row, int column)
         }
         }
     }
-    m_pCfgModel->setItem(row, column, new QStandardItem(text));
+    // A refresh of a table of the same shape keeps its items: only texts that changed are set, so a
+    // periodic refresh costs the reads and little else.
+    QStandardItem* item = m_pCfgModel->item(row, column);
+    if (!item)
+        m_pCfgModel->setItem(row, column, new QStandardItem(text));
+    else if (item->text() != text)
+        item->setText(text);
 }
 
 void CExploreConfigWidget::RefreshTable()
@@ -111,21 +118,31 @@ void CExploreConfigWidget::RefreshTable()
     QTableView* view = m_pUi->tableView_PciCfgData;
     // One repaint after the whole table, not one per cell.
     view->setUpdatesEnabled(false);
-    m_pCfgModel->clear();
     const int rows = RowCount();
     const int columns = ColumnCount();
-    m_pCfgModel->setRowCount(rows);
-    m_pCfgModel->setColumnCount(columns);
-    for (int i = 0; i < columns; ++i) {
-        view->setColumnWidth(i, m_nAccessSize * kColumnWidthPerByte);
-        m_pCfgModel->setHorizontalHeaderItem(i, new QStandardItem(QString::asprintf("%X", i * m_nAccessSize)));
+    const QStandardItem* firstHeader = m_pCfgModel->horizontalHeaderItem(columns > 1 ? 1 : 0);
+    const bool sameShape = m_pCfgModel->rowCount() == rows && m_pCfgModel->columnCount() == columns &&
+                           firstHeader &&
+                           firstHeader->text() == QString::asprintf("%X", (columns > 1 ? 1 : 0) * m_nAccessSize);
+    if (!sameShape) {
+        m_pCfgModel->clear();
+        // New rows take this height; setting it once spares a header layout per row.
+        view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+        m_pCfgModel->setRowCount(rows);
+        m_pCfgModel->setColumnCount(columns);
+        for (int i = 0; i < columns; ++i) {
+            view->setColumnWidth(i, m_nAccessSize * kColumnWidthPerByte);
+            m_pCfgModel->setHorizontalHeaderItem(i, new QStandardItem(QString::asprintf("%X", i * m_nAccessSize)));
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (view->rowHeight(r) != kRowHeight)
+                view->setRowHeight(r, kRowHeight);
+            m_pCfgModel->setVerticalHeaderItem(r, new QStandardItem(QString::asprintf("  %3X  ", r * 16)));
+        }
     }
-    for (int r = 0; r < rows; ++r) {
-        view->setRowHeight(r, kRowHeight);
-        m_pCfgModel->setVerticalHeaderItem(r, new QStandardItem(QString::asprintf("  %3X  ", r * 16)));
+    for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             ReadCell(r, c);
-    }
     view->setUpdatesEnabled(true);
 }
 

@@ -43,6 +43,10 @@ TEST(LinkControlProgram, SpeedChangesByLocationAreMadeAndOnlyMissedOnesRecorded)
         {{"-bn=0", "-dn=1", "-fn=1", "-linkspeed=5"},
          " Speed Reconfig - Initiator ELN RC (0,1)  - from 16 GT/s - to 32 GT/s -> Link reconfigured in 16 GT/s- "
          "link width from x16 - to x16 \n"},
+        // The network card's Gen3 x4 link cannot reach 16 GT/s: the miss is recorded.
+        {{"-bn=0", "-dn=1", "-fn=3", "-linkspeed=4"},
+         " Speed Reconfig - Initiator ELN RC (0,1)  - from 8 GT/s - to 16 GT/s -> Link reconfigured in 8 GT/s- "
+         "link width from x4 - to x4 \n"},
         // The Tarsa21's end of its link, asked for 8 GT/s, comes back at 16 GT/s.
         {{"-bn=3", "-dn=0", "-linkspeed=3"},
          " Speed Reconfig - Initiator EP GFX (3,0)  - from 16 GT/s - to 8 GT/s -> Link reconfigured in 16 GT/s- "
@@ -89,25 +93,25 @@ TEST(LinkControlProgram, EveryStatusDumpAppendsABlockOfTheDemoPorts)
     }
     const QStringList lines =
         QString::fromStdString(hvx::test::readFile(here.file("LinkControlStatus.txt"))).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 2 * 7 + 1) << "stamp, header and five ports, twice; then the last line end";
+    ASSERT_EQ(lines.size(), 2 * 11 + 1) << "stamp, header and nine ports, twice; then the last line end";
     const QRegularExpression stampLine(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}:\\d{2}:\\d{2}:\\d{2}$"));
     for (int block = 0; block < 2; ++block) {
-        EXPECT_TRUE(stampLine.match(lines[block * 7]).hasMatch()) << lines[block * 7].toStdString();
-        EXPECT_TRUE(lines[block * 7 + 1].startsWith(QStringLiteral("Type          Seg   Bn    Dn    Fn    x1")));
+        EXPECT_TRUE(stampLine.match(lines[block * 11]).hasMatch()) << lines[block * 11].toStdString();
+        EXPECT_TRUE(lines[block * 11 + 1].startsWith(QStringLiteral("Type          Seg   Bn    Dn    Fn    x1")));
         // The root port of the Tarsa21's link, trained at 16 GT/s.
         EXPECT_TRUE(
-            lines.mid(block * 7 + 2, 5)
+            lines.mid(block * 11 + 2, 9)
                 .contains(QStringLiteral(
                     "ELN RC            0         0     1     1     -     -     -     -     N/A   x     1         "
                     "3             -             -         16 GT/s       ")))
             << lines.join('\n').toStdString();
     }
-    EXPECT_EQ(lines[14], QString());
+    EXPECT_EQ(lines[22], QString());
 
     // A file named on the command line gets the block instead.
     const ProgramRun named = runIn(here, {"-dump_pcielnkctrlstatus=ports.txt"});
     EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_EQ(QString::fromStdString(hvx::test::readFile(here.file("ports.txt"))).count(QLatin1Char('\n')), 7);
+    EXPECT_EQ(QString::fromStdString(hvx::test::readFile(here.file("ports.txt"))).count(QLatin1Char('\n')), 11);
 }
 
 TEST(LinkControlProgram, AValueThatIsNotADecimalNumberIsRefusedAndNothingIsChanged)

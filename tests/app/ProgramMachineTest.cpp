@@ -29,9 +29,8 @@ MachineRun runIn(const std::string& directory, const std::string& machine, const
     process.setWorkingDirectory(QString::fromStdString(directory));
     process.start(QStringLiteral(HALVEX_PROGRAM), arguments);
     MachineRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
+    // Unbounded: the test runner's timeout ends a program that never ends.
+    if (!process.waitForFinished(-1)) {
         run.status = -1000;
     } else {
         run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -111,18 +111,40 @@ TEST_F(DemoMachineTest, PagesFindTheRootPortTheSwitchAndTheGpu)
     CASPMDeviceList aspm;
     aspm.AddGfxDevice(&access);
     aspm.DetectASPMDevices();
-    // In bus order: both root ports (the second one leads to the Tarsa23), the graphics card's switch, then the
-    // Tarsa23 itself as a plain endpoint (only the first card was added as the graphics device).
-    ASSERT_EQ(aspm.GetCount(), 4u);
-    CASPMBase* entry = nullptr;
-    ASSERT_TRUE(aspm.GetDevice(0, &entry));
-    EXPECT_NE(dynamic_cast<CASPM_ELN_RC_YENNICK*>(entry), nullptr);
-    ASSERT_TRUE(aspm.GetDevice(1, &entry));
-    EXPECT_NE(dynamic_cast<CASPM_ELN_RC_YENNICK*>(entry), nullptr);
-    ASSERT_TRUE(aspm.GetDevice(2, &entry));
-    EXPECT_NE(dynamic_cast<CASPM_ELN_SW_GFX*>(entry), nullptr);
-    ASSERT_TRUE(aspm.GetDevice(3, &entry));
-    EXPECT_EQ(typeid(*entry), typeid(CASPMGeneric));
+    // In bus order: the four root ports (the second leads to the Tarsa23, the third to the two-function
+    // network card, the fourth to the legacy endpoint), the graphics card's switch, then the endpoints as
+    // plain entries (only the first card was added as the graphics device); the network card's second
+    // function is not a link of its own.
+    struct Row {
+        std::uint8_t bus, devfn;
+        const std::type_info& type;
+        bool l0s, l1, l11, l12;
+    };
+    const Row rows[] = {
+        {0, 0x09, typeid(CASPM_ELN_RC_YENNICK), true, true, false, false},
+        {0, 0x0A, typeid(CASPM_ELN_RC_YENNICK), true, true, false, false},
+        {0, 0x0B, typeid(CASPM_ELN_RC_YENNICK), true, true, true, true},
+        {0, 0x0C, typeid(CASPM_ELN_RC_YENNICK), true, true, false, false},
+        {1, 0x00, typeid(CASPM_ELN_SW_GFX), true, true, false, false},
+        {4, 0x00, typeid(CASPMGeneric), true, true, false, false},
+        {5, 0x00, typeid(CASPMGeneric), true, true, true, true},
+        {6, 0x00, typeid(CASPMGeneric), true, false, false, false},
+    };
+    ASSERT_EQ(aspm.GetCount(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        CASPMBase* entry = nullptr;
+        ASSERT_TRUE(aspm.GetDevice(static_cast<int>(i), &entry));
+        EXPECT_EQ(typeid(*entry), rows[i].type);
+        EXPECT_EQ(entry->m_nBus, rows[i].bus);
+        EXPECT_EQ(entry->m_nDevFn, rows[i].devfn);
+        if (rows[i].type == typeid(CASPMGeneric)) {
+            EXPECT_EQ(entry->IsASPML0sSupported(), rows[i].l0s);
+            EXPECT_EQ(entry->IsASPML1Supported(), rows[i].l1);
+            EXPECT_EQ(entry->IsASPML11Supported(), rows[i].l11);
+            EXPECT_EQ(entry->IsASPML12Supported(), rows[i].l12);
+        }
+    }
 }
 
 TEST_F(DemoMachineTest, LspciDecodesWhatTheObjectsReportAfterTheirOperations)

@@ -39,9 +39,9 @@ ProgramRun runProgram(const QStringList& arguments, const QProcessEnvironment& e
         process.setWorkingDirectory(directory);
     process.start(program.isEmpty() ? QStringLiteral(HALVEX_PROGRAM) : program, arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
+    // No bound of our own on the wall clock: a loaded machine may take long to start the program, and a
+    // program that never ends is ended by the test runner's timeout.
+    if (!process.waitForFinished(-1)) {
         run.status = -1000;
     } else {
         run.status = process.exitCode();

@@ -157,7 +157,7 @@ TEST_F(LinkControlConsoleTest, TheStatusDumpAppendsOneBlockAndChangesNothing)
     m_machine->trace().enable();
     ASSERT_TRUE(page.Execute({}));
     const QStringList lines = QString::fromStdString(readFile(m_work.file("ports.txt"))).split('\n');
-    EXPECT_EQ(lines.size(), 2 + 5 + 1) << "stamp, header, five ports, last line end";
+    EXPECT_EQ(lines.size(), 2 + 9 + 1) << "stamp, header, nine ports, last line end";
     EXPECT_EQ(page.m_CurSelList, -1);
 }
 

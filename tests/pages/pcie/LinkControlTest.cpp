@@ -80,17 +80,41 @@ TEST_F(LinkControlTest, ListsTheDemoPortsWithTheirWidthsAndSpeedsAndPairsTheEnds
 {
     TestLinkPage page;
     page.show();
-    ASSERT_EQ(page.m_pPortListModel->rowCount(), 5) << page.dump();
+    ASSERT_EQ(page.m_pPortListModel->rowCount(), 9) << page.dump();
     const int root = page.rowAt(0, 0x09);
     const int upstream = page.rowAt(1, 0);
     const int gpu = page.rowAt(3, 0);
     ASSERT_GE(root, 0);
     ASSERT_GE(upstream, 0);
     ASSERT_GE(gpu, 0);
-    const std::vector<const char*> rootCells = {"0", "0", "1", "1", "-", "-", "-", "-", "N/A", "x", "1", "3", "-", "-",
-                                                "16 GT/s"};
-    for (int c = 1; c < 16; ++c)
-        EXPECT_EQ(page.cell(root, c), QString::fromLatin1(rootCells[static_cast<std::size_t>(c - 1)])) << c;
+    // Every port the demo has: the four root ports (Gen4 x16 twice, Gen3 x4 to the network card, x1 to the
+    // legacy endpoint trained at 2.5 GT/s), the switch, both cards and the two plain endpoints.
+    struct Row {
+        int bus, devfn;
+        const char* cells; // columns 0 to 15, joined by "|"
+    };
+    const Row rows[] = {
+        {0, 0x09, "ELN RC|0|0|1|1|-|-|-|-|N/A|x|1|3|-|-|16 GT/s"},
+        {0, 0x0A, "ELN RC|0|0|1|2|-|-|-|-|N/A|x|4|4|-|-|16 GT/s"},
+        {0, 0x0B, "ELN RC|0|0|1|3|-|-|x|N/A|N/A|N/A|5|5|-|-|8 GT/s"},
+        {0, 0x0C, "ELN RC|0|0|1|4|x|N/A|N/A|N/A|N/A|N/A|6|6|-|-|2.5 GT/s"},
+        {5, 0x00, "EP - NATIVE|0|5|0|0|-|-|x|N/A|N/A|N/A|N/A|N/A|-|-|8 GT/s"},
+        {6, 0x00, "EP - LEGACY|0|6|0|0|x|N/A|N/A|N/A|N/A|N/A|N/A|N/A|-|-|2.5 GT/s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cells);
+        const int r = page.rowAt(row.bus, row.devfn);
+        ASSERT_GE(r, 0);
+        QStringList cells;
+        for (int c = 0; c < 16; ++c)
+            cells << page.cell(r, c).trimmed();
+        EXPECT_EQ(cells.join(QLatin1Char('|')), QString::fromLatin1(row.cells));
+    }
+    const int third = page.rowAt(0, 0x0B);
+    const int network = page.rowAt(5, 0);
+    EXPECT_EQ(page.m_vecPCIELinks[static_cast<std::size_t>(third)]->m_pPartner,
+              page.m_vecPCIELinks[static_cast<std::size_t>(network)]);
+    EXPECT_EQ(page.rowAt(5, 1), -1) << "the network card's second function is not a link of its own";
     EXPECT_EQ(page.cell(gpu, 11), QStringLiteral("N/A")) << "an endpoint has no secondary bus";
     EXPECT_EQ(page.m_vecPCIELinks[static_cast<std::size_t>(root)]->m_pPartner,
               page.m_vecPCIELinks[static_cast<std::size_t>(upstream)]);
@@ -105,7 +129,7 @@ TEST_F(LinkControlTest, ListsTheDemoPortsWithTheirWidthsAndSpeedsAndPairsTheEnds
     // A second show builds nothing.
     page.hide();
     page.show();
-    EXPECT_EQ(page.m_pPortListModel->rowCount(), 5);
+    EXPECT_EQ(page.m_pPortListModel->rowCount(), 9);
 }
 
 TEST_F(LinkControlTest, EveryRefreshAppendsAStatusBlockWhileLogLinkStatusIsChecked)
@@ -118,19 +142,19 @@ TEST_F(LinkControlTest, EveryRefreshAppendsAStatusBlockWhileLogLinkStatusIsCheck
     page.RefreshPortList();
     page.RefreshPortList();
     const QStringList lines = QString::fromStdString(readFile(m_work.file("LinkControlStatus.txt"))).split('\n');
-    ASSERT_EQ(lines.size(), 2 * 7 + 1) << "stamp, header, five ports, twice; then the last line end";
+    ASSERT_EQ(lines.size(), 2 * 11 + 1) << "stamp, header, nine ports, twice; then the last line end";
     const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}:\\d{2}:\\d{2}:\\d{2}$"));
     const QString header = QStringLiteral("Type          Seg   Bn    Dn    Fn    x1    x2    x4    x8    x12   x16   "
                                           "Sec Bn    Sub Bn    Short Recfg   Rand Req      Link Speed    ");
     for (int block = 0; block < 2; ++block) {
-        EXPECT_TRUE(stamp.match(lines[block * 7]).hasMatch()) << lines[block * 7].toStdString();
-        EXPECT_EQ(lines[block * 7 + 1], header);
+        EXPECT_TRUE(stamp.match(lines[block * 11]).hasMatch()) << lines[block * 11].toStdString();
+        EXPECT_EQ(lines[block * 11 + 1], header);
     }
     const int root = page.rowAt(0, 0x09);
     EXPECT_EQ(lines[2 + root], QStringLiteral("%1").arg(page.cell(root, 0), -14) +
                                    QStringLiteral("    0         0     1     1     -     -     -     -     N/A   x     "
                                                   "1         3             -             -         16 GT/s       "));
-    EXPECT_EQ(lines[14], QString());
+    EXPECT_EQ(lines[22], QString());
 }
 
 TEST_F(LinkControlTest, SelectingAPortFillsTheHeaderTheWidthRangeTheOptionsAndTheSpeedControls)

@@ -1,11 +1,15 @@
 // The pages checked from outside with lspci: the link control page's port list (bus, device, function,
 // secondary and subordinate bus, speed) against LnkSta and the bridge's bus line, on the demo machine's
 // image through `lspci -F` and on this machine read-only; the configuration explorer's cells against
-// `lspci -xxx` on this machine, as far as this user can read. Checks without their inputs are skipped.
+// `lspci -xxx` on this machine, as far as this user can read; the ASPM page's columns against LnkCap,
+// LnkCtl, L1SubCap and L1SubCtl1 and the TLP digest's ECRC pieces against AERCap, on the demo's image.
+// Checks without their inputs are skipped.
 #include "PciePageFixture.h"
 
+#include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
+#include "pcie/TLPDigestWidget.h"
 #include "ui_ExploreConfigWidget.h"
 
 #include "links/PCIELink.h"
@@ -86,6 +90,34 @@ public:
     Ui::CExploreConfigWidgetClass& form() { return *m_pUi; }
 };
 
+class OutsideASPMPage : public CASPMPage {
+public:
+    using CASPMPage::m_pModel;
+    QString cell(int row, int column) const { return m_pModel->index(row, column).data(Qt::EditRole).toString(); }
+};
+
+class OutsideTLPPage : public CTLPDigestWidget {
+public:
+    using CTLPDigestWidget::m_pModel;
+    QString cell(int row, int column) const { return m_pModel->index(row, column).data(Qt::EditRole).toString(); }
+};
+
+// Whether `flag` followed by '+' stands in `line`; false when the line does not name it.
+bool plus(const std::string& line, const std::string& flag)
+{
+    return line.find(flag + "+") != std::string::npos;
+}
+
+// The words of lspci's ASPM piece of a LnkCap or LnkCtl line ("ASPM L0s L1, ...", "ASPM L1 Enabled; ...").
+std::string aspmWords(const std::string& line)
+{
+    const auto at = line.find("ASPM ");
+    if (at == std::string::npos)
+        return {};
+    const auto end = line.find_first_of(",;", at);
+    return line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
 // Every row of a port on a real function against `lspci -vvv` of its address; returns the rows checked.
 // `speedComparable`: whether the page's speed of a port can be held against LnkSta (false where the page
 // reads it from a port controller the machine does not model, or through an index the read-only platform
@@ -133,26 +165,29 @@ unsigned checkPortList(OutsideLinkPage& page, const std::function<std::string(co
     return checked;
 }
 
-class OutsideChecksTest : public PciePageTest {};
-
-TEST_F(OutsideChecksTest, DemoPortListAgreesWithLspciOfTheDemoImage)
-{
-    if (::access("/usr/bin/lspci", X_OK) != 0)
-        GTEST_SKIP() << "lspci is not installed";
+class OutsideChecksTest : public PciePageTest {
+protected:
     // The demo's configuration dumps are in lspci's own format: one file of them is lspci's input.
-    std::ifstream in(sourceDir() + "/sim/machines/demo.json");
-    const nlohmann::json demo = nlohmann::json::parse(in);
-    const std::string image = m_work.file("demo-image.txt");
+    std::string demoImage()
     {
+        std::ifstream in(sourceDir() + "/sim/machines/demo.json");
+        const nlohmann::json demo = nlohmann::json::parse(in);
+        const std::string image = m_work.file("demo-image.txt");
         std::ofstream out(image);
         for (const auto& function : demo.at("pci")) {
             for (const auto& line : function.at("config"))
                 out << line.get<std::string>() << "\n";
             out << "\n";
         }
+        return image;
     }
-    // The second root port's speed comes from its port controller's speed register, which the demo does
-    // not model yet (it reads 0, "2.5 GT/s"); its buses are still checked.
+};
+
+TEST_F(OutsideChecksTest, DemoPortListAgreesWithLspciOfTheDemoImage)
+{
+    if (::access("/usr/bin/lspci", X_OK) != 0)
+        GTEST_SKIP() << "lspci is not installed";
+    const std::string image = demoImage();
     installDescription("demo.json");
     RegisterChipDeviceClasses();
     OutsideLinkPage page;
@@ -162,8 +197,113 @@ TEST_F(OutsideChecksTest, DemoPortListAgreesWithLspciOfTheDemoImage)
         [&image](const std::string& address) {
             return lspci({"-F", image, "-n", "-vvv", "-s", address.substr(5)});
         },
-        [](CPCIELink*, const std::string& address) { return address != "0000:00:01.2"; });
-    EXPECT_EQ(checked, 5u);
+        [](CPCIELink*, const std::string&) { return true; });
+    EXPECT_EQ(checked, 9u);
+}
+
+TEST_F(OutsideChecksTest, DemoASPMColumnsAgreeWithLspciOfTheDemoImage)
+{
+    if (::access("/usr/bin/lspci", X_OK) != 0)
+        GTEST_SKIP() << "lspci is not installed";
+    const std::string image = demoImage();
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    OutsideASPMPage page;
+    page.show();
+    const auto yes = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+    unsigned substates = 0;
+    for (int r = 0; r < page.m_pModel->rowCount(); ++r) {
+        const std::string address = page.cell(r, 2).rightJustified(2, QLatin1Char('0')).toLower().toStdString() +
+                                    ":" + page.cell(r, 3).rightJustified(2, QLatin1Char('0')).toLower().toStdString() +
+                                    "." + page.cell(r, 4).toStdString();
+        SCOPED_TRACE(address);
+        const std::string text = lspci({"-F", image, "-vvv", "-s", address});
+        ASSERT_FALSE(text.empty());
+        const std::string capable = " " + aspmWords(field(text, "LnkCap:")) + " ";
+        const std::string enabled = " " + aspmWords(field(text, "LnkCtl:")) + " ";
+        EXPECT_EQ(page.cell(r, 6), yes(capable.find(" L0s ") != std::string::npos)) << capable;
+        EXPECT_EQ(page.cell(r, 7), yes(capable.find(" L1 ") != std::string::npos)) << capable;
+        EXPECT_EQ(page.cell(r, 10), yes(enabled.find(" L0s ") != std::string::npos)) << enabled;
+        EXPECT_EQ(page.cell(r, 11), yes(enabled.find(" L1 ") != std::string::npos)) << enabled;
+        const std::string subCap = field(text, "L1SubCap:");
+        const std::string subCtl = field(text, "L1SubCtl1:");
+        EXPECT_EQ(page.cell(r, 8), yes(plus(subCap, "ASPM_L1.1")));
+        EXPECT_EQ(page.cell(r, 9), yes(plus(subCap, "ASPM_L1.2")));
+        EXPECT_EQ(page.cell(r, 12), yes(plus(subCtl, "ASPM_L1.1")));
+        EXPECT_EQ(page.cell(r, 13), yes(plus(subCtl, "ASPM_L1.2")));
+        if (!subCap.empty())
+            ++substates;
+    }
+    EXPECT_EQ(page.m_pModel->rowCount(), 8);
+    EXPECT_EQ(substates, 3u) << "the graphics switch, the network card's root port and its function 0 have "
+                                "L1 PM Substates";
+}
+
+TEST_F(OutsideChecksTest, DemoTLPDigestPiecesAgreeWithLspciOfTheDemoImage)
+{
+    if (::access("/usr/bin/lspci", X_OK) != 0)
+        GTEST_SKIP() << "lspci is not installed";
+    const std::string image = demoImage();
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    OutsideTLPPage page;
+    page.show();
+    unsigned withAer = 0;
+    for (int r = 0; r < page.m_pModel->rowCount(); ++r) {
+        // The row's function and the functions after it on its device (the page walks the next-function
+        // chain from the row's function): a piece is "yes" only when all of them say '+'. A bridge row's
+        // function is the one whose secondary bus the row shows; an endpoint row starts at its lowest.
+        char device[8];
+        std::snprintf(device, sizeof device, "%02x:%02x", page.cell(r, 1).toUInt(), page.cell(r, 2).toUInt());
+        SCOPED_TRACE(device);
+        struct Function {
+            unsigned number = 0, secondary = 0x100;
+            std::string aer;
+        };
+        std::vector<Function> functions;
+        std::istringstream text(lspci({"-F", image, "-vvv", "-s", device}));
+        for (std::string line; std::getline(text, line);) {
+            if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
+                functions.emplace_back();
+                functions.back().number = static_cast<unsigned>(line[6] - '0');
+            } else if (!functions.empty() && line.find("AERCap:") != std::string::npos) {
+                functions.back().aer = line;
+            } else if (!functions.empty() && line.find("Bus: primary=") != std::string::npos) {
+                std::sscanf(line.c_str() + line.find("secondary=") + 10, "%x", &functions.back().secondary);
+            }
+        }
+        ASSERT_FALSE(functions.empty());
+        unsigned first = functions.front().number;
+        if (page.cell(r, 3) != QStringLiteral("N/A"))
+            for (const Function& f : functions)
+                if (f.secondary == page.cell(r, 3).toUInt())
+                    first = f.number;
+        std::vector<std::string> aer;
+        for (const Function& f : functions)
+            if (f.number >= first && !f.aer.empty())
+                aer.push_back(f.aer);
+        // Without AER the demo's host answers from its chipset register, which lspci does not show.
+        if (aer.empty())
+            continue;
+        const auto piece = [&aer](const char* flag) {
+            for (const std::string& line : aer)
+                if (!plus(line, flag))
+                    return std::string("no  ");
+            return std::string("yes");
+        };
+        const QString caps = page.cell(r, 4);
+        const QString enables = page.cell(r, 5);
+        const std::string capable = piece("ECRCChkCap") + std::string(9, ' ') + piece("ECRCGenCap");
+        EXPECT_EQ(caps.left(static_cast<int>(capable.size())).toStdString(), capable)
+            << "row " << r << " from function " << first;
+        EXPECT_EQ(enables.toStdString(), piece("ECRCChkEn") + std::string(9, ' ') + piece("ECRCGenEn"));
+        ++withAer;
+        if (std::string(device) == "05:00") {
+            EXPECT_EQ(aer.size(), 2u) << "both functions of the network card have AER";
+            EXPECT_TRUE(caps.endsWith(QStringLiteral("yes"))) << "its Multicast capability regenerates ECRC";
+        }
+    }
+    EXPECT_EQ(withAer, 7u) << "the four root ports, both graphics cards and the network card";
 }
 
 class RealMachinePagesTest : public PciePageTest {

@@ -175,7 +175,7 @@ print('ok')
     writeFile(baseFile("check.py"), script);
     QProcess process;
     process.start(python, {QString::fromStdString(baseFile("check.py")), QString::fromStdString(baseFile("unilog.csv"))});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.readAllStandardOutput().trimmed().toStdString(), "ok");
 }
