@@ -8,6 +8,7 @@
 #include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
+#include "pcie/PCIEHotPlugWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
 #include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
@@ -47,7 +48,8 @@ const std::vector<PageEntry>& HalvexPages()
         {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
         {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
          [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
-        {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
+        {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33,
+         [] { return static_cast<HVXWidget*>(new CPCIEHotPlugWidget(nullptr, false)); }},
         {31, "CExploreConfigWidget", "PCI Configuration", 17,
          [] { return static_cast<HVXWidget*>(new CExploreConfigWidget(nullptr, false)); }},
         {32, "CTLPDigestWidget", "TLP Digest", 5,
