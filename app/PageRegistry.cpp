@@ -10,6 +10,7 @@
 #include "pcie/ExploreConfigWidget.h"
 #include "pcie/PCIEHotPlugWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
+#include "pcie/PCIEPortStatusWidget.h"
 #include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
 
@@ -44,7 +45,8 @@ const std::vector<PageEntry>& HalvexPages()
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
-        {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
+        {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31,
+         [] { return static_cast<HVXWidget*>(new CPCIEPortStatusWidget(nullptr, false)); }},
         {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
         {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
          [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},

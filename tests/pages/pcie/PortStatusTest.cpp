@@ -1,0 +1,290 @@
+// The port status page: the port list with kinds, labels, cores and AER offsets on the demo machine and
+// inline hosts, the register tree's texts, bit rows and log lines, and the port controls' writes.
+#include "PciePageFixture.h"
+
+#include "pcie/PCIEPortStatusWidget.h"
+#include "ui_PCIEPortStatusWidget.h"
+
+#include "access/ToolLog.h"
+#include "platform/sim/Trace.h"
+
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace hvx::platform::sim;
+
+namespace hvx::test {
+namespace {
+
+class TestPortStatusPage : public CPCIEPortStatusWidget {
+public:
+    using CPCIEPortStatusWidget::CPCIEPortStatusWidget;
+    using CPCIEPortStatusWidget::SetPortLinkDisable;
+    using CPCIEPortStatusWidget::m_bLogPortStatus;
+    using CPCIEPortStatusWidget::m_nDisableEnableInterval;
+    using CPCIEPortStatusWidget::m_nMaxWait;
+    using CPCIEPortStatusWidget::m_nRunInterval;
+    using CPCIEPortStatusWidget::m_pRefreshTimer;
+    using CPCIEPortStatusWidget::m_vecPorts;
+    using CPCIEPortStatusWidget::m_vecStatusGroups;
+    Ui::CPCIEPortStatusWidgetClass& form() { return *ui; }
+    int entryNamed(const std::string& prefix) const
+    {
+        for (std::size_t i = 0; i < m_vecPorts.size(); ++i)
+            if (m_vecPorts[i].name.rfind(prefix, 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void select(int index) { ui->comboBoxPortSelect->setCurrentIndex(index); }
+    QString group(int row) const { return m_vecStatusGroups[static_cast<std::size_t>(row)]->text(); }
+    bool groupChecked(int row) const
+    {
+        return m_vecStatusGroups[static_cast<std::size_t>(row)]->checkState() == Qt::Checked;
+    }
+    std::vector<int> checkedBits(int row) const
+    {
+        std::vector<int> rows;
+        QStandardItem* item = m_vecStatusGroups[static_cast<std::size_t>(row)];
+        for (int i = 0; i < item->rowCount(); ++i)
+            if (item->child(i)->checkState() == Qt::Checked)
+                rows.push_back(i);
+        return rows;
+    }
+    bool expanded(int row) const
+    {
+        return ui->treeViewPortStatus->isExpanded(m_vecStatusGroups[static_cast<std::size_t>(row)]->index());
+    }
+    std::string names() const
+    {
+        std::string text;
+        for (const PortEntry& e : m_vecPorts)
+            text += e.name + " kind " + std::to_string(e.kind) + " core " + std::to_string(e.core) + "\n";
+        return text;
+    }
+};
+
+constexpr unsigned kCap = 0x40;
+
+// A function with the PCI Express capability at 0x40 (port type given) and, when `aer`, AER at 0x100.
+PciFunction& pcieFunction(MachineBuilder& b, unsigned bus, unsigned dev, unsigned fn, std::uint16_t vendor,
+                          std::uint8_t header, std::uint8_t portType, bool aer)
+{
+    auto& f = b.pci(0, bus, dev, fn).ids(vendor, 0x2000).classCode(header == 1 ? 0x060400 : 0x020000)
+                  .configLength(4096);
+    f.set8(0x0E, header).set16(0x06, 0x0010).set8(0x34, kCap);
+    f.set8(kCap, 0x10).set16(kCap + 2, static_cast<std::uint16_t>(0x0102 | portType << 4));
+    if (aer)
+        f.set32(0x100, 0x00010001u);
+    if (header == 1)
+        f.bridge(bus, bus + 1, bus + 1);
+    return f;
+}
+
+class PortStatusTest : public PciePageTest {
+protected:
+    // Another vendor's host bridge (no vendor chipset): a root port 00:01.0 with AER and a slot, a
+    // switch downstream port 00:02.0 without AER, an endpoint 05:00.0.
+    void buildGeneric()
+    {
+        m_builder = MachineBuilder();
+        m_builder.pci(0, 0, 0, 0).ids(0x1AB4, 0x0001).classCode(0x060000);
+        m_root = &pcieFunction(m_builder, 0, 1, 0, 0x1AB4, 1, 4, true);
+        m_switch = &pcieFunction(m_builder, 0, 2, 0, 0x1AB4, 1, 6, false);
+        m_switch->bridge(0, 5, 5);
+        m_endpoint = &pcieFunction(m_builder, 5, 0, 0, 0x1AB4, 0, 0, true);
+        install();
+    }
+    std::string logFile()
+    {
+        std::ifstream in(m_work.path() + "/PCIEPortStatus.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    PciFunction* m_root = nullptr;
+    PciFunction* m_switch = nullptr;
+    PciFunction* m_endpoint = nullptr;
+};
+
+TEST_F(PortStatusTest, DemoListsTheGraphicsSwitchWithItsCoreAndRefreshesEverySecond)
+{
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    TestPortStatusPage page;
+    EXPECT_TRUE(page.form().checkBoxLogPortStatus->isChecked()) << "logging is on, and the box says so";
+    page.show();
+    const int gfx = page.entryNamed("SW - GFX UP(EP 3:0:0) (BN:1,DN:0,FN:0)");
+    ASSERT_GE(gfx, 0) << page.names();
+    const PortEntry& e = page.m_vecPorts[static_cast<std::size_t>(gfx)];
+    EXPECT_EQ(e.kind, PK_GFX_SWITCH_UP);
+    EXPECT_EQ(e.core, 4) << "ASIC type 149";
+    EXPECT_EQ(e.aerOffset, 0x150);
+    EXPECT_NE(e.pELNResource, nullptr);
+    EXPECT_EQ(page.entryNamed("EP - ELN GFX"), -1) << "the Tarsa21 endpoint is reached through its switch";
+    EXPECT_EQ(page.entryNamed("SW - DOWNSTREAM"), -1) << "its internal downstream port is never listed";
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    ASSERT_GE(root, 0) << page.names();
+    EXPECT_EQ(page.m_vecPorts[static_cast<std::size_t>(root)].kind, PK_CHIPSET_RC);
+    EXPECT_EQ(page.m_vecPorts[static_cast<std::size_t>(root)].aerOffset, 0x150);
+    for (std::size_t i = 0; i < page.m_vecPorts.size(); ++i)
+        EXPECT_EQ(page.form().comboBoxPortSelect->itemText(static_cast<int>(i)).toStdString(), page.m_vecPorts[i].name);
+    EXPECT_EQ(page.entryNamed("RC - NB-SB"), -1) << "no chipset link entries on this SoC host";
+    // A direct-group host offers retrain loops only.
+    EXPECT_FALSE(page.form().radioButtonLinkPresetInLoop->isVisibleTo(&page));
+    EXPECT_TRUE(page.form().radioButtonLinkRetrainInLoop->isVisibleTo(&page));
+    EXPECT_TRUE(page.m_pRefreshTimer->isActive());
+    EXPECT_EQ(page.m_pRefreshTimer->interval(), 1000);
+    EXPECT_EQ(page.m_nRunInterval, 750);
+    EXPECT_EQ(page.m_nMaxWait, 5000);
+    EXPECT_EQ(page.m_nDisableEnableInterval, 200);
+
+    // Shown again after a stop: the list is built from scratch.
+    const std::size_t count = page.m_vecPorts.size();
+    page.hide();
+    page.stop();
+    EXPECT_FALSE(page.m_pRefreshTimer->isActive());
+    EXPECT_TRUE(page.m_vecPorts.empty());
+    page.show();
+    EXPECT_EQ(page.m_vecPorts.size(), count);
+    EXPECT_EQ(page.form().comboBoxPortSelect->count(), static_cast<int>(count));
+}
+
+TEST_F(PortStatusTest, RegisterGroupsShowValuesBitsExpansionAndLogLinesInOrder)
+{
+    buildGeneric();
+    m_root->set16(kCap + 0x0A, 0x0010).set16(kCap + 0x1A, 0x0040).set32(kCap + 0x20, 0x00010000);
+    m_root->set32(0x104, 0x00001000).set32(0x110, 0x00000041).set32(0x130, 0);
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - ROOT PORT (BN:0,DN:1)");
+    ASSERT_EQ(root, 0) << page.names();
+    page.select(root);
+    page.Update();
+    EXPECT_EQ(page.group(1), QStringLiteral("DEVICE_STATUS (0x0010)"));
+    EXPECT_EQ(page.checkedBits(1), std::vector<int>{4}) << "AUX_PWR only";
+    EXPECT_TRUE(page.groupChecked(1));
+    EXPECT_EQ(page.group(3), QStringLiteral("SLOT_STATUS (0x00000040)"));
+    EXPECT_EQ(page.checkedBits(3), std::vector<int>{6});
+    EXPECT_TRUE(page.expanded(3));
+    EXPECT_EQ(page.group(4), QStringLiteral("ROOT_STATUS (0x00010000)"));
+    EXPECT_EQ(page.checkedBits(4), std::vector<int>{0});
+    EXPECT_EQ(page.group(5), QStringLiteral("PCIE_UNCORR_ERR_STATUS (0x00001000)"));
+    EXPECT_EQ(page.checkedBits(5), std::vector<int>{2});
+    EXPECT_EQ(page.group(6), QStringLiteral("PCIE_CORR_ERR_STATUS (0x00000041)"));
+    EXPECT_EQ(page.checkedBits(6), (std::vector<int>{0, 1}));
+    EXPECT_EQ(page.group(7), QStringLiteral("PCIE_ROOT_ERR_STATUS (0x00000000)"));
+    EXPECT_FALSE(page.groupChecked(7)) << "no bit set";
+    EXPECT_TRUE(page.expanded(7)) << "a valid value is expanded";
+    EXPECT_TRUE(logged("CStatusInfo::SetPcieRootErrStatus() errDetected = 0"));
+    EXPECT_TRUE(logged("AER capability block found, offset = 0x100"));
+
+    // The log: a header with the port's name, then the eight groups, correctable before uncorrectable.
+    const std::string text = logFile();
+    const std::size_t header = text.rfind("  RC - ROOT PORT (BN:0,DN:1)\n");
+    ASSERT_NE(header, std::string::npos) << text;
+    const std::string last = text.substr(header);
+    std::size_t at = 0;
+    for (const char* line : {"PCIE_STATUS (0x0010)", "DEVICE_STATUS (0x0010)", "LINK_STATUS", "SLOT_STATUS (0x00000040)",
+                             "ROOT_STATUS", "PCIE_CORR_ERR_STATUS", "PCIE_UNCORR_ERR_STATUS", "PCIE_ROOT_ERR_STATUS"}) {
+        const std::size_t next = last.find(std::string("\n") + line, at);
+        ASSERT_NE(next, std::string::npos) << line << "\n" << last;
+        at = next + 1;
+    }
+
+    // Logging off: nothing more is written.
+    page.form().checkBoxLogPortStatus->click();
+    EXPECT_FALSE(page.m_bLogPortStatus);
+    const std::size_t size = logFile().size();
+    page.Update();
+    EXPECT_EQ(logFile().size(), size);
+}
+
+TEST_F(PortStatusTest, UnavailableGroupsCheckNoBitRow)
+{
+    buildGeneric();
+    TestPortStatusPage page;
+    page.show();
+    // The switch port has no AER capability and this is no vendor chipset: the AER groups are N/A.
+    page.select(page.entryNamed("SW - DOWNSTREAM (BN:0,DN:2)"));
+    for (int row : {5, 6, 7}) {
+        EXPECT_TRUE(page.group(row).endsWith(QStringLiteral(" (N/A)"))) << page.group(row).toStdString();
+        EXPECT_TRUE(page.checkedBits(row).empty()) << "an unreadable register is not every error at once";
+        EXPECT_FALSE(page.groupChecked(row));
+        EXPECT_FALSE(page.expanded(row));
+    }
+    // An endpoint has no slot and no root status.
+    page.select(page.entryNamed("EP - NATIVE (BN:5,DN:0)"));
+    EXPECT_EQ(page.group(3), QStringLiteral("SLOT_STATUS (N/A)"));
+    EXPECT_EQ(page.group(4), QStringLiteral("ROOT_STATUS (N/A)"));
+    EXPECT_FALSE(page.expanded(3));
+    EXPECT_TRUE(page.checkedBits(3).empty());
+    // ... and its controls are all disabled, the loop group too.
+    for (QWidget* w : std::initializer_list<QWidget*>{page.form().checkBoxAdvErrorEnabled, page.form().checkBoxHidePort,
+                                                      page.form().checkBoxLinkDisable, page.form().checkBoxSecBusReset,
+                                                      page.form().groupBoxContinuousLoopSettings})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(page.form().comboBoxLinkSpeedMax->count(), 0);
+}
+
+TEST_F(PortStatusTest, ControlsOfAGenericPortWriteThroughItsCapabilities)
+{
+    buildGeneric();
+    m_root->set16(kCap + 0x0A, 0x0005); // correctable and fatal errors detected
+    m_root->set32(0x110, 0x00000001);
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - ROOT PORT");
+    page.select(root);
+    EXPECT_FALSE(page.form().checkBoxAdvErrorEnabled->isEnabled());
+    EXPECT_TRUE(page.form().checkBoxLinkDisable->isEnabled());
+
+    // Error reporting of a generic port: Device Control bits 0-3 through the capability, and the set
+    // Device Status bits are cleared on the way; the AER masks are not touched.
+    m_machine->trace().clear();
+    m_machine->trace().enable();
+    page.form().checkBoxAdvErrorEnabled->setEnabled(true);
+    page.form().checkBoxAdvErrorEnabled->click();
+    m_machine->trace().disable();
+    EXPECT_EQ(m_root->raw16(kCap + 0x08) & 0xF, 0xF);
+    EXPECT_EQ(m_root->raw16(kCap + 0x0A) & 0xF, 0);
+    EXPECT_TRUE(m_machine->trace().filter(TraceFilter().kind(AccessKind::Config).range(
+        configTraceAddress(0, 0, 1, 0, 0x108), configTraceAddress(0, 0, 1, 0, 0x117)).writes()).empty());
+
+    // Clear: the AER status registers and Device Status.
+    page.form().pushButtonClearAdvErrors->click();
+    EXPECT_EQ(m_root->raw32(0x110), 0u);
+
+    // Sec. Bus Reset stays asserted while checked; the box follows the register.
+    page.form().checkBoxSecBusReset->click();
+    EXPECT_EQ(m_root->raw16(0x3E) & 0x40, 0x40);
+    EXPECT_TRUE(page.form().checkBoxSecBusReset->isChecked());
+    EXPECT_FALSE(page.form().groupBoxContinuousLoopSettings->isEnabled()) << "no loops while the reset is held";
+    page.form().checkBoxSecBusReset->click();
+    EXPECT_EQ(m_root->raw16(0x3E) & 0x40, 0);
+    EXPECT_TRUE(page.form().groupBoxContinuousLoopSettings->isEnabled());
+
+    // Link Disable, also on a hot-plug slot that reports Data Link Layer state changes: enabling clears it.
+    m_root->set32(kCap + 0x14, 0x00000040).set16(kCap + 0x18, 0x1000);
+    page.form().checkBoxLinkDisable->click();
+    EXPECT_EQ(m_root->raw16(kCap + 0x10) & 0x10, 0x10);
+    EXPECT_TRUE(page.form().checkBoxLinkDisable->isChecked());
+    page.form().checkBoxLinkDisable->click();
+    EXPECT_EQ(m_root->raw16(kCap + 0x10) & 0x10, 0) << "the link comes back when the box says so";
+    EXPECT_FALSE(page.form().checkBoxLinkDisable->isChecked());
+
+    // Link Disable on an endpoint writes nothing.
+    m_machine->trace().clear();
+    m_machine->trace().enable();
+    page.SetPortLinkDisable(page.entryNamed("EP - NATIVE"), true);
+    m_machine->trace().disable();
+    EXPECT_TRUE(m_machine->trace().filter(TraceFilter().kind(AccessKind::Config).writes()).empty());
+}
+
+} // namespace
+} // namespace hvx::test
