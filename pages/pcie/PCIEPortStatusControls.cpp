@@ -17,6 +17,7 @@
 #include <iomanip>
 #include <ios>
 #include <ostream>
+#include <stdexcept>
 
 namespace {
 
@@ -77,8 +78,15 @@ bool CPCIEPortStatusWidget::IsSmnHideHost() const
 
 std::uint32_t CPCIEPortStatusWidget::ReadErrorControl(const PortEntry& e)
 {
-    if (m_bHostBridge14A4)
-        return PCIE_ReadPortRegByMap(e.bus, e.devFn, kErrorControlAddress);
+    if (m_bHostBridge14A4) {
+        // A port the map does not know has no error-control register: read as 0, never thrown into a slot.
+        try {
+            return PCIE_ReadPortRegByMap(e.bus, e.devFn, kErrorControlAddress);
+        } catch (const std::exception& ex) {
+            CToolLog::Instance().Error << "Port " << e.name << ": " << ex.what() << std::endl;
+            return 0;
+        }
+    }
     if (IsDirectHost())
         return PCIE_ReadPortReg(e.bus, e.devFn, kErrorControlAddress);
     if (IsTwoCoreHost())
@@ -88,9 +96,13 @@ std::uint32_t CPCIEPortStatusWidget::ReadErrorControl(const PortEntry& e)
 
 void CPCIEPortStatusWidget::WriteErrorControl(const PortEntry& e, std::uint32_t value)
 {
-    if (m_bHostBridge14A4)
-        PCIE_WritePortRegByMap(e.bus, e.devFn, kErrorControlAddress, value);
-    else if (IsDirectHost())
+    if (m_bHostBridge14A4) {
+        try {
+            PCIE_WritePortRegByMap(e.bus, e.devFn, kErrorControlAddress, value);
+        } catch (const std::exception& ex) {
+            CToolLog::Instance().Error << "Port " << e.name << ": " << ex.what() << std::endl;
+        }
+    } else if (IsDirectHost())
         PCIE_WritePortReg(e.bus, e.devFn, kErrorControlAddress, value);
     else if (IsTwoCoreHost())
         PCIE_WritePortRegDual(e.bus, e.devFn, kErrorControlAddress, value);

@@ -6,6 +6,7 @@
 #include "ui_PCIEPortStatusWidget.h"
 
 #include "access/ToolLog.h"
+#include "api/ELNDG_DeviceList.h"
 #include "platform/sim/Trace.h"
 
 #include <QStandardItemModel>
@@ -24,6 +25,7 @@ namespace {
 class TestPortStatusPage : public CPCIEPortStatusWidget {
 public:
     using CPCIEPortStatusWidget::CPCIEPortStatusWidget;
+    using CPCIEPortStatusWidget::EnableAdvErrors;
     using CPCIEPortStatusWidget::SetPortLinkDisable;
     using CPCIEPortStatusWidget::m_bLogPortStatus;
     using CPCIEPortStatusWidget::m_nDisableEnableInterval;
@@ -284,6 +286,132 @@ TEST_F(PortStatusTest, ControlsOfAGenericPortWriteThroughItsCapabilities)
     page.SetPortLinkDisable(page.entryNamed("EP - NATIVE"), true);
     m_machine->trace().disable();
     EXPECT_TRUE(m_machine->trace().filter(TraceFilter().kind(AccessKind::Config).writes()).empty());
+}
+
+// A KT890 chipset host (index group): a chipset root port 00:02.0 whose port registers sit behind its
+// 0xE0/0xE4 pair, and the two north/south-bridge link entries at the end of the list.
+TEST_F(PortStatusTest, IndexGroupChipsetPortWritesConfigurationMasksAndThePortRegister)
+{
+    m_builder = MachineBuilder();
+    m_builder.pci(0, 0, 0, 0).ids(0x1002, 0x5A10).classCode(0x060000);
+    auto& port = pcieFunction(m_builder, 0, 2, 0, 0x1002, 1, 4, false);
+    port.writable(0x60, 1, 0x0F).w1c(0x62, 1, 0x0F).writable(0x158, 4).writable(0x164, 4);
+    SpaceOptions options;
+    options.name = "port2-registers";
+    options.addressing = Addressing::Indexed;
+    RegisterSpace& registers = m_builder.space(options);
+    registers.poke(0x6A, 0x00000001); // reporting disabled
+    WindowSpec window;
+    window.indexAddress = 0xE0;
+    window.dataAddress = 0xE4;
+    m_builder.window(port, registers, window);
+    install();
+
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE2 (BN:0,DN:2)");
+    ASSERT_EQ(root, 0) << page.names();
+    EXPECT_EQ(page.m_vecPorts[0].aerOffset, 0x150) << "a known chipset";
+    ASSERT_GE(page.m_vecPorts.size(), 3u);
+    const PortEntry& nb = page.m_vecPorts[page.m_vecPorts.size() - 2];
+    const PortEntry& sb = page.m_vecPorts.back();
+    EXPECT_EQ(nb.name, "RC - NB-SB DEVICE8 (N/A)");
+    EXPECT_EQ(nb.kind, PK_NBSB_RC);
+    EXPECT_EQ(nb.devFn, 0x40);
+    EXPECT_EQ(sb.name, "EP - SB (N/A)");
+    EXPECT_EQ(sb.kind, PK_SB_EP);
+    EXPECT_EQ(sb.index, nb.index + 1);
+    // Neither retrain nor preset loops on this host.
+    EXPECT_FALSE(page.form().radioButtonLinkRetrainInLoop->isVisibleTo(&page));
+    EXPECT_FALSE(page.form().radioButtonLinkPresetInLoop->isVisibleTo(&page));
+
+    page.select(root);
+    EXPECT_TRUE(page.form().checkBoxAdvErrorEnabled->isEnabled());
+    EXPECT_FALSE(page.form().checkBoxAdvErrorEnabled->isChecked()) << "the error-control bit is set";
+    page.form().checkBoxAdvErrorEnabled->click();
+    EXPECT_EQ(port.raw32(0x60) & 0xF, 0xFu);
+    EXPECT_EQ(port.raw32(0x158), 0xFFFFFFFFu) << "enabling masks every uncorrectable error";
+    EXPECT_EQ(port.raw32(0x164), 0xFFFFFFFFu) << "and every correctable one";
+    EXPECT_EQ(registers.peek(0x6A) & 1u, 0u);
+    page.select(-1);
+    page.select(root);
+    EXPECT_TRUE(page.form().checkBoxAdvErrorEnabled->isChecked()) << "reporting on: the box is checked";
+
+    // Disabling sets the bit again and leaves the masks alone.
+    port.set32(0x158, 0x12345678);
+    page.form().checkBoxAdvErrorEnabled->click();
+    EXPECT_EQ(port.raw32(0x60) & 0xF, 0u);
+    EXPECT_EQ(registers.peek(0x6A) & 1u, 1u);
+    EXPECT_EQ(port.raw32(0x158), 0x12345678u);
+
+    // On a vendor chipset a port without AER capability shows the registers at aerOffset.
+    port.set32(0x154, 0x00000010);
+    page.Update();
+    EXPECT_EQ(page.group(5), QStringLiteral("PCIE_UNCORR_ERR_STATUS (0x00000010)"));
+    EXPECT_TRUE(logged("AER capability block NOT found."));
+}
+
+// The demo (a direct-group host): a root port's hide register in SMN space and its error-control
+// register through the port-register path; the Tarsa21 switch entry's GPU register by core.
+TEST_F(PortStatusTest, DemoHidePortAndErrorControlRoundTrips)
+{
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    CELNDG_DeviceList library; // keeps the device library started, as the program does
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    ASSERT_GE(root, 0);
+    page.select(root);
+    ASSERT_TRUE(page.form().checkBoxHidePort->isEnabled());
+    RegisterSpace& smn = *m_machine->space("smn0");
+    const std::uint64_t hide = 0x13B30C04 + 0x400 * (0 + 1); // device 1 (d = 0), function 1
+    page.form().checkBoxHidePort->click();
+    EXPECT_EQ(smn.peek(hide) & 5u, 5u);
+    EXPECT_TRUE(page.form().checkBoxHidePort->isChecked());
+    page.form().checkBoxHidePort->click();
+    EXPECT_EQ(smn.peek(hide) & 5u, 0u);
+    EXPECT_FALSE(page.form().checkBoxHidePort->isChecked());
+
+    for (bool enable : {false, true, false}) {
+        if (page.form().checkBoxAdvErrorEnabled->isChecked() != enable)
+            page.form().checkBoxAdvErrorEnabled->click();
+        page.select(-1);
+        page.select(root);
+        EXPECT_EQ(page.form().checkBoxAdvErrorEnabled->isChecked(), enable);
+    }
+
+    const int gfx = page.entryNamed("SW - GFX UP(EP 3:0:0)");
+    ASSERT_GE(gfx, 0);
+    page.select(gfx);
+    EXPECT_TRUE(page.form().checkBoxAdvErrorEnabled->isEnabled());
+    EXPECT_FALSE(page.form().checkBoxLinkDisable->isEnabled());
+    EXPECT_FALSE(page.form().groupBoxContinuousLoopSettings->isEnabled());
+    EXPECT_EQ(page.group(3), QStringLiteral("SLOT_STATUS (N/A)"));
+    // Core 4: the GPU's error-control register is SMN 0x111401A8 in the GPU's own SMN space.
+    RegisterSpace* gpuSmn = m_machine->space("gpu-smn");
+    ASSERT_NE(gpuSmn, nullptr);
+    page.EnableAdvErrors(gfx, false);
+    EXPECT_EQ(gpuSmn->peek(0x111401A8) & 1u, 1u);
+    page.EnableAdvErrors(gfx, true);
+    EXPECT_EQ(gpuSmn->peek(0x111401A8) & 1u, 0u);
+}
+
+// A 0x14A4 host whose bus is mapped to no NBIO: Hide Port is disabled with an Error line and writes nothing.
+TEST_F(PortStatusTest, MappedHostWithoutBusMappingOffersNoHidePort)
+{
+    m_builder = MachineBuilder();
+    m_builder.pci(0, 0, 0, 0).ids(0x1022, 0x14A4).classCode(0x060000);
+    pcieFunction(m_builder, 0, 1, 1, 0x1022, 1, 4, false);
+    install();
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    ASSERT_GE(root, 0) << page.names();
+    page.select(root);
+    EXPECT_FALSE(page.form().checkBoxHidePort->isEnabled());
+    EXPECT_TRUE(logged("no hide register"));
+    EXPECT_TRUE(page.form().radioButtonLinkPresetInLoop->isVisibleTo(&page)) << "retrain and preset on 0x14A4";
 }
 
 } // namespace
