@@ -169,10 +169,6 @@ void CPCIEPortStatusWidget::Update()
     UpdateLCStateView(index);
 }
 
-void CPCIEPortStatusWidget::UpdateLCStateView(int /*index*/)
-{
-}
-
 void CPCIEPortStatusWidget::on_checkBoxAutoRefresh_toggled(bool checked)
 {
     if (checked) {

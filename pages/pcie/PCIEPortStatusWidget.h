@@ -82,8 +82,16 @@ protected:
     void SetPcieCorrErrStatus(int index);
     void SetPcieUncorrErrStatus(int index);
     void SetPcieRootErrStatus(int index);
-    // The link controller's state history: not available on this build, the view is left as it is.
+    // The link controller's state history of the port at `index`, rewriting only rows that changed.
     void UpdateLCStateView(int index);
+    int GetLCStateEntryCount(const PortEntry& entry) const;
+    // Entry n (0 to 47); 0xFF when it cannot be read.
+    std::uint8_t ReadLCStateEntry(const PortEntry& entry, int n);
+    // The history register holding entry n; 0xFFFFFFFF when it cannot be read.
+    std::uint32_t ReadLCStateRegister(const PortEntry& entry, int n);
+    // Core selector and port bit of a chipset port on an index-core host.
+    void GetCoreSelector(const PortEntry& entry, std::uint32_t& core, unsigned& port) const;
+    bool IsIndexCoreHost() const;
 
     void SetPortLinkDisable(int portIndex, bool disable);
     void EnableAdvErrors(int index, bool enable);

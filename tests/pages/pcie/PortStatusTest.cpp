@@ -33,6 +33,7 @@ public:
     using CPCIEPortStatusWidget::m_nRunInterval;
     using CPCIEPortStatusWidget::m_pRefreshTimer;
     using CPCIEPortStatusWidget::m_vecPorts;
+    using CPCIEPortStatusWidget::m_pLCStateModel;
     using CPCIEPortStatusWidget::m_vecStatusGroups;
     Ui::CPCIEPortStatusWidgetClass& form() { return *ui; }
     int entryNamed(const std::string& prefix) const
@@ -412,6 +413,75 @@ TEST_F(PortStatusTest, MappedHostWithoutBusMappingOffersNoHidePort)
     EXPECT_FALSE(page.form().checkBoxHidePort->isEnabled());
     EXPECT_TRUE(logged("no hide register"));
     EXPECT_TRUE(page.form().radioButtonLinkPresetInLoop->isVisibleTo(&page)) << "retrain and preset on 0x14A4";
+}
+
+// The LC state history on a KT890 host (index-core): entries 0-23 in the port's registers 0xA5-0xAA,
+// entries 24-47 in core 4's registers 0x22-0x27 behind the port select 0x12, which is put back.
+TEST_F(PortStatusTest, LCStateHistoryReadsPortAndCoreRegistersAndRewritesOnlyChanges)
+{
+    m_builder = MachineBuilder();
+    auto& host = m_builder.pci(0, 0, 0, 0).ids(0x1002, 0x5A10).classCode(0x060000);
+    auto& port = pcieFunction(m_builder, 0, 2, 0, 0x1002, 1, 4, false);
+    SpaceOptions options;
+    options.addressing = Addressing::Indexed;
+    options.name = "port2-registers";
+    RegisterSpace& portRegisters = m_builder.space(options);
+    options.name = "core-registers";
+    RegisterSpace& coreRegisters = m_builder.space(options);
+    WindowSpec window;
+    window.indexAddress = 0xE0;
+    window.dataAddress = 0xE4;
+    m_builder.window(port, portRegisters, window);
+    m_builder.window(host, coreRegisters, window);
+    pcieFunction(m_builder, 0, 3, 0, 0x1AB4, 1, 6, false); // another vendor's switch port: no history
+    portRegisters.poke(0xA5, 0x3C3B1000);
+    coreRegisters.poke((4u << 16) + 0x12, 0x0000AB00);
+    coreRegisters.poke((4u << 16) + 0x22, 0x00000010);
+    install();
+
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE2");
+    page.select(root);
+    QStandardItemModel& view = *page.m_pLCStateModel;
+    ASSERT_EQ(view.rowCount(), 48);
+    const auto cell = [&](int row, int column) { return view.item(row, column)->text().toStdString(); };
+    EXPECT_EQ(cell(0, 0), "0x00");
+    EXPECT_EQ(cell(0, 1), "s_Detect_Quiet");
+    EXPECT_EQ(cell(1, 0), "0x10");
+    EXPECT_EQ(cell(1, 1), "Rcv_L0_and_Tx_L0");
+    EXPECT_EQ(cell(2, 0), "0x3b");
+    EXPECT_EQ(cell(2, 1), "s_L1_2_Exit");
+    EXPECT_EQ(cell(3, 0), "N/A");
+    EXPECT_EQ(cell(3, 1), "");
+    EXPECT_EQ(cell(24, 1), "Rcv_L0_and_Tx_L0");
+    EXPECT_EQ(coreRegisters.peek((4u << 16) + 0x12), 0x0000AB00u) << "the port select is put back";
+
+    // The list build marks every row unknown (255), so the next refresh rewrites them once; after that the
+    // same hardware rewrites no cell, and one changed entry only its row.
+    page.Update();
+    QStandardItem* first = view.item(0, 0);
+    QStandardItem* second = view.item(1, 0);
+    m_machine->trace().clear();
+    m_machine->trace().enable();
+    page.Update();
+    m_machine->trace().disable();
+    EXPECT_EQ(view.item(0, 0), first);
+    EXPECT_EQ(view.item(1, 0), second);
+    bool selected = false;
+    for (const Access& a : m_machine->trace().all())
+        if (a.write && a.space == "core-registers" && a.address == (4u << 16) + 0x12 && a.value == 0x0000AB01)
+            selected = true;
+    EXPECT_TRUE(selected) << "port 0 selected (mask 1) before the core registers are read";
+    portRegisters.poke(0xA5, 0x3C3B101C);
+    page.Update();
+    EXPECT_NE(view.item(0, 0), first);
+    EXPECT_EQ(cell(0, 1), "s_L23_Stall");
+    EXPECT_EQ(view.item(1, 0), second);
+
+    // A generic switch port has no history rows.
+    page.select(page.entryNamed("SW - DOWNSTREAM"));
+    EXPECT_EQ(view.rowCount(), 0);
 }
 
 } // namespace
