@@ -3,6 +3,7 @@
 // controls each platform offers.
 #include "PCIEPortStatusWidget.h"
 
+#include "PCIEPortStatusTables.h"
 #include "ui_PCIEPortStatusWidget.h"
 
 #include "access/ASICDetect.h"
@@ -22,6 +23,8 @@
 #include <sstream>
 
 namespace {
+
+using portstatus::Join;
 
 std::string upperHex(unsigned value)
 {
@@ -185,14 +188,14 @@ void CPCIEPortStatusWidget::Start()
                 if (deviceId >= 0x43A0 && deviceId <= 0x43A3) {
                     entry.kind = PK_SB_RC;
                     entry.aerOffset = 0x150;
-                    label = (IsJH900Chipset() ? "JH900 RC - " : "JH800 RC - ") + upperHex(function->m_nFunction);
+                    label = Join(IsJH900Chipset() ? "JH900 RC - " : "JH800 RC - ", upperHex(function->m_nFunction));
                 } else if (IsVendralHostBridge(deviceId, vendor)) {
                     generic = true;
                 } else if (function->m_nDevice != 0 || vendralPort) {
                     entry.kind = PK_CHIPSET_RC;
                     if (knownChipset)
                         entry.aerOffset = 0x150;
-                    label = "RC - DEVICE" + upperHex(function->m_nDevice);
+                    label = Join("RC - DEVICE", upperHex(function->m_nDevice));
                 } else if (portType == 6 && (deviceId == 0x1471 || deviceId == 0x14A1 || deviceId == 0x1479)) {
                     entry.kind = PK_GFX_SWITCH_DOWN;
                     listed = false;
@@ -214,7 +217,7 @@ void CPCIEPortStatusWidget::Start()
                         entry.kind = PK_GFX_SWITCH_UP;
                         entry.aerOffset = 0x150;
                         entry.pELNResource = behind;
-                        label = "SW - GFX UP(EP " + upperHex(r.bus) + ":0:0)";
+                        label = Join("SW - GFX UP(EP ", upperHex(r.bus), ":0:0)");
                         const std::uint32_t type = CDVASICDetect(r.vendorId, r.deviceId, r.revisionId).GetType();
                         if (type == 149 || type == 150 || type == 151 || type == 152 || type == 154)
                             entry.core = 4;
@@ -261,9 +264,9 @@ void CPCIEPortStatusWidget::Start()
             delete entry.link;
             continue;
         }
-        label += " (BN:" + upperHex(entry.bus) + ",DN:" + upperHex(function->m_nDevice);
+        label += Join(" (BN:", upperHex(entry.bus), ",DN:", upperHex(function->m_nDevice));
         if (longLabels)
-            label += ",FN:" + upperHex(function->m_nFunction);
+            label += Join(",FN:", upperHex(function->m_nFunction));
         label += ")";
         entry.name = label;
         entry.index = static_cast<int>(m_vecPorts.size());
@@ -282,8 +285,8 @@ void CPCIEPortStatusWidget::Start()
         nb.aerOffset = knownChipset ? 0x150 : 0x100;
         if (m_bWistmarHost || m_bGrelmontHost) {
             nb.devFn = m_bWistmarHost ? 0x11 : 0x21;
-            nb.name = "RC - NB-SB (BN:" + upperHex(nb.bus) + ",DN:" + upperHex(nb.devFn >> 3) +
-                      ",FN:" + upperHex(nb.devFn & 7) + ")";
+            nb.name = Join("RC - NB-SB (BN:", upperHex(nb.bus), ",DN:", upperHex(nb.devFn >> 3), ",FN:",
+                           upperHex(nb.devFn & 7), ")");
         } else {
             nb.devFn = 0x40;
             nb.name = "RC - NB-SB DEVICE8 (N/A)";

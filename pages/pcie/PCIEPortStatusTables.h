@@ -2,8 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace portstatus {
+
+// Texts joined with += into one string: the optimising compiler warns on long "literal" + string chains.
+template <class... Parts> std::string Join(const Parts&... parts)
+{
+    std::string text;
+    ((text += parts), ...);
+    return text;
+}
 
 struct StatusBit {
     int row;

@@ -86,6 +86,7 @@ CPCIEPortStatusWidget::CPCIEPortStatusWidget(QWidget* parent, bool hideAdvanced)
 
     m_pRunTimer = new QTimer(this);
     m_pRunTimer->setInterval(750);
+    connect(m_pRunTimer, &QTimer::timeout, this, &CPCIEPortStatusWidget::TimerGUIUpdate);
 
     for (QComboBox* box : {ui->comboBoxContinuousRunInterval, ui->comboBoxContinuousRunMaxWait,
                            ui->comboBoxLinkDisableEnableInterval})
@@ -205,6 +206,8 @@ void CPCIEPortStatusWidget::on_comboBoxContinuousRunMaxWait_currentIndexChanged(
 void CPCIEPortStatusWidget::on_comboBoxLinkDisableEnableInterval_currentIndexChanged(int index)
 {
     const int ms = IntervalMs(index);
-    if (ms > 0)
+    if (ms > 0) {
         m_nDisableEnableInterval = ms;
+        m_pRunTimer->setInterval(m_nRunInterval);
+    }
 }

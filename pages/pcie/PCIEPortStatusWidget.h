@@ -109,14 +109,39 @@ private slots:
     void on_checkBoxHidePort_clicked(bool checked);
     void on_checkBoxAdvErrorEnabled_clicked(bool checked);
     void on_comboBoxPortSelect_currentIndexChanged(int index);
+    void on_radioButtonLinkDisableInLoop_toggled(bool checked);
+    void on_radioButtonSecBusResetInLoop_toggled(bool checked);
+    void on_radioButtonLinkRetrainInLoop_toggled(bool checked);
+    void on_radioButtonLinkPresetInLoop_toggled(bool checked);
+    void on_checkBoxContinuousRun_toggled(bool checked);
     void on_comboBoxContinuousRunInterval_currentIndexChanged(int index);
     void on_comboBoxContinuousRunMaxWait_currentIndexChanged(int index);
     void on_comboBoxLinkDisableEnableInterval_currentIndexChanged(int index);
 
 public slots:
+    void TimerGUIUpdate();
     void Update();
 
 protected:
+    // The continuous link tests.
+    void LogRunLine(const std::string& text, bool withTime, bool blankLineFirst);
+    bool IsLinkEnabled(int index);
+    bool IsSecBusResetReleased(int index);
+    bool GetPortCurrentSpeed(int index, int& speed);
+    bool GetPortLinkWidth(int index, int& width);
+    bool GetLinkStatusText(std::string& status, std::string& speedText, std::string& widthText, int& speed,
+                           int& width);
+    bool GetSecBusResetStatusText(std::string& status, std::string& speedText, std::string& widthText, int& speed,
+                                  int& width);
+    void GetMaxSpeedText(std::string& text, int& code);
+    bool DisableEnableLoopStep();
+    bool SecBusResetLoopStep();
+    void StartRun();
+    void EndRun();
+    void EnableRunControls(bool enable);
+    void SetLoopControlsEnabled(bool enable);
+    bool AnyModeChecked() const;
+
     // One register group: sets the bit rows from value, the text, expansion, log line and group check.
     void ShowGroup(int row, const std::string& text, std::uint32_t value, bool valid, bool notAvailable);
     void AppendLog(const std::string& line);

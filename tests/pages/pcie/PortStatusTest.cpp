@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +31,9 @@ public:
     using CPCIEPortStatusWidget::CPCIEPortStatusWidget;
     using CPCIEPortStatusWidget::EnableAdvErrors;
     using CPCIEPortStatusWidget::SetPortLinkDisable;
+    using CPCIEPortStatusWidget::TimerGUIUpdate;
+    using CPCIEPortStatusWidget::m_pRunTimer;
+    using CPCIEPortStatusWidget::m_strRunLogFile;
     using CPCIEPortStatusWidget::m_bLogPortStatus;
     using CPCIEPortStatusWidget::m_nDisableEnableInterval;
     using CPCIEPortStatusWidget::m_nMaxWait;
@@ -482,6 +489,106 @@ TEST_F(PortStatusTest, LCStateHistoryReadsPortAndCoreRegistersAndRewritesOnlyCha
     // A generic switch port has no history rows.
     page.select(page.entryNamed("SW - DOWNSTREAM"));
     EXPECT_EQ(view.rowCount(), 0);
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs ticks until the run ends (bounded), virtual time moving on by the timer's period between them.
+void runTicks(TestPortStatusPage& page, VirtualClock& clock, int most)
+{
+    for (int i = 0; i < most && page.form().checkBoxContinuousRun->isChecked(); ++i) {
+        clock.advance(static_cast<std::uint64_t>(page.m_pRunTimer->interval()) * 1000000u);
+        page.TimerGUIUpdate();
+    }
+}
+
+// A Disable/Enable loop of 3 on the demo's root port: run log under pcie_reports with its header, three
+// cycles of three lines each, and the summary; the link retrains after each enable.
+TEST_F(PortStatusTest, DisableEnableLoopOfThreeWritesItsRunLogAndSummary)
+{
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    page.select(root);
+    ASSERT_TRUE(page.form().groupBoxContinuousLoopSettings->isEnabled());
+    EXPECT_FALSE(page.form().checkBoxContinuousRun->isEnabled());
+    page.form().radioButtonLinkDisableInLoop->setChecked(true);
+    EXPECT_TRUE(page.form().checkBoxContinuousRun->isEnabled());
+    EXPECT_TRUE(page.form().comboBoxLinkDisableEnableInterval->isEnabled());
+    page.form().radioButtonSecBusResetInLoop->setChecked(true);
+    EXPECT_FALSE(page.form().comboBoxLinkDisableEnableInterval->isEnabled());
+    EXPECT_TRUE(page.form().checkBoxContinuousRun->isEnabled());
+    page.form().radioButtonLinkDisableInLoop->setChecked(true);
+    page.form().spinBoxLoopCount->setValue(3);
+    page.form().checkBoxContinuousRun->setChecked(true);
+    ASSERT_TRUE(page.m_pRunTimer->isActive()) << page.form().m_textEdit->toPlainText().toStdString();
+    EXPECT_FALSE(page.form().groupBoxPortSelection->isEnabled()) << "the port stays put during a run";
+    page.form().comboBoxContinuousRunInterval->setCurrentIndex(4);
+    EXPECT_EQ(page.m_pRunTimer->interval(), 1000) << "an interval change applies at once";
+    runTicks(page, m_machine->virtualClock(), 10);
+    EXPECT_FALSE(page.form().checkBoxContinuousRun->isChecked());
+    EXPECT_FALSE(page.m_pRunTimer->isActive());
+    EXPECT_TRUE(page.form().groupBoxPortSelection->isEnabled());
+
+    const std::string path = page.m_strRunLogFile;
+    EXPECT_EQ(path.rfind("./pcie_reports/LinkDisableEnable_BN00_DN01_FN1_", 0), 0u) << path;
+    const std::string log = readAll(m_work.path() + "/" + path.substr(2));
+    EXPECT_EQ(log.rfind("Test Start Time: ", 0), 0u) << log;
+    EXPECT_NE(log.find("\nPCIE: RC - DEVICE1 (BN:0,DN:1,FN:1)\nTest: Disable/Enable\nLooping Interval: 750 msec\n"
+                       "Original Link Status: Enabled, Speed:"),
+              std::string::npos)
+        << log;
+    for (const char* line : {"Loop:0, Current Link Status:Enabled", "Loop:0, Link will be Enabled after sleep of 200 msec..",
+                             "Loop:2, Enabled.., Wait for "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(log.find("Summary: LoopCount=3, SuccessLoopCount=3, FailureLoopCount=0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Mismatch"), std::string::npos) << log;
+
+    struct stat info {};
+    ASSERT_EQ(::stat((m_work.path() + "/pcie_reports").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0022, 0u) << "the report directory is not writable by others";
+}
+
+// An unreadable clock: a warning header, no stamp in the name, and a symbolic link planted under that
+// name is not followed. A disabled link is not testable.
+TEST_F(PortStatusTest, RunStartWithoutClockAndOnADisabledLink)
+{
+    installDescription("demo.json");
+    RegisterChipDeviceClasses();
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    page.select(root);
+    page.form().checkBoxLinkDisable->click();
+    ASSERT_TRUE(page.form().checkBoxLinkDisable->isChecked());
+
+    ASSERT_EQ(::mkdir((m_work.path() + "/pcie_reports").c_str(), 0755), 0);
+    const std::string victim = m_work.path() + "/victim.txt";
+    { std::ofstream(victim) << "keep\n"; }
+    ASSERT_EQ(::symlink(victim.c_str(), (m_work.path() + "/pcie_reports/LinkDisableEnable_BN00_DN01_FN1.txt").c_str()), 0);
+    m_machine->faults().failClock(true);
+    page.form().radioButtonLinkDisableInLoop->setChecked(true);
+    page.form().checkBoxContinuousRun->setChecked(true);
+    m_machine->faults().failClock(false);
+    EXPECT_FALSE(page.form().checkBoxContinuousRun->isChecked()) << "the run ends at once";
+    EXPECT_EQ(page.m_strRunLogFile, "./pcie_reports/LinkDisableEnable_BN00_DN01_FN1.txt");
+    EXPECT_EQ(readAll(victim), "keep\n") << "the planted link is not followed";
+    const std::string text = page.form().m_textEdit->toPlainText().toStdString();
+    EXPECT_EQ(text.rfind("Warning: Invalid System Date/Time", 0), 0u) << text;
+    EXPECT_NE(text.find("Error : Link seems Default Disabled.\n\nHint: Please Enable the Link to valid Max Speed/Width "
+                        "and start the test."),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Summary:"), std::string::npos) << "no cycle, no summary";
+    EXPECT_NE(text.find("Current Link Status: Disabled"), std::string::npos);
 }
 
 } // namespace
