@@ -591,5 +591,38 @@ TEST_F(PortStatusTest, RunStartWithoutClockAndOnADisabledLink)
     EXPECT_NE(text.find("Current Link Status: Disabled"), std::string::npos);
 }
 
+// A port whose Link Disable, once set, never clears: the next ticks wait, and MaxWait ends the run
+// with one failed loop.
+TEST_F(PortStatusTest, ALinkThatNeverReturnsEndsTheRunAtMaxWait)
+{
+    buildGeneric();
+    // Link capabilities x4 at 8 GT/s, the link trained so.
+    m_root->set32(kCap + 0x0C, 0x00000043).set16(kCap + 0x12, 0x0043);
+    PciFunction* root = m_root;
+    root->hook(kCap + 0x10, nullptr, [root](std::uint64_t address, unsigned width, std::uint64_t value) {
+        for (unsigned i = 0; i < width; ++i) {
+            std::uint8_t& byte = root->image()[address + i];
+            const std::uint8_t incoming = static_cast<std::uint8_t>(value >> (8 * i));
+            byte = address + i == kCap + 0x10 ? static_cast<std::uint8_t>(byte | (incoming & 0x10)) : byte;
+        }
+    });
+    TestPortStatusPage page;
+    page.show();
+    page.select(page.entryNamed("RC - ROOT PORT"));
+    page.form().radioButtonLinkDisableInLoop->setChecked(true);
+    page.form().checkBoxContinuousRun->setChecked(true);
+    ASSERT_TRUE(page.m_pRunTimer->isActive()) << page.form().m_textEdit->toPlainText().toStdString();
+    runTicks(page, m_machine->virtualClock(), 20);
+    EXPECT_FALSE(page.form().checkBoxContinuousRun->isChecked());
+    const std::string text = page.form().m_textEdit->toPlainText().toStdString();
+    EXPECT_NE(text.find("Error : Failed to Disable/Enable in loop and it hit MaxWait Time, hence Stopping the test"),
+              std::string::npos)
+        << text;
+    // One cycle, then waiting ticks of 750 ms until 5000 ms have passed; the six that only waited count as
+    // loops, the seventh ends the run.
+    EXPECT_NE(text.find("Summary: LoopCount=7, SuccessLoopCount=6, FailureLoopCount=1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Loop:1,"), std::string::npos) << "waiting ticks log nothing";
+}
+
 } // namespace
 } // namespace hvx::test
