@@ -8,7 +8,9 @@
 #include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
+#include "pcie/PCIEHotPlugWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
+#include "pcie/PCIEPortStatusWidget.h"
 #include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
 
@@ -43,11 +45,13 @@ const std::vector<PageEntry>& HalvexPages()
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
-        {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
+        {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31,
+         [] { return static_cast<HVXWidget*>(new CPCIEPortStatusWidget(nullptr, false)); }},
         {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
         {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
          [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
-        {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
+        {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33,
+         [] { return static_cast<HVXWidget*>(new CPCIEHotPlugWidget(nullptr, false)); }},
         {31, "CExploreConfigWidget", "PCI Configuration", 17,
          [] { return static_cast<HVXWidget*>(new CExploreConfigWidget(nullptr, false)); }},
         {32, "CTLPDigestWidget", "TLP Digest", 5,

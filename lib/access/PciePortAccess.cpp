@@ -770,6 +770,11 @@ std::int32_t PCIE_MapBusToNbio(std::uint8_t bus)
     return nbioOfBus(bus, PCIE_GetNbioCountMulti(bus), true);
 }
 
+std::int32_t PCIE_CheckBusMapping(std::uint8_t bus)
+{
+    return PCIE_MapBusToNbio(bus);
+}
+
 std::int32_t PCIE_GetPortIndexByDevfn(std::uint8_t bus, std::uint8_t devfn)
 {
     if (PCIE_GetNbioCountMulti(bus) == -1)

@@ -148,6 +148,8 @@ void PCIE_WriteCoreRegDual(std::uint8_t bus, std::uint8_t devfn, std::uint32_t o
 // ---- Four-NBIO parts.
 std::int32_t PCIE_GetNbioCountMulti(std::uint8_t bus);
 std::int32_t PCIE_MapBusToNbio(std::uint8_t bus);
+// The quadrant (0 to 3) of the NBIO that owns the bus on a one- or four-NBIO processor, or -1.
+std::int32_t PCIE_CheckBusMapping(std::uint8_t bus);
 std::int32_t PCIE_GetPortIndexByDevfn(std::uint8_t bus, std::uint8_t devfn);
 // Index 0-23 of the port whose strap entry on the NBIO of that bus holds devfn; -1 for none.
 std::int32_t PCIE_GetPortIndexByBus(std::uint8_t bus, std::uint8_t devfn);

@@ -394,9 +394,11 @@ private:
 
 class SimClock : public Clock {
 public:
-    explicit SimClock(VirtualClock& clock) : m_clock(clock) {}
+    SimClock(VirtualClock& clock, const Faults& faults) : m_clock(clock), m_faults(faults) {}
     bool timeOfDay(std::uint64_t& seconds, std::uint64_t& microseconds) override
     {
+        if (m_faults.clockFails())
+            return false;
         std::uint64_t now = m_clock.now();
         seconds = VirtualClock::kEpochSeconds + now / 1000000000ull;
         microseconds = (now % 1000000000ull) / 1000;
@@ -409,6 +411,7 @@ public:
 
 private:
     VirtualClock& m_clock;
+    const Faults& m_faults;
 };
 
 // Threads started here take part in the machine's virtual time from start() until their body returns.
@@ -491,7 +494,7 @@ std::vector<std::uint8_t> makeTable(const std::string& signature, const std::vec
 struct Machine::Impl {
     explicit Impl(Machine& machine)
         : fileSystem(machine), ports(machine), processor(machine), programs(machine, machine.m_programs),
-          clock(machine.m_core.clock), threads(machine)
+          clock(machine.m_core.clock, machine.m_core.faults), threads(machine)
     {
     }
     SimFileSystem fileSystem;

@@ -180,9 +180,15 @@ void Faults::silenceMailboxes(bool silent)
     m_silentMailboxes = silent;
 }
 
+void Faults::failClock(bool fail)
+{
+    m_clockFails = fail;
+}
+
 void Faults::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_clockFails = false;
     m_open.clear();
     m_maps.clear();
     m_privilege = 0;

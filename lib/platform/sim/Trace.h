@@ -127,12 +127,15 @@ public:
     void failPrivilege(int error);
     // Named mailbox responders never answer (see MailboxResponder::neverRespond for one mailbox).
     void silenceMailboxes(bool silent);
+    // Clock::timeOfDay reports that the wall clock cannot be read.
+    void failClock(bool fail);
     void clear();
 
     int openError(const std::string& path) const;
     int mapError(std::uint64_t address, std::uint64_t length) const;
     int privilegeError() const;
     bool mailboxesSilent() const { return m_silentMailboxes.load(); }
+    bool clockFails() const { return m_clockFails.load(); }
 
 private:
     mutable std::mutex m_mutex;
@@ -145,6 +148,7 @@ private:
     std::vector<Range> m_maps;
     int m_privilege = 0;
     std::atomic<bool> m_silentMailboxes{false};
+    std::atomic<bool> m_clockFails{false};
 };
 
 // What every model of one machine shares: one lock for all model state (recursive, so models may call

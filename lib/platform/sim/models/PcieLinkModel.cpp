@@ -20,6 +20,7 @@ struct PcieLinkModel::State {
     std::uint64_t trainedAt = 0;
     unsigned speed = 0, width = 0;
     bool resetAsserted = false;
+    bool disabled = false; // Link Disable set in the port's Link Control
 
     static unsigned maxSpeed(PciFunction& f, unsigned cap) { return f.raw32(cap + 0x0C) & 0xF; }
     static unsigned maxWidth(PciFunction& f, unsigned cap) { return (f.raw32(cap + 0x0C) >> 4) & 0x3F; }
@@ -57,7 +58,7 @@ struct PcieLinkModel::State {
     void finishTraining()
     {
         training = false;
-        if (fault == LinkFault::LinkDown) {
+        if (fault == LinkFault::LinkDown || disabled) {
             speed = 0;
             width = 0;
             publish();
@@ -127,6 +128,18 @@ PcieLinkModel::PcieLinkModel(VirtualClock& clock, PciFunction& port, PciFunction
         [state, control](std::uint64_t address, unsigned width, std::uint64_t value) {
             state->update();
             storeMasked(*state->port, unsigned(address), width, value);
+            // Link Disable takes the link down until it is cleared; clearing it retrains the link.
+            const bool disable = state->port->image()[control] & 0x10;
+            if (disable && !state->disabled) {
+                state->disabled = true;
+                state->training = false;
+                state->speed = 0;
+                state->width = 0;
+                state->publish();
+            } else if (!disable && state->disabled) {
+                state->disabled = false;
+                state->start();
+            }
             // Retrain Link reads 0 and starts training.
             if (address <= control && address + width > control && (value >> (8 * (control - address))) & 0x20) {
                 state->port->image()[control] &= std::uint8_t(~0x20);
