@@ -73,10 +73,10 @@ protected:
     void centreLane0(PhyEyeState& eye = VessarEyeState())
     {
         eye.phy_acc_addr = kPhy;
-        eye.m_mcenter_code["center_slc_deh"] = 103;
-        eye.m_mcenter_code["center_slc_del"] = 101;
-        eye.m_mcenter_code["center_slc_doh"] = 105;
-        eye.m_mcenter_code["center_slc_dol"] = 100;
+        eye.m_mcenter_code["center_slc_deh"] = 100;
+        eye.m_mcenter_code["center_slc_del"] = 98;
+        eye.m_mcenter_code["center_slc_doh"] = 102;
+        eye.m_mcenter_code["center_slc_dol"] = 97;
         eye.m_mcenter_code["center_slc_deb"] = 0;
         eye.m_mcenter_code["center_slc_dob"] = 0;
         eye.m_mcenter_code["center_pmix"] = 40;
@@ -276,8 +276,8 @@ TEST_F(TolmiraE16EyeTest, SlicerWalksLoadEveryCodeAndStopBeforeTheRangeEnd)
     double results[2] = {-1, -1};
     m_machine->trace().clear();
     EXPECT_EQ(p->VSR_E16_fpeye_margin_slc(0, 0, 0, 0, 3, results, 2), 3);
-    EXPECT_EQ(slicerCodesWritten(kPhy), (std::vector<std::uint32_t>{104, 102, 106, 101, 105, 103, 107, 102, 106, 104,
-                                                                      108, 103}));
+    EXPECT_EQ(slicerCodesWritten(kPhy), (std::vector<std::uint32_t>{101, 99, 103, 98, 102, 100, 104, 99, 103, 101,
+                                                                      105, 100}));
     EXPECT_EQ(results[0], 0.0);
     EXPECT_EQ(results[1], 3.0);
     EXPECT_EQ(smnValue(kPhy + 0x2178) >> 16 & 1, 0u); // the override enable is cleared again
@@ -399,7 +399,7 @@ TEST_F(TolmiraE16EyeTest, SweepsFindTheModelsEdges)
         }
     }
     // The slicers back at their centre codes: the last code loaded is the odd-low slicer's centre.
-    EXPECT_EQ(smnValue(kPhy + 0x2174) >> 16 & 0xFF, 100u);
+    EXPECT_EQ(smnValue(kPhy + 0x2174) >> 16 & 0xFF, 97u);
 }
 
 TEST_F(TolmiraE16EyeTest, SweepsStopOnTheModelsFaults)

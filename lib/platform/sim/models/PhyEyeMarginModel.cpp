@@ -137,7 +137,7 @@ PhyEyeMarginModel::PhyEyeMarginModel(RegisterSpace& space, PhyEyeMarginSpec spec
         const PhyEyeLaneSpec& s = l.spec;
         const std::uint32_t tapRaw = (std::uint32_t(s.tap1) & 0xFF) * 32;
         space.reg(a + 0x2024).value(0);
-        space.reg(a + 0x20C4).value(tapRaw | 0x2000);
+        space.reg(a + 0x20C4).value(tapRaw);
         space.reg(a + 0x20CC).value(std::uint64_t(s.slicers[0] & 0xFF) << 16);
         space.reg(a + 0x20D0).value((s.slicers[1] & 0xFF) | (std::uint64_t(s.slicers[2] & 0xFF) << 16));
         space.reg(a + 0x20D4).value(s.slicers[3] & 0xFF);
