@@ -257,10 +257,13 @@ int32_t MQ2_PCIE_CapturePhyEye(uint32_t handle, const int32_t* pbuffer1, const i
 /* The parsed eye image: pixels (three bytes each, room for 2560 x 128), ten-word size record, and label
    texts of 512 bytes each; any may be null but the pixels. */
 int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle, uint8_t* pixels, uint32_t* sizeBuf, char* labelTop, char* labelBottom);
-/* PHY margining: CPU dies only. */
-int32_t MQ2_PCIE_PhyMargining(uint32_t handle);
-int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle);
-int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle);
+/* PHY margining: CPU dies only. PhyMargining hands (a, b as one byte, d, e, f, g, c as one byte) to the
+   die's PCIe control: the third argument moves to the end. The parallel run reduces its last argument to
+   one byte. */
+int32_t MQ2_PCIE_PhyMargining(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
+                              uint32_t g);
+int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
+int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
 /* Firmware test messages of a CPU-tree or graphics device's SMU debug control. Status 1 without a device,
    3 for another kind, no control or a message index at or past the count (GetMessageDescription: 1).

@@ -68,11 +68,12 @@ std::uint32_t CPCIEControl::AuxOperationA()
 {
     return 0;
 }
-std::uint32_t CPCIEControl::phy_margining()
+std::uint32_t CPCIEControl::phy_margining(std::uint32_t, std::uint8_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                          std::uint32_t, std::uint8_t)
 {
     return 0;
 }
-std::uint32_t CPCIEControl::AuxOperationB()
+std::uint32_t CPCIEControl::AuxOperationB(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t)
 {
     return 0;
 }
@@ -80,7 +81,7 @@ std::uint32_t CPCIEControl::AuxOperationC(const char*)
 {
     return 0;
 }
-std::uint32_t CPCIEControl::AuxOperationD()
+std::uint32_t CPCIEControl::AuxOperationD(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)
 {
     return 0;
 }

@@ -31,11 +31,17 @@ public:
     // The parsed image, its size record and label texts (the parser's label operation for the lane).
     virtual std::uint32_t GetEyeImage(const EyeImageOut& out);
     virtual std::uint32_t AuxOperationA();
-    virtual std::uint32_t phy_margining();
-    virtual std::uint32_t AuxOperationB();
+    // PHY margining of one lane: margining lane, left, right, top and bottom limits and the 2-D flag.
+    virtual std::uint32_t phy_margining(std::uint32_t lane, std::uint8_t laneMargining, std::uint32_t left,
+                                        std::uint32_t right, std::uint32_t top, std::uint32_t bottom,
+                                        std::uint8_t twoD);
+    // Parallel 2-D PHY margining over lanes: four values and a one-byte option.
+    virtual std::uint32_t AuxOperationB(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                        std::uint8_t e);
     // Restores saved link data from a file (a die's Qolt data, a margin control's saved runs).
     virtual std::uint32_t AuxOperationC(const char* file);
-    virtual std::uint32_t AuxOperationD();
+    // 2-D PHY margining of one slice of lanes.
+    virtual std::uint32_t AuxOperationD(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d);
     virtual std::uint32_t ReadReg32(std::uint32_t index);
     virtual void WriteReg32(std::uint32_t index, std::uint32_t value);
     virtual std::uint32_t AuxOperationE(std::uint32_t instance, std::uint32_t index);
@@ -54,11 +60,21 @@ public:
     // Other names callers use for the same operations.
     std::uint32_t GetPhyEyeImage(const EyeImageOut& out) { return GetEyeImage(out); }
     std::uint32_t ReservedOperationA() { return AuxOperationA(); }
-    std::uint32_t Phy2DMarginingParallel() { return AuxOperationB(); }
-    std::uint32_t PhyMargining2D() { return AuxOperationB(); }
+    std::uint32_t Phy2DMarginingParallel(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                         std::uint8_t e)
+    {
+        return AuxOperationB(a, b, c, d, e);
+    }
+    std::uint32_t PhyMargining2D(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint8_t e)
+    {
+        return AuxOperationB(a, b, c, d, e);
+    }
     std::uint32_t RestoreMarginData(const char* file) { return AuxOperationC(file); }
     std::uint32_t RestoreQoltBinData(const char* file) { return AuxOperationC(file); }
-    std::uint32_t Phy2DMarginingSlice() { return AuxOperationD(); }
+    std::uint32_t Phy2DMarginingSlice(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+    {
+        return AuxOperationD(a, b, c, d);
+    }
     std::uint32_t ReadSMNDword(std::uint32_t index) { return ReadReg32(index); }
     void WriteSMNDword(std::uint32_t index, std::uint32_t value) { WriteReg32(index, value); }
     std::uint32_t PCIEReadReg32(std::uint32_t index) { return ReadReg32(index); }

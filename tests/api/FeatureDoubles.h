@@ -552,9 +552,28 @@ public:
                 std::to_string(a.minHeight) + "," + std::to_string(a.words1),
             1));
     }
-    std::uint32_t phy_margining() override { return static_cast<std::uint32_t>(script.next("PhyMargining", "", 1)); }
-    std::uint32_t AuxOperationB() override { return static_cast<std::uint32_t>(script.next("Parallel2D", "", 1)); }
-    std::uint32_t AuxOperationD() override { return static_cast<std::uint32_t>(script.next("Slice2D", "", 1)); }
+    static std::string list(std::initializer_list<std::uint32_t> values)
+    {
+        std::string text;
+        for (std::uint32_t v : values)
+            text += (text.empty() ? "" : ",") + std::to_string(v);
+        return text;
+    }
+    std::uint32_t phy_margining(std::uint32_t lane, std::uint8_t laneMargining, std::uint32_t left, std::uint32_t right,
+                                std::uint32_t top, std::uint32_t bottom, std::uint8_t twoD) override
+    {
+        return static_cast<std::uint32_t>(
+            script.next("PhyMargining", list({lane, laneMargining, left, right, top, bottom, twoD}), 1));
+    }
+    std::uint32_t AuxOperationB(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                std::uint8_t e) override
+    {
+        return static_cast<std::uint32_t>(script.next("Parallel2D", list({a, b, c, d, e}), 1));
+    }
+    std::uint32_t AuxOperationD(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override
+    {
+        return static_cast<std::uint32_t>(script.next("Slice2D", list({a, b, c, d}), 1));
+    }
 };
 
 // A security-processor control; a negative answer refuses, otherwise it is the value read.

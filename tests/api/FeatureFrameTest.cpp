@@ -184,7 +184,8 @@ TEST_F(ApiTest, FamiliesOnTheDemoMachinesTarsa21)
         {"codec", [&](std::uint32_t* v) { return MQ2_JIR_QueryActivitySupport(gpu, 1, v); }, 3, kMarker, nullptr},
         {"display counters", [&](std::uint32_t* v) { return MQ2_DC_GetNoOfControllers(gpu, v); }, 0, 2,
          "DC Counter Control"},
-        {"margining", [&](std::uint32_t* v) { return MQ2_PCIEMARGIN_GetPortCount(gpu, v); }, 1, kMarker,
+        // The Tarsa21 margin control: the package switch's upstream port on the GPU's path.
+        {"margining", [&](std::uint32_t* v) { return MQ2_PCIEMARGIN_GetPortCount(gpu, v); }, 0, 1,
          "PCIE Margin Control"},
         {"DPTC (graphics device)", [&](std::uint32_t* v) { return MQ2_DPTC_QueryParameterSupport(gpu, 0, v); }, 1,
          kMarker, nullptr},

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace hvx::test {
@@ -75,16 +77,22 @@ TEST_F(PcieDebugTest, IdTablesTranslateOrRefuseBeforeTheControl)
 
 TEST_F(PcieDebugTest, MarginingServesDiesOnlyAndTheForwardersPassTheStatus)
 {
-    using Call = std::int32_t (*)(std::uint32_t);
-    const std::pair<Call, const char*> margining[] = {{MQ2_PCIE_PhyMargining, "PhyMargining"},
-                                                      {MQ2_PCIE_Phy2DMarginingParallel, "Parallel2D"},
-                                                      {MQ2_PCIE_Phy2DMarginingSlice, "Slice2D"}};
-    for (const auto& [call, op] : margining) {
+    // Each entry point with its arguments and the argument list the die's control receives: the third
+    // argument of PhyMargining moves to the end, the one-byte arguments keep their low byte.
+    using Call = std::function<std::int32_t(std::uint32_t)>;
+    const std::tuple<Call, const char*, const char*> margining[] = {
+        {[](std::uint32_t h) { return MQ2_PCIE_PhyMargining(h, 3, 0x101, 0x202, 10, 11, 12, 13); }, "PhyMargining",
+         "PhyMargining(3,1,10,11,12,13,2)"},
+        {[](std::uint32_t h) { return MQ2_PCIE_Phy2DMarginingParallel(h, 1, 2, 3, 4, 0x1FF); }, "Parallel2D",
+         "Parallel2D(1,2,3,4,255)"},
+        {[](std::uint32_t h) { return MQ2_PCIE_Phy2DMarginingSlice(h, 5, 6, 7, 8); }, "Slice2D", "Slice2D(5,6,7,8)"}};
+    for (const auto& [call, op, expected] : margining) {
         SCOPED_TRACE(op);
         EXPECT_EQ(call(m_gpu), 1);
         EXPECT_TRUE(pcie().script.callsOf(op).empty());
+        diePcie().script.calls.clear();
         EXPECT_EQ(call(m_die), 0);
-        EXPECT_EQ(diePcie().script.callsOf(op).size(), 1u);
+        EXPECT_EQ(diePcie().script.calls, std::vector<std::string>{expected});
         diePcie().script.answer(op, {0});
         EXPECT_EQ(call(m_die), 1);
     }

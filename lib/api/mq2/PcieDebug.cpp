@@ -139,22 +139,26 @@ int32_t MQ2_PCIE_ParsePhyEye(uint32_t handle, uint8_t* pixels, uint32_t* sizeBuf
     });
 }
 
-int32_t MQ2_PCIE_PhyMargining(uint32_t handle)
+int32_t MQ2_PCIE_PhyMargining(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
+                              uint32_t g)
 {
-    return withDiePcie("MQ2_PCIE_PhyMargining", handle,
-                       [&](CPCIEControl& control) -> std::int32_t { return result(control.phy_margining()); });
+    return withDiePcie("MQ2_PCIE_PhyMargining", handle, [&](CPCIEControl& control) -> std::int32_t {
+        return result(control.phy_margining(a, std::uint8_t(b), d, e, f, g, std::uint8_t(c)));
+    });
 }
 
-int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle)
+int32_t MQ2_PCIE_Phy2DMarginingParallel(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e)
 {
-    return withDiePcie("MQ2_PCIE_Phy2DMarginingParallel", handle,
-                       [&](CPCIEControl& control) -> std::int32_t { return result(control.Phy2DMarginingParallel()); });
+    return withDiePcie("MQ2_PCIE_Phy2DMarginingParallel", handle, [&](CPCIEControl& control) -> std::int32_t {
+        return result(control.Phy2DMarginingParallel(a, b, c, d, std::uint8_t(e)));
+    });
 }
 
-int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle)
+int32_t MQ2_PCIE_Phy2DMarginingSlice(uint32_t handle, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return withDiePcie("MQ2_PCIE_Phy2DMarginingSlice", handle,
-                       [&](CPCIEControl& control) -> std::int32_t { return result(control.Phy2DMarginingSlice()); });
+    return withDiePcie("MQ2_PCIE_Phy2DMarginingSlice", handle, [&](CPCIEControl& control) -> std::int32_t {
+        return result(control.Phy2DMarginingSlice(a, b, c, d));
+    });
 }
 
 int32_t VESTREL_PCIE_GetDebugStatus(DeviceData* device, uint32_t id, uint32_t* buffer, uint32_t word)

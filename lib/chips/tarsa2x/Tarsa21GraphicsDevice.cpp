@@ -24,6 +24,7 @@
 #include "chips/tarsa2x/Tarsa21PrysControl.h"
 #include "chips/tarsa2x/Tarsa21RLCControl.h"
 #include "chips/tarsa2x/Tarsa21PCIEControl.h"
+#include "chips/tarsa2x/Tarsa21PCIMarginControl.h"
 #include "chips/tarsa2x/Tarsa2xLateControls.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
 #include "chips/tarsa2x/i2c/Tarsa21I2CControl.h"
@@ -834,7 +835,7 @@ CPCIEMarginControl* CTarsa21GraphicsDevice::GetPCIEMarginControl()
         m_PCIEMarginControl, "PCIE Margin Control", nullptr,
         [this]() -> CPCIEMarginControl* {
             auto make = Tarsa2xLateControlMakers().makePCIEMarginControl;
-            return make ? make(this) : nullptr;
+            return make ? make(this) : new CTarsa21PCIMarginControl(this);
         },
         [](CPCIEMarginControl* control) { return control->Init(); });
 }

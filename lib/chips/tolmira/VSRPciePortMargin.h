@@ -5,6 +5,8 @@
 
 #include "controls/margin/PcieGen4PortMargin.h"
 
+#include "chips/tolmira/E16EyeState.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +48,9 @@ public:
     void InitActiveLanes(std::uint8_t count) override;
     bool InitCheck() override;
     bool IsReadyFor2D() override;
+    // The lane's 2-D eye through the E16 PHY's own slicer and phase codes: one row (the lane's earlier
+    // rows are dropped); 0, or -1 when nothing was measured.
+    std::int32_t MarginPerLane2D(std::uint8_t lane, std::uint8_t receiver) override;
     void CreateAllCommands() override;
     void WriteResultsCsv(const Lanes& lanes, const char* name) override;
     void WriteResults2DCsv(const Lanes& lanes, const char* name) override;
@@ -88,6 +93,16 @@ protected:
     std::int32_t WalkSide(std::uint8_t lane, std::uint8_t receiver, unsigned first, std::uint8_t n,
                           std::uint8_t step02, int direction, std::uint32_t& held, bool& anyHeld);
     void PrintStep(std::uint8_t lane, std::uint8_t step, std::uint32_t errors);
+    // The 2-D margining's root port (null when the port is not of the family's class), its eye state and
+    // its sweeps.
+    virtual CVSRRCPort* EyePort() const;
+    virtual PhyEyeState& FamilyEyeState() const { return VessarEyeState(); }
+    virtual double HorizontalSweep(CVSRRCPort* port, std::uint32_t phy, std::uint32_t lane, std::uint32_t rate,
+                                   std::uint32_t bypass, double measTime, int direction, std::string& text,
+                                   std::uint8_t logicalLane);
+    virtual double VerticalSweep(CVSRRCPort* port, std::uint32_t phy, std::uint32_t lane, std::uint32_t bypass,
+                                 std::uint32_t dacStep, int direction, double measTime, std::string& text,
+                                 std::uint8_t logicalLane);
 
     CVSRRCPort* m_pRCPort;
     std::int32_t m_linkSpeed = 0;
@@ -113,6 +128,14 @@ public:
 
 protected:
     const char* Name() const override { return "CWDLPciePortMargin"; }
+    CVSRRCPort* EyePort() const override;
+    PhyEyeState& FamilyEyeState() const override { return WyndralEyeState(); }
+    double HorizontalSweep(CVSRRCPort* port, std::uint32_t phy, std::uint32_t lane, std::uint32_t rate,
+                           std::uint32_t bypass, double measTime, int direction, std::string& text,
+                           std::uint8_t logicalLane) override;
+    double VerticalSweep(CVSRRCPort* port, std::uint32_t phy, std::uint32_t lane, std::uint32_t bypass,
+                         std::uint32_t dacStep, int direction, double measTime, std::string& text,
+                         std::uint8_t logicalLane) override;
     std::unique_ptr<CPCIEGen4MarginCommand> MakeCommand(CPCIEGen4MarginCommand::Command id,
                                                         const CPCIEGen4MarginCommand::MarginConfig& row,
                                                         std::uint8_t reverseLanes, std::uint8_t width) override;

@@ -5,10 +5,13 @@
 
 #include "controls/margin/PCIERCPort.h"
 
+#include "chips/tolmira/PhyEyeSearch.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vestrel {
@@ -103,6 +106,62 @@ public:
     std::uint32_t GetPhyLinkWidth() const { return m_PhyLinkWidth; }
     std::uint32_t GetPortLaneReversal() const { return m_PortLaneReversal; }
 
+    // ---- E16 PHY eye margining of the port's lanes, over the family's eye state (EyeState()).
+    // Walks the slicer offset from start to target (no code outside 0..255 is written: the walk stops
+    // before one, results[0] = 1); results[0] range flag, results[1] offset reached (count > 1).
+    virtual std::int32_t VSR_E16_fpeye_margin_slc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                                  int margin_slc_code, int margin_code, double* results, int count);
+    // Walks the phase offset from start to target; the offset reached, or -1 when a step limit ended the
+    // walk (then PhaseWalkLimited() and PhaseWalkReached() tell where it stopped).
+    virtual std::int32_t VSR_E16_fpeye_margin_iqc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                                  int margin_phs_code, int margin_code);
+    // One edge of the eye from the centre outward: the last passing offset (LSB / phase steps, signed like
+    // the direction) and why the sweep stopped in `text`.
+    virtual double VSR_E16_Vrtc_eye_swp_2p(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                           std::uint32_t dac_step, int pos_neg, double meas_time, std::string& text,
+                                           std::int32_t maxSteps, std::uint32_t errorLimit,
+                                           std::uint32_t logicalLaneIndex);
+    virtual double VSR_E16_Hrzt_eye_swp_2p(std::uint32_t phy, std::uint32_t lane, std::uint32_t rate_rx,
+                                           std::uint32_t byp_rx, std::uint32_t phs_step, double meas_time,
+                                           int pos_neg, std::string& text, std::int32_t maxSteps,
+                                           std::uint32_t errorLimit, std::uint32_t logicalLaneIndex);
+    virtual std::uint64_t E16_pcie_get_errcnt();
+    virtual std::int32_t E16_pcie_margin_setup();
+    virtual std::int32_t E16_pcie_disable_counter();
+    virtual std::int32_t E16_pcie_enable_counter();
+    virtual std::int32_t E16_pcie_clear_errors();
+    // Lanes 0..15; a higher lane is refused (Error line, nothing written, 0).
+    virtual std::int32_t E16_pcie_select_lane(std::uint32_t lane);
+    virtual std::int32_t E16_get_txeq(std::uint32_t lane, int unused, double* coefficients, int capacity, int rate,
+                                      double unitInterval);
+    virtual bool E16_Check_Link_State(std::uint32_t lane, std::string* reason);
+    // True once `limitSeconds` passed since `startNs` (platform monotonic time).
+    virtual bool IsTimeElapsed(std::uint64_t startNs, double limitSeconds);
+    virtual PhyEyeState& EyeState() { return VessarEyeState(); }
+    std::int32_t PhaseWalkReached() const { return m_phaseWalkReached; }
+    bool PhaseWalkLimited() const { return m_phaseWalkLimited; }
+
+protected:
+    // Chip prefix of the eye operations' names in traces.
+    virtual const char* Prefix() const { return "VSR"; }
+    std::int32_t E16MarginSlc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx, int start, int target,
+                              double* results, int count);
+    std::int32_t E16MarginIqc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx, int start, int target);
+    double E16VerticalSweep(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx, std::uint32_t dac_step,
+                            int pos_neg, double meas_time, std::string& text, std::int32_t maxSteps,
+                            std::uint32_t errorLimit, std::uint32_t logicalLaneIndex);
+    double E16HorizontalSweep(std::uint32_t phy, std::uint32_t lane, std::uint32_t rate_rx, std::uint32_t byp_rx,
+                              std::uint32_t phs_step, double meas_time, int pos_neg, std::string& text,
+                              std::int32_t maxSteps, std::uint32_t errorLimit, std::uint32_t logicalLaneIndex);
+    // Reads receive-valid until it is set, at most 51 times, 100 ms after each read.
+    void WaitRxValid(std::uint32_t laneOffset, const char* sweep);
+    // Lane `lane` of E16 PHY `phy` at the family's access base, through PHY_RD / PHY_WR.
+    PhyEyeLaneAccess E16Lane(std::uint32_t phy, std::uint32_t lane);
+    std::int32_t m_phaseWalkReached = 0;
+    bool m_phaseWalkLimited = false;
+
+public:
+
 protected:
     // The class name in log lines.
     virtual const char* Name() const { return "CVSRRCPort"; }
@@ -153,8 +212,38 @@ class CWDLRCPort : public CVSRRCPort {
 public:
     using CVSRRCPort::CVSRRCPort;
 
+    // The Wyndral names of the E16 eye operations, over the Wyndral eye state.
+    virtual std::int32_t WDL_E16_fpeye_margin_slc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                                  int margin_slc_code, int margin_code, double* results, int count)
+    {
+        return E16MarginSlc(phy, lane, byp_rx, margin_slc_code, margin_code, results, count);
+    }
+    virtual std::int32_t WDL_E16_fpeye_margin_iqc(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                                  int margin_phs_code, int margin_code)
+    {
+        return E16MarginIqc(phy, lane, byp_rx, margin_phs_code, margin_code);
+    }
+    virtual double WDL_E16_Vrtc_eye_swp_2p(std::uint32_t phy, std::uint32_t lane, std::uint32_t byp_rx,
+                                           std::uint32_t dac_step, int pos_neg, double meas_time, std::string& text,
+                                           std::int32_t maxSteps, std::uint32_t errorLimit,
+                                           std::uint32_t logicalLaneIndex)
+    {
+        return E16VerticalSweep(phy, lane, byp_rx, dac_step, pos_neg, meas_time, text, maxSteps, errorLimit,
+                                logicalLaneIndex);
+    }
+    virtual double WDL_E16_Hrzt_eye_swp_2p(std::uint32_t phy, std::uint32_t lane, std::uint32_t rate_rx,
+                                           std::uint32_t byp_rx, std::uint32_t phs_step, double meas_time,
+                                           int pos_neg, std::string& text, std::int32_t maxSteps,
+                                           std::uint32_t errorLimit, std::uint32_t logicalLaneIndex)
+    {
+        return E16HorizontalSweep(phy, lane, rate_rx, byp_rx, phs_step, meas_time, pos_neg, text, maxSteps,
+                                  errorLimit, logicalLaneIndex);
+    }
+    PhyEyeState& EyeState() override { return WyndralEyeState(); }
+
 protected:
     const char* Name() const override { return "CWDLRCPort"; }
+    const char* Prefix() const override { return "WDL"; }
     bool PlacePort() override;
     std::uint32_t LaneReversalOffset() const override { return (std::uint32_t(m_Port) << 8) + 0x140; }
     std::uint32_t ScannedLanes() const override { return 6; }

@@ -47,6 +47,8 @@ void loadFuseImages(const nlohmann::json& root, MachineBuilder& b);
 void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
 // The "phyLanes" section (models/PhyLaneLoader.cpp).
 void loadPhyLanes(const nlohmann::json& root, MachineBuilder& b);
+// The "phyMargining" section (models/PhyEyeMarginLoader.cpp).
+void loadPhyMargining(const nlohmann::json& root, MachineBuilder& b);
 // The "rootPortRetrain" section (models/RootPortRetrainLoader.cpp).
 void loadRootPortRetrain(const nlohmann::json& root, MachineBuilder& b);
 // The "hotPlugSlots" and "kt890HotPlug" sections (models/HotPlugLoader.cpp).
@@ -934,6 +936,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("c10Phy", [&] { loadC10Phy(root, b); });
     if (root.contains("phyLanes"))
         within("phyLanes", [&] { loadPhyLanes(root, b); });
+    if (root.contains("phyMargining"))
+        within("phyMargining", [&] { loadPhyMargining(root, b); });
     if (root.contains("rootPortRetrain"))
         within("rootPortRetrain", [&] { loadRootPortRetrain(root, b); });
     if (root.contains("linkTxEq"))

@@ -114,7 +114,8 @@ TEST_F(TolmiraControlTest, ParametersAreCheckedAndOnlyTheSetOnesHandedOn)
     CVSRPCIMarginControl* c = control(17);
     ASSERT_NE(c, nullptr);
     // Right after construction only the step limits are handed on.
-    EXPECT_EQ(c->MarginPort2D(0, 1, 0x1, "twoD", 0, 0, 0), -1); // the per-lane 2-D work is not there yet
+    // An empty lane mask: the parameters are handed on, no lane is measured (-1).
+    EXPECT_EQ(c->MarginPort2D(0, 1, 0x0, "twoD", 0, 0, 0), -1);
     CVSRPciePortMargin* margin = c->GetPortMargin(0);
     ASSERT_NE(margin, nullptr);
     EXPECT_EQ(margin->GetMaxTimingStep(), 25u);
@@ -150,7 +151,7 @@ TEST_F(TolmiraControlTest, ParametersAreCheckedAndOnlyTheSetOnesHandedOn)
     EXPECT_TRUE(c->PCIEMarginSetParameter(1, &v, 0));
     v = 7;
     EXPECT_TRUE(c->PCIEMarginSetParameter(9, &v, 0)); // accepted, changes nothing
-    c->MarginPort2D(0, 1, 0x1, "twoD", 0, 0, 0);
+    c->MarginPort2D(0, 1, 0x0, "twoD", 0, 0, 0);
     EXPECT_EQ(margin->GetDwellTime(), 2.5);
     EXPECT_EQ(margin->GetMarginBer(), 12);
 }
