@@ -30,6 +30,8 @@
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
+#include "support/ScriptedMemory.h"
+#include "controls/EdcControlSource.h"
 
 namespace hvx::test {
 
@@ -542,6 +544,11 @@ struct ScriptedGraphicsControls {
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
+    // The memory side (ScriptedMemory.h): null unless a test makes them.
+    std::unique_ptr<ScriptedMemoryController> memory;
+    std::unique_ptr<ScriptedEdcCounters> edcCounters;
+    std::unique_ptr<ScriptedEdcInjection> edcInjection;
+    std::unique_ptr<ScriptedSerialId> serialId;
 };
 
 struct ScriptedDieControls {
@@ -553,7 +560,7 @@ struct ScriptedDieControls {
 };
 
 // A graphics device without a PCI function whose feature getters answer the scripted controls.
-class ScriptedGraphicsDevice : public CGraphicsDevice, public CGavrelDpmSource {
+class ScriptedGraphicsDevice : public CGraphicsDevice, public CGavrelDpmSource, public CEdcControlSource {
 public:
     // The decoder and encoder PLL controls are taken as the controls hold them now.
     explicit ScriptedGraphicsDevice(ScriptedGraphicsControls& controls);
@@ -569,6 +576,10 @@ public:
     CCurrentControl* GetCurrentControl() override { return m_controls.current.get(); }
     CVIDVoltageControl* GetVIDVoltageControl() override { return m_controls.vid.get(); }
     CGavrelVoltageControl* GetGavrelVoltageControl() override { return m_controls.powerState.get(); }
+    CMcControl* GetMcControl() override { return m_controls.memory.get(); }
+    CEdcCounterControl* GetEdcCounterControl() override { return m_controls.edcCounters.get(); }
+    CEdcInjectionControl* GetEdcInjectionControl() override { return m_controls.edcInjection.get(); }
+    CSIDControl* GetSIDControl() override { return m_controls.serialId.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 
