@@ -179,13 +179,7 @@ void CEDCMonitorWidget::on_comboBoxDeviceSelect_currentIndexChanged(int index)
     DeviceData* device = Selected();
     std::uint32_t type = 255;
     if (VESTREL_MC_GetMemoryType(device, &type) == 0 && type == 5) {
-        // Error-detection mode: the GDDR5 controls of the page; no device of the system reports GDDR5.
-        m_bPerfMode = false;
-        m_bEdcMode = true;
-        m_pUi->groupBox->show();
-        m_pUi->groupBox_2->show();
-        m_pUi->perfConfigWidget->hide();
-        m_pUi->lineEditFileName->setText(QStringLiteral("edcmon.log"));
+        SetUpErrorDetection();
         return;
     }
     std::uint32_t flags = 0;
@@ -345,7 +339,7 @@ void CEDCMonitorWidget::on_pushButtonStart_clicked()
     if (!device)
         return;
     std::uint32_t flag = 0;
-    if (VESTREL_MC_Gddr5Functions(device, 45, &flag, sizeof flag) != 0) {
+    if (VESTREL_MC_Gddr5Functions(device, 45, &flag, 0) != 0) {
         std::uint32_t flags = 0;
         if (VESTREL_MC_UMCFunctions(device, 0, &flags, nullptr) == 0 && flags != 0 && !m_bCounterGroupsStarted) {
             std::uint32_t mask = kAllChannels;
@@ -353,13 +347,14 @@ void CEDCMonitorWidget::on_pushButtonStart_clicked()
             m_bCounterGroupsStarted = true;
         }
     } else if (flag == 1) {
-        // The GDDR5 sequencer question of error-detection mode.
         std::uint32_t skip = hvx::app::AskQuestion(this, QStringLiteral("EDC monitor"),
-                                                   QStringLiteral("Skip the reset of the sequencer performance "
-                                                                  "counters during memory training?"))
+                                                   QStringLiteral("No reset EDC counter by MCLK Switching?"))
                                  ? 1
                                  : 0;
-        VESTREL_MC_Gddr5Functions(device, 46, &skip, sizeof skip);
+        if (VESTREL_MC_Gddr5Functions(device, 46, &skip, 0) != 0)
+            hvx::app::ShowWarning(this, QStringLiteral("EDC monitor"),
+                                  QStringLiteral("Fail to set/reset skipping SEQ performance counter reset during "
+                                                 "training"));
     }
     Update();
     m_pTimer->setInterval(m_nInterval);
@@ -377,6 +372,8 @@ void CEDCMonitorWidget::on_pushButtonClear_clicked()
         // Every channel the page shows is cleared, also those above 15.
         std::uint32_t mask = kAllChannels;
         VESTREL_MC_UMCFunctions(device, 10, &mask, nullptr);
+    } else if (m_bEdcMode) {
+        ClearErrorDetection();
     }
     Update();
 }
@@ -448,6 +445,8 @@ void CEDCMonitorWidget::WriteLogHeader()
             }
         }
     }
+    if (m_bEdcMode)
+        columns = ErrorDetectionColumns();
     m_log << "Selected Device : " << name << '\n' << columns << '\n';
     m_log.flush();
 }
@@ -456,6 +455,8 @@ void CEDCMonitorWidget::Update()
 {
     if (m_bPerfMode)
         UpdatePerformance();
+    else if (m_bEdcMode)
+        UpdateErrorDetection();
 }
 
 void CEDCMonitorWidget::UpdatePerformance()
@@ -544,13 +545,6 @@ void CEDCMonitorWidget::UpdatePerformance()
     m_log.flush();
 }
 
-// Error-detection mode (GDDR5 devices): its controls answer only on such a device, which no memory
-// controller of the system reports; they touch nothing here.
-void CEDCMonitorWidget::on_pushButtonARB_ERROR_clicked() {}
-void CEDCMonitorWidget::on_pushButtonSEQ_ERROR_clicked() {}
-void CEDCMonitorWidget::on_comboBoxEvent0_currentIndexChanged(int) {}
-void CEDCMonitorWidget::on_comboSEQCOUNTER_A_currentIndexChanged(int) {}
-void CEDCMonitorWidget::UpdateCounter(int) {}
 
 // The microcode upload: a C header or source goes whole to the library; any other file is a loading
 // script of register writes resolved through the register database.

@@ -14,6 +14,7 @@
 #include "HVXWidget.h"
 
 class QModelIndex;
+class QResizeEvent;
 class QStandardItemModel;
 class QTimer;
 struct DeviceData;
@@ -73,6 +74,7 @@ public slots:
 protected:
     void InitializeGUI() override;
     void DeinitializeGUI() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FindSupportedDevices();
@@ -82,6 +84,18 @@ private:
     void WriteLogHeader();
     void UpdatePerformance();
     QString TimeStamp() const;
+    // Error-detection mode (EDCMonitorErrorDetection.cpp).
+    void SetUpErrorDetection();
+    void LockToDeviceChoice();
+    void FillEventBoxes();
+    void FitColumns();
+    void FillCounterRows();
+    void SetCounterEvent(std::uint32_t row, std::uint32_t event);
+    void UpdateErrorDetection();
+    void ClearErrorDetection();
+    std::string ErrorDetectionColumns();
+    QString EdcName(int (*get)(DeviceData*, std::uint32_t, std::uint32_t, char*, std::uint32_t), std::uint32_t tile,
+                    std::uint32_t index, bool* ok = nullptr);
 
     std::unique_ptr<Ui::CEDCMonitorWidgetClass> m_pUi;
     std::vector<DeviceData*> m_devices;
@@ -103,4 +117,7 @@ private:
     bool m_bCounterGroupsStarted = false;
     bool m_bSaving = false;
     std::ofstream m_log;
+    // Error-detection mode: tiles, counters and error-rate fields per tile, and whether the set-up worked.
+    std::uint32_t m_nTiles = 0, m_nEdcCounters = 0, m_nRateFields = 0;
+    bool m_bReady = false;
 };

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 namespace hvx::test {
+
+using namespace std::string_literals;
 namespace {
 
 std::uint32_t word(void* buffer)
@@ -60,7 +62,7 @@ bool ScriptedMemoryController::GetConfig(std::uint32_t id, void* value)
 
 bool ScriptedMemoryController::Gddr5Functions(std::uint32_t id, void* buffer, std::uint32_t)
 {
-    const std::string op = "Gddr" + std::to_string(id);
+    const std::string op = "Gddr"s + std::to_string(id);
     const bool yes = answer(op, wordText(buffer), false);
     if (id == 45 && buffer)
         *static_cast<std::uint32_t*>(buffer) = gddr5Flag;
@@ -70,12 +72,12 @@ bool ScriptedMemoryController::Gddr5Functions(std::uint32_t id, void* buffer, st
 bool ScriptedMemoryController::MiscFunctions(std::uint32_t id, void* input, void*)
 {
     // The GDDR6 controllers answer no to function 83 (it opens the parameter log).
-    return answer("Misc" + std::to_string(id), wordText(input), id != 83);
+    return answer("Misc"s + std::to_string(id), wordText(input), id != 83);
 }
 
 bool ScriptedMemoryController::UMCFunctions(std::uint32_t id, void* input, void* output)
 {
-    const std::string op = "UMC" + std::to_string(id);
+    const std::string op = "UMC"s + std::to_string(id);
     std::uint32_t* in = static_cast<std::uint32_t*>(input);
     std::uint32_t* out = static_cast<std::uint32_t*>(output);
     switch (id) {
@@ -133,7 +135,7 @@ bool ScriptedMemoryController::UMCFunctions(std::uint32_t id, void* input, void*
         const std::uint32_t counter = word(input);
         const std::int32_t event = out ? static_cast<std::int32_t>(out[0]) : -1;
         const std::int32_t mode = out ? static_cast<std::int32_t>(out[1]) : -1;
-        if (!answer(op, args(counter) + "," + std::to_string(event) + "," + std::to_string(mode), true))
+        if (!answer(op, args(counter) + ","s + std::to_string(event) + ","s + std::to_string(mode), true))
             return false;
         auto& slot = counterEvents[counter];
         if (event >= 0)
@@ -157,7 +159,7 @@ bool ScriptedMemoryController::IODEBUGIND_Read_Tile(std::uint32_t address, std::
 
 bool ScriptedMemoryController::IODEBUGIND_Write_Tile(std::uint32_t address, std::uint32_t value, std::uint32_t tile)
 {
-    if (!answer("IODebugWrite", args(address, value) + "," + args(tile), true))
+    if (!answer("IODebugWrite", args(address, value) + ","s + args(tile), true))
         return false;
     ioDebug[address] = value;
     return true;
@@ -166,7 +168,7 @@ bool ScriptedMemoryController::IODEBUGIND_Write_Tile(std::uint32_t address, std:
 bool ScriptedMemoryController::SetShmooParaFunctions(std::uint32_t id, std::uint32_t mode, void* value)
 {
     const std::int32_t offset = value ? *static_cast<std::int32_t*>(value) : 0;
-    if (!answer("Shmoo" + std::to_string(id), std::to_string(mode) + "," + std::to_string(offset), true))
+    if (!answer("Shmoo"s + std::to_string(id), std::to_string(mode) + ","s + std::to_string(offset), true))
         return false;
     offsets[id] = offset;
     return true;
@@ -188,7 +190,7 @@ bool ScriptedMemoryController::GetPerfCounterInfo(std::uint32_t query, void* inp
         return true;
     case 3:
     case 4: {
-        if (!answer("PerfInfo" + std::to_string(query), args(in), true) || !output || in >= events.size())
+        if (!answer("PerfInfo"s + std::to_string(query), args(in), true) || !output || in >= events.size())
             return false;
         const std::string& text = query == 3 ? events[in].first : events[in].second;
         std::memcpy(output, text.c_str(), text.size() + 1);
@@ -217,7 +219,7 @@ std::uint32_t ScriptedEdcCounters::GetMCTiles()
 std::string ScriptedEdcCounters::GetMCTileName(std::uint32_t tile)
 {
     script.next("GetMCTileName", args(tile), 0);
-    return "Tile" + std::to_string(tile);
+    return "Tile"s + std::to_string(tile);
 }
 
 void ScriptedEdcCounters::GetNoOfCounters(std::uint32_t& c, std::uint32_t& f, std::uint32_t& t)
@@ -238,25 +240,25 @@ std::uint32_t ScriptedEdcCounters::GetCounterProperty(std::uint32_t tile, std::u
 std::string ScriptedEdcCounters::GetCounterName(std::uint32_t tile, std::uint32_t counter)
 {
     script.next("GetCounterName", args(tile, counter), 0);
-    return "Counter" + std::to_string(counter);
+    return "Counter"s + std::to_string(counter);
 }
 
 std::string ScriptedEdcCounters::GetCounterEventName(std::uint32_t tile, std::uint32_t counter)
 {
     script.next("GetCounterEventName", args(tile, counter), 0);
     auto it = eventIds.find({tile, counter});
-    return "Event" + std::to_string(it == eventIds.end() ? counter : it->second);
+    return "Event"s + std::to_string(it == eventIds.end() ? counter : it->second);
 }
 
 std::string ScriptedEdcCounters::GetErrorRateFieldName(std::uint32_t tile, std::uint32_t field)
 {
     script.next("GetErrorRateFieldName", args(tile, field), 0);
-    return "Field" + std::to_string(field);
+    return "Field"s + std::to_string(field);
 }
 
 void ScriptedEdcCounters::SetEventID(std::uint32_t tile, std::uint32_t counter, std::uint32_t event)
 {
-    script.next("SetEventID", args(tile, counter) + "," + args(event), 0);
+    script.next("SetEventID", args(tile, counter) + ","s + args(event), 0);
     eventIds[{tile, counter}] = event;
 }
 
@@ -369,7 +371,7 @@ std::string ScriptedEdcInjection::GetSubChannelName(std::uint32_t subChannel)
 
 void ScriptedEdcInjection::SetQualityCheckControl(std::uint32_t control, std::uint32_t channel, std::uint32_t value)
 {
-    script.next("SetQualityCheckControl", args(control, channel) + "," + args(value), 0);
+    script.next("SetQualityCheckControl", args(control, channel) + ","s + args(value), 0);
     quality[{control, channel}] = value;
 }
 

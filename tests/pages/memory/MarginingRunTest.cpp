@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
 namespace hvx::test {
+
+using namespace std::string_literals;
 namespace {
 
 using hvx::memory::MarginCell;
@@ -261,35 +265,35 @@ TEST_F(MarginingRunTest, FinalFilesByteForByte)
     char name[256] = {};
     ASSERT_EQ(VESTREL_GetDeviceIDString(m_device, name, 255), 0);
     const std::string duration = "Test duration : 0 Hours 0 Minutes 0 Seconds\n";
-    const std::string pass = "PASS," + sp(5), fail = " FAIL(0x3e8),";
+    const std::string pass = "PASS,"s + sp(5), fail = " FAIL(0x3e8),";
     std::string result = "\nTOOL VERSION: 1.00\n\n";
     result += name;
     result += "\nTraining mode test\n";
     result += stamp + duration + "\n";
     result += "*** READ Result ***\n";
-    result += "Margin Point Test Type (RX TX DRAMVref GPUVref), CH_A0," + sp(5) + "CH_A1," + sp(5) + "\n";
-    result += "RX Phase Right (+1)," + sp(22) + pass + pass + "\n";
-    result += "RX Phase Right (+2)," + sp(22) + pass + pass + "\n";
-    result += "RX Phase Left  (-1)," + sp(22) + pass + pass + "\n";
-    result += "RX Phase Left  (-2)," + sp(22) + pass + pass + "\n";
-    result += "GPU Vref High (+1)," + sp(26) + pass + pass + "\n";
-    result += "GPU Vref High (+2)," + sp(26) + fail + fail + "\n";
-    result += "GPU Vref Low (-1)," + sp(26) + pass + pass + "\n";
-    result += "GPU Vref Low (-2)," + sp(26) + fail + fail + "\n";
+    result += "Margin Point Test Type (RX TX DRAMVref GPUVref), CH_A0,"s + sp(5) + "CH_A1,"s + sp(5) + "\n";
+    result += "RX Phase Right (+1),"s + sp(22) + pass + pass + "\n";
+    result += "RX Phase Right (+2),"s + sp(22) + pass + pass + "\n";
+    result += "RX Phase Left  (-1),"s + sp(22) + pass + pass + "\n";
+    result += "RX Phase Left  (-2),"s + sp(22) + pass + pass + "\n";
+    result += "GPU Vref High (+1),"s + sp(26) + pass + pass + "\n";
+    result += "GPU Vref High (+2),"s + sp(26) + fail + fail + "\n";
+    result += "GPU Vref Low (-1),"s + sp(26) + pass + pass + "\n";
+    result += "GPU Vref Low (-2),"s + sp(26) + fail + fail + "\n";
     EXPECT_EQ(readFile("MarginResult.csv"), result);
 
     std::string detail = "\nMHz - Training mode test\n";
     detail += stamp + duration + "\n";
-    detail += "Test Type (RX TX DRAMVref GPUVref)," + sp(11) + "CH_A0," + sp(9) + "CH_A1," + sp(9) + "\n";
-    const std::string clean = "0/1000000," + sp(6);
-    detail += "RX Phase Right (+1)," + sp(18) + clean + clean + "\n";
-    detail += "RX Phase Right (+2)," + sp(18) + "20/1000000," + sp(5) + "10/1000000," + sp(5) + "\n";
-    detail += "RX Phase Left  (-1)," + sp(18) + clean + clean + "\n";
-    detail += "RX Phase Left  (-2)," + sp(18) + "20/1000000," + sp(5) + "10/1000000," + sp(5) + "\n";
-    detail += "GPU Vref High (+1)," + sp(22) + clean + clean + "\n";
-    detail += "GPU Vref High (+2)," + sp(22) + "1000/1000000," + sp(3) + "1000/1000000," + sp(3) + "\n";
-    detail += "GPU Vref Low (-1)," + sp(22) + clean + clean + "\n";
-    detail += "GPU Vref Low (-2)," + sp(22) + "1000/1000000," + sp(3) + "1000/1000000," + sp(3) + "\n";
+    detail += "Test Type (RX TX DRAMVref GPUVref),"s + sp(11) + "CH_A0,"s + sp(9) + "CH_A1,"s + sp(9) + "\n";
+    const std::string clean = "0/1000000,"s + sp(6);
+    detail += "RX Phase Right (+1),"s + sp(18) + clean + clean + "\n";
+    detail += "RX Phase Right (+2),"s + sp(18) + "20/1000000,"s + sp(5) + "10/1000000,"s + sp(5) + "\n";
+    detail += "RX Phase Left  (-1),"s + sp(18) + clean + clean + "\n";
+    detail += "RX Phase Left  (-2),"s + sp(18) + "20/1000000,"s + sp(5) + "10/1000000,"s + sp(5) + "\n";
+    detail += "GPU Vref High (+1),"s + sp(22) + clean + clean + "\n";
+    detail += "GPU Vref High (+2),"s + sp(22) + "1000/1000000,"s + sp(3) + "1000/1000000,"s + sp(3) + "\n";
+    detail += "GPU Vref Low (-1),"s + sp(22) + clean + clean + "\n";
+    detail += "GPU Vref Low (-2),"s + sp(22) + "1000/1000000,"s + sp(3) + "1000/1000000,"s + sp(3) + "\n";
     EXPECT_EQ(readFile("MarginResultDetail.csv"), detail);
 }
 
@@ -318,20 +322,20 @@ TEST(MarginReport, ProgressSectionAndFinalEdgeCases)
     const std::string head = "\nTOOL VERSION: 1.00\n\nTarsa21\nTraining mode test\nThu Jan  1 00:00:00 1970\n"
                              "Test duration : 1 Hours 2 Minutes 5 Seconds\n\n";
     std::string expected = head + "*** READ Result ***\n";
-    expected += "Margin Point" + sp(12) + "," + sp(9) + "CH_A0," + sp(9) + "CH_A1\n";
-    expected += "RX Phase Right (+3)" + sp(8) + ", PASS , PASS \n";
-    expected += "RX Phase Left  (-3)" + sp(8) + ", FAIL(0x1f4), FAIL\n";
-    expected += "GPU Vref High   (+3)" + sp(8) + ", FAIL, FAIL\n";
-    expected += "GPU Vref Low    (-3)" + sp(8) + ", FAIL, FAIL\n";
+    expected += "Margin Point"s + sp(12) + ","s + sp(9) + "CH_A0,"s + sp(9) + "CH_A1\n";
+    expected += "RX Phase Right (+3)"s + sp(8) + ", PASS , PASS \n";
+    expected += "RX Phase Left  (-3)"s + sp(8) + ", FAIL(0x1f4), FAIL\n";
+    expected += "GPU Vref High   (+3)"s + sp(8) + ", FAIL, FAIL\n";
+    expected += "GPU Vref Low    (-3)"s + sp(8) + ", FAIL, FAIL\n";
     expected += "\n\n";
     EXPECT_EQ(result.str(), expected);
     std::string expectedDetail = "\nMHz - Training mode test\nThu Jan  1 00:00:00 1970\n"
                                  "Test duration : 1 Hours 2 Minutes 5 Seconds\n\n*** READ Result ***\n";
-    expectedDetail += "Margin Point" + sp(12) + "," + sp(9) + "CH_A0," + sp(9) + "CH_A1\n";
-    expectedDetail += "RX Phase Right (+3)" + sp(8) + ",3/1048576,50/10000000\n";
-    expectedDetail += "RX Phase Left  (-3)" + sp(8) + ",500/1000000,0/0\n";
-    expectedDetail += "GPU Vref High   (+3)" + sp(8) + ",0/0,0/0\n";
-    expectedDetail += "GPU Vref Low    (-3)" + sp(8) + ",0/0,0/0\n\n\n";
+    expectedDetail += "Margin Point"s + sp(12) + ","s + sp(9) + "CH_A0,"s + sp(9) + "CH_A1\n";
+    expectedDetail += "RX Phase Right (+3)"s + sp(8) + ",3/1048576,50/10000000\n";
+    expectedDetail += "RX Phase Left  (-3)"s + sp(8) + ",500/1000000,0/0\n";
+    expectedDetail += "GPU Vref High   (+3)"s + sp(8) + ",0/0,0/0\n";
+    expectedDetail += "GPU Vref Low    (-3)"s + sp(8) + ",0/0,0/0\n\n\n";
     EXPECT_EQ(detail.str(), expectedDetail);
 
     // Final report: phase limit 8, nothing measured past step 3; names unreadable leave the titles out.
@@ -342,13 +346,13 @@ TEST(MarginReport, ProgressSectionAndFinalEdgeCases)
     hvx::memory::WriteFinalReport(finalResult, finalDetail, context, table);
     const std::string text = finalResult.str();
     EXPECT_NE(text.find("*** READ Result ***\nMargin Point \nRX Phase Right (+1),"), std::string::npos) << text;
-    EXPECT_NE(text.find("RX Phase Right (+3)," + sp(22) + "PASS,     PASS,     \n"), std::string::npos) << text;
-    EXPECT_NE(text.find("RX Phase Left  (-3)," + sp(22) + " FAIL(0x1f4),FAIL,     \n"), std::string::npos) << text;
-    EXPECT_NE(text.find("RX Phase Right (+8)," + sp(22) + "FAIL,     FAIL,     \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RX Phase Right (+3),"s + sp(22) + "PASS,     PASS,     \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RX Phase Left  (-3),"s + sp(22) + " FAIL(0x1f4),FAIL,     \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RX Phase Right (+8),"s + sp(22) + "FAIL,     FAIL,     \n"), std::string::npos) << text;
     EXPECT_EQ(text.find("(+9)"), std::string::npos);
     EXPECT_EQ(text.find("GPU Vref"), std::string::npos); // GPU Vref limit 0
     const std::string details = finalDetail.str();
-    EXPECT_NE(details.find("0 Seconds\n\n\nRX Phase Right (+1)," + sp(18) + "0/0," + sp(12) + "0/0," + sp(12) + "\n"),
+    EXPECT_NE(details.find("0 Seconds\n\n\nRX Phase Right (+1),"s + sp(18) + "0/0,"s + sp(12) + "0/0,"s + sp(12) + "\n"),
               std::string::npos)
         << details;
 }
@@ -367,7 +371,7 @@ TEST_F(MarginingRunTest, FilesReadBackByPythonCsv)
                              "assert all(len(r) == 4 and r[1].strip() == 'PASS' and r[2].strip() == 'PASS' and r[3].strip() == '' for r in rows), rows\n"
                              "d = [r for r in csv.reader(open(sys.argv[2])) if r and r[0].startswith(('RX', 'GPU'))]\n"
                              "assert len(d) == 10 and all(r[1].strip() == '0/1000000' for r in d), d\n";
-    const std::string command = "python3 '" + script + "' '" + workFile("MarginResult.csv") + "' '" +
+    const std::string command = "python3 '"s + script + "' '"s + workFile("MarginResult.csv") + "' '"s +
                                 workFile("MarginResultDetail.csv") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace hvx::test {
 namespace {
 
@@ -29,13 +31,21 @@ protected:
         hvx::platform::sim::loadDescription(sourceDir() + "/sim/machines/demo.json", m_builder);
         install();
         ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+        // The controller's parameter log and the report files go to the test's own directory.
+        char directory[4096] = {};
+        if (::getcwd(directory, sizeof directory))
+            m_previous = directory;
+        ASSERT_EQ(::chdir(m_work.path().c_str()), 0);
     }
     void TearDown() override
     {
         VESTREL_DeInitialize();
+        if (!m_previous.empty())
+            (void)::chdir(m_previous.c_str());
         ApiTest::TearDown();
     }
     TempDir m_work;
+    std::string m_previous;
 };
 
 TEST_F(MemoryDemoTest, MonitorCountersMoveEveryTick)

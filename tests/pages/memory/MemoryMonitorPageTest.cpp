@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace hvx::test {
+
+using namespace std::string_literals;
 namespace {
 
 class MemoryMonitorPageTest : public MemoryPageTest {
@@ -202,7 +206,7 @@ TEST_F(MemoryMonitorPageTest, SampleLogHeaderAndLines)
 
     if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
         const std::string command = "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
-                                    "assert len(r[1]) == len(r[2]) == 19, r\" '" + workFile("perfmon.log") + "'";
+                                    "assert len(r[1]) == len(r[2]) == 19, r\" '"s + workFile("perfmon.log") + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
 }
@@ -263,7 +267,7 @@ public:
     std::vector<QString> openAnswers;
     QString OpenFileName(QWidget*, const QString& title, const QString& start, const QString& filter) override
     {
-        shown.push_back({"open", title.toStdString(), start.toStdString() + "|" + filter.toStdString()});
+        shown.push_back({"open", title.toStdString(), start.toStdString() + "|"s + filter.toStdString()});
         if (openAnswers.empty())
             return QString();
         QString answer = openAnswers.front();
@@ -292,7 +296,7 @@ TEST_F(MemoryMonitorPageTest, UploadHandsSourcesToTheLibraryAndRunsScripts)
     EXPECT_EQ(mc().overridden, (std::vector<std::string>{workFile("ucode.H")}));
     std::vector<std::string> kinds;
     for (const ShownDialog& shown : dialogs.shown)
-        kinds.push_back(shown.kind + ":" + shown.text);
+        kinds.push_back(shown.kind + ":"s + shown.text);
     EXPECT_EQ(kinds, (std::vector<std::string>{
                          "open:.|.JTG Files (*.jtg);; .H Files (*.h);; .C Files (*.c)",
                          "information:MC ucode upload completed successfully",
