@@ -8,6 +8,7 @@
 #include "debug/SmuDebugControlWidget.h"
 #include "memory/EDCErrorInjectWidget.h"
 #include "memory/EDCMonitorWidget.h"
+#include "memory/MCTrainingMonitor.h"
 #include "memory/MemoryMarginingUI.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
@@ -39,7 +40,8 @@ const std::vector<PageEntry>& HalvexPages()
         {17, "CThermalMonitorWidget", "Thermal Monitor", 27, {}},
         {18, "CEDCMonitorWidget", "Memory Monitor", 36,
          [] { return static_cast<HVXWidget*>(new CEDCMonitorWidget()); }},
-        {19, "CMCTrainingMonitor", "MC Training Monitor", 34, {}},
+        {19, "CMCTrainingMonitor", "MC Training Monitor", 34,
+         [] { return static_cast<HVXWidget*>(new CMCTrainingMonitor()); }},
         {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35, {}},
         {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37,
          [] { return static_cast<HVXWidget*>(new CEDCErrorInjectWidget()); }},

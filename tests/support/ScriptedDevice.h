@@ -142,6 +142,16 @@ public:
     bool SetDeepSleepFrequency(CLOCK_ID id, std::uint32_t* frequency) override;
     void SetDriverJOQClocks(std::uint32_t vclk, std::uint32_t dclk) override;
     void SetDriverJEZClocks(std::uint32_t evclk, std::uint32_t ecclk) override;
+    // DPM-monitor statuses by control id (absent: refused).
+    std::map<std::uint32_t, std::uint32_t> monitorStatus;
+    bool GetDPMMonitorControl(std::uint32_t id, std::uint32_t* value) override
+    {
+        auto it = monitorStatus.find(id);
+        if (it == monitorStatus.end() || !value)
+            return false;
+        *value = it->second;
+        return true;
+    }
 
 private:
     bool record(const std::string& op, const std::string& arguments);
@@ -549,6 +559,7 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedEdcCounters> edcCounters;
     std::unique_ptr<ScriptedEdcInjection> edcInjection;
     std::unique_ptr<ScriptedSerialId> serialId;
+    std::unique_ptr<ScriptedGpuSmc> gpuSmc;
 };
 
 struct ScriptedDieControls {
@@ -580,6 +591,7 @@ public:
     CEdcCounterControl* GetEdcCounterControl() override { return m_controls.edcCounters.get(); }
     CEdcInjectionControl* GetEdcInjectionControl() override { return m_controls.edcInjection.get(); }
     CSIDControl* GetSIDControl() override { return m_controls.serialId.get(); }
+    CGpuSmcControl* GetSmcControl() override { return m_controls.gpuSmc.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 

@@ -16,6 +16,7 @@
 #include "controls/EdcCounterControl.h"
 #include "controls/EdcInjectionControl.h"
 #include "controls/SIDControl.h"
+#include "controls/SmcControl.h"
 #include "controls/mc/McControl.h"
 #include "support/Script.h"
 
@@ -175,6 +176,30 @@ public:
     }
     bool RefreshSerialID(bool) override { return supported; }
     bool IsSerialIdSupported() override { return supported; }
+};
+
+// The GPU mailbox control of the memory pages: the firmware generation word and test messages, each
+// recorded as "Msg(id)" and answered from the script (default: done).
+class ScriptedGpuSmc : public CGpuSmcControl {
+public:
+    ScriptedGpuSmc() : CGpuSmcControl(nullptr) {}
+    Script script;
+    std::uint32_t generation = 0x0900;
+    bool send_test_cmd(std::uint32_t message) override { return script.next("Msg", args(message), 1) != 0; }
+    std::uint32_t GetSmcGeneration() override { return generation; }
+    bool IsSmcStatusBit0Set() override { return false; }
+    bool QuerySmcStateA() override { return false; }
+    bool is_smc_active() override { return true; }
+    bool IsSmcInactive() override { return false; }
+    bool QuerySmcStateB() override { return false; }
+    bool QuerySmcStateC() override { return false; }
+    bool QuerySmcValueA(std::uint32_t&) override { return false; }
+    bool QuerySmcValueB(std::uint32_t&) override { return false; }
+    std::uint32_t QuerySmcStateD() override { return 0; }
+    bool SaveAndDisableCAC() override { return false; }
+    bool RestoreCAC() override { return false; }
+    bool SaveAndDisableOstric() override { return false; }
+    bool RestoreOstric() override { return false; }
 };
 
 } // namespace hvx::test
