@@ -8,6 +8,7 @@
 #include "debug/SmuDebugControlWidget.h"
 #include "memory/EDCErrorInjectWidget.h"
 #include "memory/EDCMonitorWidget.h"
+#include "memory/MCQualityMonitorWidget.h"
 #include "memory/MCTrainingMonitor.h"
 #include "memory/MemoryMarginingUI.h"
 #include "pcie/ASPMPage.h"
@@ -42,7 +43,8 @@ const std::vector<PageEntry>& HalvexPages()
          [] { return static_cast<HVXWidget*>(new CEDCMonitorWidget()); }},
         {19, "CMCTrainingMonitor", "MC Training Monitor", 34,
          [] { return static_cast<HVXWidget*>(new CMCTrainingMonitor()); }},
-        {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35, {}},
+        {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35,
+         [] { return static_cast<HVXWidget*>(new CMCQualityMonitorWidget()); }},
         {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37,
          [] { return static_cast<HVXWidget*>(new CEDCErrorInjectWidget()); }},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
