@@ -6,6 +6,11 @@
 #include "clock/GPUClockWidget.h"
 #include "debug/ComponentalDPMWidget.h"
 #include "debug/SmuDebugControlWidget.h"
+#include "memory/EDCErrorInjectWidget.h"
+#include "memory/EDCMonitorWidget.h"
+#include "memory/MCQualityMonitorWidget.h"
+#include "memory/MCTrainingMonitor.h"
+#include "memory/MemoryMarginingUI.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
 #include "pcie/PCIEHotPlugWidget.h"
@@ -36,10 +41,14 @@ const std::vector<PageEntry>& HalvexPages()
         {15, "CFanTestWidget", "Fan Test", 24, {}},
         {16, "CRegCaptureWidget", "QRIX", 25, {}},
         {17, "CThermalMonitorWidget", "Thermal Monitor", 27, {}},
-        {18, "CEDCMonitorWidget", "Memory Monitor", 36, {}},
-        {19, "CMCTrainingMonitor", "MC Training Monitor", 34, {}},
-        {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35, {}},
-        {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37, {}},
+        {18, "CEDCMonitorWidget", "Memory Monitor", 36,
+         [] { return static_cast<HVXWidget*>(new CEDCMonitorWidget()); }},
+        {19, "CMCTrainingMonitor", "MC Training Monitor", 34,
+         [] { return static_cast<HVXWidget*>(new CMCTrainingMonitor()); }},
+        {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35,
+         [] { return static_cast<HVXWidget*>(new CMCQualityMonitorWidget()); }},
+        {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37,
+         [] { return static_cast<HVXWidget*>(new CEDCErrorInjectWidget()); }},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
         {23, "CROCaptureWidget", "RO Capture", 28, {}},
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
@@ -65,7 +74,8 @@ const std::vector<PageEntry>& HalvexPages()
         {39, "CCPUClockWidget", "CPU Clock", 2, [] { return static_cast<HVXWidget*>(new CCPUClockWidget()); }},
         {40, "CUSRWidget", "USR", 49, {}},
         {41, "UnilogWidget", "Unilog", 50, [] { return static_cast<HVXWidget*>(new UnilogWidget()); }},
-        {42, "CMemoryMarginingUI", "Memory Margining", 51, {}},
+        {42, "CMemoryMarginingUI", "Memory Margining", 51,
+         [] { return static_cast<HVXWidget*>(new CMemoryMarginingUI()); }},
     };
     return pages;
 }

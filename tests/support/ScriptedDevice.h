@@ -30,6 +30,8 @@
 #include "controls/JOQPllControl.h"
 #include "device/Device.h"
 #include "support/Script.h"
+#include "support/ScriptedMemory.h"
+#include "controls/EdcControlSource.h"
 
 namespace hvx::test {
 
@@ -140,6 +142,16 @@ public:
     bool SetDeepSleepFrequency(CLOCK_ID id, std::uint32_t* frequency) override;
     void SetDriverJOQClocks(std::uint32_t vclk, std::uint32_t dclk) override;
     void SetDriverJEZClocks(std::uint32_t evclk, std::uint32_t ecclk) override;
+    // DPM-monitor statuses by control id (absent: refused).
+    std::map<std::uint32_t, std::uint32_t> monitorStatus;
+    bool GetDPMMonitorControl(std::uint32_t id, std::uint32_t* value) override
+    {
+        auto it = monitorStatus.find(id);
+        if (it == monitorStatus.end() || !value)
+            return false;
+        *value = it->second;
+        return true;
+    }
 
 private:
     bool record(const std::string& op, const std::string& arguments);
@@ -542,6 +554,12 @@ struct ScriptedGraphicsControls {
     // Clock-stretcher bytes 0..6 and word; null answers "cannot tell".
     std::unique_ptr<std::vector<std::uint8_t>> stretcherBytes;
     std::unique_ptr<std::uint32_t> stretcherWord;
+    // The memory side (ScriptedMemory.h): null unless a test makes them.
+    std::unique_ptr<ScriptedMemoryController> memory;
+    std::unique_ptr<ScriptedEdcCounters> edcCounters;
+    std::unique_ptr<ScriptedEdcInjection> edcInjection;
+    std::unique_ptr<ScriptedSerialId> serialId;
+    std::unique_ptr<ScriptedGpuSmc> gpuSmc;
 };
 
 struct ScriptedDieControls {
@@ -553,7 +571,7 @@ struct ScriptedDieControls {
 };
 
 // A graphics device without a PCI function whose feature getters answer the scripted controls.
-class ScriptedGraphicsDevice : public CGraphicsDevice, public CGavrelDpmSource {
+class ScriptedGraphicsDevice : public CGraphicsDevice, public CGavrelDpmSource, public CEdcControlSource {
 public:
     // The decoder and encoder PLL controls are taken as the controls hold them now.
     explicit ScriptedGraphicsDevice(ScriptedGraphicsControls& controls);
@@ -569,6 +587,11 @@ public:
     CCurrentControl* GetCurrentControl() override { return m_controls.current.get(); }
     CVIDVoltageControl* GetVIDVoltageControl() override { return m_controls.vid.get(); }
     CGavrelVoltageControl* GetGavrelVoltageControl() override { return m_controls.powerState.get(); }
+    CMcControl* GetMcControl() override { return m_controls.memory.get(); }
+    CEdcCounterControl* GetEdcCounterControl() override { return m_controls.edcCounters.get(); }
+    CEdcInjectionControl* GetEdcInjectionControl() override { return m_controls.edcInjection.get(); }
+    CSIDControl* GetSIDControl() override { return m_controls.serialId.get(); }
+    CGpuSmcControl* GetSmcControl() override { return m_controls.gpuSmc.get(); }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 

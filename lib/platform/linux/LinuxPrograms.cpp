@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/time.h>
@@ -12,8 +15,37 @@
 
 namespace hvx::platform {
 
-int LinuxPrograms::run(const std::string& path, const std::vector<std::string>& argv, int& exitStatus)
+std::string LinuxPrograms::resolve(const std::string& name)
 {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return name;
+    const char* variable = std::getenv("PATH");
+    const std::string search = variable ? variable : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= search.size()) {
+        std::size_t end = search.find(':', start);
+        if (end == std::string::npos)
+            end = search.size();
+        // An empty entry stands for the working directory, as in a shell.
+        std::string directory = search.substr(start, end - start);
+        if (directory.empty())
+            directory = ".";
+        std::string candidate = directory;
+        candidate += '/';
+        candidate += name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+int LinuxPrograms::run(const std::string& name, const std::vector<std::string>& argv, int& exitStatus)
+{
+    const std::string path = resolve(name);
+    if (path.empty())
+        return ENOENT;
     // Everything the child needs is built before fork: after it only async-signal-safe calls are allowed.
     std::vector<char*> arguments;
     arguments.reserve(argv.size() + 1);

@@ -1,5 +1,6 @@
 // The simulated machine's Platform: physical map and mappings, ports, processor, programs, clock, ACPI.
 #include "platform/sim/Machine.h"
+#include "platform/sim/ProgramCalls.h"
 #include "platform/sim/SimFileSystem.h"
 
 #include <algorithm>
@@ -378,6 +379,7 @@ public:
         ProgramModel model;
         {
             std::lock_guard<std::recursive_mutex> lock(m_machine.core().mutex);
+            m_calls.emplace_back(path, argv);
             auto it = m_programs.find(path);
             if (it == m_programs.end())
                 return ENOENT;
@@ -387,9 +389,24 @@ public:
         return 0;
     }
 
+    std::vector<ProgramCall> calls()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_machine.core().mutex);
+        return m_calls;
+    }
+    void set(const std::string& path, ProgramModel model)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_machine.core().mutex);
+        if (model)
+            m_programs[path] = std::move(model);
+        else
+            m_programs.erase(path);
+    }
+
 private:
     Machine& m_machine;
     std::map<std::string, ProgramModel>& m_programs;
+    std::vector<ProgramCall> m_calls;
 };
 
 class SimClock : public Clock {
@@ -876,6 +893,16 @@ int Machine::openSmbusAdapter(const std::string& node, std::unique_ptr<SmbusAdap
     if (removed(node) || !m_smbusAdapters)
         return ENOENT;
     return m_smbusAdapters(node, adapter);
+}
+
+std::vector<ProgramCall> ProgramCalls(Machine& machine)
+{
+    return static_cast<SimPrograms&>(machine.programs()).calls();
+}
+
+void SetProgram(Machine& machine, const std::string& path, ProgramModel model)
+{
+    static_cast<SimPrograms&>(machine.programs()).set(path, std::move(model));
 }
 
 } // namespace hvx::platform::sim

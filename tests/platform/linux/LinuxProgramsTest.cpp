@@ -32,7 +32,8 @@ TEST(LinuxProgramsTest, ExitStatusesAndStartFailures)
         {"exit code", "/bin/sh", {"sh", "-c", "exit 42"}, 0, 42},
         {"killed", "/bin/sh", {"sh", "-c", "kill -TERM $$"}, 0, 128 + SIGTERM},
         {"missing", "/nonexistent/program", {"program"}, ENOENT, -1},
-        {"no PATH search", "true", {"true"}, ENOENT, -1},
+        {"PATH search", "true", {"true"}, 0, 0},
+        {"not on the PATH", "halvex-no-such-program", {"halvex-no-such-program"}, ENOENT, -1},
         {"not executable", notExecutable, {"script"}, EACCES, -1},
         {"directory", "/", {"/"}, EACCES, -1},
     };
