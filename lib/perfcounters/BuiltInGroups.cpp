@@ -1,0 +1,43 @@
+// The creation-table entries of the groups and device factories this library builds.
+#include "perfcounters/GroupRegistry.h"
+#include "perfcounters/PcieEndpoint.h"
+#include "perfcounters/PortStatus.h"
+#include "perfcounters/TxclkBlock.h"
+#include "perfcounters/TxclkCore.h"
+
+#include <memory>
+
+namespace hvx::perfcounters {
+
+namespace {
+template <typename T>
+PerfGroupCreator none()
+{
+    return [](const PerfGroupArgs&) { return std::make_unique<T>(); };
+}
+} // namespace
+
+void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGroupCreator)>& add)
+{
+    add("CPC_PortStatus", none<CPC_PortStatus>());
+    add("CPC_PCIE_TXCLK_KT790", none<CPC_PCIE_TXCLK_KT790>());
+    add("CPC_PCIE_TXCLK_KP790", none<CPC_PCIE_TXCLK_KP790>());
+    add("CPC_PCIE_TXCLK_KW780", none<CPC_PCIE_TXCLK_KW780>());
+    add("CPC_PCIE_TXCLK_FERRITH", none<CPC_PCIE_TXCLK_FERRITH>());
+    add("CPC_PCIE_TXCLK_YORVANE", none<CPC_PCIE_TXCLK_YORVANE>());
+    add("CPC_PCIE_TXCLK_KT890", [](const PerfGroupArgs& a) {
+        return std::make_unique<CPC_PCIE_TXCLK_KT890>(a.segment, a.bus, a.devfn);
+    });
+    add("CPC_PCIE_TXCLK_YENNICK",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_YENNICK>(a.bus, a.devfn); });
+    add("CPC_PCIE_TXCLK_PALLIX",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_PALLIX>(a.bus, a.devfn); });
+    add("CPC_PCIEEP_PELM20", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_PELM20>(a.access); });
+    add("CPC_PCIEEP_TARSA2X", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_TARSA2X>(a.access); });
+    add("PC_PCIEEP_factory",
+        [](const PerfGroupArgs& a) { return PC_PCIEEP_factory().Create(a.access, a.selector); });
+    add("CPC_PCIE_TXCLK_VENDRAL",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_VENDRAL>(a.portEntry); });
+}
+
+} // namespace hvx::perfcounters
