@@ -9,6 +9,7 @@
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
+#include "pcie/PerfCounterWidget.h"
 #include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
 
@@ -44,7 +45,8 @@ const std::vector<PageEntry>& HalvexPages()
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
-        {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
+        {28, "CPerformanceCounterWidget", "Performance Counters", 30,
+         [] { return static_cast<HVXWidget*>(new CPerformanceCounterWidget(nullptr, false)); }},
         {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
          [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
         {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33, {}},
