@@ -4,6 +4,7 @@
 #include "perfcounters/PortStatus.h"
 #include "perfcounters/TxclkBlock.h"
 #include "perfcounters/TxclkCore.h"
+#include "perfcounters/TxclkSoc.h"
 
 #include <memory>
 
@@ -28,6 +29,15 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
     add("CPC_PCIE_TXCLK_KT890", [](const PerfGroupArgs& a) {
         return std::make_unique<CPC_PCIE_TXCLK_KT890>(a.segment, a.bus, a.devfn);
     });
+    add("CPC_PCIE_TXCLK_GRELMONT", none<CPC_PCIE_TXCLK_GRELMONT>());
+    add("CPC_PCIE_TXCLK_HASKOR", none<CPC_PCIE_TXCLK_HASKOR>());
+    add("CPC_PCIE_TXCLK_WISTMAR", none<CPC_PCIE_TXCLK_WISTMAR>());
+    add("CPC_PCIE_TXCLK_GORRIN", none<CPC_PCIE_TXCLK_GORRIN>());
+    add("CPC_PCIE_TXCLK_LURVANE", none<CPC_PCIE_TXCLK_LURVANE>());
+    add("CPC_PCIE_TXCLK_MORREK", none<CPC_PCIE_TXCLK_MORREK>());
+    add("CPC_PCIE_TXCLK_NESTRIAL", none<CPC_PCIE_TXCLK_NESTRIAL>());
+    add("CPC_PCIE_TXCLK_MORVANE",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_MORVANE>(a.bus, a.devfn); });
     add("CPC_PCIE_TXCLK_YENNICK",
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_YENNICK>(a.bus, a.devfn); });
     add("CPC_PCIE_TXCLK_PALLIX",

@@ -102,7 +102,34 @@ std::uint32_t CTxclkSixCounterGroup::EventSelectRegister(int index) const
     return (index % 6) < 2 ? kSelectAB : kSelectCD;
 }
 
-std::uint32_t CTxclkSixCounterGroup::Index(int index, std::uint32_t reg) const { return CoreSelect(index / 6) | reg; }
+namespace {
+
+// A block's registers behind the bridge's index pair: index = the block's core select | register.
+class PairSequence : public CTxclkSixCounterGroup::Sequence {
+public:
+    PairSequence(const CTxclkSixCounterGroup& group, std::uint8_t bus, std::uint8_t devfn)
+        : m_group(group), m_pair(0, bus, devfn)
+    {
+    }
+    std::uint32_t Read(int block, std::uint32_t reg) override { return m_pair.Read(m_group.BlockIndex(block, reg)); }
+    void Write(int block, std::uint32_t reg, std::uint32_t value) override
+    {
+        m_pair.Write(m_group.BlockIndex(block, reg), value);
+    }
+
+private:
+    const CTxclkSixCounterGroup& m_group;
+    CTxclkPairSession m_pair;
+};
+
+} // namespace
+
+std::uint32_t CTxclkSixCounterGroup::BlockIndex(int block, std::uint32_t reg) const { return CoreSelect(block) | reg; }
+
+std::unique_ptr<CTxclkSixCounterGroup::Sequence> CTxclkSixCounterGroup::Begin() const
+{
+    return std::make_unique<PairSequence>(*this, PairBus(), PairDevFn());
+}
 
 std::uint32_t CTxclkSixCounterGroup::ReadStrap(std::uint32_t strap)
 {
@@ -141,11 +168,11 @@ bool CTxclkSixCounterGroup::SelectEvent(int index, int event)
     if (index % 6 >= 4)
         return true;
     const std::uint32_t code = static_cast<std::uint32_t>(Table()[static_cast<std::size_t>(event)].Code) & 0xFF;
-    CTxclkPairSession pair(0, PairBus(), PairDevFn());
-    const std::uint32_t reg = Index(index, EventSelectRegister(index));
+    auto pair = Begin();
+    const std::uint32_t reg = (EventSelectRegister(index));
     const std::uint32_t shift = (index & 1) ? 8 : 0;
-    const std::uint32_t v = pair.Read(reg);
-    pair.Write(reg, (v & ~(0xFFu << shift)) | (code << shift));
+    const std::uint32_t v = pair->Read(index / 6, reg);
+    pair->Write(index / 6, reg, (v & ~(0xFFu << shift)) | (code << shift));
     return true;
 }
 
@@ -160,8 +187,8 @@ bool CTxclkSixCounterGroup::GetSelectedEvent(int index, std::uint32_t* event)
     }
     std::uint32_t v = 0;
     {
-        CTxclkPairSession pair(0, PairBus(), PairDevFn());
-        v = pair.Read(Index(index, EventSelectRegister(index)));
+        auto pair = Begin();
+        v = pair->Read(index / 6, EventSelectRegister(index));
     }
     const std::int32_t code = static_cast<std::int32_t>((index & 1) ? (v >> 8) & 0xFF : v & 0xFF);
     const int pos = PerfFindEventCode(Table(), code);
@@ -179,16 +206,16 @@ bool CTxclkSixCounterGroup::SelectPort(int index, int port)
     if (port < 0 || port > kMaxPortField)
         return false; // a position past the 4-bit field would spill into its neighbours
     const int role = index % 6;
-    CTxclkPairSession pair(0, PairBus(), PairDevFn());
+    auto pair = Begin();
     if (role >= 4) {
-        pair.Read(Index(index, kNakPortSelect));
-        pair.Write(Index(index, kNakPortSelect), (1u << port) | 0x10000u);
+        pair->Read(index / 6, kNakPortSelect);
+        pair->Write(index / 6, kNakPortSelect, (1u << port) | 0x10000u);
         return true;
     }
-    const std::uint32_t reg = Index(index, (role == 0 || role == 2) ? kPortSelectAC : kPortSelectBD);
+    const std::uint32_t reg = ((role == 0 || role == 2) ? kPortSelectAC : kPortSelectBD);
     const std::uint32_t shift = role < 2 ? 0 : 24;
-    const std::uint32_t v = pair.Read(reg);
-    pair.Write(reg, (v & ~(0xFu << shift)) | (static_cast<std::uint32_t>(port) << shift));
+    const std::uint32_t v = pair->Read(index / 6, reg);
+    pair->Write(index / 6, reg, (v & ~(0xFu << shift)) | (static_cast<std::uint32_t>(port) << shift));
     return true;
 }
 
@@ -197,13 +224,13 @@ bool CTxclkSixCounterGroup::GetSelectedPort(int index, std::uint32_t* port)
     if (!IsValidCounter(index) || PortSelectRefused(index))
         return false;
     const int role = index % 6;
-    CTxclkPairSession pair(0, PairBus(), PairDevFn());
+    auto pair = Begin();
     std::uint32_t p = 0;
     if (role >= 4) {
-        p = static_cast<std::uint32_t>(lowestSetBit(pair.Read(Index(index, kNakPortSelect))));
+        p = static_cast<std::uint32_t>(lowestSetBit(pair->Read(index / 6, kNakPortSelect)));
     } else {
-        const std::uint32_t reg = Index(index, (role == 0 || role == 2) ? kPortSelectAC : kPortSelectBD);
-        p = (pair.Read(reg) >> (role < 2 ? 0 : 24)) & 0xF;
+        const std::uint32_t reg = ((role == 0 || role == 2) ? kPortSelectAC : kPortSelectBD);
+        p = (pair->Read(index / 6, reg) >> (role < 2 ? 0 : 24)) & 0xF;
     }
     if (port)
         *port = p;
@@ -217,14 +244,14 @@ void CTxclkSixCounterGroup::ReadCounter(int index, std::uint32_t* low, std::uint
     const int role = index % 6;
     std::uint32_t lo = 0, hi = 0;
     {
-        CTxclkPairSession pair(0, PairBus(), PairDevFn());
+        auto pair = Begin();
         if (role >= 4) {
-            lo = pair.Read(Index(index, role == 4 ? kNakReceived : kNakGenerated));
+            lo = pair->Read(index / 6, role == 4 ? kNakReceived : kNakGenerated);
         } else {
-            pair.Write(Index(index, kControl), 3);
-            lo = pair.Read(Index(index, kCount[role]));
+            pair->Write(index / 6, kControl, 3);
+            lo = pair->Read(index / 6, kCount[role]);
             if (m_bFortyBit) {
-                const std::uint32_t sel = pair.Read(Index(index, EventSelectRegister(index)));
+                const std::uint32_t sel = pair->Read(index / 6, EventSelectRegister(index));
                 hi = (sel >> ((index & 1) ? 24 : 16)) & 0xFF;
             }
         }
@@ -244,8 +271,8 @@ void CTxclkSixCounterGroup::StopCounter(int index)
 {
     if (!IsValidCounter(index) || index % 6 >= 4)
         return;
-    CTxclkPairSession pair(0, PairBus(), PairDevFn());
-    pair.Write(Index(index, kControl), 0);
+    auto pair = Begin();
+    pair->Write(index / 6, kControl, 0);
 }
 
 void CTxclkSixCounterGroup::InitCounter(int index)
@@ -254,21 +281,21 @@ void CTxclkSixCounterGroup::InitCounter(int index)
         return;
     ResetStatistics(index);
     const int role = index % 6;
-    CTxclkPairSession pair(0, PairBus(), PairDevFn());
+    auto pair = Begin();
     if (role >= 4) {
-        const std::uint32_t v = pair.Read(Index(index, kNakPortSelect));
-        pair.Write(Index(index, kNakPortSelect), v ^ 1u);
-        pair.Write(Index(index, kNakPortSelect), v);
+        const std::uint32_t v = pair->Read(index / 6, kNakPortSelect);
+        pair->Write(index / 6, kNakPortSelect, v ^ 1u);
+        pair->Write(index / 6, kNakPortSelect, v);
         // The NAK counts cannot be cleared: the count now is the baseline of the first delta.
-        Stats(index).PreviousLow = pair.Read(Index(index, role == 4 ? kNakReceived : kNakGenerated));
+        Stats(index).PreviousLow = pair->Read(index / 6, role == 4 ? kNakReceived : kNakGenerated);
         return;
     }
     for (std::uint32_t reg : {kSelectAB, kSelectCD}) {
-        const std::uint32_t v = pair.Read(Index(index, reg));
-        pair.Write(Index(index, reg), 0);
-        pair.Write(Index(index, reg), v);
+        const std::uint32_t v = pair->Read(index / 6, reg);
+        pair->Write(index / 6, reg, 0);
+        pair->Write(index / 6, reg, v);
     }
-    pair.Write(Index(index, kControl), 1);
+    pair->Write(index / 6, kControl, 1);
 }
 
 int CTxclkSixCounterGroup::GetNumberOfPorts(int index) { return HasPortChoice(index) ? 1 : 0; }
@@ -432,11 +459,11 @@ bool CPC_PCIE_TXCLK_KW780::SelectEvent(int index, int event)
         PortIdList.ConvertToHWID(code, m_selectedPorts[static_cast<std::size_t>(index)], &converted))
         code = converted & 0xFF;
     {
-        CTxclkPairSession pair(0, 0, 0);
-        const std::uint32_t reg = Index(index, EventSelectRegister(index));
+        auto pair = Begin();
+        const std::uint32_t reg = (EventSelectRegister(index));
         const std::uint32_t shift = (index & 1) ? 8 : 0;
-        const std::uint32_t v = pair.Read(reg);
-        pair.Write(reg, (v & ~(0xFFu << shift)) | (code << shift));
+        const std::uint32_t v = pair->Read(index / 6, reg);
+        pair->Write(index / 6, reg, (v & ~(0xFFu << shift)) | (code << shift));
     }
     SelectPort(index, m_selectedPorts[static_cast<std::size_t>(index)]);
     return true;
@@ -455,10 +482,10 @@ bool CPC_PCIE_TXCLK_KW780::SelectPort(int index, int port)
     }
     bool viaCode = false;
     {
-        CTxclkPairSession pair(0, 0, 0);
-        const std::uint32_t reg = Index(index, EventSelectRegister(index));
+        auto pair = Begin();
+        const std::uint32_t reg = (EventSelectRegister(index));
         const std::uint32_t shift = (index & 1) ? 8 : 0;
-        const std::uint32_t v = pair.Read(reg);
+        const std::uint32_t v = pair->Read(index / 6, reg);
         const std::uint32_t byte = (v >> shift) & 0xFF;
         if (PortIdList.ContainsHWID(byte)) {
             viaCode = true;
@@ -466,7 +493,7 @@ bool CPC_PCIE_TXCLK_KW780::SelectPort(int index, int port)
             std::uint32_t code = 0;
             if (PortIdList.ConvertFromHWID(byte, &base, &old) &&
                 PortIdList.ConvertToHWID(static_cast<std::uint32_t>(base), port, &code))
-                pair.Write(reg, (v & ~(0xFFu << shift)) | ((code & 0xFF) << shift));
+                pair->Write(index / 6, reg, (v & ~(0xFFu << shift)) | ((code & 0xFF) << shift));
         }
     }
     if (!viaCode)
@@ -483,8 +510,8 @@ bool CPC_PCIE_TXCLK_KW780::GetSelectedEvent(int index, std::uint32_t* event)
         return CTxclkSixCounterGroup::GetSelectedEvent(index, event);
     std::uint32_t v = 0;
     {
-        CTxclkPairSession pair(0, 0, 0);
-        v = pair.Read(Index(index, EventSelectRegister(index)));
+        auto pair = Begin();
+        v = pair->Read(index / 6, EventSelectRegister(index));
     }
     std::uint32_t byte = (index & 1) ? (v >> 8) & 0xFF : v & 0xFF;
     if (PortIdList.ContainsHWID(byte)) {
@@ -508,8 +535,8 @@ bool CPC_PCIE_TXCLK_KW780::GetSelectedPort(int index, std::uint32_t* port)
         return CTxclkSixCounterGroup::GetSelectedPort(index, port);
     std::uint32_t byte = 0;
     {
-        CTxclkPairSession pair(0, 0, 0);
-        const std::uint32_t v = pair.Read(Index(index, EventSelectRegister(index)));
+        auto pair = Begin();
+        const std::uint32_t v = pair->Read(index / 6, EventSelectRegister(index));
         byte = (index & 1) ? (v >> 8) & 0xFF : v & 0xFF;
     }
     if (!PortIdList.ContainsHWID(byte))

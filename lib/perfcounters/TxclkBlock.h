@@ -6,6 +6,7 @@
 #include "perfcounters/EventTables.h"
 #include "perfcounters/PerformanceCounters.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,19 @@ public:
     int GetNumberOfEvents(int index) override;
     void GetCounterName(int index, char* text) override;
 
+    // One index/data sequence on the blocks' registers (by register number); the access path holds its
+    // lock and puts the index back when the sequence ends.
+    class Sequence {
+    public:
+        virtual ~Sequence() = default;
+        virtual std::uint32_t Read(int block, std::uint32_t reg) = 0;
+        virtual void Write(int block, std::uint32_t reg, std::uint32_t value) = 0;
+    };
+    std::uint32_t BlockIndex(int block, std::uint32_t reg) const;
+
 protected:
     CTxclkSixCounterGroup(const char* fullTable, const char* shortTable, bool fortyBit);
+    virtual std::unique_ptr<Sequence> Begin() const;
     // The bridge whose pair carries the blocks (the host bridge unless a member says otherwise).
     virtual std::uint8_t PairBus() const { return 0; }
     virtual std::uint8_t PairDevFn() const { return 0; }
@@ -64,7 +76,6 @@ protected:
 
     const EventTable& Table() const;
     std::uint32_t EventSelectRegister(int index) const;
-    std::uint32_t Index(int index, std::uint32_t reg) const;
     // A strap of the host bridge: index written to 0xE0, 0xE4 read, the old index put back.
     static std::uint32_t ReadStrap(std::uint32_t strap);
 
