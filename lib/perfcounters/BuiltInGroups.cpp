@@ -2,6 +2,7 @@
 #include "perfcounters/GroupRegistry.h"
 #include "perfcounters/PcieEndpoint.h"
 #include "perfcounters/PortStatus.h"
+#include "perfcounters/RootComplex.h"
 #include "perfcounters/TxclkBlock.h"
 #include "perfcounters/TxclkCore.h"
 #include "perfcounters/TxclkSoc.h"
@@ -21,6 +22,10 @@ PerfGroupCreator none()
 void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGroupCreator)>& add)
 {
     add("CPC_PortStatus", none<CPC_PortStatus>());
+    add("CPC_PCIERC_KF410", none<CPC_PCIERC_KF410>());
+    add("CPC_PCIERC_KT580", none<CPC_PCIERC_KT580>());
+    add("CPC_PCIERC_KW400", none<CPC_PCIERC_KW400>());
+    add("CPC_PCIERC_KW600", none<CPC_PCIERC_KW600>());
     add("CPC_PCIE_TXCLK_KT790", none<CPC_PCIE_TXCLK_KT790>());
     add("CPC_PCIE_TXCLK_KP790", none<CPC_PCIE_TXCLK_KP790>());
     add("CPC_PCIE_TXCLK_KW780", none<CPC_PCIE_TXCLK_KW780>());

@@ -12,6 +12,8 @@ extern const unsigned char kTxclkEventTables[];
 extern const std::size_t kTxclkEventTablesSize;
 extern const unsigned char kEndpointEventTables[];
 extern const std::size_t kEndpointEventTablesSize;
+extern const unsigned char kRootComplexEventTables[];
+extern const std::size_t kRootComplexEventTablesSize;
 } // namespace hvx::perfcounters
 
 namespace {
@@ -55,6 +57,7 @@ const Tables& tables()
         Tables r;
         parse(r, hvx::perfcounters::kTxclkEventTables, hvx::perfcounters::kTxclkEventTablesSize);
         parse(r, hvx::perfcounters::kEndpointEventTables, hvx::perfcounters::kEndpointEventTablesSize);
+        parse(r, hvx::perfcounters::kRootComplexEventTables, hvx::perfcounters::kRootComplexEventTablesSize);
         return r;
     }();
     return t;
