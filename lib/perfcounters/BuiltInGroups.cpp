@@ -3,6 +3,7 @@
 #include "perfcounters/PcieEndpoint.h"
 #include "perfcounters/PortStatus.h"
 #include "perfcounters/RootComplex.h"
+#include "perfcounters/SouthBridge.h"
 #include "perfcounters/TxclkBlock.h"
 #include "perfcounters/TxclkCore.h"
 #include "perfcounters/TxclkSoc.h"
@@ -22,6 +23,12 @@ PerfGroupCreator none()
 void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGroupCreator)>& add)
 {
     add("CPC_PortStatus", none<CPC_PortStatus>());
+    add("CPC_PCIE_JH400", none<CPC_PCIE_JH400>());
+    add("CPC_PCIE_JH450", none<CPC_PCIE_JH450>());
+    add("CPC_PCIE_JH600", none<CPC_PCIE_JH600>());
+    add("CPC_PCIE_JH700", none<CPC_PCIE_JH700>());
+    add("CPC_PCIE_JH800", none<CPC_PCIE_JH800>());
+    add("CPC_PCIE_JH900", none<CPC_PCIE_JH900>());
     add("CPC_PCIERC_KF410", none<CPC_PCIERC_KF410>());
     add("CPC_PCIERC_KT580", none<CPC_PCIERC_KT580>());
     add("CPC_PCIERC_KW400", none<CPC_PCIERC_KW400>());

@@ -14,6 +14,8 @@ extern const unsigned char kEndpointEventTables[];
 extern const std::size_t kEndpointEventTablesSize;
 extern const unsigned char kRootComplexEventTables[];
 extern const std::size_t kRootComplexEventTablesSize;
+extern const unsigned char kSouthBridgeEventTables[];
+extern const std::size_t kSouthBridgeEventTablesSize;
 } // namespace hvx::perfcounters
 
 namespace {
@@ -58,6 +60,7 @@ const Tables& tables()
         parse(r, hvx::perfcounters::kTxclkEventTables, hvx::perfcounters::kTxclkEventTablesSize);
         parse(r, hvx::perfcounters::kEndpointEventTables, hvx::perfcounters::kEndpointEventTablesSize);
         parse(r, hvx::perfcounters::kRootComplexEventTables, hvx::perfcounters::kRootComplexEventTablesSize);
+        parse(r, hvx::perfcounters::kSouthBridgeEventTables, hvx::perfcounters::kSouthBridgeEventTablesSize);
         return r;
     }();
     return t;
