@@ -7,6 +7,7 @@
 #include "perfcounters/TxclkBlock.h"
 #include "perfcounters/TxclkCore.h"
 #include "perfcounters/TxclkSoc.h"
+#include "perfcounters/VideoDecoder.h"
 
 #include <memory>
 
@@ -29,6 +30,10 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
     add("CPC_PCIE_JH700", none<CPC_PCIE_JH700>());
     add("CPC_PCIE_JH800", none<CPC_PCIE_JH800>());
     add("CPC_PCIE_JH900", none<CPC_PCIE_JH900>());
+    add("CPC_JOQ_FERRITH",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_FERRITH>(a.bus, a.devfn); });
+    add("CPC_JOQ_ORVANTA",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_ORVANTA>(a.bus, a.devfn); });
     add("CPC_PCIERC_KF410", none<CPC_PCIERC_KF410>());
     add("CPC_PCIERC_KT580", none<CPC_PCIERC_KT580>());
     add("CPC_PCIERC_KW400", none<CPC_PCIERC_KW400>());
