@@ -4,6 +4,7 @@
 #include "perfcounters/PortStatus.h"
 #include "perfcounters/RootComplex.h"
 #include "perfcounters/SouthBridge.h"
+#include "perfcounters/Stutter.h"
 #include "perfcounters/TxclkBlock.h"
 #include "perfcounters/TxclkCore.h"
 #include "perfcounters/TxclkSoc.h"
@@ -34,6 +35,14 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_FERRITH>(a.bus, a.devfn); });
     add("CPC_JOQ_ORVANTA",
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_ORVANTA>(a.bus, a.devfn); });
+    add("CPC_Stutter_FERRITH", none<CPC_Stutter_FERRITH>());
+    add("CPC_Stutter_ORVANTA", none<CPC_Stutter_ORVANTA>());
+    add("CPC_Stutter_HASKOR", none<CPC_Stutter_HASKOR>());
+    add("CPC_Stutter_GRELMONT", none<CPC_Stutter_GRELMONT>());
+    add("CPC_Stutter_JELTRA", none<CPC_Stutter_JELTRA>());
+    add("CPC_Stutter_LURVANE", none<CPC_Stutter_LURVANE>());
+    add("CPC_Stutter_MORREK", none<CPC_Stutter_MORREK>());
+    add("PC_Stutter_Factory", [](const PerfGroupArgs& a) { return PC_Stutter_Factory().Create(a.access); });
     add("CPC_PCIERC_KF410", none<CPC_PCIERC_KF410>());
     add("CPC_PCIERC_KT580", none<CPC_PCIERC_KT580>());
     add("CPC_PCIERC_KW400", none<CPC_PCIERC_KW400>());

@@ -6,6 +6,7 @@
 #include "perfcounters/ChipsetFlags.h"
 #include "perfcounters/PCList.h"
 #include "perfcounters/PerformanceCounters.h"
+#include "perfcounters/Stutter.h"
 #include "perfcounters/VideoDecoder.h"
 #include "platform/sim/MachineBuilder.h"
 
@@ -140,6 +141,75 @@ TEST_F(PerfDemoTest, VideoDecoderGroupsScanForTheirDevice)
     CPC_JOQ_ORVANTA o(0, 0, secondCard);
     EXPECT_EQ(o.GroupName, "JOQ_Orvanta_PERF_COUNTERS");
     EXPECT_FALSE(o.IsSupported()); // bit 8 of the host's 0xBC clear
+    VESTREL_DeInitialize();
+}
+
+TEST_F(PerfDemoTest, StutterWindowsAndEvents)
+{
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+    auto secondCard = [](std::uint32_t type) {
+        return [type](std::uint16_t, std::uint16_t device) { return device == 0x73E3 ? type : 149u; };
+    };
+    EXPECT_FALSE(CPC_Stutter_HASKOR().IsSupported()); // the detection table names no SoC family
+    hvx::platform::sim::RegisterSpace& regs = *m_machine->space("gpu2-registers");
+    CPC_Stutter_LURVANE lurvane(secondCard(93));
+    ASSERT_TRUE(lurvane.IsSupported());
+    EXPECT_EQ(lurvane.GroupName, "STUTTER_LURVANE_PERF_COUNTERS");
+    regs.reg(0x3528).value(0x11);
+    regs.reg(0x352C).value(0x4C040981);
+    regs.reg(0x3530).value(0xFE000000);
+    regs.reg(0x3534).value(0x7F000000);
+    m_machine->trace().enable();
+    EXPECT_FLOAT_EQ(lurvane.GetPercentage(), 0.0f); // equal is not past the window
+    EXPECT_EQ(m_machine->trace().count(hvx::platform::sim::TraceFilter().writes()), 0u);
+    regs.poke(0x3530, 0xFE000001);
+    const float expected = static_cast<float>(0x7F000000 / static_cast<double>(0xFE000001u)) * 100.0f;
+    EXPECT_FLOAT_EQ(lurvane.GetPercentage(), expected);
+    EXPECT_EQ(regs.peek(0x3528), 0x11u); // written 0 and then back
+    EXPECT_EQ(m_machine->trace().count(hvx::platform::sim::TraceFilter().writes()), 4u);
+    std::uint32_t pos = 0;
+    ASSERT_TRUE(lurvane.GetSelectedEvent(0, &pos));
+    EXPECT_EQ(pos, 4u);
+    ASSERT_TRUE(lurvane.SelectEvent(0, 2));
+    EXPECT_EQ(regs.peek(0x352C), 0x260404C1u);
+    EXPECT_EQ(regs.peek(0x3528), 0x01CFF000u);
+    EXPECT_FLOAT_EQ(lurvane.GetStoredPercentage(), 0.0f);
+    EXPECT_FALSE(lurvane.SelectEvent(1, 0));
+    std::uint32_t delta = 5;
+    EXPECT_FALSE(lurvane.GetDelta(&delta, 0));
+    EXPECT_EQ(delta, 0u);
+
+    CPC_Stutter_MORREK morrek(secondCard(111));
+    regs.poke(0x352C, 0x4C040981);
+    ASSERT_TRUE(morrek.GetSelectedEvent(0, &pos));
+    EXPECT_EQ(pos, 0u);
+    EXPECT_EQ(morrek.GetNumberOfEvents(0), 5);
+    CPC_Stutter_HASKOR haskor(secondCard(79));
+    regs.poke(0x352C, 0xD2040481);
+    ASSERT_TRUE(haskor.GetSelectedEvent(0, &pos));
+    EXPECT_EQ(pos, 1u);
+    EXPECT_EQ(CPC_Stutter_JELTRA(secondCard(87)).GetNumberOfEvents(0), 5);
+    EXPECT_EQ(CPC_Stutter_GRELMONT(secondCard(75)).GetNumberOfEvents(0), 8);
+
+    // A discrete GPU's group: no window and no stored value; a second count of 0 shows 0.0.
+    CELNDG_DeviceList devices;
+    DeviceRecord* record = nullptr;
+    ASSERT_TRUE(devices.GetDevice(1, &record));
+    CELNDG_ResourceAccess access(*record);
+    CPC_Stutter_QUORLIN quorlin(&access);
+    regs.poke(0x3530, 50);
+    regs.poke(0x3534, 200);
+    EXPECT_FLOAT_EQ(quorlin.GetPercentage(), 25.0f);
+    regs.poke(0x3534, 0);
+    EXPECT_FLOAT_EQ(quorlin.GetPercentage(), 0.0f);
+    ASSERT_TRUE(quorlin.SelectEvent(0, 4));
+    EXPECT_EQ(regs.peek(0x352C), 0x02C01C01u);
+    EXPECT_EQ(regs.peek(0x3528), 0x00CFF000u);
+    char t[kPerfTextSize];
+    ASSERT_TRUE(quorlin.GetEventName(0, 8, t));
+    EXPECT_STREQ(t, "8. Ch7 Commit");
+    EXPECT_EQ(PC_Stutter_Factory().Create(nullptr), nullptr);
+    EXPECT_EQ(PC_Stutter_Factory().Create(&access), nullptr); // a Tarsa2x card has no stutter block
     VESTREL_DeInitialize();
 }
 
