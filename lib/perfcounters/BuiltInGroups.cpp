@@ -1,5 +1,6 @@
 // The creation-table entries of the groups and device factories this library builds.
 #include "perfcounters/GroupRegistry.h"
+#include "perfcounters/NorthBridge.h"
 #include "perfcounters/PcieEndpoint.h"
 #include "perfcounters/PortStatus.h"
 #include "perfcounters/RootComplex.h"
@@ -25,6 +26,11 @@ PerfGroupCreator none()
 void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGroupCreator)>& add)
 {
     add("CPC_PortStatus", none<CPC_PortStatus>());
+    add("CPC_NB_RetryCounters", [](const PerfGroupArgs& a) {
+        return std::make_unique<CPC_NB_RetryCounters>(a.segment, a.bus, a.devfn);
+    });
+    add("CPC_ORB_FERRITH",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_ORB_FERRITH>(a.segment, a.bus, a.devfn); });
     add("CPC_PCIE_JH400", none<CPC_PCIE_JH400>());
     add("CPC_PCIE_JH450", none<CPC_PCIE_JH450>());
     add("CPC_PCIE_JH600", none<CPC_PCIE_JH600>());

@@ -16,6 +16,8 @@ extern const unsigned char kRootComplexEventTables[];
 extern const std::size_t kRootComplexEventTablesSize;
 extern const unsigned char kSouthBridgeEventTables[];
 extern const std::size_t kSouthBridgeEventTablesSize;
+extern const unsigned char kOrbEventTables[];
+extern const std::size_t kOrbEventTablesSize;
 } // namespace hvx::perfcounters
 
 namespace {
@@ -61,6 +63,7 @@ const Tables& tables()
         parse(r, hvx::perfcounters::kEndpointEventTables, hvx::perfcounters::kEndpointEventTablesSize);
         parse(r, hvx::perfcounters::kRootComplexEventTables, hvx::perfcounters::kRootComplexEventTablesSize);
         parse(r, hvx::perfcounters::kSouthBridgeEventTables, hvx::perfcounters::kSouthBridgeEventTablesSize);
+        parse(r, hvx::perfcounters::kOrbEventTables, hvx::perfcounters::kOrbEventTablesSize);
         return r;
     }();
     return t;
