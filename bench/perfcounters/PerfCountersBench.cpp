@@ -45,13 +45,15 @@ void BM_Build_DemoMachine(benchmark::State& state)
     DemoDevices devices;
     ChipsetFlags flags{};
     FillChipsetFlags(flags);
+    int groups = 0;
     for (auto _ : state) {
         CPC_List list;
         list.SetChipsetFlags(&flags);
         list.SetDevices(devices.pointers);
         list.Build();
-        benchmark::DoNotOptimize(list.GetCount());
+        groups = list.GetCount();
     }
+    state.counters["groups"] = groups;
 }
 BENCHMARK(BM_Build_DemoMachine)->Unit(benchmark::kMillisecond);
 
@@ -73,12 +75,14 @@ void BM_Build_KT890EightNorthBridges(benchmark::State& state)
     CNBDetect::Instance().Detect();
     ChipsetFlags flags{};
     FillChipsetFlags(flags);
+    int groups = 0;
     for (auto _ : state) {
         CPC_List list;
         list.SetChipsetFlags(&flags);
         list.Build();
-        benchmark::DoNotOptimize(list.GetCount());
+        groups = list.GetCount();
     }
+    state.counters["groups"] = groups;
     CHWService::ResetForTests();
     hvx::access::ResetPciePortAccessForTests();
     hvx::platform::Platform::install(nullptr);
