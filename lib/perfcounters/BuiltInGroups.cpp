@@ -2,6 +2,7 @@
 #include "perfcounters/GroupRegistry.h"
 #include "perfcounters/NorthBridge.h"
 #include "perfcounters/PcieEndpoint.h"
+#include "perfcounters/PcieEndpointOlder.h"
 #include "perfcounters/PortStatus.h"
 #include "perfcounters/RootComplex.h"
 #include "perfcounters/SouthBridge.h"
@@ -74,6 +75,19 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_YENNICK>(a.bus, a.devfn); });
     add("CPC_PCIE_TXCLK_PALLIX",
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_PALLIX>(a.bus, a.devfn); });
+    auto endpoint = [&add](const char* name, auto make) {
+        add(name, [make](const PerfGroupArgs& a) -> std::unique_ptr<CPerformanceCounters> { return make(a.access); });
+    };
+    endpoint("CPC_PCIEEP_TORVIK1", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_TORVIK1>(a); });
+    endpoint("CPC_PCIEEP_TORVIK3", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_TORVIK3>(a); });
+    endpoint("CPC_PCIEEP_ULROW", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_ULROW>(a); });
+    endpoint("CPC_PCIEEP_MARROWIN", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_MARROWIN>(a); });
+    endpoint("CPC_PCIEEP_HALLON", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_HALLON>(a); });
+    endpoint("CPC_PCIEEP_COSTMAR", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_COSTMAR>(a); });
+    endpoint("CPC_PCIEEP_VOSTMAR", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_VOSTMAR>(a); });
+    endpoint("CPC_PCIEEP_AOSTMAR", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_AOSTMAR>(a); });
+    endpoint("CPC_PCIEEP_PELM10", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_PELM10>(a); });
+    endpoint("CPC_PCIEEP_ZQP", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_ZQP>(a); });
     add("CPC_PCIEEP_PELM20", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_PELM20>(a.access); });
     add("CPC_PCIEEP_TARSA2X", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_TARSA2X>(a.access); });
     add("PC_PCIEEP_factory",

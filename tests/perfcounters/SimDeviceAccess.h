@@ -5,6 +5,10 @@
 #include "api/ELNDG_DeviceList.h"
 #include "platform/sim/RegisterSpace.h"
 
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace hvx::test {
 
 class SimDeviceAccess : public CELNDG_ResourceAccess {
@@ -25,7 +29,29 @@ public:
         return 0;
     }
 
+    // PCIe indirect and port registers: two register files by number.
+    std::uint32_t PCIERegRead32(std::uint32_t index) override { return read(pcie, index); }
+    std::uint32_t PCIERegWrite32(std::uint32_t index, std::uint32_t value) override { return write(pcie, index, value); }
+    std::uint32_t PCIEPortRegRead32(std::uint32_t index) override { return read(port, index); }
+    std::uint32_t PCIEPortRegWrite32(std::uint32_t index, std::uint32_t value) override
+    {
+        return write(port, index, value);
+    }
+    std::map<std::uint32_t, std::uint32_t> pcie, port;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes; // PCIe indirect and port writes in order
+
 private:
+    std::uint32_t read(std::map<std::uint32_t, std::uint32_t>& m, std::uint32_t index)
+    {
+        auto it = m.find(index);
+        return it == m.end() ? 0 : it->second;
+    }
+    std::uint32_t write(std::map<std::uint32_t, std::uint32_t>& m, std::uint32_t index, std::uint32_t value)
+    {
+        m[index] = value;
+        writes.push_back({index, value});
+        return 0;
+    }
     hvx::platform::sim::RegisterSpace& m_smn;
 };
 
