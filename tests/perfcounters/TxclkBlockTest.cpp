@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/Platform.h"
+
 using namespace hvx::platform::sim;
 
 namespace hvx::test {
@@ -207,6 +209,48 @@ TEST_F(TxclkBlockTest, CountsMoveOnVirtualTime)
     advanceSeconds(1);
     g.ReadCounter(6, &low, &high);
     EXPECT_EQ(low, 4000u);
+}
+
+// The groups' index sequences hold the pair's lock: another user of the pair (an SMN read on another
+// thread) never gets between an index write and the data access that uses it.
+TEST_F(TxclkBlockTest, SequencesHoldThePairAgainstAnotherUser)
+{
+    host(0x1002, 0x5956);
+    m_machine->trace().enable();
+    hvx::platform::Threads& threads = hvx::platform::Platform::current().threads();
+    hvx::platform::Thread groupThread = threads.start([] {
+        CPC_PCIE_TXCLK_KT790 g;
+        std::uint32_t low = 0, high = 0;
+        for (int i = 0; i < 1000; ++i) {
+            g.ReadCounter(i % 24, &low, &high);
+            g.SelectEvent(6 + i % 18, 1);
+        }
+    });
+    hvx::platform::Thread smnThread = threads.start([] {
+        for (int i = 0; i < 2000; ++i)
+            SMN_read(0, 0, 0x100);
+    });
+    groupThread.join();
+    smnThread.join();
+    const auto accesses =
+        m_machine->trace().filter(TraceFilter().kind(AccessKind::Config).range(cfg(0, 0, 0, 0xDC), cfg(0, 0, 0, 0xE7)));
+    std::size_t lastIndexWrite = accesses.size();
+    int interleaved = 0;
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+        const auto& a = accesses[i];
+        if (a.address == cfg(0, 0, 0, 0xE0) && a.write)
+            lastIndexWrite = i;
+        if (a.address < cfg(0, 0, 0, 0xE4) || lastIndexWrite == accesses.size())
+            continue;
+        for (std::size_t j = lastIndexWrite; j < i; ++j)
+            if (accesses[j].thread != a.thread) {
+                ++interleaved;
+                break;
+            }
+    }
+    EXPECT_GT(accesses.size(), 1000u);
+    EXPECT_EQ(interleaved, 0);
+    EXPECT_EQ(pairIndex(), 0x5A5Au);
 }
 
 } // namespace
