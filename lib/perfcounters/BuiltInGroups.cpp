@@ -17,8 +17,7 @@
 namespace hvx::perfcounters {
 
 namespace {
-template <typename T>
-PerfGroupCreator none()
+template <typename T> PerfGroupCreator none()
 {
     return [](const PerfGroupArgs&) { return std::make_unique<T>(); };
 }
@@ -27,9 +26,8 @@ PerfGroupCreator none()
 void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGroupCreator)>& add)
 {
     add("CPC_PortStatus", none<CPC_PortStatus>());
-    add("CPC_NB_RetryCounters", [](const PerfGroupArgs& a) {
-        return std::make_unique<CPC_NB_RetryCounters>(a.segment, a.bus, a.devfn);
-    });
+    add("CPC_NB_RetryCounters",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_NB_RetryCounters>(a.segment, a.bus, a.devfn); });
     add("CPC_ORB_FERRITH",
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_ORB_FERRITH>(a.segment, a.bus, a.devfn); });
     add("CPC_PCIE_JH400", none<CPC_PCIE_JH400>());
@@ -38,10 +36,8 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
     add("CPC_PCIE_JH700", none<CPC_PCIE_JH700>());
     add("CPC_PCIE_JH800", none<CPC_PCIE_JH800>());
     add("CPC_PCIE_JH900", none<CPC_PCIE_JH900>());
-    add("CPC_JOQ_FERRITH",
-        [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_FERRITH>(a.bus, a.devfn); });
-    add("CPC_JOQ_ORVANTA",
-        [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_ORVANTA>(a.bus, a.devfn); });
+    add("CPC_JOQ_FERRITH", [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_FERRITH>(a.bus, a.devfn); });
+    add("CPC_JOQ_ORVANTA", [](const PerfGroupArgs& a) { return std::make_unique<CPC_JOQ_ORVANTA>(a.bus, a.devfn); });
     add("CPC_Stutter_FERRITH", none<CPC_Stutter_FERRITH>());
     add("CPC_Stutter_ORVANTA", none<CPC_Stutter_ORVANTA>());
     add("CPC_Stutter_HASKOR", none<CPC_Stutter_HASKOR>());
@@ -59,9 +55,8 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
     add("CPC_PCIE_TXCLK_KW780", none<CPC_PCIE_TXCLK_KW780>());
     add("CPC_PCIE_TXCLK_FERRITH", none<CPC_PCIE_TXCLK_FERRITH>());
     add("CPC_PCIE_TXCLK_YORVANE", none<CPC_PCIE_TXCLK_YORVANE>());
-    add("CPC_PCIE_TXCLK_KT890", [](const PerfGroupArgs& a) {
-        return std::make_unique<CPC_PCIE_TXCLK_KT890>(a.segment, a.bus, a.devfn);
-    });
+    add("CPC_PCIE_TXCLK_KT890",
+        [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_KT890>(a.segment, a.bus, a.devfn); });
     add("CPC_PCIE_TXCLK_GRELMONT", none<CPC_PCIE_TXCLK_GRELMONT>());
     add("CPC_PCIE_TXCLK_HASKOR", none<CPC_PCIE_TXCLK_HASKOR>());
     add("CPC_PCIE_TXCLK_WISTMAR", none<CPC_PCIE_TXCLK_WISTMAR>());
@@ -90,8 +85,7 @@ void AddBuiltInGroupClasses(const std::function<void(const std::string&, PerfGro
     endpoint("CPC_PCIEEP_ZQP", [](CELNDG_ResourceAccess* a) { return std::make_unique<CPC_PCIEEP_ZQP>(a); });
     add("CPC_PCIEEP_PELM20", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_PELM20>(a.access); });
     add("CPC_PCIEEP_TARSA2X", [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIEEP_TARSA2X>(a.access); });
-    add("PC_PCIEEP_factory",
-        [](const PerfGroupArgs& a) { return PC_PCIEEP_factory().Create(a.access, a.selector); });
+    add("PC_PCIEEP_factory", [](const PerfGroupArgs& a) { return PC_PCIEEP_factory().Create(a.access, a.selector); });
     add("CPC_PCIE_TXCLK_VENDRAL",
         [](const PerfGroupArgs& a) { return std::make_unique<CPC_PCIE_TXCLK_VENDRAL>(a.portEntry); });
 }

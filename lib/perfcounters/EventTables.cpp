@@ -87,4 +87,7 @@ int PerfFindEventCode(const EventTable& table, std::int32_t code)
     return -1;
 }
 
-std::vector<std::string> PerfEventTableNames() { return tables().order; }
+std::vector<std::string> PerfEventTableNames()
+{
+    return tables().order;
+}

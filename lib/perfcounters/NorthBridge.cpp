@@ -30,9 +30,15 @@ CPC_NB_RetryCounters::CPC_NB_RetryCounters(std::uint16_t segment, std::uint8_t b
     GroupName = groupName("NB_RETRY_COUNTERS", bus, devfn);
 }
 
-CPC_NB_RetryCounters::~CPC_NB_RetryCounters() { DeleteStatisticsStructure(); }
+CPC_NB_RetryCounters::~CPC_NB_RetryCounters()
+{
+    DeleteStatisticsStructure();
+}
 
-bool CPC_NB_RetryCounters::SelectEvent(int index, int) { return index == 0; }
+bool CPC_NB_RetryCounters::SelectEvent(int index, int)
+{
+    return index == 0;
+}
 
 bool CPC_NB_RetryCounters::GetSelectedEvent(int index, std::uint32_t* event)
 {
@@ -66,7 +72,10 @@ void CPC_NB_RetryCounters::InitCounter(int index)
     ResetStatistics(index);
 }
 
-int CPC_NB_RetryCounters::GetNumberOfEvents(int) { return 1; }
+int CPC_NB_RetryCounters::GetNumberOfEvents(int)
+{
+    return 1;
+}
 
 bool CPC_NB_RetryCounters::GetEventName(int index, int event, char* text)
 {
@@ -76,7 +85,10 @@ bool CPC_NB_RetryCounters::GetEventName(int index, int event, char* text)
     return true;
 }
 
-void CPC_NB_RetryCounters::GetCounterName(int, char* text) { PerfCopyText(text, busName("NB HT (BN:%d)", m_nBus)); }
+void CPC_NB_RetryCounters::GetCounterName(int, char* text)
+{
+    PerfCopyText(text, busName("NB HT (BN:%d)", m_nBus));
+}
 
 // ---- ORB.
 
@@ -88,14 +100,20 @@ CPC_ORB_FERRITH::CPC_ORB_FERRITH(std::uint16_t segment, std::uint8_t bus, std::u
     GroupName = groupName("ORB_FERRITH_PERF_COUNTERS", bus, devfn);
 }
 
-CPC_ORB_FERRITH::~CPC_ORB_FERRITH() { DeleteStatisticsStructure(); }
+CPC_ORB_FERRITH::~CPC_ORB_FERRITH()
+{
+    DeleteStatisticsStructure();
+}
 
 const EventTable& CPC_ORB_FERRITH::TableOf(int index) const
 {
     return PerfEventTable(index <= 3 ? "ORB_FERRITH_BLOCK0_EVENTS" : "ORB_FERRITH_BLOCK1_EVENTS");
 }
 
-int CPC_ORB_FERRITH::GetNumberOfEvents(int index) { return static_cast<int>(TableOf(index).size()); }
+int CPC_ORB_FERRITH::GetNumberOfEvents(int index)
+{
+    return static_cast<int>(TableOf(index).size());
+}
 
 bool CPC_ORB_FERRITH::GetEventName(int index, int event, char* text)
 {

@@ -14,12 +14,12 @@ namespace {
 constexpr std::uint32_t kControl = 0x11180200;
 constexpr std::uint32_t kNakCount[2] = {0x11180038, 0x1118003C};
 constexpr std::uint32_t kNakReset = 0x11180048;
-constexpr std::uint32_t kSelect[14] = {0,          0,          0x11180204, 0x11180204, 0x11180210, 0x11180210,
-                                       0x1118021C, 0x1118021C, 0x11180228, 0x11180228, 0x11180234, 0x11180234,
-                                       0x11180240, 0x11180240};
-constexpr std::uint32_t kCount[14] = {0,          0,          0x11180208, 0x1118020C, 0x11180214, 0x11180218,
-                                      0x11180220, 0x11180224, 0x1118022C, 0x11180230, 0x11180238, 0x1118023C,
-                                      0x11180244, 0x11180248};
+constexpr std::uint32_t kSelect[14] = {0,          0,          0x11180204, 0x11180204, 0x11180210,
+                                       0x11180210, 0x1118021C, 0x1118021C, 0x11180228, 0x11180228,
+                                       0x11180234, 0x11180234, 0x11180240, 0x11180240};
+constexpr std::uint32_t kCount[14] = {0,          0,          0x11180208, 0x1118020C, 0x11180214,
+                                      0x11180218, 0x11180220, 0x11180224, 0x1118022C, 0x11180230,
+                                      0x11180238, 0x1118023C, 0x11180244, 0x11180248};
 
 } // namespace
 
@@ -42,7 +42,10 @@ CPC_PCIEEP_PELM20::CPC_PCIEEP_PELM20(CELNDG_ResourceAccess* access, const char* 
     GroupName = name;
 }
 
-CPC_PCIEEP_PELM20::~CPC_PCIEEP_PELM20() { DeleteStatisticsStructure(); }
+CPC_PCIEEP_PELM20::~CPC_PCIEEP_PELM20()
+{
+    DeleteStatisticsStructure();
+}
 
 CPC_PCIEEP_TARSA2X::CPC_PCIEEP_TARSA2X(CELNDG_ResourceAccess* access)
     : CPC_PCIEEP_PELM20(access, "TARSA2X_TXCLK_EVENTS", "TARSA2X_TXCLK_EVENTS_SHORT", "TARSA2X_TXCLK_DL_EVENTS",
@@ -106,7 +109,8 @@ bool CPC_PCIEEP_PELM20::SelectEvent(int index, int event)
         return true;
     if (event < 0 || event >= GetNumberOfEvents(index))
         return false;
-    const std::uint32_t code = static_cast<std::uint32_t>((*TableOf(index))[static_cast<std::size_t>(event)].Code) & 0xFF;
+    const std::uint32_t code =
+        static_cast<std::uint32_t>((*TableOf(index))[static_cast<std::size_t>(event)].Code) & 0xFF;
     const std::uint32_t shift = (index & 1) ? 8 : 0;
     const std::uint32_t v = Read(kSelect[index]);
     Write(kSelect[index], (v & ~(0xFFu << shift)) | (code << shift));

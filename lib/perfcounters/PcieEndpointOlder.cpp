@@ -14,14 +14,17 @@ const std::vector<EndpointCounter> kUlrowLayout = {
     {K::NakReceived, 0, 0x0E}, {K::NakGenerated, 0, 0x0F}, {K::Txclk, 0x81, 0x82},   {K::Txclk, 0x81, 0x83},
     {K::Txclk, 0x95, 0x96},    {K::Txclk, 0x95, 0x97},     {K::MstRClk, 0x84, 0x85}, {K::MstRClk, 0x84, 0x86},
     {K::SlvRClk, 0x8A, 0x8B},  {K::SlvRClk, 0x8A, 0x8C}};
-const std::vector<EndpointCounter> kZqpLayout = {{K::Txclk, 0x81, 0x82}, {K::Txclk, 0x81, 0x83},
-                                                 {K::Txclk, 0x95, 0x96}, {K::Txclk, 0x95, 0x97},
+const std::vector<EndpointCounter> kZqpLayout = {{K::Txclk, 0x81, 0x82},    {K::Txclk, 0x81, 0x83},
+                                                 {K::Txclk, 0x95, 0x96},    {K::Txclk, 0x95, 0x97},
                                                  {K::NakReceived, 0, 0x0E}, {K::NakGenerated, 0, 0x0F}};
 const std::vector<EndpointCounter> kTorvik1Layout = {
     {K::Txclk, 0xD1, 0xD2}, {K::Txclk, 0xD1, 0xD3}, {K::NakReceived, 0, 0x71}, {K::NakGenerated, 0, 0x72}};
 const std::vector<EndpointCounter> kTorvik3Layout = {{K::Txclk, 0x81, 0x82}, {K::Txclk, 0x81, 0x83}};
 
-bool isNak(const EndpointCounter& c) { return c.kind == K::NakReceived || c.kind == K::NakGenerated; }
+bool isNak(const EndpointCounter& c)
+{
+    return c.kind == K::NakReceived || c.kind == K::NakGenerated;
+}
 
 } // namespace
 
@@ -33,7 +36,10 @@ CPcieEndpointGroup::CPcieEndpointGroup(CELNDG_ResourceAccess* access, std::vecto
     CreateStatisticsStructure();
 }
 
-CPcieEndpointGroup::~CPcieEndpointGroup() { DeleteStatisticsStructure(); }
+CPcieEndpointGroup::~CPcieEndpointGroup()
+{
+    DeleteStatisticsStructure();
+}
 
 void CPcieEndpointGroup::SetName(const char* prefix)
 {
@@ -97,7 +103,8 @@ bool CPcieEndpointGroup::SelectEvent(int index, int event)
         return true;
     if (event < 0 || event >= GetNumberOfEvents(index))
         return false;
-    const std::uint32_t code = static_cast<std::uint32_t>((*TableOf(index))[static_cast<std::size_t>(event)].Code) & 0xFF;
+    const std::uint32_t code =
+        static_cast<std::uint32_t>((*TableOf(index))[static_cast<std::size_t>(event)].Code) & 0xFF;
     const std::uint32_t shift = (index & 1) ? 8 : 0;
     const std::uint32_t v = RegRead(c.select);
     RegWrite(c.select, (v & ~(0xFFu << shift)) | (code << shift));
@@ -344,8 +351,8 @@ CPC_PCIEEP_AOSTMAR::CPC_PCIEEP_AOSTMAR(CELNDG_ResourceAccess* access) : CPC_PCIE
 CPC_PCIEEP_PELM10::CPC_PCIEEP_PELM10(CELNDG_ResourceAccess* access) : CPC_PCIEEP_ULROW(access)
 {
     m_bFortyBit = true;
-    Tables("PELM10_TXCLK_EVENTS", "AOSTMAR_TXCLK_EVENTS_SHORT", "MARROWIN_MST_R_CLK_EVENTS",
-           "COSTMAR_SLV_R_CLK_EVENTS", -1);
+    Tables("PELM10_TXCLK_EVENTS", "AOSTMAR_TXCLK_EVENTS_SHORT", "MARROWIN_MST_R_CLK_EVENTS", "COSTMAR_SLV_R_CLK_EVENTS",
+           -1);
     SetName("PCIEEP_PELM10_PERF_COUNTERS(");
 }
 
@@ -370,9 +377,15 @@ CPC_PCIEEP_ZQP::CPC_PCIEEP_ZQP(CELNDG_ResourceAccess* access) : CPC_PCIEEP_ULROW
     SetName("PCIEEP_ZQP_PERF_COUNTERS(");
 }
 
-void CPC_PCIEEP_ZQP::SetMode(bool mode) { CPerformanceCounters::SetMode(mode); }
+void CPC_PCIEEP_ZQP::SetMode(bool mode)
+{
+    CPerformanceCounters::SetMode(mode);
+}
 
-int CPC_PCIEEP_ZQP::GetNumberOfEvents(int index) { return CPcieEndpointGroup::GetNumberOfEvents(index); }
+int CPC_PCIEEP_ZQP::GetNumberOfEvents(int index)
+{
+    return CPcieEndpointGroup::GetNumberOfEvents(index);
+}
 
 int CPC_PCIEEP_ZQP::EventIDToNameIndex(int index, int eventCode)
 {
@@ -384,7 +397,10 @@ int CPC_PCIEEP_ZQP::EventIDToNameIndex(int index, int eventCode)
     return PerfFindEventCode(*TableOf(index), eventCode);
 }
 
-std::string CPC_PCIEEP_ZQP::CounterName(const EndpointCounter&) const { return "ZQP TXCLK (%02x:%02x.%01x)"; }
+std::string CPC_PCIEEP_ZQP::CounterName(const EndpointCounter&) const
+{
+    return "ZQP TXCLK (%02x:%02x.%01x)";
+}
 
 std::uint32_t CPC_PCIEEP_ZQP::RegRead(std::uint32_t reg) const
 {

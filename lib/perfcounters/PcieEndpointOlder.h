@@ -49,9 +49,9 @@ protected:
     const EventTable* m_pFull = nullptr;
     const EventTable* m_pMst = nullptr;
     const EventTable* m_pSlv = nullptr;
-    int m_nSlvRows = -1;              // rows of the SLV table offered; -1 all
-    bool m_bFortyBit = false;         // high bytes in the selects' bits 23:16 / 31:24
-    bool m_bTorvik = false;           // select read between control and count; statistics reset last
+    int m_nSlvRows = -1;               // rows of the SLV table offered; -1 all
+    bool m_bFortyBit = false;          // high bytes in the selects' bits 23:16 / 31:24
+    bool m_bTorvik = false;            // select read between control and count; statistics reset last
     const char* m_sLogClass = nullptr; // EventIDToNameIndex's Debug lines
     bool m_bNakEventsAnyMode = true;
 };

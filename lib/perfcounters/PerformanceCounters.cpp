@@ -22,11 +22,26 @@ float CPerformanceCounters::GetPercentage()
     return static_cast<float>(high) / static_cast<float>(low) * 100.0f;
 }
 
-bool CPerformanceCounters::IsPercentageGroup() { return false; }
-float CPerformanceCounters::GetSecondPercentage() { return 0.0f; }
-bool CPerformanceCounters::IsSecondPercentageGroup() { return false; }
-void CPerformanceCounters::SetMode(bool mode) { m_bMode = mode; }
-bool CPerformanceCounters::IsSupported() { return true; }
+bool CPerformanceCounters::IsPercentageGroup()
+{
+    return false;
+}
+float CPerformanceCounters::GetSecondPercentage()
+{
+    return 0.0f;
+}
+bool CPerformanceCounters::IsSecondPercentageGroup()
+{
+    return false;
+}
+void CPerformanceCounters::SetMode(bool mode)
+{
+    m_bMode = mode;
+}
+bool CPerformanceCounters::IsSupported()
+{
+    return true;
+}
 
 bool CPerformanceCounters::HasChanged(int index)
 {
@@ -35,10 +50,19 @@ bool CPerformanceCounters::HasChanged(int index)
     return Stats(index).CurrentLow != Stats(index).EarlierLow;
 }
 
-bool CPerformanceCounters::SelectEvent(int, int) { return false; }
-bool CPerformanceCounters::SelectPort(int, int) { return false; }
+bool CPerformanceCounters::SelectEvent(int, int)
+{
+    return false;
+}
+bool CPerformanceCounters::SelectPort(int, int)
+{
+    return false;
+}
 
-bool CPerformanceCounters::IsCounterEnabled(int index) { return IsValidCounter(index) && Stats(index).Enabled; }
+bool CPerformanceCounters::IsCounterEnabled(int index)
+{
+    return IsValidCounter(index) && Stats(index).Enabled;
+}
 
 bool CPerformanceCounters::GetSelectedEvent(int, std::uint32_t* event)
 {
@@ -85,7 +109,10 @@ bool CPerformanceCounters::GetPortName(int, int, char* text)
     return false;
 }
 
-int CPerformanceCounters::GetNumberOfPorts(int) { return 0; }
+int CPerformanceCounters::GetNumberOfPorts(int)
+{
+    return 0;
+}
 
 bool CPerformanceCounters::GetEventName(int, int, char* text)
 {
@@ -93,10 +120,22 @@ bool CPerformanceCounters::GetEventName(int, int, char* text)
     return false;
 }
 
-int CPerformanceCounters::GetNumberOfEvents(int) { return 0; }
-void CPerformanceCounters::GetCounterName(int, char* text) { PerfCopyText(text, ""); }
-int CPerformanceCounters::GetNoOfCounters() { return NoOfCounters; }
-int CPerformanceCounters::EventIDToNameIndex(int, int) { return -1; }
+int CPerformanceCounters::GetNumberOfEvents(int)
+{
+    return 0;
+}
+void CPerformanceCounters::GetCounterName(int, char* text)
+{
+    PerfCopyText(text, "");
+}
+int CPerformanceCounters::GetNoOfCounters()
+{
+    return NoOfCounters;
+}
+int CPerformanceCounters::EventIDToNameIndex(int, int)
+{
+    return -1;
+}
 
 void CPerformanceCounters::UpdateStatistics(int index)
 {
@@ -124,11 +163,14 @@ void CPerformanceCounters::UpdateStatistics(int index)
 void CPerformanceCounters::CreateStatisticsStructure()
 {
     m_stats.assign(static_cast<std::size_t>(NoOfCounters > 0 ? NoOfCounters : 0), CounterStatistics{});
-    CToolLog::Instance().Debug << "CPerformanceCounters::CreateStatisticsStructure() - NoOfCounters = "
-                               << NoOfCounters << std::endl;
+    CToolLog::Instance().Debug << "CPerformanceCounters::CreateStatisticsStructure() - NoOfCounters = " << NoOfCounters
+                               << std::endl;
 }
 
-void CPerformanceCounters::DeleteStatisticsStructure() { m_stats.clear(); }
+void CPerformanceCounters::DeleteStatisticsStructure()
+{
+    m_stats.clear();
+}
 
 void CPerformanceCounters::ResetStatistics(int index)
 {

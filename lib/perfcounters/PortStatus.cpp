@@ -8,7 +8,7 @@ struct PortRow {
     const char* name;
     std::uint8_t devfn;
 };
-constexpr PortRow kPorts[] = {{"SB", 0x40},   {"DEV2", 0x10}, {"DEV3", 0x18},  {"DEV4", 0x20}, {"DEV5", 0x28},
+constexpr PortRow kPorts[] = {{"SB", 0x40},   {"DEV2", 0x10}, {"DEV3", 0x18}, {"DEV4", 0x20}, {"DEV5", 0x28},
                               {"DEV6", 0x30}, {"DEV7", 0x38}, {"DEV9", 0x48}, {"DEV10", 0x50}};
 constexpr int kPortCount = static_cast<int>(sizeof(kPorts) / sizeof(kPorts[0]));
 } // namespace
@@ -20,9 +20,15 @@ CPC_PortStatus::CPC_PortStatus()
     GroupName = "NB_PORT_STATUS_COUNTERS";
 }
 
-CPC_PortStatus::~CPC_PortStatus() { DeleteStatisticsStructure(); }
+CPC_PortStatus::~CPC_PortStatus()
+{
+    DeleteStatisticsStructure();
+}
 
-bool CPC_PortStatus::SelectEvent(int index, int) { return index == 0; }
+bool CPC_PortStatus::SelectEvent(int index, int)
+{
+    return index == 0;
+}
 
 bool CPC_PortStatus::GetSelectedEvent(int index, std::uint32_t* event)
 {
@@ -33,7 +39,10 @@ bool CPC_PortStatus::GetSelectedEvent(int index, std::uint32_t* event)
     return true;
 }
 
-int CPC_PortStatus::GetNumberOfEvents(int) { return 1; }
+int CPC_PortStatus::GetNumberOfEvents(int)
+{
+    return 1;
+}
 
 bool CPC_PortStatus::GetEventName(int index, int event, char* text)
 {
@@ -43,9 +52,15 @@ bool CPC_PortStatus::GetEventName(int index, int event, char* text)
     return true;
 }
 
-void CPC_PortStatus::GetCounterName(int, char* text) { PerfCopyText(text, "NBP-Status"); }
+void CPC_PortStatus::GetCounterName(int, char* text)
+{
+    PerfCopyText(text, "NBP-Status");
+}
 
-int CPC_PortStatus::GetNumberOfPorts(int) { return 1; }
+int CPC_PortStatus::GetNumberOfPorts(int)
+{
+    return 1;
+}
 
 bool CPC_PortStatus::GetPortName(int index, int port, char* text)
 {
@@ -92,7 +107,10 @@ void CPC_PortStatus::ReadCounter(int index, std::uint32_t* low, std::uint32_t*)
     StoreReadingLow(index, state);
 }
 
-void CPC_PortStatus::InitCounter(int index) { ResetStatistics(index); }
+void CPC_PortStatus::InitCounter(int index)
+{
+    ResetStatistics(index);
+}
 
 bool CPC_PortStatus::GetDelta(std::uint32_t* value, int)
 {

@@ -55,7 +55,10 @@ CPC_PCIERC_KF410::CPC_PCIERC_KF410(const char* full, const char* reduced, const 
     GroupName = name;
 }
 
-CPC_PCIERC_KF410::~CPC_PCIERC_KF410() { DeleteStatisticsStructure(); }
+CPC_PCIERC_KF410::~CPC_PCIERC_KF410()
+{
+    DeleteStatisticsStructure();
+}
 
 CPC_PCIERC_KT580::CPC_PCIERC_KT580()
     : CPC_PCIERC_KF410("PCIERC_KF410_EVENTS", "PCIERC_KF410_EVENTS_SHORT", "PCIERC_KT580_PERF_COUNTERS", 6)
@@ -72,7 +75,10 @@ CPC_PCIERC_KW600::CPC_PCIERC_KW600()
 {
 }
 
-std::uint32_t CPC_PCIERC_KF410::CoreSelect(int index) const { return index < 2 ? 0x10000 : 0x00000; }
+std::uint32_t CPC_PCIERC_KF410::CoreSelect(int index) const
+{
+    return index < 2 ? 0x10000 : 0x00000;
+}
 std::uint32_t CPC_PCIERC_KT580::CoreSelect(int index) const
 {
     return index < 2 ? 0x10000 : index < 4 ? 0x40000 : 0x60000;
@@ -109,7 +115,10 @@ void CPC_PCIERC_KF410::Write(int index, std::uint32_t reg, std::uint32_t value) 
     pair.Write(CoreSelect(index) | reg, value);
 }
 
-int CPC_PCIERC_KF410::GetNumberOfEvents(int) { return static_cast<int>(Table().size()); }
+int CPC_PCIERC_KF410::GetNumberOfEvents(int)
+{
+    return static_cast<int>(Table().size());
+}
 
 bool CPC_PCIERC_KF410::GetEventName(int index, int event, char* text)
 {
@@ -217,8 +226,14 @@ bool CPC_PCIERC_KF410::GetPortName(int index, int port, char* text)
     return true;
 }
 
-int CPC_PCIERC_KF410::GetNumberOfPorts(int index) { return IsValidCounter(index) ? 1 : 0; }
-int CPC_PCIERC_KT580::GetNumberOfPorts(int index) { return index >= 0 && index < 2 ? 1 : 0; }
+int CPC_PCIERC_KF410::GetNumberOfPorts(int index)
+{
+    return IsValidCounter(index) ? 1 : 0;
+}
+int CPC_PCIERC_KT580::GetNumberOfPorts(int index)
+{
+    return index >= 0 && index < 2 ? 1 : 0;
+}
 
 void CPC_PCIERC_KF410::GetCounterName(int index, char* text)
 {

@@ -18,7 +18,10 @@ std::string hex8(std::uint32_t v)
     return text;
 }
 
-std::uint32_t selectRegister(int j) { return j < 2 ? 0x81 : 0x95; }
+std::uint32_t selectRegister(int j)
+{
+    return j < 2 ? 0x81 : 0x95;
+}
 constexpr std::uint32_t kCount6[4] = {0x82, 0x83, 0x96, 0x97};
 
 } // namespace
@@ -38,7 +41,10 @@ CPC_PCIE_JH400::CPC_PCIE_JH400(const char* table, const char* name, const char* 
     GroupName = name;
 }
 
-CPC_PCIE_JH400::~CPC_PCIE_JH400() { DeleteStatisticsStructure(); }
+CPC_PCIE_JH400::~CPC_PCIE_JH400()
+{
+    DeleteStatisticsStructure();
+}
 
 std::uint32_t CPC_PCIE_JH400::Read(std::uint32_t reg)
 {
@@ -56,7 +62,10 @@ void CPC_PCIE_JH400::Write(std::uint32_t reg, std::uint32_t value)
     IO_writedword(0xCDC, value);
 }
 
-int CPC_PCIE_JH400::GetNumberOfEvents(int) { return static_cast<int>(m_table.size()); }
+int CPC_PCIE_JH400::GetNumberOfEvents(int)
+{
+    return static_cast<int>(m_table.size());
+}
 
 bool CPC_PCIE_JH400::GetEventName(int index, int event, char* text)
 {
@@ -152,7 +161,10 @@ CPC_PCIE_JH800::CPC_PCIE_JH800(const char* chip, const char* table) : m_sChip(ch
     GroupName += "_PERF_COUNTERS";
 }
 
-CPC_PCIE_JH800::~CPC_PCIE_JH800() { DeleteStatisticsStructure(); }
+CPC_PCIE_JH800::~CPC_PCIE_JH800()
+{
+    DeleteStatisticsStructure();
+}
 
 std::uint32_t CPC_PCIE_JH800::Read(int index, std::uint32_t reg) const
 {
@@ -202,7 +214,10 @@ void CPC_PCIE_JH800::Write(int index, std::uint32_t reg, std::uint32_t value) co
     CToolLog::Instance().Debug << prefix << hex8(reg) << ", data = 0x" << hex8(value) << std::endl;
 }
 
-int CPC_PCIE_JH800::GetNumberOfEvents(int index) { return (index % 6) < 4 ? static_cast<int>(m_table.size()) : 1; }
+int CPC_PCIE_JH800::GetNumberOfEvents(int index)
+{
+    return (index % 6) < 4 ? static_cast<int>(m_table.size()) : 1;
+}
 
 bool CPC_PCIE_JH800::GetEventName(int index, int event, char* text)
 {
@@ -305,7 +320,10 @@ bool CPC_PCIE_JH800::GetSelectedPort(int index, std::uint32_t* port)
     return true;
 }
 
-int CPC_PCIE_JH800::GetNumberOfPorts(int index) { return index > 5 && IsValidCounter(index) ? 1 : 0; }
+int CPC_PCIE_JH800::GetNumberOfPorts(int index)
+{
+    return index > 5 && IsValidCounter(index) ? 1 : 0;
+}
 
 bool CPC_PCIE_JH800::GetPortName(int index, int port, char* text)
 {

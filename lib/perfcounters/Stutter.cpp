@@ -7,8 +7,8 @@
 namespace {
 
 using Events = std::vector<StutterEvent>;
-const Events kFerrith = {{"N/A", 0}, {"Allow_Stop", 0x08040201}, {"Pre_Self_Refresh", 0x09040241},
-                         {"DRAM_Offline", 0x0B0402C1}};
+const Events kFerrith = {
+    {"N/A", 0}, {"Allow_Stop", 0x08040201}, {"Pre_Self_Refresh", 0x09040241}, {"DRAM_Offline", 0x0B0402C1}};
 const Events kOrvanta = {{"N/A", 0},
                          {"Allow_Stop_NonLPT", 0x08040201},
                          {"Allow_Stop_DISP", 0x09040241},
@@ -56,14 +56,18 @@ const Events kQuorlin = {{"N/A", 0},
 
 } // namespace
 
-CStutterGroup::CStutterGroup(std::uint32_t control, std::uint32_t mask, bool soc, const std::vector<StutterEvent>* events)
+CStutterGroup::CStutterGroup(std::uint32_t control, std::uint32_t mask, bool soc,
+                             const std::vector<StutterEvent>* events)
     : m_nControl(control), m_nMask(mask), m_bSoc(soc), m_pEvents(events)
 {
     NoOfCounters = 1;
     CreateStatisticsStructure();
 }
 
-CStutterGroup::~CStutterGroup() { DeleteStatisticsStructure(); }
+CStutterGroup::~CStutterGroup()
+{
+    DeleteStatisticsStructure();
+}
 
 std::uint32_t CStutterGroup::Read(std::uint32_t address) const
 {
@@ -98,7 +102,10 @@ float CStutterGroup::GetPercentage()
     return m_fPercentage;
 }
 
-int CStutterGroup::GetNumberOfEvents(int) { return static_cast<int>(m_pEvents->size()); }
+int CStutterGroup::GetNumberOfEvents(int)
+{
+    return static_cast<int>(m_pEvents->size());
+}
 
 bool CStutterGroup::GetEventName(int index, int event, char* text)
 {
@@ -108,7 +115,10 @@ bool CStutterGroup::GetEventName(int index, int event, char* text)
     return true;
 }
 
-void CStutterGroup::GetCounterName(int, char* text) { PerfCopyText(text, "Stutter Efficiency"); }
+void CStutterGroup::GetCounterName(int, char* text)
+{
+    PerfCopyText(text, "Stutter Efficiency");
+}
 
 bool CStutterGroup::SelectEvent(int index, int event)
 {
@@ -158,7 +168,10 @@ void CStutterGroup::ReadCounter(int, std::uint32_t* low, std::uint32_t* high)
         *high = 0;
 }
 
-void CStutterGroup::StopCounter(int) { Write(m_nControl, 0); }
+void CStutterGroup::StopCounter(int)
+{
+    Write(m_nControl, 0);
+}
 
 void CStutterGroup::InitCounter(int index)
 {
@@ -183,7 +196,10 @@ CPC_Stutter_ORVANTA::CPC_Stutter_ORVANTA(PerfAsicTypeLookup lookup) : CStutterGr
     GroupName = "STUTTER_ORVANTA_PERF_COUNTERS";
 }
 
-bool CPC_Stutter_ORVANTA::IsSupported() { return PerfScanDevices(m_lookup, {61, 62}, m_pOwned); }
+bool CPC_Stutter_ORVANTA::IsSupported()
+{
+    return PerfScanDevices(m_lookup, {61, 62}, m_pOwned);
+}
 
 CPC_Stutter_HASKOR::CPC_Stutter_HASKOR(PerfAsicTypeLookup lookup) : CStutterGroup(0x3528, 0x3FFC0000, true, &kHaskor)
 {

@@ -93,9 +93,15 @@ CTxclkSixCounterGroup::CTxclkSixCounterGroup(const char* fullTable, const char* 
 {
 }
 
-CTxclkSixCounterGroup::~CTxclkSixCounterGroup() { DeleteStatisticsStructure(); }
+CTxclkSixCounterGroup::~CTxclkSixCounterGroup()
+{
+    DeleteStatisticsStructure();
+}
 
-const EventTable& CTxclkSixCounterGroup::Table() const { return m_bMode ? m_short : m_full; }
+const EventTable& CTxclkSixCounterGroup::Table() const
+{
+    return m_bMode ? m_short : m_full;
+}
 
 std::uint32_t CTxclkSixCounterGroup::EventSelectRegister(int index) const
 {
@@ -124,7 +130,10 @@ private:
 
 } // namespace
 
-std::uint32_t CTxclkSixCounterGroup::BlockIndex(int block, std::uint32_t reg) const { return CoreSelect(block) | reg; }
+std::uint32_t CTxclkSixCounterGroup::BlockIndex(int block, std::uint32_t reg) const
+{
+    return CoreSelect(block) | reg;
+}
 
 std::unique_ptr<CTxclkSixCounterGroup::Sequence> CTxclkSixCounterGroup::Begin() const
 {
@@ -298,7 +307,10 @@ void CTxclkSixCounterGroup::InitCounter(int index)
     pair->Write(index / 6, kControl, 1);
 }
 
-int CTxclkSixCounterGroup::GetNumberOfPorts(int index) { return HasPortChoice(index) ? 1 : 0; }
+int CTxclkSixCounterGroup::GetNumberOfPorts(int index)
+{
+    return HasPortChoice(index) ? 1 : 0;
+}
 
 bool CTxclkSixCounterGroup::GetPortName(int index, int port, char* text)
 {
@@ -320,7 +332,8 @@ void CTxclkSixCounterGroup::GetCounterName(int index, char* text)
 
 // ---- KT790.
 
-CPC_PCIE_TXCLK_KT790::CPC_PCIE_TXCLK_KT790() : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", false)
+CPC_PCIE_TXCLK_KT790::CPC_PCIE_TXCLK_KT790()
+    : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", false)
 {
     NoOfCounters = 24;
     CreateStatisticsStructure();
@@ -355,7 +368,8 @@ std::vector<std::string> CPC_PCIE_TXCLK_KT790::PortList(int block) const
 
 // ---- KP790: keeps the base's group name.
 
-CPC_PCIE_TXCLK_KP790::CPC_PCIE_TXCLK_KP790() : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", false)
+CPC_PCIE_TXCLK_KP790::CPC_PCIE_TXCLK_KP790()
+    : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", false)
 {
     NoOfCounters = 18;
     CreateStatisticsStructure();
@@ -384,7 +398,8 @@ std::vector<std::string> CPC_PCIE_TXCLK_KP790::PortList(int block) const
 
 // ---- KW780: some events carry their port in the event code.
 
-CPC_PCIE_TXCLK_KW780::CPC_PCIE_TXCLK_KW780() : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", true)
+CPC_PCIE_TXCLK_KW780::CPC_PCIE_TXCLK_KW780()
+    : CTxclkSixCounterGroup("TXCLK_EVENTS_KT790", "TXCLK_EVENTS_KT790_SHORT", true)
 {
     NoOfCounters = 18;
     CreateStatisticsStructure();
@@ -547,8 +562,8 @@ bool CPC_PCIE_TXCLK_KW780::GetSelectedPort(int index, std::uint32_t* port)
                                    << std::hex << byte << std::dec << " into port ID" << std::endl;
         return false;
     }
-    CToolLog::Instance().Debug << "CPC_PCIE_TXCLK_KW780::GetSelectedPort() - evSel = " << byte
-                               << ", perf_id = " << base << ", port_id = " << p << std::endl;
+    CToolLog::Instance().Debug << "CPC_PCIE_TXCLK_KW780::GetSelectedPort() - evSel = " << byte << ", perf_id = " << base
+                               << ", port_id = " << p << std::endl;
     if (port)
         *port = static_cast<std::uint32_t>(p);
     return true;
@@ -564,7 +579,10 @@ CPC_PCIE_TXCLK_FERRITH::CPC_PCIE_TXCLK_FERRITH()
     GroupName = "PCIE_TXCLK_FERRITH_PERF_COUNTERS";
 }
 
-std::uint32_t CPC_PCIE_TXCLK_FERRITH::CoreSelect(int block) const { return block == 0 ? 0x1010000 : 0x2010000; }
+std::uint32_t CPC_PCIE_TXCLK_FERRITH::CoreSelect(int block) const
+{
+    return block == 0 ? 0x1010000 : 0x2010000;
+}
 
 std::string CPC_PCIE_TXCLK_FERRITH::BlockName(int block) const
 {
@@ -591,7 +609,8 @@ std::vector<std::string> CPC_PCIE_TXCLK_FERRITH::PortList(int block) const
     case 1:
         return {"DEV8", "DEV4"};
     case 2:
-        return bit1 ? std::vector<std::string>{"DEV8", "DEV4", "DEV5"} : std::vector<std::string>{"DEV8", "DEV4", "DEV6"};
+        return bit1 ? std::vector<std::string>{"DEV8", "DEV4", "DEV5"}
+                    : std::vector<std::string>{"DEV8", "DEV4", "DEV6"};
     case 3:
         return bit1 ? std::vector<std::string>{"DEV8", "DEV4", "DEV5", "DEV6"}
                     : std::vector<std::string>{"DEV8", "DEV4", "DEV6", "DEV7"};
@@ -634,8 +653,12 @@ std::uint32_t CPC_PCIE_TXCLK_KT890::CoreSelect(int block) const
 
 std::string CPC_PCIE_TXCLK_KT890::BlockName(int block) const
 {
-    static const char* const kNames[] = {"", "NB-SB TXCLK (BN:%d)", "NB-GPP1 TXCLK (BN:%d)", "NB-GPP2 TXCLK (BN:%d)",
-                                         "NB-GPP3a TXCLK (BN:%d)", "NB-GPP3b TXCLK (BN:%d)"};
+    static const char* const kNames[] = {"",
+                                         "NB-SB TXCLK (BN:%d)",
+                                         "NB-GPP1 TXCLK (BN:%d)",
+                                         "NB-GPP2 TXCLK (BN:%d)",
+                                         "NB-GPP3a TXCLK (BN:%d)",
+                                         "NB-GPP3b TXCLK (BN:%d)"};
     char text[64];
     std::snprintf(text, sizeof text, kNames[BlockKinds[static_cast<std::size_t>(block)]], Bus);
     return text;

@@ -15,10 +15,10 @@ constexpr std::uint32_t kControl = 0x200;
 constexpr std::uint32_t kPortSelectLc = 0x24C;
 constexpr std::uint32_t kPortSelectOther = 0x250;
 // By role; 0 for the NAK roles.
-constexpr std::uint32_t kSelect[14] = {0x204, 0x204, 0x210, 0x210, 0, 0, 0x21C, 0x21C, 0x228, 0x228, 0x234, 0x234,
-                                       0x240, 0x240};
-constexpr std::uint32_t kCount[14] = {0x208, 0x20C, 0x214, 0x218, 0, 0, 0x220, 0x224, 0x22C, 0x230, 0x238, 0x23C,
-                                      0x244, 0x248};
+constexpr std::uint32_t kSelect[14] = {0x204, 0x204, 0x210, 0x210, 0,     0,     0x21C,
+                                       0x21C, 0x228, 0x228, 0x234, 0x234, 0x240, 0x240};
+constexpr std::uint32_t kCount[14] = {0x208, 0x20C, 0x214, 0x218, 0,     0,     0x220,
+                                      0x224, 0x22C, 0x230, 0x238, 0x23C, 0x244, 0x248};
 
 int lowestSetBit(std::uint32_t v)
 {
@@ -42,7 +42,10 @@ CTxclkFourteenCounterGroup::CTxclkFourteenCounterGroup(const char* lc, const cha
 {
 }
 
-CTxclkFourteenCounterGroup::~CTxclkFourteenCounterGroup() { DeleteStatisticsStructure(); }
+CTxclkFourteenCounterGroup::~CTxclkFourteenCounterGroup()
+{
+    DeleteStatisticsStructure();
+}
 
 void CTxclkFourteenCounterGroup::Setup(int cores)
 {
@@ -114,7 +117,8 @@ bool CTxclkFourteenCounterGroup::GetSelectedEvent(int index, std::uint32_t* even
         return true;
     }
     const std::uint32_t v = Read(index, kSelect[role]);
-    const int pos = PerfFindEventCode(TableOf(index), static_cast<std::int32_t>((role & 1) ? (v >> 8) & 0xFF : v & 0xFF));
+    const int pos =
+        PerfFindEventCode(TableOf(index), static_cast<std::int32_t>((role & 1) ? (v >> 8) & 0xFF : v & 0xFF));
     if (pos < 0)
         return false;
     if (event)
@@ -206,7 +210,10 @@ void CTxclkFourteenCounterGroup::InitCounter(int index)
     Write(index, kControl, 1);
 }
 
-int CTxclkFourteenCounterGroup::GetNumberOfPorts(int index) { return IsValidCounter(index) ? 1 : 0; }
+int CTxclkFourteenCounterGroup::GetNumberOfPorts(int index)
+{
+    return IsValidCounter(index) ? 1 : 0;
+}
 
 bool CTxclkFourteenCounterGroup::GetPortName(int index, int port, char* text)
 {
@@ -251,8 +258,8 @@ std::uint8_t CPC_PCIE_TXCLK_YENNICK::CoreSelector(int core) const
 
 std::string CPC_PCIE_TXCLK_YENNICK::CounterName(int core, int kind) const
 {
-    static const char* const kFormats[] = {"PCIE%d TXCLK LC(BN:0x%x)", "PCIE%d NAK(BN:0x%x)", "PCIE%d TXCLK DL(BN:0x%x)",
-                                           "PCIE%d SCLK(BN:0x%x)"};
+    static const char* const kFormats[] = {"PCIE%d TXCLK LC(BN:0x%x)", "PCIE%d NAK(BN:0x%x)",
+                                           "PCIE%d TXCLK DL(BN:0x%x)", "PCIE%d SCLK(BN:0x%x)"};
     return format(kFormats[kind], core, Bus);
 }
 

@@ -53,7 +53,10 @@ CPC_PCIE_TXCLK_GRELMONT::CPC_PCIE_TXCLK_GRELMONT(const TxclkCoreDescriptor* core
     GroupName = name;
 }
 
-std::string CPC_PCIE_TXCLK_GRELMONT::MiscPortName(std::uint32_t reg) { return miscRange(reg, 1).front(); }
+std::string CPC_PCIE_TXCLK_GRELMONT::MiscPortName(std::uint32_t reg)
+{
+    return miscRange(reg, 1).front();
+}
 
 std::string CPC_PCIE_TXCLK_GRELMONT::BlockName(int block) const
 {
@@ -80,7 +83,10 @@ CPC_PCIE_TXCLK_HASKOR::CPC_PCIE_TXCLK_HASKOR()
     : CPC_PCIE_TXCLK_GRELMONT(kGppSb, 1, "TXCLK_EVENTS_GRELMONT", "PCIE_TXCLK_HASKOR_PERF_COUNTERS")
 {
 }
-std::vector<std::string> CPC_PCIE_TXCLK_HASKOR::PortList(int) const { return miscRange(0x30, 5); }
+std::vector<std::string> CPC_PCIE_TXCLK_HASKOR::PortList(int) const
+{
+    return miscRange(0x30, 5);
+}
 
 CPC_PCIE_TXCLK_WISTMAR::CPC_PCIE_TXCLK_WISTMAR()
     : CPC_PCIE_TXCLK_GRELMONT(kGppSb, 1, "TXCLK_EVENTS_GRELMONT", "PCIE_TXCLK_WISTMAR_PERF_COUNTERS")
@@ -97,9 +103,13 @@ CPC_PCIE_TXCLK_GORRIN::CPC_PCIE_TXCLK_GORRIN()
     : CPC_PCIE_TXCLK_GRELMONT(kGorrin, 1, "TXCLK_EVENTS_GRELMONT", "PCIE_TXCLK_GORRIN_PERF_COUNTERS")
 {
 }
-std::vector<std::string> CPC_PCIE_TXCLK_GORRIN::PortList(int) const { return miscRange(0x30, 5); }
+std::vector<std::string> CPC_PCIE_TXCLK_GORRIN::PortList(int) const
+{
+    return miscRange(0x30, 5);
+}
 
-CPC_PCIE_TXCLK_LURVANE::CPC_PCIE_TXCLK_LURVANE() : CPC_PCIE_TXCLK_LURVANE(kLurvane, 2, "PCIE_TXCLK_LURVANE_PERF_COUNTERS")
+CPC_PCIE_TXCLK_LURVANE::CPC_PCIE_TXCLK_LURVANE()
+    : CPC_PCIE_TXCLK_LURVANE(kLurvane, 2, "PCIE_TXCLK_LURVANE_PERF_COUNTERS")
 {
 }
 CPC_PCIE_TXCLK_LURVANE::CPC_PCIE_TXCLK_LURVANE(const TxclkCoreDescriptor* cores, int count, const char* name)
@@ -208,4 +218,7 @@ CPC_PCIE_TXCLK_NESTRIAL::CPC_PCIE_TXCLK_NESTRIAL() : CPC_PCIE_TXCLK_MORVANE(0, k
     GroupName = "PCIE_TXCLK_NESTRIAL_PERF_COUNTERS";
 }
 
-std::string CPC_PCIE_TXCLK_NESTRIAL::BlockName(int) const { return "PCIE GPP Core0 TXCLK"; }
+std::string CPC_PCIE_TXCLK_NESTRIAL::BlockName(int) const
+{
+    return "PCIE GPP Core0 TXCLK";
+}

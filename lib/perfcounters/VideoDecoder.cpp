@@ -17,17 +17,17 @@ struct Row {
     std::int32_t code;
     const char* text;
 };
-constexpr Row kEvents[16] = {{0, "VCPU read request issued to UMC"},  {1, "FWV read request issued to UMC"},
-                             {2, "IT read request issued to MC"},     {3, "CM read request issued to MC"},
-                             {4, "DB read request issued to MC"},     {5, "IDCT read request issued to MC"},
-                             {6, "MPC read request issued to MC"},    {7, "LBSI read request issued to MC"},
-                             {8, "RBC read request issued to MC"},    {16, "VCPU write request issued to UMC"},
-                             {17, "IT write request issued to MC"},   {18, "CM write request issued to MC"},
-                             {19, "DB write request issued to MC"},   {20, "DBW write request issued to MC"},
-                             {21, "RE write request issued to MC"},   {22, "MP write request issued to MC"}};
-const char* const kFixedEvents[8] = {"0. Luma Search",        "0. Luma Hit",         "0. Luma Hit Pending",
-                                     "0. Chroma Search",      "0. Chroma Hit",       "0. Chroma Hit Pending",
-                                     "0. Maiximum Latency",   "0. Average Latency"};
+constexpr Row kEvents[16] = {{0, "VCPU read request issued to UMC"}, {1, "FWV read request issued to UMC"},
+                             {2, "IT read request issued to MC"},    {3, "CM read request issued to MC"},
+                             {4, "DB read request issued to MC"},    {5, "IDCT read request issued to MC"},
+                             {6, "MPC read request issued to MC"},   {7, "LBSI read request issued to MC"},
+                             {8, "RBC read request issued to MC"},   {16, "VCPU write request issued to UMC"},
+                             {17, "IT write request issued to MC"},  {18, "CM write request issued to MC"},
+                             {19, "DB write request issued to MC"},  {20, "DBW write request issued to MC"},
+                             {21, "RE write request issued to MC"},  {22, "MP write request issued to MC"}};
+const char* const kFixedEvents[8] = {"0. Luma Search",      "0. Luma Hit",       "0. Luma Hit Pending",
+                                     "0. Chroma Search",    "0. Chroma Hit",     "0. Chroma Hit Pending",
+                                     "0. Maiximum Latency", "0. Average Latency"};
 
 } // namespace
 
@@ -40,7 +40,10 @@ CPC_JOQ_FERRITH::CPC_JOQ_FERRITH(std::uint8_t flag0, std::uint8_t flag1, PerfAsi
     GroupName = "JOQ_FERRITH_PERF_COUNTERS";
 }
 
-CPC_JOQ_FERRITH::~CPC_JOQ_FERRITH() { DeleteStatisticsStructure(); }
+CPC_JOQ_FERRITH::~CPC_JOQ_FERRITH()
+{
+    DeleteStatisticsStructure();
+}
 
 CPC_JOQ_ORVANTA::CPC_JOQ_ORVANTA(std::uint8_t flag0, std::uint8_t flag1, PerfAsicTypeLookup lookup)
     : CPC_JOQ_FERRITH(flag0, flag1, std::move(lookup))
@@ -77,7 +80,10 @@ bool CPC_JOQ_ORVANTA::IsSupported()
     return PerfScanDevices(m_lookup, kSocTypes, m_pAccess);
 }
 
-int CPC_JOQ_FERRITH::GetNumberOfEvents(int index) { return index == 0 ? 16 : 1; }
+int CPC_JOQ_FERRITH::GetNumberOfEvents(int index)
+{
+    return index == 0 ? 16 : 1;
+}
 
 bool CPC_JOQ_FERRITH::GetEventName(int index, int event, char* text)
 {

@@ -16,14 +16,18 @@ namespace {
 const char* const kTitle = "Performance Counter Monitor";
 const char* const kFilter = "Config Files (*.ini)";
 
-QString baseName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString baseName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 } // namespace
 
 void CPerformanceCounterWidget::on_pushButtonSaveConfig_clicked()
 {
-    const QString file = hvx::app::ChooseSaveFileName(nullptr, QStringLiteral("Save to an DVX Perf Counter config file"),
-                                                      m_pUi->labelConfigFileName->text(), QString::fromLatin1(kFilter));
+    const QString file =
+        hvx::app::ChooseSaveFileName(nullptr, QStringLiteral("Save to an DVX Perf Counter config file"),
+                                     m_pUi->labelConfigFileName->text(), QString::fromLatin1(kFilter));
     if (file.isEmpty())
         return;
     if (QFile::exists(file))

@@ -91,7 +91,10 @@ void CPerformanceCounterWidget::DeinitializeGUI()
         m_pMonitorTimer->stop();
 }
 
-int CPerformanceCounterWidget::GroupCount() const { return m_pCounterList ? m_pCounterList->GetCount() : 0; }
+int CPerformanceCounterWidget::GroupCount() const
+{
+    return m_pCounterList ? m_pCounterList->GetCount() : 0;
+}
 
 CPerformanceCounters* CPerformanceCounterWidget::Group(int index) const
 {
@@ -112,7 +115,8 @@ void CPerformanceCounterWidget::CollectDeviceAccess()
         if (!devices.GetDevice(k, &record) || !record->pciExpress)
             continue;
         if (!manager.GetDevice(static_cast<std::uint8_t>(record->segment), record->bus,
-                               static_cast<std::uint8_t>(record->devFn >> 3), static_cast<std::uint8_t>(record->devFn & 7)))
+                               static_cast<std::uint8_t>(record->devFn >> 3),
+                               static_cast<std::uint8_t>(record->devFn & 7)))
             continue;
         m_vResourceAccess.push_back(new CELNDG_ResourceAccess(*record));
     }
@@ -279,8 +283,14 @@ void CPerformanceCounterWidget::SetControlsEnabled(bool enabled)
     m_pUi->pushButtonReadCounters->setEnabled(enabled);
 }
 
-void CPerformanceCounterWidget::on_checkBoxChangesOnly_clicked(bool checked) { m_pSettings->bChangesOnly = checked; }
-void CPerformanceCounterWidget::on_checkBoxLogToCountTxt_clicked(bool checked) { m_pSettings->bLogToFile = checked; }
+void CPerformanceCounterWidget::on_checkBoxChangesOnly_clicked(bool checked)
+{
+    m_pSettings->bChangesOnly = checked;
+}
+void CPerformanceCounterWidget::on_checkBoxLogToCountTxt_clicked(bool checked)
+{
+    m_pSettings->bLogToFile = checked;
+}
 void CPerformanceCounterWidget::on_checkBoxDecimalDisplay_clicked(bool checked)
 {
     m_pSettings->bDecimalDisplay = checked;

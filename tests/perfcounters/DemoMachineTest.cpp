@@ -80,9 +80,9 @@ TEST_F(PerfDemoTest, BuildListsTheDemoGroupsAndTheyCount)
         list.GetCounters(i, &g);
         names.push_back(g->GroupName);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"PCIE_TXCLK_YENNICK_PERF_COUNTERS(0:0:0)", "NB_PORT_STATUS_COUNTERS",
-                                               "PCIEEP_TARSA2X_PERF_COUNTERS(3:0)",
-                                               "PCIEEP_TARSA2X_PERF_COUNTERS(4:0)"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"PCIE_TXCLK_YENNICK_PERF_COUNTERS(0:0:0)", "NB_PORT_STATUS_COUNTERS",
+                                        "PCIEEP_TARSA2X_PERF_COUNTERS(3:0)", "PCIEEP_TARSA2X_PERF_COUNTERS(4:0)"}));
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()); // every name distinct

@@ -1,6 +1,6 @@
 // The embedded port-id map: both conversions, refusals and the log lines.
-#include "access/PciTestFixture.h"
 #include "perfcounters/EmbeddedPortID.h"
+#include "access/PciTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,10 @@ Texts texts(const char* table, int lo, int hi)
             r.push_back(e.Text);
     return r;
 }
-void append(Texts& to, const Texts& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(Texts& to, const Texts& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 Texts textsOf(const EventTable& t)
 {
     Texts r;
@@ -52,7 +55,7 @@ Texts lcNames()
 TEST(EventTablesTest, SizesAndEdgeRows)
 {
     const std::map<std::string, std::size_t> sizes = {
-        {"NAK_RECEIVED_EVENTS", 1},      {"NAK_GENERATED_EVENTS", 1},    {"RESET_ONLY_EVENTS", 1},
+        {"NAK_RECEIVED_EVENTS", 1},      {"NAK_GENERATED_EVENTS", 1},     {"RESET_ONLY_EVENTS", 1},
         {"TXCLK_EVENTS_KT790_SHORT", 6}, {"TXCLK_EVENTS_KT890_SHORT", 5}, {"TXCLK_EVENTS_SOC_SHORT", 5},
         {"TXCLK_LC_EVENTS_SHORT", 8},    {"TXCLK_EVENTS_KT790", 187},     {"TXCLK_EVENTS_KT890", 208},
         {"TXCLK_EVENTS_FERRITH", 175},   {"TXCLK_EVENTS_GRELMONT", 175},  {"TXCLK_EVENTS_LURVANE", 179},
@@ -120,8 +123,8 @@ TEST(EventTablesTest, DerivedTablesFollowTheirRules)
     kt890.push_back("Number of RX TLPs with malformed TLP");
     append(kt890, texts("TXCLK_EVENTS_KT790", 65, 107));
     append(kt890, texts("TXCLK_EVENTS_KT790", 118, 121));
-    for (const char* base : {"Sequence number buffer underflow", "Sequence number buffer overflow",
-                             "Posted data buffer underflow"})
+    for (const char* base :
+         {"Sequence number buffer underflow", "Sequence number buffer overflow", "Posted data buffer underflow"})
         for (int k = 6; k >= 0; --k)
             kt890.push_back(std::string(base) + " (TXCLK_" + std::to_string(k) + ")");
     append(kt890, texts("TXCLK_EVENTS_KT790", 143, 143));
@@ -136,8 +139,8 @@ TEST(EventTablesTest, DerivedTablesFollowTheirRules)
 
     // Ferrith from KT790.
     Texts ferrith = texts("TXCLK_EVENTS_KT790", 0, 1);
-    for (const char* n : {"RX_PERF_RXP_RX_TailEdb", "RX_PERF_RXP_RX_TailEnd", "RX_PERF_RXP_RX_HeadSdp",
-                          "RX_PERF_RXP_RX_HeadStp"})
+    for (const char* n :
+         {"RX_PERF_RXP_RX_TailEdb", "RX_PERF_RXP_RX_TailEnd", "RX_PERF_RXP_RX_HeadSdp", "RX_PERF_RXP_RX_HeadStp"})
         for (int k = 0; k < 4; ++k)
             ferrith.push_back(std::string(n) + "_" + std::to_string(k));
     append(ferrith, texts("TXCLK_EVENTS_KT790", 20, 55));

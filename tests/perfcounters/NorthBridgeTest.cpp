@@ -1,7 +1,7 @@
 // The north bridge's retry counter and ORB block: names by bus and devfn, the 0x94/0x98 indirect
 // registers, the ORB bytes and 40-bit reads, and the tables' duplicate codes.
-#include "PerfTestFixture.h"
 #include "perfcounters/NorthBridge.h"
+#include "PerfTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The counter-list builder: chipset flags from inline machines, the decision table's order through
 // stand-in groups, the mode, the support filter and a group that cannot be built.
+#include "perfcounters/PCList.h"
 #include "access/ChipsetTestFixture.h"
 #include "api/ELNDG_DeviceList.h"
 #include "controls/i2c/NBDetect.h"
 #include "perfcounters/ChipsetFlags.h"
 #include "perfcounters/GroupRegistry.h"
-#include "perfcounters/PCList.h"
 #include "perfcounters/PerformanceCounters.h"
 
 #include <gtest/gtest.h>
@@ -18,38 +18,127 @@ namespace hvx::test {
 namespace {
 
 // Every class and device factory the builder asks for by name.
-const char* const kClassNames[] = {
-    "CPC_PCIERC_KW400", "CPC_PCIERC_KF410", "CPC_PCIERC_KT580", "CPC_PCIERC_KW600", "CPC_PCIE_JH400",
-    "CPC_PCIE_JH450", "CPC_PCIE_JH600", "CPC_PCIE_JH700", "CPC_PCIE_JH800", "CPC_PCIE_JH900", "CPC_HTLink_KW480",
-    "CPC_HTLink_KW485", "CPC_LDTSTOP_KW485", "CPC_HTLink_KW690", "CPC_LDTSTOP_efficiency", "CPC_IOC_CCLK_KT790",
-    "CPC_NB_RetryCounters", "CPC_CPU_RetryCounters", "CPC_HTLink_KW780", "CPC_HTLink_KT790",
-    "CPC_LDTSTOP_KW880_HT1", "CPC_LDTSTOP_KW880_HT3", "CPC_LDTSTOP_KT790_HT1", "CPC_LDTSTOP_KT790_HT3",
-    "CPC_HTLink_KT890", "CPC_IOC_FERRITH", "CPC_ORB_FERRITH", "CPC_GMC_FERRITH", "CPC_Stutter_FERRITH",
-    "CPC_JOQ_FERRITH", "CPC_GMC_YORVANE", "CPC_IOC_WISTMAR", "CPC_ORB_WISTMAR", "CPC_IOC_HASKOR", "CPC_ORB_HASKOR",
-    "CPC_GMCON_HASKOR", "CPC_Stutter_HASKOR", "CPC_DSM_HASKOR", "CPC_IOMMU_ORVANTA_L1", "CPC_IOMMU_ORVANTA_L2",
-    "CPC_GMC_ORVANTA", "CPC_ORB_ORVANTA", "CPC_JEZ_ORVANTA", "CPC_JOQ_ORVANTA", "CPC_Stutter_ORVANTA",
-    "CPC_GMCON_GRELMONT", "CPC_Stutter_GRELMONT", "CPC_IOC_GRELMONT", "CPC_ORB_GRELMONT", "CPC_IOMMU_GRELMONT_L1",
-    "CPC_IOMMU_GRELMONT_L2", "CPC_IOMMU_ATC_GRELMONT", "CPC_CHUB_GRELMONT", "CPC_DSM_GRELMONT", "CPC_GMCON_JELTRA",
-    "CPC_IOMMU_JELTRA_L1", "CPC_Stutter_JELTRA", "CPC_DSM_JELTRA", "CPC_IOC_LURVANE", "CPC_ORB_LURVANE",
-    "CPC_GMCON_LURVANE", "CPC_Stutter_LURVANE", "CPC_Stutter_MORREK", "CPC_IOMMU_LURVANE_L1", "CPC_IOMMU_LURVANE_L2",
-    "CPC_IOMMU_ATC_LURVANE", "CPC_CHUB_LURVANE", "CPC_DSM_LURVANE", "CPC_NBIO_MORVANE", "CPC_IOMMU_MORVANE_L1",
-    "CPC_IOMMU_MORVANE_L2", "CPC_NBIO_NESTRIAL", "CPC_IOMMU_NESTRIAL_L1", "CPC_IOMMU_NESTRIAL_L2",
-    "CPC_PCIE_TXCLK_KT790", "CPC_PCIE_TXCLK_KP790", "CPC_PCIE_TXCLK_KW780", "CPC_PCIE_TXCLK_KT890",
-    "CPC_IOMMU_KT890_L1", "CPC_IOMMU_KT890_L2", "CPC_PCIE_TXCLK_FERRITH", "CPC_PCIE_TXCLK_YORVANE",
-    "CPC_PCIE_TXCLK_GRELMONT", "CPC_PCIE_TXCLK_HASKOR", "CPC_PCIE_TXCLK_GORRIN", "CPC_PCIE_TXCLK_MORREK",
-    "CPC_PCIE_TXCLK_LURVANE", "CPC_PCIE_TXCLK_MORVANE", "CPC_PCIE_TXCLK_NESTRIAL", "CPC_PCIE_TXCLK_YENNICK",
-    "CPC_PCIE_TXCLK_PALLIX", "CPC_PCIE_TXCLK_SENNETOR", "CPC_PCIE_TXCLK_WYNDRAL", "CPC_PCIE_TXCLK_VESSAR",
-    "CPC_PCIE_TXCLK_CORVEL", "CPC_PCIE_TXCLK_XERRIN", "CPC_PCIE_TXCLK_ZORVAT", "CPC_PCIE_TXCLK_XALVOR",
-    "CPC_PCIE_TXCLK_VENDRAL", "CPC_PCIE_TXCLK_WISTMAR", "CPC_A_Link_SB", "CPC_B_LinkSB", "CPC_B_LinkJH700",
-    "CPC_A_Link_JH800", "CPC_B_LinkJH800", "CPC_A_Link_JH900", "CPC_B_LinkJH900", "CPC_KYV", "CPC_PortStatus",
-    "PC_PCIEEP_factory", "PC_IOMMU_factory", "CPC_BIF", "PC_GpuUsage_Factory", "PC_PCC_Factory", "CPC_CLKREQB",
-    "PC_Stutter_Factory"};
+const char* const kClassNames[] = {"CPC_PCIERC_KW400",
+                                   "CPC_PCIERC_KF410",
+                                   "CPC_PCIERC_KT580",
+                                   "CPC_PCIERC_KW600",
+                                   "CPC_PCIE_JH400",
+                                   "CPC_PCIE_JH450",
+                                   "CPC_PCIE_JH600",
+                                   "CPC_PCIE_JH700",
+                                   "CPC_PCIE_JH800",
+                                   "CPC_PCIE_JH900",
+                                   "CPC_HTLink_KW480",
+                                   "CPC_HTLink_KW485",
+                                   "CPC_LDTSTOP_KW485",
+                                   "CPC_HTLink_KW690",
+                                   "CPC_LDTSTOP_efficiency",
+                                   "CPC_IOC_CCLK_KT790",
+                                   "CPC_NB_RetryCounters",
+                                   "CPC_CPU_RetryCounters",
+                                   "CPC_HTLink_KW780",
+                                   "CPC_HTLink_KT790",
+                                   "CPC_LDTSTOP_KW880_HT1",
+                                   "CPC_LDTSTOP_KW880_HT3",
+                                   "CPC_LDTSTOP_KT790_HT1",
+                                   "CPC_LDTSTOP_KT790_HT3",
+                                   "CPC_HTLink_KT890",
+                                   "CPC_IOC_FERRITH",
+                                   "CPC_ORB_FERRITH",
+                                   "CPC_GMC_FERRITH",
+                                   "CPC_Stutter_FERRITH",
+                                   "CPC_JOQ_FERRITH",
+                                   "CPC_GMC_YORVANE",
+                                   "CPC_IOC_WISTMAR",
+                                   "CPC_ORB_WISTMAR",
+                                   "CPC_IOC_HASKOR",
+                                   "CPC_ORB_HASKOR",
+                                   "CPC_GMCON_HASKOR",
+                                   "CPC_Stutter_HASKOR",
+                                   "CPC_DSM_HASKOR",
+                                   "CPC_IOMMU_ORVANTA_L1",
+                                   "CPC_IOMMU_ORVANTA_L2",
+                                   "CPC_GMC_ORVANTA",
+                                   "CPC_ORB_ORVANTA",
+                                   "CPC_JEZ_ORVANTA",
+                                   "CPC_JOQ_ORVANTA",
+                                   "CPC_Stutter_ORVANTA",
+                                   "CPC_GMCON_GRELMONT",
+                                   "CPC_Stutter_GRELMONT",
+                                   "CPC_IOC_GRELMONT",
+                                   "CPC_ORB_GRELMONT",
+                                   "CPC_IOMMU_GRELMONT_L1",
+                                   "CPC_IOMMU_GRELMONT_L2",
+                                   "CPC_IOMMU_ATC_GRELMONT",
+                                   "CPC_CHUB_GRELMONT",
+                                   "CPC_DSM_GRELMONT",
+                                   "CPC_GMCON_JELTRA",
+                                   "CPC_IOMMU_JELTRA_L1",
+                                   "CPC_Stutter_JELTRA",
+                                   "CPC_DSM_JELTRA",
+                                   "CPC_IOC_LURVANE",
+                                   "CPC_ORB_LURVANE",
+                                   "CPC_GMCON_LURVANE",
+                                   "CPC_Stutter_LURVANE",
+                                   "CPC_Stutter_MORREK",
+                                   "CPC_IOMMU_LURVANE_L1",
+                                   "CPC_IOMMU_LURVANE_L2",
+                                   "CPC_IOMMU_ATC_LURVANE",
+                                   "CPC_CHUB_LURVANE",
+                                   "CPC_DSM_LURVANE",
+                                   "CPC_NBIO_MORVANE",
+                                   "CPC_IOMMU_MORVANE_L1",
+                                   "CPC_IOMMU_MORVANE_L2",
+                                   "CPC_NBIO_NESTRIAL",
+                                   "CPC_IOMMU_NESTRIAL_L1",
+                                   "CPC_IOMMU_NESTRIAL_L2",
+                                   "CPC_PCIE_TXCLK_KT790",
+                                   "CPC_PCIE_TXCLK_KP790",
+                                   "CPC_PCIE_TXCLK_KW780",
+                                   "CPC_PCIE_TXCLK_KT890",
+                                   "CPC_IOMMU_KT890_L1",
+                                   "CPC_IOMMU_KT890_L2",
+                                   "CPC_PCIE_TXCLK_FERRITH",
+                                   "CPC_PCIE_TXCLK_YORVANE",
+                                   "CPC_PCIE_TXCLK_GRELMONT",
+                                   "CPC_PCIE_TXCLK_HASKOR",
+                                   "CPC_PCIE_TXCLK_GORRIN",
+                                   "CPC_PCIE_TXCLK_MORREK",
+                                   "CPC_PCIE_TXCLK_LURVANE",
+                                   "CPC_PCIE_TXCLK_MORVANE",
+                                   "CPC_PCIE_TXCLK_NESTRIAL",
+                                   "CPC_PCIE_TXCLK_YENNICK",
+                                   "CPC_PCIE_TXCLK_PALLIX",
+                                   "CPC_PCIE_TXCLK_SENNETOR",
+                                   "CPC_PCIE_TXCLK_WYNDRAL",
+                                   "CPC_PCIE_TXCLK_VESSAR",
+                                   "CPC_PCIE_TXCLK_CORVEL",
+                                   "CPC_PCIE_TXCLK_XERRIN",
+                                   "CPC_PCIE_TXCLK_ZORVAT",
+                                   "CPC_PCIE_TXCLK_XALVOR",
+                                   "CPC_PCIE_TXCLK_VENDRAL",
+                                   "CPC_PCIE_TXCLK_WISTMAR",
+                                   "CPC_A_Link_SB",
+                                   "CPC_B_LinkSB",
+                                   "CPC_B_LinkJH700",
+                                   "CPC_A_Link_JH800",
+                                   "CPC_B_LinkJH800",
+                                   "CPC_A_Link_JH900",
+                                   "CPC_B_LinkJH900",
+                                   "CPC_KYV",
+                                   "CPC_PortStatus",
+                                   "PC_PCIEEP_factory",
+                                   "PC_IOMMU_factory",
+                                   "CPC_BIF",
+                                   "PC_GpuUsage_Factory",
+                                   "PC_PCC_Factory",
+                                   "CPC_CLKREQB",
+                                   "PC_Stutter_Factory"};
 
 // A stand-in group named after its class and arguments; remembers the mode it was handed.
 class StandIn : public CPerformanceCounters {
 public:
-    StandIn(const std::string& name, const PerfGroupArgs& a, bool supported)
-        : m_supported(supported)
+    StandIn(const std::string& name, const PerfGroupArgs& a, bool supported) : m_supported(supported)
     {
         GroupName = name;
         if (a.bus || a.devfn || a.flag) {
@@ -88,9 +177,8 @@ protected:
     }
     static void standIn(const std::string& name, bool supported = true)
     {
-        RegisterPerfGroupClass(name, [name, supported](const PerfGroupArgs& a) {
-            return std::make_unique<StandIn>(name, a, supported);
-        });
+        RegisterPerfGroupClass(
+            name, [name, supported](const PerfGroupArgs& a) { return std::make_unique<StandIn>(name, a, supported); });
     }
     // A machine with a host of the given ids and north-bridge copies of it on the extra buses.
     void machine(std::uint16_t vendor, std::uint16_t device, std::vector<unsigned> nbBuses = {})
@@ -194,14 +282,16 @@ TEST_F(PCListTest, DecisionTableRowsInOrder)
          {"CPC_IOC_LURVANE", "CPC_ORB_LURVANE", "CPC_GMCON_LURVANE", "CPC_Stutter_LURVANE", "CPC_Stutter_MORREK",
           "CPC_IOMMU_LURVANE_L1", "CPC_IOMMU_LURVANE_L2", "CPC_IOMMU_ATC_LURVANE", "CPC_CHUB_LURVANE",
           "CPC_DSM_LURVANE", "CPC_PCIE_TXCLK_MORREK", "CPC_PortStatus"}},
-        {"Lurvane alone", {0, 35}, {"CPC_IOC_LURVANE", "CPC_ORB_LURVANE", "CPC_GMCON_LURVANE", "CPC_Stutter_LURVANE",
-                                   "CPC_Stutter_MORREK", "CPC_IOMMU_LURVANE_L1", "CPC_IOMMU_LURVANE_L2",
-                                   "CPC_IOMMU_ATC_LURVANE", "CPC_CHUB_LURVANE", "CPC_DSM_LURVANE",
-                                   "CPC_PCIE_TXCLK_LURVANE", "CPC_PortStatus"}},
+        {"Lurvane alone",
+         {0, 35},
+         {"CPC_IOC_LURVANE", "CPC_ORB_LURVANE", "CPC_GMCON_LURVANE", "CPC_Stutter_LURVANE", "CPC_Stutter_MORREK",
+          "CPC_IOMMU_LURVANE_L1", "CPC_IOMMU_LURVANE_L2", "CPC_IOMMU_ATC_LURVANE", "CPC_CHUB_LURVANE",
+          "CPC_DSM_LURVANE", "CPC_PCIE_TXCLK_LURVANE", "CPC_PortStatus"}},
         {"Wyndral", {0, 45, 46}, {"CPC_PCIE_TXCLK_WYNDRAL", "CPC_PortStatus"}},
         {"Vessar", {0, 45}, {"CPC_PCIE_TXCLK_VESSAR", "CPC_PortStatus"}},
         {"Yennick", {0, 3, 42}, {"CPC_PCIE_TXCLK_YENNICK", "CPC_PortStatus"}},
-        {"KT790 with JH600", {0, 2, 12, 15},
+        {"KT790 with JH600",
+         {0, 2, 12, 15},
          {"CPC_PCIE_JH600", "CPC_IOC_CCLK_KT790", "CPC_NB_RetryCounters", "CPC_CPU_RetryCounters", "CPC_HTLink_KT790",
           "CPC_LDTSTOP_KT790_HT1", "CPC_LDTSTOP_KT790_HT3", "CPC_PCIE_TXCLK_KT790", "CPC_A_Link_SB", "CPC_B_LinkSB",
           "CPC_KYV", "CPC_PortStatus"}},
@@ -214,16 +304,16 @@ TEST_F(PCListTest, DecisionTableRowsInOrder)
 TEST_F(PCListTest, ModeKeepsOnlyItsRowsAndHandsItsFlagOn)
 {
     machine(0x1022, 0x1480);
-    std::initializer_list<int> all = {0,  2,  4,  5,  7,  8,  11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 26, 27,
-                                      28, 30, 31, 32, 33, 34, 35, 39, 40, 42, 43, 44, 45, 47, 48, 49, 50};
+    std::initializer_list<int> all = {0,  2,  4,  5,  7,  8,  11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 26,
+                                      27, 28, 30, 31, 32, 33, 34, 35, 39, 40, 42, 43, 44, 45, 47, 48, 49, 50};
     const Names names = build(all, true);
     for (const char* absent : {"CPC_PCIE_JH400", "CPC_HTLink_KW485", "CPC_CPU_RetryCounters", "CPC_IOC_FERRITH",
                                "CPC_GMC_ORVANTA", "CPC_KYV", "CPC_PortStatus", "CPC_A_Link_SB", "CPC_NBIO_MORVANE"})
         EXPECT_EQ(std::count(names.begin(), names.end(), absent), 0) << absent;
-    for (const char* present : {"CPC_PCIERC_KW400", "CPC_PCIERC_KF410", "CPC_LDTSTOP_KW485", "CPC_LDTSTOP_efficiency",
-                                "CPC_LDTSTOP_KW880_HT1(0:0:1)", "CPC_IOC_WISTMAR", "CPC_IOMMU_ORVANTA_L1",
-                                "CPC_PCIE_TXCLK_KT790", "CPC_PCIE_TXCLK_KT890", "CPC_PCIE_TXCLK_WISTMAR",
-                                "CPC_PCIE_TXCLK_XALVOR", "CPC_LDTSTOP_KT790_HT1"})
+    for (const char* present :
+         {"CPC_PCIERC_KW400", "CPC_PCIERC_KF410", "CPC_LDTSTOP_KW485", "CPC_LDTSTOP_efficiency",
+          "CPC_LDTSTOP_KW880_HT1(0:0:1)", "CPC_IOC_WISTMAR", "CPC_IOMMU_ORVANTA_L1", "CPC_PCIE_TXCLK_KT790",
+          "CPC_PCIE_TXCLK_KT890", "CPC_PCIE_TXCLK_WISTMAR", "CPC_PCIE_TXCLK_XALVOR", "CPC_LDTSTOP_KT790_HT1"})
         EXPECT_EQ(std::count(names.begin(), names.end(), present), 1) << present;
     // The rows marked for the mode get it; the others are left alone.
     for (int i = 0; i < m_list->GetCount(); ++i) {

@@ -1,8 +1,8 @@
 // The older endpoint generations: register paths, the select byte of a pair, the mode's six counters,
 // the Debug lines of the code lookup, the Torvik NAK counters and the tables re-derived by their rules.
+#include "perfcounters/PcieEndpointOlder.h"
 #include "PerfTestFixture.h"
 #include "SimDeviceAccess.h"
-#include "perfcounters/PcieEndpointOlder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +158,8 @@ TEST_F(PcieEndpointOlderTest, TablesFollowTheirRules)
     std::vector<std::string> aost;
     for (std::size_t k = 0; k < 98; ++k)
         aost.push_back(mar[k].second);
-    for (const char* t : {"SB_PERF_non_post_rd_from_FE_$i$", "SB_PERF_non_post_wr_from_FE_$i$",
-                          "SB_PERF_post_req_from_FE_$i$"})
+    for (const char* t :
+         {"SB_PERF_non_post_rd_from_FE_$i$", "SB_PERF_non_post_wr_from_FE_$i$", "SB_PERF_post_req_from_FE_$i$"})
         aost.push_back(t);
     for (std::size_t k = 98; k < 167; ++k)
         aost.push_back(mar[k].second);

@@ -1,8 +1,8 @@
 // The fourteen-counter PCIe endpoint groups and the endpoint factory.
+#include "perfcounters/PcieEndpoint.h"
 #include "PerfTestFixture.h"
 #include "SimDeviceAccess.h"
 #include "access/ASICDetect.h"
-#include "perfcounters/PcieEndpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,14 @@ TEST_F(PcieEndpointTest, FactoryPicksTheClassOfTheGeneration)
         const char* expected;
     };
     const Case cases[] = {
-        {0x73A0, 0x00, 0, "CPC_PCIEEP_TARSA2X"}, {0x73A0, 0x00, 1, ""},
-        {0x7400, 0x00, 0, "CPC_PCIEEP_KZ200"},   {0x7440, 0x00, 0, "CPC_PCIEEP_TARSA3X"},
-        {0x692C, 0x00, 0, ""},                   {0x692C, 0x00, 1, ""},
-        {0x1234, 0x00, 0, "CPC_PCIEEP_TORVIK1"}, {0x73F0, 0x00, 0, "CPC_PCIEEP_TARSA3X"},
+        {0x73A0, 0x00, 0, "CPC_PCIEEP_TARSA2X"},
+        {0x73A0, 0x00, 1, ""},
+        {0x7400, 0x00, 0, "CPC_PCIEEP_KZ200"},
+        {0x7440, 0x00, 0, "CPC_PCIEEP_TARSA3X"},
+        {0x692C, 0x00, 0, ""},
+        {0x692C, 0x00, 1, ""},
+        {0x1234, 0x00, 0, "CPC_PCIEEP_TORVIK1"},
+        {0x73F0, 0x00, 0, "CPC_PCIEEP_TARSA3X"},
     };
     for (const Case& c : cases) {
         SimDeviceAccess access(deviceRecord(3, 0, c.deviceId, c.revision), gpuSmn());
@@ -94,7 +98,7 @@ TEST_F(PcieEndpointTest, Tarsa2xNamesSelectsAndFortyBitReads)
     EXPECT_EQ(g.GetNumberOfEvents(6), 0);
     ASSERT_TRUE(g.GetEventName(2, 0, t));
     EXPECT_STREQ(t, "0. disabled");
-    EXPECT_EQ(g.EventIDToNameIndex(2, 5), 5);   // the full table whatever the mode, over its first 8 rows
+    EXPECT_EQ(g.EventIDToNameIndex(2, 5), 5); // the full table whatever the mode, over its first 8 rows
     EXPECT_EQ(g.EventIDToNameIndex(2, 24), -1);
     g.SetMode(false);
     EXPECT_EQ(g.GetNoOfCounters(), 14);

@@ -41,10 +41,7 @@ protected:
         PCI_readdword(0, static_cast<std::uint8_t>(bus), 0, 0xE0, &v);
         return v;
     }
-    void advanceSeconds(double s)
-    {
-        m_machine->virtualClock().advance(static_cast<std::uint64_t>(s * 1e9));
-    }
+    void advanceSeconds(double s) { m_machine->virtualClock().advance(static_cast<std::uint64_t>(s * 1e9)); }
 };
 
 } // namespace hvx::test

@@ -1,6 +1,6 @@
 // The counter-group base: statistics over successive readings, percentages, defaults and range checks.
-#include "access/PciTestFixture.h"
 #include "perfcounters/PerformanceCounters.h"
+#include "access/PciTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST_F(PerformanceCountersTest, DeltaAndMaximumFollowTheReadings)
         std::vector<std::uint32_t> delta, maxDelta;
     };
     const Case cases[] = {
-        {{100, 150, 40}, {100, 50, 40}, {100, 100, 40}},               // the drop restarts the maximum
-        {{10, (1ull << 32) + 15}, {10, 5}, {10, 10}},                  // only the low 32 bits of the difference
+        {{100, 150, 40}, {100, 50, 40}, {100, 100, 40}}, // the drop restarts the maximum
+        {{10, (1ull << 32) + 15}, {10, 5}, {10, 10}},    // only the low 32 bits of the difference
         {{0xFFFFFFFFull, 0x100000002ull}, {0xFFFFFFFFu, 3}, {0xFFFFFFFFu, 0xFFFFFFFFu}}, // carry into the high part
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // The port-status group: the selected bridge's state register, its port list and no rate.
-#include "PerfTestFixture.h"
 #include "perfcounters/PortStatus.h"
+#include "PerfTestFixture.h"
 
 #include <gtest/gtest.h>
 

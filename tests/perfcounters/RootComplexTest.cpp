@@ -1,7 +1,7 @@
 // The root-complex counter groups: tables by chipset, the shared select and control registers of a
 // core, port lists and refused positions, and the tables re-derived from the KW600 one.
-#include "PerfTestFixture.h"
 #include "perfcounters/RootComplex.h"
+#include "PerfTestFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,10 @@ public:
 
     // PCIe indirect and port registers: two register files by number.
     std::uint32_t PCIERegRead32(std::uint32_t index) override { return read(pcie, index); }
-    std::uint32_t PCIERegWrite32(std::uint32_t index, std::uint32_t value) override { return write(pcie, index, value); }
+    std::uint32_t PCIERegWrite32(std::uint32_t index, std::uint32_t value) override
+    {
+        return write(pcie, index, value);
+    }
     std::uint32_t PCIEPortRegRead32(std::uint32_t index) override { return read(port, index); }
     std::uint32_t PCIEPortRegWrite32(std::uint32_t index, std::uint32_t value) override
     {

@@ -1,10 +1,10 @@
 // The south-bridge PCIe counters: the AB ports and window as the I/O machine sees them, the AX and RC
 // cores with the RC presence test, the Debug lines, NACK baselines and the refused AB window.
+#include "perfcounters/SouthBridge.h"
 #include "PerfTestFixture.h"
 #include "access/SouthBridgeAB.h"
 #include "perfcounters/ChipsetFlags.h"
 #include "perfcounters/PCList.h"
-#include "perfcounters/SouthBridge.h"
 #include "platform/sim/models/ChipsetModels.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The TXCLK groups of the north-bridge chipsets: block roles, registers written per operation, port
 // lists by configuration, the port-carrying event codes, NAK baselines and counting on virtual time.
-#include "PerfTestFixture.h"
 #include "perfcounters/TxclkBlock.h"
+#include "PerfTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,8 @@ TEST_F(TxclkBlockTest, CountsMoveOnVirtualTime)
     MachineBuilder b;
     RegisterSpace& pcie = bridge(b, 0, 0x1002, 0x5956);
     install(b);
-    auto block = PerfCounterBlock::attach(pcie, m_machine->virtualClock(), 0x40000, PerfCounterBlockLayout::sixCounter());
+    auto block =
+        PerfCounterBlock::attach(pcie, m_machine->virtualClock(), 0x40000, PerfCounterBlockLayout::sixCounter());
     block->nakRates(10, 1);
     CPC_PCIE_TXCLK_KT790 g;
     ASSERT_TRUE(g.SelectEvent(6, 1)); // "# of clocks": 2000 a second in the model

@@ -1,9 +1,9 @@
 // The fourteen-counter TXCLK cores: core selectors and SMN addresses per NBIO, port names from the
 // port-mapping registers, names, short tables and counting on the counter-block model.
+#include "perfcounters/TxclkCore.h"
 #include "PerfTestFixture.h"
 #include "access/PciePortAccess.h"
 #include "platform/sim/models/ChipsetModels.h"
-#include "perfcounters/TxclkCore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The core-table TXCLK members: core select values, straps and misc registers behind the port lists,
 // 40-bit reads, and the Morvane cores as PCIe core registers over SMN.
+#include "perfcounters/TxclkSoc.h"
 #include "PerfTestFixture.h"
 #include "platform/sim/models/ChipsetModels.h"
-#include "perfcounters/TxclkSoc.h"
 
 #include <gtest/gtest.h>
 

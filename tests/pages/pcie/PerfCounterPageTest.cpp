@@ -171,8 +171,9 @@ TEST_F(PerfCounterPageTest, MonitorWritesValuesLogAndCountFiles)
     const std::string log = readFile(work("count.txt"));
     EXPECT_NE(log.find(" (Start)\n"), std::string::npos);
     EXPECT_NE(log.find(" (End)\n"), std::string::npos);
-    EXPECT_NE(log.find("PCIE0 TXCLK LC(BN:0x0): 1. hardwired - # of clocks on DN1FN1: 6000 Rate: 2000 Max Rate: 2000\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("PCIE0 TXCLK LC(BN:0x0): 1. hardwired - # of clocks on DN1FN1: 6000 Rate: 2000 Max Rate: 2000\n"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("GFX NAK (03:00.0): NAK_R: "), std::string::npos);
 
@@ -181,8 +182,8 @@ TEST_F(PerfCounterPageTest, MonitorWritesValuesLogAndCountFiles)
                                "rows=list(csv.reader(open(sys.argv[1])))\n"
                                "print(len(rows)); print(rows[0][1]); print(rows[3][1])\n";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromStdString(script),
-                                             QString::fromStdString(work("count.csv"))});
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), QString::fromStdString(script), QString::fromStdString(work("count.csv"))});
     ASSERT_TRUE(python.waitForFinished(-1));
     const QStringList out = QString::fromLatin1(python.readAllStandardOutput()).split(QLatin1Char('\n'));
     ASSERT_GE(out.size(), 3);
@@ -288,16 +289,17 @@ TEST_F(PerfCounterPageTest, ConsoleOptions)
     EXPECT_FALSE(page.Parse({QStringLiteral("halvex"), QStringLiteral("-other")}));
     EXPECT_TRUE(page.StaysInConsole());
     EXPECT_FALSE(page.Records()[1].consumed);
-    EXPECT_TRUE(page.Parse({QStringLiteral("halvex"), QStringLiteral("x-PerfCounterConfig=y.ini"),
-                            QStringLiteral("-PerfCounterStart")}));
+    EXPECT_TRUE(page.Parse(
+        {QStringLiteral("halvex"), QStringLiteral("x-PerfCounterConfig=y.ini"), QStringLiteral("-PerfCounterStart")}));
     EXPECT_EQ(page.m_sConfigFileName, QStringLiteral("xy.ini"));
     EXPECT_FALSE(page.StaysInConsole());
     EXPECT_TRUE(page.Records()[1].consumed && page.Records()[2].consumed);
     QStringList usage;
     EXPECT_TRUE(page.GetUsage(usage));
-    EXPECT_EQ(usage, (QStringList{QStringLiteral("Performance Counters"), QString(), QStringLiteral("<options>"),
-                                  QStringLiteral("  -PerfCounterConfig=<filename>  Load perf counter config from <filename>"),
-                                  QStringLiteral("  -PerfCounterStart              Start perf counter")}));
+    EXPECT_EQ(usage,
+              (QStringList{QStringLiteral("Performance Counters"), QString(), QStringLiteral("<options>"),
+                           QStringLiteral("  -PerfCounterConfig=<filename>  Load perf counter config from <filename>"),
+                           QStringLiteral("  -PerfCounterStart              Start perf counter")}));
     EXPECT_EQ(page.GetToolId(), 30);
     EXPECT_EQ(page.GetName(), QStringLiteral("Performance Counters"));
 
@@ -305,8 +307,8 @@ TEST_F(PerfCounterPageTest, ConsoleOptions)
     const QString file = QString::fromStdString(work("my.ini"));
     m_page->SaveConfig(file);
     TestPerfPage started(nullptr, false);
-    started.Parse({QStringLiteral("halvex"), QStringLiteral("-PerfCounterConfig=") + file,
-                   QStringLiteral("-PerfCounterStart")});
+    started.Parse(
+        {QStringLiteral("halvex"), QStringLiteral("-PerfCounterConfig=") + file, QStringLiteral("-PerfCounterStart")});
     started.InitializeGUI();
     EXPECT_TRUE(started.Monitoring());
     EXPECT_EQ(started.m_pUi->labelConfigFileName->text(), QStringLiteral("my.ini"));

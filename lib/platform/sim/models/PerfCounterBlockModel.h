@@ -15,9 +15,9 @@ namespace hvx::platform::sim {
 class VirtualClock;
 
 struct PerfCounterSlot {
-    std::uint32_t count = 0;      // offset of count bits 31:0
-    std::uint32_t select = 0;     // offset of the pair's event select
-    unsigned selectByte = 0;      // 0: code in bits 7:0, high byte in 23:16; 1: bits 15:8 and 31:24
+    std::uint32_t count = 0;  // offset of count bits 31:0
+    std::uint32_t select = 0; // offset of the pair's event select
+    unsigned selectByte = 0;  // 0: code in bits 7:0, high byte in 23:16; 1: bits 15:8 and 31:24
 };
 
 struct PerfCounterBlockLayout {
