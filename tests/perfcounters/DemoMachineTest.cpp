@@ -93,8 +93,8 @@ TEST_F(PerfDemoTest, BuildListsTheDemoGroupsAndTheyCount)
     EXPECT_EQ(deltaOverTicks(*yennick, 18, 0), 5u); // the second core's NAKs received
     CPerformanceCounters* gpu = group(list, "PCIEEP_TARSA2X_PERF_COUNTERS(3:0)");
     ASSERT_NE(gpu, nullptr);
-    EXPECT_GT(deltaOverTicks(*gpu, 2, 1), 0u);
-    EXPECT_EQ(deltaOverTicks(*gpu, 0, 0), 2u);
+    EXPECT_EQ(deltaOverTicks(*gpu, 2, 1), 2000u);
+    EXPECT_EQ(deltaOverTicks(*gpu, 13, 9), 10000u); // an SCLK counter
 }
 
 // The video-decoder groups find their device through a family lookup; the detection table names no

@@ -500,7 +500,8 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 //     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
 // PCIe counter blocks (models/PerfCounterBlockModel.h):
 //   "perfCounterBlocks": [{ "site": {smn: die | space: name | pci: "SSSS:BB:DD.F"}, "base": "0x11180000",
-//                           "layout": "six" | "fourteen", "nakRates": [received, generated] }]
+//                           "layout": "six" | "fourteen", "nakRates": [received, generated], "nak": true }]
+// "nak": false leaves the NAK count and port-select registers to the rest of the description.
 // A pci site is the function's PCIe index pair (0xE0/0xE4) into register numbers.
 void loadPerfCounterBlocks(const json& root, MachineBuilder& b)
 {
@@ -537,9 +538,14 @@ void loadPerfCounterBlocks(const json& root, MachineBuilder& b)
             const json& rates = listAt(e, "nakRates", where);
             if (!rates.empty() && rates.size() != 2)
                 throw DescriptionError(member(where, "nakRates"), "two rates expected");
-            auto block = PerfCounterBlock::attach(*space, b.machine().virtualClock(), base,
-                                                  layout == "six" ? PerfCounterBlockLayout::sixCounter()
-                                                                  : PerfCounterBlockLayout::fourteenCounter());
+            PerfCounterBlockLayout shape =
+                layout == "six" ? PerfCounterBlockLayout::sixCounter() : PerfCounterBlockLayout::fourteenCounter();
+            if (auto nak = e.find("nak"); nak != e.end()) {
+                if (!nak->is_boolean())
+                    throw DescriptionError(member(where, "nak"), "true or false expected");
+                shape.nakCounters = nak->get<bool>();
+            }
+            auto block = PerfCounterBlock::attach(*space, b.machine().virtualClock(), base, shape);
             if (!rates.empty())
                 block->nakRates(bounded(rates[0], 1000000000, member(where, "nakRates")),
                                 bounded(rates[1], 1000000000, member(where, "nakRates")));

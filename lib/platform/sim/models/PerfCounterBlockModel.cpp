@@ -81,19 +81,21 @@ std::shared_ptr<PerfCounterBlock> PerfCounterBlock::attach(Space& space, Virtual
         space.hook(
             base + l.portSelects[p], [self, p](std::uint64_t, unsigned) -> std::uint64_t { return self->m_ports[p]; },
             [self, p](std::uint64_t, unsigned, std::uint64_t v) { self->m_ports[p] = static_cast<std::uint32_t>(v); });
-    space.hook(
-        base + l.nakReceived,
-        [self](std::uint64_t, unsigned) -> std::uint64_t { return self->nakCount(self->m_nakReceived); }, ignore);
-    space.hook(
-        base + l.nakGenerated,
-        [self](std::uint64_t, unsigned) -> std::uint64_t { return self->nakCount(self->m_nakGenerated); }, ignore);
-    space.hook(
-        base + l.nakPortSelect, [self](std::uint64_t, unsigned) -> std::uint64_t { return self->m_nakSelect; },
-        [self](std::uint64_t, unsigned, std::uint64_t v) {
-            if ((v ^ self->m_nakSelect) & 1)
-                ++self->m_nakPulses;
-            self->m_nakSelect = static_cast<std::uint32_t>(v);
-        });
+    if (l.nakCounters) {
+        space.hook(
+            base + l.nakReceived,
+            [self](std::uint64_t, unsigned) -> std::uint64_t { return self->nakCount(self->m_nakReceived); }, ignore);
+        space.hook(
+            base + l.nakGenerated,
+            [self](std::uint64_t, unsigned) -> std::uint64_t { return self->nakCount(self->m_nakGenerated); }, ignore);
+        space.hook(
+            base + l.nakPortSelect, [self](std::uint64_t, unsigned) -> std::uint64_t { return self->m_nakSelect; },
+            [self](std::uint64_t, unsigned, std::uint64_t v) {
+                if ((v ^ self->m_nakSelect) & 1)
+                    ++self->m_nakPulses;
+                self->m_nakSelect = static_cast<std::uint32_t>(v);
+            });
+    }
     return self;
 }
 

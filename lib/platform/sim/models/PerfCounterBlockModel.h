@@ -27,6 +27,8 @@ struct PerfCounterBlockLayout {
     std::uint32_t nakPortSelect = 0;
     std::vector<PerfCounterSlot> counters;
     std::vector<std::uint32_t> portSelects;
+    // False: the NAK counts and their port select stay plain registers (another model or a test owns them).
+    bool nakCounters = true;
     // Four TXCLK counters behind register numbers 0x0E-0x97 (a north bridge's PCIe index pair).
     static PerfCounterBlockLayout sixCounter();
     // Twelve event counters of a core register block at byte offsets 0x38-0x250.
