@@ -16,6 +16,7 @@
 #include "pcie/PCIEHotPlugWidget.h"
 #include "pcie/PCIELinkControlWidget.h"
 #include "pcie/PCIEPortStatusWidget.h"
+#include "pcie/PerfCounterWidget.h"
 #include "pcie/TLPDigestWidget.h"
 #include "unilog/UnilogWidget.h"
 
@@ -56,7 +57,8 @@ const std::vector<PageEntry>& HalvexPages()
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31,
          [] { return static_cast<HVXWidget*>(new CPCIEPortStatusWidget(nullptr, false)); }},
-        {28, "CPerformanceCounterWidget", "Performance Counters", 30, {}},
+        {28, "CPerformanceCounterWidget", "Performance Counters", 30,
+         [] { return static_cast<HVXWidget*>(new CPerformanceCounterWidget(nullptr, false)); }},
         {29, "CPCIELinkControlWidget", "PCIE Link Control", 32,
          [] { return static_cast<HVXWidget*>(new CPCIELinkControlWidget(nullptr, false)); }},
         {30, "CPCIEHotPlugWidget", "PCIE Hot Plug", 33,

@@ -21,6 +21,7 @@
 #include "platform/sim/models/GpuIovModel.h"
 #include "platform/sim/models/LinkTxEqModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
+#include "platform/sim/models/PerfCounterBlockModel.h"
 
 #include <cctype>
 #include <cerrno>
@@ -501,6 +502,61 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 //     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3, "bistDoneAfterPolls": 3,
 //     "injectedBurst": 16,
 //     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
+// PCIe counter blocks (models/PerfCounterBlockModel.h):
+//   "perfCounterBlocks": [{ "site": {smn: die | space: name | pci: "SSSS:BB:DD.F"}, "base": "0x11180000",
+//                           "layout": "six" | "fourteen", "nakRates": [received, generated], "nak": true }]
+// "nak": false leaves the NAK count and port-select registers to the rest of the description.
+// A pci site is the function's PCIe index pair (0xE0/0xE4) into register numbers.
+void loadPerfCounterBlocks(const json& root, MachineBuilder& b)
+{
+    const json& list = listAt(root, "perfCounterBlocks", "");
+    if (list.size() > 64)
+        throw DescriptionError("perfCounterBlocks", "at most 64 blocks");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = item("perfCounterBlocks", i);
+        within(where, [&] {
+            const json& e = list[i];
+            if (!e.is_object())
+                throw DescriptionError(where, "an object is expected");
+            const json& s = objectAt(e, "site", where);
+            Space* space = nullptr;
+            if (auto it = s.find("pci"); it != s.end()) {
+                Space& function = site(s, b, member(where, "site"));
+                const std::string name = "perf-index " + string(*it, member(where, "site"));
+                RegisterSpace* indexed = b.machine().space(name);
+                if (indexed == nullptr) {
+                    SpaceOptions o;
+                    o.name = name;
+                    o.addressing = Addressing::Indexed;
+                    indexed = &b.space(o);
+                    b.window(function, *indexed, WindowSpec{0xE0, 0xE4, 0xFFFFFFFF, 0, 0});
+                }
+                space = indexed;
+            } else {
+                space = &site(s, b, member(where, "site"));
+            }
+            const std::uint64_t base = get(e, "base", 0, where, 0xFFFFFFFF);
+            const std::string layout = stringAt(e, "layout", "six", where);
+            if (layout != "six" && layout != "fourteen")
+                throw DescriptionError(member(where, "layout"), "six or fourteen expected");
+            const json& rates = listAt(e, "nakRates", where);
+            if (!rates.empty() && rates.size() != 2)
+                throw DescriptionError(member(where, "nakRates"), "two rates expected");
+            PerfCounterBlockLayout shape =
+                layout == "six" ? PerfCounterBlockLayout::sixCounter() : PerfCounterBlockLayout::fourteenCounter();
+            if (auto nak = e.find("nak"); nak != e.end()) {
+                if (!nak->is_boolean())
+                    throw DescriptionError(member(where, "nak"), "true or false expected");
+                shape.nakCounters = nak->get<bool>();
+            }
+            auto block = PerfCounterBlock::attach(*space, b.machine().virtualClock(), base, shape);
+            if (!rates.empty())
+                block->nakRates(bounded(rates[0], 1000000000, member(where, "nakRates")),
+                                bounded(rates[1], 1000000000, member(where, "nakRates")));
+        });
+    }
+}
+
 void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
 {
     auto spaceAt = [&](const char* key) -> RegisterSpace& {
@@ -944,6 +1000,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("linkTxEq", [&] { loadLinkTxEq(root, b); });
     if (root.contains("hotPlugSlots") || root.contains("kt890HotPlug"))
         within("hotPlugSlots", [&] { loadHotPlug(root, b); });
+    if (root.contains("perfCounterBlocks"))
+        loadPerfCounterBlocks(root, b);
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
         within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
