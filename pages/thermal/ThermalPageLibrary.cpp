@@ -1,13 +1,10 @@
-// The thermal page's library calls: the flat interface where its entry points exist. The display-counter
-// family, the decoder status and counter, and the temperature configuration have no entry points in the
-// library yet; until they land their calls answer 3 (not supported), which the page logs as missing
-// values ("FATAL ERROR", "error", "unknown").
+// The thermal page's library calls: the flat interface.
 #include "thermal/ThermalPageLibrary.h"
 
+#include "api/VestrelCounters.h"
 #include "api/VestrelI2C.h"
 
 namespace {
-constexpr int32_t kNotSupported = 3;
 ThermalPageLibrary* g_installed = nullptr;
 } // namespace
 
@@ -72,17 +69,17 @@ int32_t ThermalPageLibrary::JOQ_GetJOQCLK(DeviceData* device, uint32_t* vclk, ui
 {
     return VESTREL_JOQ_GetJOQCLK(device, vclk, dclk);
 }
-int32_t ThermalPageLibrary::JOQ_GetJOQStatus(DeviceData*, uint32_t, uint32_t*)
+int32_t ThermalPageLibrary::JOQ_GetJOQStatus(DeviceData* device, uint32_t item, uint32_t* value)
 {
-    return kNotSupported;
+    return VESTREL_JOQ_GetJOQStatus(device, item, value);
 }
-int32_t ThermalPageLibrary::JOQ_GetCounter(DeviceData*, uint32_t, uint32_t*)
+int32_t ThermalPageLibrary::JOQ_GetCounter(DeviceData* device, uint32_t counter, uint32_t* value)
 {
-    return 1;
+    return VESTREL_JOQ_GetCounter(device, counter, value);
 }
-int32_t ThermalPageLibrary::JOQ_SetJOQControl(DeviceData*, uint32_t)
+int32_t ThermalPageLibrary::JOQ_SetJOQControl(DeviceData* device, uint32_t command)
 {
-    return 1;
+    return VESTREL_JOQ_SetJOQControl(device, command);
 }
 int32_t ThermalPageLibrary::JEZ_UpdateJEZPLL(DeviceData* device, uint32_t enable)
 {
@@ -92,65 +89,65 @@ int32_t ThermalPageLibrary::JEZ_GetJEZCLK(DeviceData* device, uint32_t* evclk, u
 {
     return VESTREL_JEZ_GetJEZCLK(device, evclk, ecclk);
 }
-int32_t ThermalPageLibrary::DC_SetSWCounterStatus(DeviceData*, uint32_t)
+int32_t ThermalPageLibrary::DC_SetSWCounterStatus(DeviceData* device, uint32_t on)
 {
-    return kNotSupported;
+    return VESTREL_DC_SetSWCounterStatus(device, on);
 }
-int32_t ThermalPageLibrary::DC_GetNoOfControllers(DeviceData*, uint32_t*)
+int32_t ThermalPageLibrary::DC_GetNoOfControllers(DeviceData* device, uint32_t* count)
 {
-    return kNotSupported;
+    return VESTREL_DC_GetNoOfControllers(device, count);
 }
-int32_t ThermalPageLibrary::DC_GetNoOfCounters(DeviceData*, uint32_t*)
+int32_t ThermalPageLibrary::DC_GetNoOfCounters(DeviceData* device, uint32_t* count)
 {
-    return kNotSupported;
+    return VESTREL_DC_GetNoOfCounters(device, count);
 }
-int32_t ThermalPageLibrary::DC_GetCounterName(DeviceData*, uint32_t, char*, uint32_t)
+int32_t ThermalPageLibrary::DC_GetCounterName(DeviceData* device, uint32_t counter, char* buffer, uint32_t length)
 {
-    return kNotSupported;
+    return VESTREL_DC_GetCounterName(device, counter, buffer, length);
 }
-int32_t ThermalPageLibrary::DC_RefreshCounters(DeviceData*, uint32_t)
+int32_t ThermalPageLibrary::DC_RefreshCounters(DeviceData* device, uint32_t controller)
 {
-    return kNotSupported;
+    return VESTREL_DC_RefreshCounters(device, controller);
 }
-int32_t ThermalPageLibrary::DC_ReadCounter(DeviceData*, uint32_t, uint32_t, uint32_t*)
+int32_t ThermalPageLibrary::DC_ReadCounter(DeviceData* device, uint32_t controller, uint32_t counter, uint32_t* value)
 {
-    return kNotSupported;
+    return VESTREL_DC_ReadCounter(device, controller, counter, value);
 }
-int32_t ThermalPageLibrary::DC_EnableCounter(DeviceData*, uint32_t, uint32_t)
+int32_t ThermalPageLibrary::DC_EnableCounter(DeviceData* device, uint32_t controller, uint32_t on)
 {
-    return kNotSupported;
+    return VESTREL_DC_EnableCounter(device, controller, on);
 }
-int32_t ThermalPageLibrary::DC_ResetCounter(DeviceData*, uint32_t)
+int32_t ThermalPageLibrary::DC_ResetCounter(DeviceData* device, uint32_t controller)
 {
-    return kNotSupported;
+    return VESTREL_DC_ResetCounter(device, controller);
 }
-int32_t ThermalPageLibrary::DC_GetNoOfCommonCounters(DeviceData*, uint32_t*)
+int32_t ThermalPageLibrary::DC_GetNoOfCommonCounters(DeviceData* device, uint32_t* count)
 {
-    return kNotSupported;
+    return VESTREL_DC_GetNoOfCommonCounters(device, count);
 }
-int32_t ThermalPageLibrary::DC_GetCommonCounterName(DeviceData*, uint32_t, char*, uint32_t)
+int32_t ThermalPageLibrary::DC_GetCommonCounterName(DeviceData* device, uint32_t counter, char* buffer, uint32_t length)
 {
-    return kNotSupported;
+    return VESTREL_DC_GetCommonCounterName(device, counter, buffer, length);
 }
-int32_t ThermalPageLibrary::DC_RefreshCommonCounters(DeviceData*)
+int32_t ThermalPageLibrary::DC_RefreshCommonCounters(DeviceData* device)
 {
-    return kNotSupported;
+    return VESTREL_DC_RefreshCommonCounters(device);
 }
-int32_t ThermalPageLibrary::DC_ReadCommonCounter(DeviceData*, uint32_t, uint32_t*)
+int32_t ThermalPageLibrary::DC_ReadCommonCounter(DeviceData* device, uint32_t counter, uint32_t* value)
 {
-    return kNotSupported;
+    return VESTREL_DC_ReadCommonCounter(device, counter, value);
 }
-int32_t ThermalPageLibrary::DC_EnableCommonCounter(DeviceData*, uint32_t)
+int32_t ThermalPageLibrary::DC_EnableCommonCounter(DeviceData* device, uint32_t on)
 {
-    return kNotSupported;
+    return VESTREL_DC_EnableCommonCounter(device, on);
 }
-int32_t ThermalPageLibrary::DC_ResetCommonCounter(DeviceData*)
+int32_t ThermalPageLibrary::DC_ResetCommonCounter(DeviceData* device)
 {
-    return kNotSupported;
+    return VESTREL_DC_ResetCommonCounter(device);
 }
-int32_t ThermalPageLibrary::VCTF_SetTemperatureConfig(DeviceData*, uint32_t, uint32_t)
+int32_t ThermalPageLibrary::VCTF_SetTemperatureConfig(DeviceData* device, uint32_t item, uint32_t value)
 {
-    return kNotSupported;
+    return VESTREL_VCTF_SetTemperatureConfig(device, item, value);
 }
 int32_t ThermalPageLibrary::I2C_RequestLock(DeviceData* device)
 {
