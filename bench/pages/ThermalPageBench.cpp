@@ -76,7 +76,7 @@ BENCHMARK(BM_ThermalTickWithEveryLogOn)->Unit(benchmark::kMillisecond);
 // A quantity with a full history, for the graph.
 class HistorySensor : public CThermalBase {
 public:
-    explicit HistorySensor(int k) : CThermalBase(nullptr, "curve " + std::to_string(k), k % 2 ? "C" : "V", 1, 0)
+    explicit HistorySensor(int k) : CThermalBase(nullptr, std::string("curve ") + std::to_string(k), k % 2 ? "C" : "V", 1, 0)
     {
         for (std::size_t i = 0; i < kHistoryLength; ++i)
             m_history[i] = 40 + (i + static_cast<std::size_t>(k)) % 17;

@@ -126,7 +126,7 @@ void CThermalSensorWidget::WriteSample(std::FILE* file, std::string& status, boo
                 second = static_cast<std::uint32_t>(b);
                 divisor = 1;
             }
-            text += "SCLK: " + oneDecimal(first / divisor) + " Mhz " + "LCLK: " + oneDecimal(second / divisor) +
+            text += std::string("SCLK: ") + oneDecimal(first / divisor) + " Mhz " + "LCLK: " + oneDecimal(second / divisor) +
                     " Mhz \n";
         } else {
             if (m_nSuppressGeneric || library.CLOCK_RealTimeClockInfo(device) != 0) {
@@ -138,7 +138,7 @@ void CThermalSensorWidget::WriteSample(std::FILE* file, std::string& status, boo
                 second = static_cast<std::uint32_t>(b);
                 divisor = 1;
             }
-            text += "Eng: " + oneDecimal(first / divisor) + " Mhz " + "Mem: " + oneDecimal(second / divisor) +
+            text += std::string("Eng: ") + oneDecimal(first / divisor) + " Mhz " + "Mem: " + oneDecimal(second / divisor) +
                     " Mhz \n";
         }
         const int a = static_cast<int>(first / divisor);
@@ -162,7 +162,7 @@ void CThermalSensorWidget::WriteSample(std::FILE* file, std::string& status, boo
                 library.CLOCK_GetDPMStatus(device, 2 + k, 2, &level[k]);
                 library.CLOCK_GetDPMStatus(device, 2 + k, 11, &activity[k]);
             }
-            text += "DPM: sclk[" + std::to_string(level[0]) + "] mclk[" + std::to_string(level[1]) + "] pcie[" +
+            text += std::string("DPM: sclk[") + std::to_string(level[0]) + "] mclk[" + std::to_string(level[1]) + "] pcie[" +
                     std::to_string(level[2]) + "]" + " sclk act[" + std::to_string(activity[0]) + "] mclk act[" +
                     std::to_string(activity[1]) + "] pcie act[" + std::to_string(activity[2]) + "]";
             if (csv)
@@ -182,7 +182,7 @@ void CThermalSensorWidget::WriteSample(std::FILE* file, std::string& status, boo
             const unsigned current = (r >> 4) & 0xF, target = r & 0xF, sclk = (r >> 16) & 0x1F,
                            mclk = (r >> 8) & 0xF, vid = (r >> 28) & 0x3;
             const unsigned activity = (act & 0x10000u) ? (act & 0xFFFFu) : 0;
-            text += "DPM [" + std::to_string(current) + "," + std::to_string(target) + "]" + " sclk[" +
+            text += std::string("DPM [") + std::to_string(current) + "," + std::to_string(target) + "]" + " sclk[" +
                     std::to_string(sclk) + "] mclk[" + std::to_string(mclk) + "] vid[" + std::to_string(vid) +
                     "]" + " act[" + std::to_string(activity) + "]";
             if (csv)
@@ -215,7 +215,7 @@ void CThermalSensorWidget::WriteSample(std::FILE* file, std::string& status, boo
         else
             print(file, ", PCIE link speed = %sGT/s", speedOk ? kLegacy[code] : "-1");
         if (widthOk)
-            text += " x" + std::to_string(width);
+            text += std::string(" x") + std::to_string(width);
         else
             text += " x?";
         if (csv)
@@ -382,8 +382,8 @@ void CThermalSensorWidget::WriteSummarySample()
         s[DeviceSummaryStats::PCIE_SPEED].Update(speed);
         s[DeviceSummaryStats::PCIE_WIDTH].Update(width);
         for (int k : {DeviceSummaryStats::SCLK, DeviceSummaryStats::MCLK}) {
-            std::string part = ", " + oneDecimal(s[k].maximum / 100.0) + ", " + oneDecimal(s[k].minimum / 100.0) +
-                               ", " + std::to_string(s[k].changes);
+            std::string part = std::string(", ") + oneDecimal(s[k].maximum / 100.0) + ", " + oneDecimal(s[k].minimum / 100.0) +
+                               std::string(", ") + std::to_string(s[k].changes);
             print(file, "%s", part.c_str());
         }
         std::uint32_t controllers = 0, counters = 0;

@@ -256,14 +256,14 @@ TEST_F(ThermalConsoleTest, UnopenableFilesAreReportedAndTheRunGoesOn)
     p.stopAtPoll = 2;
     EXPECT_TRUE(p.Execute({}));
     const std::string log = toolLog();
-    EXPECT_NE(log.find("cannot open the sample file \"" + missing + "\": No such file or directory"), std::string::npos)
+    EXPECT_NE(log.find(std::string("cannot open the sample file \"") + missing + "\": No such file or directory"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("cannot open the sensor list file \"" + missingList + "\": No such file or directory"),
+    EXPECT_NE(log.find(std::string("cannot open the sensor list file \"") + missingList + "\": No such file or directory"),
               std::string::npos)
         << log;
     for (const CThermalBase* sensor : p.m_Sensors)
         EXPECT_FALSE(sensor->IsEnabled());
-    EXPECT_NE(takeOutput().find("Output filename = \"" + missing + "\""), std::string::npos);
+    EXPECT_NE(takeOutput().find(std::string("Output filename = \"") + missing + "\""), std::string::npos);
 }
 
 TEST_F(ThermalConsoleTest, GuiLogFilesThatCannotBeOpenedAreWarnedOncePerRun)
@@ -285,7 +285,7 @@ TEST_F(ThermalConsoleTest, GuiLogFilesThatCannotBeOpenedAreWarnedOncePerRun)
     p.ui().pushButtonStart->click();
     const std::string log = toolLog();
     for (const std::string& file : {missing, p.m_sSummaryLog, p.m_sGNBSummaryLog}) {
-        const std::string line = "cannot open the log file \"" + file + "\"";
+        const std::string line = std::string("cannot open the log file \"") + file + "\"";
         std::size_t count = 0;
         for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
             ++count;

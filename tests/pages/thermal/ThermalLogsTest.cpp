@@ -194,14 +194,14 @@ TEST_F(ThermalLogsTest, SampleLineHeaderAndStatusPerDeviceStyle)
         c.script(m_library.devices[0]);
         TestThermalPage& p = withSensor(c.suppressGeneric);
         const auto [csvLine, status] = sampleOnce(p, true);
-        EXPECT_EQ(csvLine, ", 45.50000" + c.csvDevice);
+        EXPECT_EQ(csvLine, std::string(", 45.50000") + c.csvDevice);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(sampleOnce(p, false).first, ", Edge [0] (C) = 45.50000" + c.legacyDevice);
+        EXPECT_EQ(sampleOnce(p, false).first, std::string(", Edge [0] (C) = 45.50000") + c.legacyDevice);
 
         p.m_sSampleFile = "samples.csv";
         m_sensor->SetCsvFormat(true);
         ASSERT_TRUE(p.WriteSampleHeader());
-        EXPECT_EQ(read("samples.csv"), "timestamp, Edge [0] (C)" + c.header + "\n");
+        EXPECT_EQ(read("samples.csv"), std::string("timestamp, Edge [0] (C)") + c.header + "\n");
         for (int i = 0; i < 2; ++i) {
             std::FILE* file = std::fopen("samples.csv", "a");
             std::string ignored;

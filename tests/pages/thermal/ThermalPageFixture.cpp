@@ -224,7 +224,7 @@ int32_t FakeThermalLibrary::JOQ_GetCounter(DeviceData* device, uint32_t counter,
 
 int32_t FakeThermalLibrary::JOQ_SetJOQControl(DeviceData* device, uint32_t command)
 {
-    note("JOQ_SetJOQControl(" + std::to_string(command) + ")", device);
+    note(std::string("JOQ_SetJOQControl(") + std::to_string(command) + ")", device);
     return 0;
 }
 
@@ -246,7 +246,7 @@ int32_t FakeThermalLibrary::JEZ_GetJEZCLK(DeviceData* device, uint32_t* evclk, u
 
 int32_t FakeThermalLibrary::DC_SetSWCounterStatus(DeviceData* device, uint32_t on)
 {
-    note("DC_SetSWCounterStatus(" + std::to_string(on) + ")", device);
+    note(std::string("DC_SetSWCounterStatus(") + std::to_string(on) + ")", device);
     return 0;
 }
 
@@ -279,7 +279,7 @@ int32_t FakeThermalLibrary::DC_GetCounterName(DeviceData* device, uint32_t count
 
 int32_t FakeThermalLibrary::DC_RefreshCounters(DeviceData* device, uint32_t controller)
 {
-    note("DC_RefreshCounters(" + std::to_string(controller) + ")", device);
+    note(std::string("DC_RefreshCounters(") + std::to_string(controller) + ")", device);
     return 0;
 }
 
@@ -291,13 +291,13 @@ int32_t FakeThermalLibrary::DC_ReadCounter(DeviceData*, uint32_t controller, uin
 
 int32_t FakeThermalLibrary::DC_EnableCounter(DeviceData* device, uint32_t controller, uint32_t on)
 {
-    note("DC_EnableCounter(" + std::to_string(controller) + "," + std::to_string(on) + ")", device);
+    note(std::string("DC_EnableCounter(") + std::to_string(controller) + "," + std::to_string(on) + ")", device);
     return 0;
 }
 
 int32_t FakeThermalLibrary::DC_ResetCounter(DeviceData* device, uint32_t controller)
 {
-    note("DC_ResetCounter(" + std::to_string(controller) + ")", device);
+    note(std::string("DC_ResetCounter(") + std::to_string(controller) + ")", device);
     return 0;
 }
 
@@ -330,7 +330,7 @@ int32_t FakeThermalLibrary::DC_ReadCommonCounter(DeviceData*, uint32_t counter, 
 
 int32_t FakeThermalLibrary::DC_EnableCommonCounter(DeviceData* device, uint32_t on)
 {
-    note("DC_EnableCommonCounter(" + std::to_string(on) + ")", device);
+    note(std::string("DC_EnableCommonCounter(") + std::to_string(on) + ")", device);
     return 0;
 }
 
@@ -342,7 +342,7 @@ int32_t FakeThermalLibrary::DC_ResetCommonCounter(DeviceData* device)
 
 int32_t FakeThermalLibrary::VCTF_SetTemperatureConfig(DeviceData* device, uint32_t item, uint32_t value)
 {
-    note("VCTF_SetTemperatureConfig(" + std::to_string(item) + "," + std::to_string(value) + ")", device);
+    note(std::string("VCTF_SetTemperatureConfig(") + std::to_string(item) + "," + std::to_string(value) + ")", device);
     return 0;
 }
 

@@ -333,7 +333,7 @@ TEST_F(ThermalPageBehaviourTest, SetLogFileChoosesCreatesAndWarns)
     ASSERT_EQ(m_dialogs.shown.size(), 4u);
     EXPECT_EQ(m_dialogs.shown[3].kind, "warning");
     EXPECT_EQ(m_dialogs.shown[3].title, "Thermal Sensor");
-    EXPECT_EQ(m_dialogs.shown[3].text, "Warning!\n Failed to open the log file \"" + unwritable + "\"");
+    EXPECT_EQ(m_dialogs.shown[3].text, std::string("Warning!\n Failed to open the log file \"") + unwritable + "\"");
     EXPECT_EQ(p.m_sSampleFile, unwritable);
 }
 
@@ -425,7 +425,7 @@ TEST(ThermalGraph, PanelsColoursAndRefresh)
     std::vector<CThermalBase*> sensors;
     const char* const units[] = {"C", "A", "V", "RPM", "", "c", "%"};
     for (int i = 0; i < 22; ++i) {
-        owned.push_back(std::make_unique<FakeSensor>(nullptr, "s" + std::to_string(i), units[i % 7], 0));
+        owned.push_back(std::make_unique<FakeSensor>(nullptr, std::string("s") + std::to_string(i), units[i % 7], 0));
         owned.back()->FillHistory(static_cast<std::uint32_t>(i + 1));
         sensors.push_back(owned.back().get());
     }
