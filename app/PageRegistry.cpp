@@ -18,13 +18,15 @@
 #include "pcie/PCIEPortStatusWidget.h"
 #include "pcie/PerfCounterWidget.h"
 #include "pcie/TLPDigestWidget.h"
+#include "thermal/ThermalSensorWidget.h"
 #include "unilog/UnilogWidget.h"
 
 const std::vector<PageEntry>& HalvexPages()
 {
     static const std::vector<PageEntry> pages = {
         {1, "CGPUClockWidget", "GPU Clock", 2, [] { return static_cast<HVXWidget*>(new CGPUClockWidget()); }},
-        {2, "CThermalSensorWidget", "Thermal Sensors", 6, {}},
+        {2, "CThermalSensorWidget", "Thermal Sensors", 6,
+         [] { return static_cast<HVXWidget*>(new CThermalSensorWidget(nullptr, 0)); }},
         {3, "CVCTFWidget", "VCTF", 7, {}},
         {4, "CGNBClockWidget", "GNB Clock", 8, {}},
         {5, "CGNBMiscStatusWidget", "GNB Misc Status", 9, {}},
