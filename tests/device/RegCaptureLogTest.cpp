@@ -2,6 +2,7 @@
 #include "RegCaptureFixture.h"
 
 #include <cstring>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,85 @@ TEST_F(RegCaptureTest, DeviceRecordWithoutControlsHoldsTheDefaults)
     for (std::size_t i : std::vector<std::size_t>{340, 350, 356, 383, 504, 695})
         EXPECT_EQ(record[i], 0) << i;
     EXPECT_EQ(std::count(record.begin() + 8 + 4, record.begin() + 88, 0), 76);
+}
+
+TEST_F(RegCaptureTest, DeviceRecordWithEveryControl)
+{
+    m_controls.smc = std::make_unique<CaptureSmc>();
+    m_controls.mc = std::make_unique<CaptureMc>();
+    m_controls.sid = std::make_unique<ScriptedSID>();
+    m_controls.display = std::make_unique<CaptureDisplay>();
+    m_controls.board = std::make_unique<CaptureBoard>();
+    m_controls.mc->status = {{6, 1}, {12, 1}, {11, 1}, {13, 0}, {15, 1}, {17, 2}, {16, 5}};
+    control().RegCaptureSetLogFileName(m_dir.file("log.bin"));
+    ASSERT_TRUE(control().RegCaptureReset());
+    ASSERT_TRUE(control().RegCaptureCloseLog());
+    auto data = bytes(m_dir.file("log.bin"));
+    std::vector<std::uint8_t> record(data.begin() + 40, data.begin() + 40 + 1232);
+    struct {
+        std::size_t offset;
+        const char* text;
+    } texts[] = {{8, "1-2-3-4-5-6-7"}, {100, "BOARD-A1"}, {148, "3"},   {180, "TARSA21 XT"}, {244, "113-ABC-001"},
+                 {276, "MC-1.2"},        {308, "2B.0A17"},  {404, "Yes"}, {408, "Yes"},        {412, "Channel 0/1"},
+                 {444, "No"},            {452, "Yes"},      {456, "/TxC0-On/RxC0-On"},         {488, "Yes"},
+                 {492, "No"},            {496, "Yes"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(field(record, t.offset), t.text) << t.offset;
+    EXPECT_EQ(word(record, 388), 36u);
+
+    // YClk gating: 15 is off, 0 is on with no path named; a failed query leaves "N/A".
+    const std::tuple<std::int64_t, const char*, const char*> yclk[] = {
+        {15, "No", "N/A"}, {0, "Yes", ""}, {0xF8, "Yes", "TxC1-On"}, {-1, "N/A", "N/A"}};
+    for (const auto& [value, gating, mode] : yclk) {
+        if (value < 0)
+            m_controls.mc->status.erase(16);
+        else
+            m_controls.mc->status[16] = static_cast<std::uint32_t>(value);
+        ASSERT_TRUE(control().RegCaptureReset());
+        ASSERT_TRUE(control().RegCaptureCloseLog());
+        data = bytes(m_dir.file("log.bin"));
+        record.assign(data.begin() + 40, data.begin() + 40 + 1232);
+        EXPECT_EQ(field(record, 452), gating) << value;
+        EXPECT_EQ(field(record, 456), mode) << value;
+    }
+    m_controls.smc->versionKnown = false;
+    ASSERT_TRUE(control().RegCaptureReset());
+    ASSERT_TRUE(control().RegCaptureCloseLog());
+    data = bytes(m_dir.file("log.bin"));
+    EXPECT_EQ(field(data, 40 + 308), "UNKNOWN");
+}
+
+TEST_F(RegCaptureTest, LegacyDpmPathWalksTheModeDescription)
+{
+    scriptStates();
+    m_controls.smc = std::make_unique<CaptureSmc>();
+    m_controls.smc->generation = 0x6FF;
+    m_controls.gavrel->mode = 3;
+    m_controls.gavrel->modeDescription = "STATE = 1, ENG = 30000, VDDC = 1.15, MEM : 1000 900, VDDCI = x1\n"
+                                         "STATE = 5, ENG = 77\nSTATE = z";
+    std::string error;
+    ASSERT_TRUE(control().RegCaptureOpenInputFile(write("in.qif", "GPUINFO : DPM_STATE\n"), 0, error));
+    control().RegCaptureSetLogFileName(m_dir.file("log.bin"));
+    ASSERT_TRUE(control().RegCaptureReset());
+    ASSERT_TRUE(control().RegCaptureCloseLog());
+    EXPECT_TRUE(logged("RegCaptureWriteDeviceInfo() : token = STATE"));
+    EXPECT_TRUE(logged("RegCaptureWriteDeviceInfo() : lexical_cast error on VDDCI = bad lexical cast"));
+    EXPECT_TRUE(logged("RegCaptureWriteDeviceInfo() : lexical_cast error on DPM state = bad lexical cast"));
+    ASSERT_TRUE(control().RegCaptureDumpLogFile(m_dir.file("log.bin"), m_dir.file("dump.txt")));
+    const std::string dump = readFile(m_dir.file("dump.txt"));
+    EXPECT_NE(dump.find("Gavrel mode = 3\nGavrel DPM state = 0\nEngine Clock = 0\nMemory Clock = 0\n"
+                        "        VDDC = 0\n       VDDCI = 0\nGavrel DPM state = 1\nEngine Clock = 30000\n"
+                        "Memory Clock = 900\n        VDDC = 1.15\n       VDDCI = 0\n"),
+              std::string::npos)
+        << dump;
+    ASSERT_TRUE(control().RegCaptureOpenGoldenFile(write("g.qgf", "S : VALUE\nGPUINFO : DPM_STATE\n"), error));
+    ASSERT_TRUE(control().RegCaptureGenerateReport(m_dir.file("log.bin"), error)) << error;
+    ASSERT_TRUE(control().RegCaptureSaveReport(m_dir.file("r.csv"), error));
+    EXPECT_NE(readFile(m_dir.file("r.csv")).find(",DPM0,DPM1,DPM2\nDPM engine clocks,0,30000,0\n"
+                                                 "DPM memory clocks,0,900,0\nDPM VDDC,0,11500,0\n"
+                                                 "DPM VDDCI,0,0,0\n\n\nPeriodic Captures\n"),
+              std::string::npos)
+        << readFile(m_dir.file("r.csv"));
 }
 
 TEST_F(RegCaptureTest, LogReadsBackAndDamagedLogsAreRefused)

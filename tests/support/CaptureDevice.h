@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "access/DeviceAccess.h"
+#include "api/FeatureDoubles.h"
+#include "controls/BoardIDControl.h"
+#include "controls/DisplayControl.h"
 #include "controls/GavrelControl.h"
 #include "controls/PCIEControl.h"
+#include "controls/SmcControl.h"
 #include "device/Device.h"
 #include "regdb/RAIWrapper.h"
 #include "support/ScriptedDevice.h"
@@ -175,12 +179,80 @@ public:
     }
 };
 
+// An SMC control with a scripted generation word and firmware version.
+class CaptureSmc : public CGpuSmcControl {
+public:
+    CaptureSmc() : CGpuSmcControl(nullptr) {}
+    std::uint32_t generation = 0x900;
+    bool versionKnown = true;
+    std::uint32_t major = 0x2B, minor = 0xA17;
+    bool send_test_cmd(std::uint32_t) override { return false; }
+    bool IsSmcStatusBit0Set() override { return false; }
+    bool QuerySmcStateA() override { return false; }
+    bool is_smc_active() override { return true; }
+    bool IsSmcInactive() override { return false; }
+    bool QuerySmcStateB() override { return false; }
+    bool QuerySmcStateC() override { return false; }
+    bool QuerySmcValueA(std::uint32_t&) override { return false; }
+    bool QuerySmcValueB(std::uint32_t&) override { return false; }
+    std::uint32_t QuerySmcStateD() override { return 0; }
+    bool SaveAndDisableCAC() override { return true; }
+    bool RestoreCAC() override { return true; }
+    bool SaveAndDisableOstric() override { return true; }
+    bool RestoreOstric() override { return true; }
+    std::uint32_t GetSmcGeneration() override { return generation; }
+    bool IsSmcByteSwapNeeded() override { return false; }
+    bool GetSmuVersion(std::uint32_t& first, std::uint32_t& second) override
+    {
+        first = major;
+        second = minor;
+        return versionKnown;
+    }
+};
+
+// A memory controller whose status queries answer from a table (a missing query fails).
+class CaptureMc : public ScriptedMc {
+public:
+    std::map<std::uint32_t, std::uint32_t> status;
+    std::string microcode = "MC-1.2";
+    bool GetMcStatus(std::uint32_t id, std::uint32_t& value, std::string& text) override
+    {
+        if (id == 0) {
+            text = microcode;
+            return true;
+        }
+        if (!status.count(id))
+            return false;
+        value = status[id];
+        return true;
+    }
+};
+
+class CaptureDisplay : public CDisplayControl {
+public:
+    bool fbc = true;
+    bool IsFBCEnabled() override { return fbc; }
+};
+
+class CaptureBoard : public CBoardIDControl {
+public:
+    std::string GetBoardName() override { return "BOARD-A1"; }
+    std::string GetASICType() override { return "TARSA21 XT"; }
+    std::string GetBIOSVersion() override { return "113-ABC-001"; }
+};
+
 // The controls a capture device answers with; a null member answers "no control".
 struct CaptureControls {
     std::unique_ptr<CaptureGavrel> gavrel = std::make_unique<CaptureGavrel>();
     std::unique_ptr<ScriptedThermal> thermal = std::make_unique<ScriptedThermal>();
     std::unique_ptr<CaptureHWID> hwid = std::make_unique<CaptureHWID>();
     std::unique_ptr<CapturePCIE> pcie = std::make_unique<CapturePCIE>();
+    // Absent unless a test makes them.
+    std::unique_ptr<CaptureSmc> smc;
+    std::unique_ptr<CaptureMc> mc;
+    std::unique_ptr<ScriptedSID> sid;
+    std::unique_ptr<CaptureDisplay> display;
+    std::unique_ptr<CaptureBoard> board;
 };
 
 class CaptureDevice : public CGraphicsDevice {
@@ -194,6 +266,11 @@ public:
     CThermalControl* GetThermalControl() override { return m_controls.thermal.get(); }
     CHWIDControl* GetHWIDControl() override { return m_controls.hwid.get(); }
     CPCIEControl* GetPCIEControl() override { return m_controls.pcie.get(); }
+    CGpuSmcControl* GetSmcControl() override { return m_controls.smc.get(); }
+    CMcControl* GetMcControl() override { return m_controls.mc.get(); }
+    CSIDControl* GetSIDControl() override { return m_controls.sid.get(); }
+    CDisplayControl* GetDisplayControl() override { return m_controls.display.get(); }
+    CBoardIDControl* GetBoardIDControl() override { return m_controls.board.get(); }
     std::uint32_t ReadPCIEReg32(std::uint32_t index) override { return pcie.count(index) ? pcie[index] : 0; }
     CaptureAccess& registers() { return *static_cast<CaptureAccess*>(GetDeviceAccess()); }
     std::map<std::uint32_t, std::uint32_t> pcie;
