@@ -269,8 +269,9 @@ std::uint32_t CRegCaptureControl::ReadRegister(std::uint32_t space, std::uint32_
                   << std::endl;
         return 0xFFFFFFFF;
     }
-    log.Debug << "CRegCaptureControl::ReadRegister() - Reading register. space ID = " << space << " at 0x"
-              << std::hex << offset << std::dec << std::endl;
+    if (log.GetLevel() >= 3)
+        log.Debug << "CRegCaptureControl::ReadRegister() - Reading register. space ID = " << space << " at 0x"
+                  << std::hex << offset << std::dec << std::endl;
     switch (space) {
     case 1: return m_pDevice->MMRegRead32(offset / 4);
     case 2: return m_pDevice->ReadPCIEReg32(offset);

@@ -301,6 +301,10 @@ private:
     RegistryMap m_registryMap;
     std::vector<std::unique_ptr<CRegCaptureFeature>> m_features;
     std::vector<std::unique_ptr<CaptureItemRef>> m_refs;
+    // Bumped whenever the item definitions change; the references' places in them are kept per version.
+    std::uint64_t m_nDefinitionsVersion = 0;
+    std::uint64_t m_refMatchVersion = ~0ull;
+    std::vector<int> m_refMatches;
     CGraphicsDevice* m_pDevice;
 
     // Texts, per-state lists and DPM tables kept beside the record.

@@ -352,19 +352,30 @@ bool CRegCaptureControl::ProcessSamples(DPMStateSample* states, std::uint32_t& c
         ref.value = value;
         ref.valid = valid;
     };
-    for (auto& owned : m_refs) {
-        CaptureItemRef& ref = *owned;
-        bool found = false;
-        for (std::size_t i = 0; i < m_vCaptureItemDef.size() && 3 + i < m_periodicBuffer.size(); ++i)
-            if (matches(ref, m_vCaptureItemDef[i])) {
-                take(ref, m_periodicBuffer[3 + i]);
-                found = true;
-                break;
-            }
-        if (found)
+    const bool debug = log.GetLevel() >= 3;
+    // Where each reference's item lies in the periodic definitions (or none), found once per set of
+    // definitions: the definitions do not change while a log is replayed.
+    if (m_refMatchVersion != m_nDefinitionsVersion || m_refMatches.size() != m_refs.size()) {
+        m_refMatches.assign(m_refs.size(), -1);
+        for (std::size_t r = 0; r < m_refs.size(); ++r)
+            for (std::size_t i = 0; i < m_vCaptureItemDef.size(); ++i)
+                if (matches(*m_refs[r], m_vCaptureItemDef[i])) {
+                    m_refMatches[r] = static_cast<int>(i);
+                    break;
+                }
+        m_refMatchVersion = m_nDefinitionsVersion;
+    }
+    for (std::size_t r = 0; r < m_refs.size(); ++r) {
+        CaptureItemRef& ref = *m_refs[r];
+        const int at = m_refMatches[r];
+        if (at >= 0 && 3 + static_cast<std::size_t>(at) < m_periodicBuffer.size()) {
+            take(ref, m_periodicBuffer[3 + static_cast<std::size_t>(at)]);
             continue;
-        log.Debug << "ProcessSamples() - item id = " << ref.id << ", name = " << ref.name
-                  << " not found in periodic capture buffer." << std::endl;
+        }
+        bool found = false;
+        if (debug)
+            log.Debug << "ProcessSamples() - item id = " << ref.id << ", name = " << ref.name
+                      << " not found in periodic capture buffer." << std::endl;
         for (std::size_t i = 0; i < m_vOneTimeItemDef.size() && 3 + i < m_oneTimeBuffer.size(); ++i)
             if (matches(ref, m_vOneTimeItemDef[i])) {
                 take(ref, m_oneTimeBuffer[3 + i]);
@@ -393,8 +404,9 @@ bool CRegCaptureControl::ProcessSamples(DPMStateSample* states, std::uint32_t& c
     bool result = false;
     for (std::size_t i = 0; i < m_vCaptureItemDef.size() && 3 + i < m_periodicBuffer.size(); ++i) {
         const CaptureItemDef& item = m_vCaptureItemDef[i];
-        log.Debug << "ProcessSamples() - looking for dpm_state, item id = " << item.id << ", regoffset = 0x"
-                  << std::hex << item.offset << std::dec << std::endl;
+        if (debug)
+            log.Debug << "ProcessSamples() - looking for dpm_state, item id = " << item.id << ", regoffset = 0x"
+                      << std::hex << item.offset << std::dec << std::endl;
         if (item.id != CAPTURE_ITEM_DPM_STATE)
             continue;
         const std::uint32_t domain = item.captureInfo & 7;
@@ -404,7 +416,8 @@ bool CRegCaptureControl::ProcessSamples(DPMStateSample* states, std::uint32_t& c
         if (holder >= 0) {
             states[holder].state = static_cast<std::int32_t>(word);
             states[holder].valid = true;
-            log.Debug << "ProcessSamples() - dpm_state = " << static_cast<std::int32_t>(word) << std::endl;
+            if (debug)
+                log.Debug << "ProcessSamples() - dpm_state = " << static_cast<std::int32_t>(word) << std::endl;
         }
         if (word < nDPMStates[domain])
             result = true;

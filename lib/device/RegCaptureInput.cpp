@@ -41,6 +41,7 @@ bool CRegCaptureControl::RegCaptureOpenInputFile(const std::string& name, std::u
     auto& log = CToolLog::Instance();
     m_vCaptureItemDef.clear();
     m_vOneTimeItemDef.clear();
+    ++m_nDefinitionsVersion;
     std::ifstream in(name);
     if (!in.is_open()) {
         error = "Cannot open file : ";
@@ -102,6 +103,7 @@ bool CRegCaptureControl::RegCaptureOpenInputFile(const std::string& name, std::u
         }
     }
     in.close();
+    ++m_nDefinitionsVersion;
     SizeBuffers();
     bInputFileLoaded = result;
     log.Debug << "CRegCaptureControl::RegCaptureOpenInputFile - m_nCaptureItemBufSize = " << m_nCaptureItemBufSize

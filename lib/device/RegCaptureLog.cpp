@@ -484,6 +484,7 @@ bool CRegCaptureControl::RegCaptureLogOpenFile(const std::string& name, std::str
 {
     auto& log = CToolLog::Instance();
     m_nSampleCounter = 0;
+    ++m_nDefinitionsVersion;
     m_pLogIn = std::make_unique<std::ifstream>(name, std::ios::binary | std::ios::in);
     std::ifstream& in = *m_pLogIn;
     if (!in.good()) {
@@ -630,6 +631,7 @@ bool CRegCaptureControl::RegCaptureLogOpenFile(const std::string& name, std::str
         // The sample records hold the log's periodic items, whatever input file was loaded last.
         m_nCaptureItemBufSize = static_cast<std::uint32_t>(12 + 4 * m_vCaptureItemDef.size());
         m_periodicBuffer.assign(m_nCaptureItemBufSize / 4, 0);
+        ++m_nDefinitionsVersion;
         log.Debug << "RegCaptureLogOpenFile() - successfully read periodc capture definitions, count = "
                   << m_vCaptureItemDef.size() << std::endl;
         return true;

@@ -31,9 +31,9 @@ constexpr std::uint32_t kReplayDomains[7] = {CAPTURE_SCLK, CAPTURE_MCLK, CAPTURE
 
 std::string hex(std::uint32_t value, int digits)
 {
-    std::ostringstream text;
-    text << std::hex << std::setfill('0') << std::setw(digits) << value;
-    return text.str();
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    return text;
 }
 
 // A real number with six significant digits and no trailing zeros.
@@ -155,16 +155,22 @@ bool CRegCaptureControl::RegCaptureOpenGoldenFile(const std::string& name, std::
 
 void CRegCaptureControl::WriteSampleLine(std::ostream& out)
 {
-    out << m_periodicBuffer[0] << ",";
+    std::string line;
+    line.reserve(12 * m_vCaptureItemDef.size() + 16);
+    char text[24];
+    std::snprintf(text, sizeof text, "%u,", m_periodicBuffer[0]);
+    line += text;
     for (std::size_t i = 0; i < m_vCaptureItemDef.size() && 3 + i < m_periodicBuffer.size(); ++i) {
         if (i)
-            out << ",";
+            line += ',';
         if (m_vCaptureItemDef[i].id == CAPTURE_ITEM_REGISTER)
-            out << "0x" << hex(m_periodicBuffer[3 + i], 8);
+            std::snprintf(text, sizeof text, "0x%08x", m_periodicBuffer[3 + i]);
         else
-            out << m_periodicBuffer[3 + i];
+            std::snprintf(text, sizeof text, "%u", m_periodicBuffer[3 + i]);
+        line += text;
     }
-    out << "\n";
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void CRegCaptureControl::WriteDetails(std::ostream& out, bool dump)
@@ -228,15 +234,16 @@ bool CRegCaptureControl::RegCaptureGenerateReport(const std::string& logName, st
         m_histograms[h].assign(nDPMStates[kReplayDomains[h]], 0);
     if (!RegCaptureLogOpenFile(logName, error))
         return false;
-    {
+    if (log.GetLevel() >= 3) {
         std::ostringstream details;
         WriteDetails(details, false);
         log.Debug << details.str() << std::endl;
     }
     m_nProcessedSamples = 0;
     m_nErrorCount = 0;
+    const bool debug = log.GetLevel() >= 3;
     while (RegCaptureLogReadSample()) {
-        {
+        if (debug) {
             std::ostringstream line;
             WriteSampleLine(line);
             log.Debug << line.str() << std::flush;
