@@ -1,6 +1,8 @@
 // Golden features and expressions, the replay of a capture against them, the log dump and the CSV report.
 #include "RegCaptureFixture.h"
+#include "chips/CsvRows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -241,7 +243,54 @@ TEST_F(RegCaptureReplayTest, ReportOfACapture)
                 "Status,YES,YES,YES\n"
                 "\nProcessed sample count,4\n";
     EXPECT_EQ(readFile(m_dir.file("report.csv")), expected);
+
+    // Read back by Python's csv module: the quoted name stays one cell, every feature row has its states.
+    TempDir scratch;
+    const auto rows = csvRows(m_dir.file("report.csv"), scratch);
+    if (rows.empty())
+        GTEST_SKIP() << "python3 is not there";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Mode, value|SLOW|FAST (*1)|TURBO"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Mcap_Level|1|2"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "QGF Filename|" + m_golden), rows.end());
 }
+
+// A reader of the capture log written from the format's tables alone, in Python: it prints the device
+// id, the board name and the sample lines in the dump's form.
+const char* const kLogReader = R"(import struct, sys
+d = open(sys.argv[1], 'rb').read()
+p = 0
+def u32():
+    global p
+    v = struct.unpack_from('<I', d, p)[0]
+    p += 4
+    return v
+assert u32() == 32
+assert d[p + 4:p + 12] == b'QRIXLOG\0'
+p += 32
+assert u32() == 1232
+info = d[p:p + 1232]
+p += 1232
+device, vendor = struct.unpack_from('<HH', info, 4)
+board = info[100:116].split(b'\0')[0].decode()
+length = u32()
+for i in range(u32()):
+    size = u32()
+    u32()
+    p += size
+length = u32(); u32(); k = u32(); p += 20 * k
+length = u32(); p += length
+length = u32(); u32(); m = u32()
+ids = [struct.unpack_from('<HHIIII', d, p + 20 * i)[2] for i in range(m)]
+p += 20 * m
+out = open(sys.argv[2], 'w')
+out.write('Device ID = 0x%04x\nBoard Name = %s\n' % (device, board))
+while p < len(d):
+    length = u32()
+    words = struct.unpack_from('<%dI' % (length // 4), d, p)
+    p += length
+    cells = ['0x%08x' % w if ids[i] == 0 else str(w) for i, w in enumerate(words[3:3 + words[2]])]
+    out.write('%d,%s\n' % (words[0], ','.join(cells)))
+)";
 
 TEST_F(RegCaptureReplayTest, DumpOfACapture)
 {
@@ -278,6 +327,17 @@ TEST_F(RegCaptureReplayTest, DumpOfACapture)
     EXPECT_EQ(readFile(m_dir.file("dump.txt")), expected);
     // An output that cannot be created fails.
     EXPECT_FALSE(control().RegCaptureDumpLogFile(m_log, m_dir.file("missing/dump.txt")));
+
+    // The outside reader agrees with the dump.
+    writeFile(m_dir.file("reader.py"), kLogReader);
+    int status = -1;
+    hvx::platform::LinuxPrograms programs;
+    if (programs.run("/usr/bin/python3", {"python3", m_dir.file("reader.py"), m_log, m_dir.file("py.txt")}, status) !=
+        0)
+        GTEST_SKIP() << "python3 is not there";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readFile(m_dir.file("py.txt")), "Device ID = 0xffff\nBoard Name = undefined\n"
+                                              "0,0,0x00000011,0\n1,1,0x00000021,1\n2,1,0x00000030,1\n3,2,0x00000031,1\n");
 }
 
 TEST_F(RegCaptureReplayTest, ReplayFailures)
