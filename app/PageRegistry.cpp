@@ -5,6 +5,7 @@
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/RegCaptureWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "memory/EDCErrorInjectWidget.h"
 #include "memory/EDCMonitorWidget.h"
@@ -42,7 +43,8 @@ const std::vector<PageEntry>& HalvexPages()
          [] { return static_cast<HVXWidget*>(new CSmuDebugControlWidget()); }},
         {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
-        {16, "CRegCaptureWidget", "QRIX", 25, {}},
+        {16, "CRegCaptureWidget", "QRIX", 25,
+         [] { return static_cast<HVXWidget*>(new CRegCaptureWidget(nullptr, "0.1.2")); }},
         {17, "CThermalMonitorWidget", "Thermal Monitor", 27, {}},
         {18, "CEDCMonitorWidget", "Memory Monitor", 36,
          [] { return static_cast<HVXWidget*>(new CEDCMonitorWidget()); }},
