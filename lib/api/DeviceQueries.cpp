@@ -456,17 +456,6 @@ int32_t VESTREL_QueryRegistryPath(DeviceData* device, char* buffer, uint32_t len
     return queryRegistryPath(resolved->GetHandle(), buffer, length);
 }
 
-int32_t VESTREL_RetrieveRegisterDetails(DeviceData* device, const char*, uint32_t*, uint32_t*, uint32_t*, uint32_t*)
-{
-    std::shared_lock<FairSharedMutex> guard(deviceGuard());
-    CGraphicsDevice* resolved = resolveVestrel(device, "VESTREL_RetrieveRegisterDetails");
-    if (!resolved)
-        return 1;
-    // Names resolve through the device's register-capture control, which no device class of this build
-    // makes.
-    return 3;
-}
-
 int32_t VESTREL_DEVICE_QueryStatus(DeviceData* device, uint32_t item)
 {
     std::shared_lock<FairSharedMutex> guard(deviceGuard());

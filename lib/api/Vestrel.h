@@ -65,6 +65,23 @@ int32_t VESTREL_QueryRegistryPath(DeviceData* device, char* buffer, uint32_t len
 int32_t VESTREL_RetrieveRegisterDetails(DeviceData* device, const char* name, uint32_t* space, uint32_t* offset,
                                         uint32_t* firstBit, uint32_t* lastBit);
 
+// Register capture. Status 0 done, 1 failed (the reason is the last-error text), 3 when the device has no
+// register-capture control ("Register capture not supported on this device").
+int32_t VESTREL_RegCaptureLoadInputFile(DeviceData* device, const char* fileName, uint32_t options);
+int32_t VESTREL_RegCaptureOutput(DeviceData* device, const char* fileName);
+// Item 1: the application version recorded in captures and reports; other items 1.
+int32_t VESTREL_RegCaptureSetConfig(DeviceData* device, uint32_t item, const char* text);
+// 1 reset and begin a capture, 2 flush the capture file, 3 take one sample, 4 close the capture file.
+int32_t VESTREL_RegCaptureControl(DeviceData* device, uint32_t command);
+int32_t VESTREL_RegCaptureLoadGoldenFile(DeviceData* device, const char* fileName);
+// Replays the capture against the golden file and, only when that succeeds, writes the CSV report.
+int32_t VESTREL_RegCaptureGenerateReport(DeviceData* device, const char* logFileName, const char* reportFileName);
+int32_t VESTREL_RegCaptureDumpLogFile(DeviceData* device, const char* logFileName, const char* outputFileName);
+// Reads or writes one register expression; valueName (may be null, else nameLength bytes) receives the
+// name of the value, read is 1 for a read and 0 for a write.
+int32_t VESTREL_EvaluateRegisterExpression(DeviceData* device, const char* expression, uint32_t* offset,
+                                           uint32_t* value, char* valueName, uint32_t nameLength, int32_t* read);
+
 // Device status items.
 #define MQJ_DEVICE_STATUS_ID_GFX_BUSY 16
 // 0 with the item's value; 1 for a bad handle or an item not served; 3 when the device cannot tell.

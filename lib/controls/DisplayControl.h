@@ -10,4 +10,6 @@ public:
 
     // The value of one display status item; base: false, value untouched.
     virtual bool DisplayGetStatus(std::uint32_t statusId, std::uint32_t* value);
+    // Whether frame-buffer compression is on; base: false.
+    virtual bool IsFBCEnabled() { return false; }
 };

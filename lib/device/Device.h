@@ -515,7 +515,13 @@ public:
     virtual CQOLTMarginControl* GetQOLTMarginControl() { return nullptr; }
     virtual CGavrelClockControl* GetGavrelClockControl() { return nullptr; }
     virtual CResetControl* GetResetControl() { return nullptr; }
-    virtual CRegCaptureControl* GetRegCaptureControl() { return nullptr; }
+    // Made on the first request and kept until the device goes (every graphics device has one).
+    virtual CRegCaptureControl* GetRegCaptureControl();
+    // Status facts that register capture records; no family answers them.
+    virtual bool IsTmonCalibrated() { return false; }
+    virtual bool IsSQThrottlerEnabled() { return false; }
+    virtual bool IsGFXPowerGatingEnabled() { return false; }
+    virtual bool IsTDPClampingEnabled() { return false; }
     virtual CUSBPDControl* GetUSBPDControl() { return nullptr; }
     // The video decoder and encoder PLL controls: no class sets them (tests do, through the setters).
     virtual CJOQPllControl* GetJOQPllControl() { return m_pJOQPllControl; }
@@ -574,6 +580,7 @@ protected:
     ControlSlot m_PaceControl, m_TaControl, m_ROCaptureControl, m_QoltControl, m_QOLTMarginControl,
         m_GavrelClockControl, m_USBPDControl;
     ControlSlot m_JEZControl, m_DisplayControl;
+    ControlSlot m_RegCaptureControl;
     // Not owned; null unless a test sets them.
     void SetJOQPllControl(CJOQPllControl* control) { m_pJOQPllControl = control; }
     void SetJEZPllControl(CJEZPllControl* control) { m_pJEZPllControl = control; }

@@ -52,6 +52,15 @@ public:
     // Bracket around memory-controller configuration accesses; nothing to do on Linux.
     virtual std::int32_t EnterMcAccess() { return 0; }
     virtual std::int32_t LeaveMcAccess() { return 0; }
+    // The facts of the running system that register capture records. No part of the system places the
+    // driver's configuration database, so the driver version is not known; the names are not looked up.
+    virtual bool GetDriverVersion(char*, std::uint32_t) { return false; }
+    virtual bool GetCPUName(std::string& text) { text = "Not implemented."; return true; }
+    virtual bool GetMotherboardName(std::string& text) { text = "Not implemented."; return true; }
+    virtual bool GetOSName(std::string& text) { text = "Not implemented."; return true; }
+    virtual bool GetDisplayName(std::string& text) { text = "Not implemented."; return true; }
+    // System memory in MB; unknown here.
+    virtual bool GetSystemMemorySize(std::uint32_t&) { return false; }
     // Start-up and shut-down hooks of the device model.
     virtual void Initialize() {}
     virtual void Deinitialize() {}

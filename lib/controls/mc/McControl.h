@@ -192,6 +192,9 @@ public:
     // Whether the memory is named a high-bandwidth cache.
     virtual bool IfNamedHighBandwidthCache() { return false; }
 
+    // A memory-controller status query (0 microcode version text, 6 scrambling, 11 LPT mode, 12 LPT, 13
+    // stutter, 15 dynamic CKE, 16 YClk gating, 17 DRAM self-refresh): false when the chip does not answer it.
+    virtual bool GetMcStatus(std::uint32_t, std::uint32_t&, std::string&) { return false; }
 protected:
     CDevice* m_pDevice = nullptr;
     CDevice* m_pAuxDevice = nullptr;
