@@ -5,6 +5,7 @@
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/ROCaptureWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
@@ -39,7 +40,7 @@ const std::vector<PageEntry>& HalvexPages()
         {20, "CMCQualityMonitorWidget", "MC Quality Check Monitor", 35, {}},
         {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37, {}},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
-        {23, "CROCaptureWidget", "RO Capture", 28, {}},
+        {23, "CROCaptureWidget", "RO Capture", 28, [] { return static_cast<HVXWidget*>(new CROCaptureWidget()); }},
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
