@@ -31,6 +31,11 @@ public:
     {
         return QFileDialog::getOpenFileName(parent, title, start, filter);
     }
+    QString ExistingDirectory(QWidget* parent, const QString& title, const QString& start) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    }
 };
 
 Dialogs* g_installed = nullptr;

@@ -23,6 +23,9 @@ public:
     // An open-file dialog for an existing file; the chosen path, empty when the user cancels (also the
     // answer of dialogs that do not offer it).
     virtual QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) { return QString(); }
+    // A directory dialog showing directories only, symbolic links not resolved; the chosen directory,
+    // empty when the user cancels (also the answer of dialogs that do not offer it).
+    virtual QString ExistingDirectory(QWidget*, const QString&, const QString&) { return QString(); }
 };
 
 // The dialogs in use: the installed ones, else the real boxes.
@@ -49,6 +52,10 @@ inline bool AskQuestion(QWidget* parent, const QString& title, const QString& te
 inline QString ChooseOpenFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {
     return CurrentDialogs().OpenFileName(parent, title, start, filter);
+}
+inline QString ChooseExistingDirectory(QWidget* parent, const QString& title, const QString& start)
+{
+    return CurrentDialogs().ExistingDirectory(parent, title, start);
 }
 inline QString ChooseSaveFileName(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {

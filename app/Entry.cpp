@@ -8,6 +8,7 @@
 #include "api/MQ2.h"
 #include "api/Vestrel.h"
 #include "platform/Platform.h"
+#include "device/ROCapture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -295,6 +296,8 @@ int RunHalvex(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    // The ring-oscillator definition directory is fixed before any page can change the working directory.
+    CROCaptureControl::ResolveConfigDirectory(QCoreApplication::applicationDirPath().toStdString());
     Halvex window;
 
     EntryLibrary& library = DeviceLibrary();

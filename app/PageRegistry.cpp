@@ -5,6 +5,7 @@
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/ROCaptureWidget.h"
 #include "debug/RegCaptureWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "memory/EDCErrorInjectWidget.h"
@@ -55,7 +56,7 @@ const std::vector<PageEntry>& HalvexPages()
         {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37,
          [] { return static_cast<HVXWidget*>(new CEDCErrorInjectWidget()); }},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
-        {23, "CROCaptureWidget", "RO Capture", 28, {}},
+        {23, "CROCaptureWidget", "RO Capture", 28, [] { return static_cast<HVXWidget*>(new CROCaptureWidget()); }},
         {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},

@@ -11,6 +11,7 @@
 #include "chips/tarsa2x/Tarsa21PCIEControl.h"
 #include "chips/tarsa2x/Tarsa2xTaControl.h"
 #include "controls/PCIEMarginControl.h"
+#include "device/ROCaptureChips.h"
 #include "kmd/KMDInterface.h"
 #include "kmd/MicroEngineInterface.h"
 
@@ -368,18 +369,20 @@ TEST_F(Tarsa21Features, DiagnosticStatusNames)
     EXPECT_TRUE(logged("STATUS = UNKNOWN ERROR"));
 }
 
-// Later controls answer null until their makers are set; the rows log their headings and chip lines.
+// Later controls answer null until their makers are set (the ring-oscillator capture is built in); the
+// rows log their headings and chip lines.
 TEST_F(Tarsa21Features, GettersOnEveryChip)
 {
     struct Chip {
         std::uint16_t id;
         const char* roLine;
         bool qolt;
+        const char* roList; // the ring-oscillator control's instance list names the chip's class
     } chips[] = {
-        {kTarsa21Id, "== Tarsa21 RO Capture Control ==", true},
-        {kTarsa22Id, "== Tarsa22 RO Capture Control ==", true},
-        {kTarsa23Id, "== Tarsa23 RO Capture Control ==", false},
-        {kTarsa24Id, "== Tarsa24 RO Capture Control ==", true},
+        {kTarsa21Id, "== Tarsa21 RO Capture Control ==", true, "tarsa21_ro_list.csv"},
+        {kTarsa22Id, "== Tarsa22 RO Capture Control ==", true, "tarsa22_ro_list.csv"},
+        {kTarsa23Id, "== Tarsa23 RO Capture Control ==", false, "tarsa23_ro_list.csv"},
+        {kTarsa24Id, "== Tarsa24 RO Capture Control ==", true, "tarsa24_ro_list.csv"},
     };
     for (const auto& chip : chips) {
         restart();
@@ -391,8 +394,16 @@ TEST_F(Tarsa21Features, GettersOnEveryChip)
         EXPECT_NE(dynamic_cast<CTarsa21PrysControl*>(m_device->GetPrysControl()), nullptr);
         EXPECT_NE(dynamic_cast<CTarsa21PaceControl*>(m_device->GetPaceControl()), nullptr);
         EXPECT_NE(dynamic_cast<CTarsa2xTaControl*>(m_device->GetTaControl()), nullptr);
+        CROCaptureControl* ro = m_device->GetROCaptureControl();
+        ASSERT_NE(ro, nullptr);
+        const char* list = dynamic_cast<CTarsa21ROCaptureControl*>(ro)   ? kROChipTarsa21.listFile
+                           : dynamic_cast<CTarsa22ROCaptureControl*>(ro) ? kROChipTarsa22.listFile
+                           : dynamic_cast<CTarsa23ROCaptureControl*>(ro) ? kROChipTarsa23.listFile
+                           : dynamic_cast<CTarsa24ROCaptureControl*>(ro) ? kROChipTarsa24.listFile
+                                                                         : "";
+        EXPECT_STREQ(list, chip.roList);
         for (int call = 0; call < 2; ++call) {
-            EXPECT_EQ(m_device->GetROCaptureControl(), nullptr);
+            EXPECT_EQ(m_device->GetROCaptureControl(), ro);
             EXPECT_EQ(m_device->GetGavrelClockControl(), nullptr);
             EXPECT_EQ(m_device->GetUSBPDControl(), nullptr);
             EXPECT_EQ(m_device->GetRegCaptureControl(), nullptr);

@@ -58,6 +58,7 @@
 #include "pci/PCIDevice.h"
 #include "platform/Platform.h"
 #include "vbios/BranoxCmdDataControl.h"
+#include "device/ROCaptureChips.h"
 
 namespace {
 // Pushes the log settings with time stamps, flushing and a prefix; pops them when it goes.
@@ -880,6 +881,8 @@ CROCaptureControl* CTarsa21GraphicsDevice::GetROCaptureControl()
                 if (CROCaptureControl* control = makers.makeROCaptureControl(this, chip))
                     m_ROCaptureControl.setWithDeleter(control, reinterpret_cast<void (*)(void*)>(
                                                                    makers.deleteROCaptureControl));
+            } else if (CROCaptureControl* control = MakeTarsa2xROCaptureControl(this, chip)) {
+                m_ROCaptureControl.set<CROCaptureControl>(control);
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/sim/models/DisplayModel.h"
 #include "platform/sim/models/GfxCounterModel.h"
 #include "platform/sim/models/RlcDfllModel.h"
+#include "platform/sim/models/RingOscillatorArray.h"
 #include "platform/sim/models/TemperatureSensorsModel.h"
 #include "platform/sim/models/FieldLinkModel.h"
 #include "platform/sim/models/Gddr6McModel.h"
@@ -854,6 +855,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("display", [&] { loadDisplay(objectAt(root, "display", "").dump(), b); });
     if (root.contains("temperatures"))
         within("temperatures", [&] { loadTemperatureSensors(objectAt(root, "temperatures", "").dump(), b); });
+    if (root.contains("ringOscillators"))
+        within("ringOscillators", [&] { loadRingOscillators(objectAt(root, "ringOscillators", "").dump(), b); });
     if (root.contains("fieldLinks"))
         within("fieldLinks", [&] { loadFieldLinks(listAt(root, "fieldLinks", "").dump(), b); });
     if (root.contains("registerAliases"))

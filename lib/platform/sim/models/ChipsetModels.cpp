@@ -210,6 +210,24 @@ JtagTap& JtagTap::dataRegister(std::uint32_t instruction, unsigned length, std::
     return *this;
 }
 
+JtagTap& JtagTap::callbackRegister(std::uint32_t instruction, CaptureBits capture, UpdateBits update)
+{
+    DataRegister r;
+    r.length = 0;
+    r.onCapture = std::move(capture);
+    r.onUpdate = std::move(update);
+    m_registers[instruction] = std::move(r);
+    return *this;
+}
+
+// The trace keeps the latest scans only, so a long run on the demo machine stays small.
+void JtagTap::record(const Scan& scan)
+{
+    if (m_scans.size() >= 65536)
+        m_scans.erase(m_scans.begin(), m_scans.begin() + 32768);
+    m_scans.push_back(scan);
+}
+
 JtagTap& JtagTap::engineError(bool on)
 {
     m_error = on;
@@ -253,13 +271,22 @@ void JtagTap::run(std::uint32_t tms)
 bool JtagTap::clock(bool tms, bool tdi)
 {
     bool shifted = false;
-    if (m_state == ShiftDR) {
+    if (m_state == ShiftDR && (selected().onCapture || selected().onUpdate)) {
+        auto& r = selected();
+        const std::size_t k = r.shiftedIn.size();
+        const bool tdo = k < r.captured.size() && r.captured[k];
+        r.shiftedIn.push_back(tdi);
+        m_capture = (m_capture >> 1) | (std::uint32_t(tdo) << 31);
+        ++m_shiftCount;
+        shifted = true;
+    } else if (m_state == ShiftDR) {
         auto& r = selected();
         const bool tdo = r.shift[0];
         for (unsigned b = 0; b + 1 < r.length; ++b)
             r.shift[b] = r.shift[b + 1];
         r.shift[r.length - 1] = tdi;
         m_capture = (m_capture >> 1) | (std::uint32_t(tdo) << 31);
+        ++m_shiftCount;
         shifted = true;
     } else if (m_state == ShiftIR) {
         const bool tdo = m_irShift[0];
@@ -281,6 +308,11 @@ bool JtagTap::clock(bool tms, bool tdi)
         break;
     case CaptureDR: {
         auto& r = selected();
+        m_shiftCount = 0;
+        if (r.onCapture || r.onUpdate) {
+            r.captured = r.onCapture ? r.onCapture() : std::vector<bool>();
+            r.shiftedIn.clear();
+        }
         for (unsigned b = 0; b < r.length; ++b)
             r.shift[b] = b < 64 && ((r.capture >> b) & 1);
         m_state = tms ? Exit1DR : ShiftDR;
@@ -300,6 +332,11 @@ bool JtagTap::clock(bool tms, bool tdi)
         break;
     case UpdateDR: {
         auto& r = selected();
+        record(Scan{false, m_instruction, m_shiftCount});
+        if (r.onUpdate) {
+            r.onUpdate(r.shiftedIn);
+            r.shiftedIn.clear();
+        }
         r.updated = r.shift;
         m_state = tms ? SelectDR : RunTestIdle;
         break;
@@ -330,6 +367,7 @@ bool JtagTap::clock(bool tms, bool tdi)
             if (m_irShift[b])
                 ir |= 1u << b;
         m_instruction = ir;
+        record(Scan{true, ir, m_irLength});
         m_state = tms ? SelectDR : RunTestIdle;
         break;
     }

@@ -136,6 +136,22 @@ public:
     // A data register of `length` bits selected by `instruction`, captured with `captureValue`.
     JtagTap& dataRegister(std::uint32_t instruction, unsigned length, std::uint64_t captureValue = 0);
     JtagTap& idcode(std::uint32_t instruction, std::uint32_t value) { return dataRegister(instruction, 32, value); }
+    // A data register of any width: Capture-DR asks `capture` for the bits to shift out (bit k leaves on
+    // the k-th shift; zeros past its end); Update-DR hands `update` every bit shifted in since, in order.
+    using CaptureBits = std::function<std::vector<bool>()>;
+    using UpdateBits = std::function<void(const std::vector<bool>&)>;
+    JtagTap& callbackRegister(std::uint32_t instruction, CaptureBits capture, UpdateBits update);
+    // Every completed scan, in order: instruction updates (ir true, width the IR length) and data-register
+    // updates (the instruction in force and the number of bits shifted).
+    struct Scan {
+        bool ir;
+        std::uint32_t instruction;
+        unsigned width;
+    };
+    const std::vector<Scan>& scans() const { return m_scans; }
+    // Runs the 32 test clocks of one TMS word (what a write of the TMS register does).
+    void clockWord(std::uint32_t tms) { run(tms); }
+    void clearScans() { m_scans.clear(); }
     // Faults: the status shows the error bit / never shows done.
     JtagTap& engineError(bool on = true);
     JtagTap& neverDone(bool on = true);
@@ -152,10 +168,16 @@ private:
         std::uint64_t capture = 0;
         std::vector<bool> shift;
         std::vector<bool> updated;
+        // Any width: the callbacks and the bits of the scan in progress.
+        CaptureBits onCapture;
+        UpdateBits onUpdate;
+        std::vector<bool> captured;
+        std::vector<bool> shiftedIn;
     };
     void run(std::uint32_t tms);
     bool clock(bool tms, bool tdi);
     DataRegister& selected();
+    void record(const Scan& scan);
 
     RegisterSpace& m_space;
     std::uint64_t m_base;
@@ -170,6 +192,8 @@ private:
     bool m_error = false;
     bool m_neverDone = false;
     unsigned m_sequences = 0;
+    unsigned m_shiftCount = 0;
+    std::vector<Scan> m_scans;
 };
 
 } // namespace hvx::platform::sim
