@@ -4,7 +4,10 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "debug/CSViewer.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/I2CDebuggerWidget.h"
+#include "debug/PMMWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
@@ -30,7 +33,8 @@ const std::vector<PageEntry>& HalvexPages()
          [] { return static_cast<HVXWidget*>(new CComponentalDPMWidget()); }},
         {13, "CSmuDebugControlWidget", "SMU Debug Control", 45,
          [] { return static_cast<HVXWidget*>(new CSmuDebugControlWidget()); }},
-        {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
+        {14, "CI2CDebuggerWidget", "I2C Debugger", 21,
+         [] { return static_cast<HVXWidget*>(new CI2CDebuggerWidget()); }},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
         {16, "CRegCaptureWidget", "QRIX", 25, {}},
         {17, "CThermalMonitorWidget", "Thermal Monitor", 27, {}},
@@ -53,8 +57,8 @@ const std::vector<PageEntry>& HalvexPages()
         {32, "CTLPDigestWidget", "TLP Digest", 5,
          [] { return static_cast<HVXWidget*>(new CTLPDigestWidget(nullptr, false)); }},
         {33, "CSystemInfoWidget", "System Information", 4, {}},
-        {34, "CPMMWidget", "PMM", 3, {}},
-        {35, "CSViewer", "CS Viewer", 40, {}},
+        {34, "CPMMWidget", "PMM", 3, [] { return static_cast<HVXWidget*>(new CPMMWidget()); }},
+        {35, "CSViewer", "CS Viewer", 40, [] { return static_cast<HVXWidget*>(new CSViewer()); }},
         {36, "c_gnb_misc_status_widget", "GNB Misc Status", 43, {}},
         {37, "CAvfsInfoWidget", "AVFS Info", 44, {}},
         {38, "CDPTCControlWidget", "DPTC Control", 47, {}},

@@ -226,6 +226,12 @@ int32_t MQ2_RAS_GetErrorCount(uint32_t handle, uint32_t block, uint32_t sub, con
                               char* ok);
 int32_t MQ2_RAS_LogErrorCounts(uint32_t handle, uint32_t a, uint32_t b, const char* file, void* state, char* ok);
 int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
+/* The error-counter page's names of the calls above: support, a block's error-kind mask (option byte and
+   log file name go to the control), and clearing the counts of a block mask. */
+int32_t MQ2_RAS_IsSupported(uint32_t handle, char* supported);
+int32_t MQ2_RAS_GetErrorStatus(uint32_t handle, uint32_t block, uint8_t option, const char* file, uint32_t* mask,
+                               char* ok);
+int32_t MQ2_RAS_ClearErrorCounts(uint32_t handle, uint32_t mask, char* ok);
 
 /* USR link counters of a GPU. Status 3 for an unknown handle, another device kind or no USR control; link
    kinds 1, 2, 4 and 5 are accepted, any other gives 1 without calling the control. */

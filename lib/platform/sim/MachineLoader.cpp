@@ -49,6 +49,8 @@ void loadC10Phy(const nlohmann::json& root, MachineBuilder& b);
 void loadPhyLanes(const nlohmann::json& root, MachineBuilder& b);
 // The "rootPortRetrain" section (models/RootPortRetrainLoader.cpp).
 void loadRootPortRetrain(const nlohmann::json& root, MachineBuilder& b);
+// The "pmmSoc" section (models/PmmSocLoader.cpp).
+void loadPmmSoc(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -936,6 +938,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("rootPortRetrain", [&] { loadRootPortRetrain(root, b); });
     if (root.contains("linkTxEq"))
         within("linkTxEq", [&] { loadLinkTxEq(root, b); });
+    if (root.contains("pmmSoc"))
+        within("pmmSoc", [&] { loadPmmSoc(root, b); });
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
         within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
