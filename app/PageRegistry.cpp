@@ -8,6 +8,7 @@
 #include "debug/ComponentalDPMWidget.h"
 #include "debug/I2CDebuggerWidget.h"
 #include "debug/PMMWidget.h"
+#include "debug/RasEdcCountControlWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "pcie/ASPMPage.h"
 #include "pcie/ExploreConfigWidget.h"
@@ -44,7 +45,8 @@ const std::vector<PageEntry>& HalvexPages()
         {21, "CEDCErrorInjectWidget", "EDC Error Inject", 37, {}},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
         {23, "CROCaptureWidget", "RO Capture", 28, {}},
-        {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
+        {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29,
+         [] { return static_cast<HVXWidget*>(new CRasEdcCountControlWidget()); }},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31, {}},
