@@ -5,6 +5,7 @@
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
 #include "debug/CSViewer.h"
+#include "debug/DPTCControlWidget.h"
 #include "debug/ComponentalDPMWidget.h"
 #include "debug/I2CDebuggerWidget.h"
 #include "debug/PMMWidget.h"
@@ -63,7 +64,8 @@ const std::vector<PageEntry>& HalvexPages()
         {35, "CSViewer", "CS Viewer", 40, [] { return static_cast<HVXWidget*>(new CSViewer()); }},
         {36, "c_gnb_misc_status_widget", "GNB Misc Status", 43, {}},
         {37, "CAvfsInfoWidget", "AVFS Info", 44, {}},
-        {38, "CDPTCControlWidget", "DPTC Control", 47, {}},
+        {38, "CDPTCControlWidget", "DPTC Control", 47,
+         [] { return static_cast<HVXWidget*>(new CDPTCControlWidget()); }},
         {39, "CCPUClockWidget", "CPU Clock", 2, [] { return static_cast<HVXWidget*>(new CCPUClockWidget()); }},
         {40, "CUSRWidget", "USR", 49, {}},
         {41, "UnilogWidget", "Unilog", 50, [] { return static_cast<HVXWidget*>(new UnilogWidget()); }},

@@ -108,6 +108,8 @@ int32_t MQ2_DC_GetCommonCounterUrgentOnly(uint32_t handle, uint32_t* status);
 /* DPTC limit parameters of a CPU die, ids 0..39. Status 1 for another device kind, no control, an id
    above 39 or a refusal. Values are in the unit the parameter's name states. */
 int32_t MQ2_DPTC_QueryDPTCSupport(uint32_t handle);
+/* The DPTC page's name of the call above: 0 when the die's control exists and reports support. */
+int32_t MQ2_DPTC_IsSupported(uint32_t handle);
 /* Support word: 0x1 readable, 0x2 settable. */
 int32_t MQ2_DPTC_QueryParameterSupport(uint32_t handle, uint32_t id, uint32_t* bits);
 int32_t MQ2_DPTC_GetParameterValue(uint32_t handle, uint32_t id, double* value);
