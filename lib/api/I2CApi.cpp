@@ -107,10 +107,7 @@ int32_t VESTREL_I2C_ReadDataFromOffset(DeviceData* device, uint8_t address, uint
         uint32_t bus = 0;
         // The controls take the slave's write address and set the read bit themselves for the read phase.
         const uint8_t slave = static_cast<uint8_t>(address & 0xFEu);
-        // A failing transfer reports its bus flags through the status; only a control that cannot do the
-        // transfer at all (no flags) is a failed call.
-        const bool done = i2c.ReadI2CDataFromOffset(slave, offset, buffer, static_cast<uint16_t>(count), mode, &bus);
-        if (!done && bus == 0)
+        if (!i2c.ReadI2CDataFromOffset(slave, offset, buffer, static_cast<uint16_t>(count), mode, &bus))
             return 1;
         if (status)
             *status = bus;
