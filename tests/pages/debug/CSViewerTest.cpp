@@ -366,6 +366,7 @@ protected:
     void SetUp() override
     {
         PciePageTest::SetUp();
+        m_parentWidget = std::make_unique<QWidget>();
         m_function = &m_builder.pci(0, 0, 9, 0).ids(0x1234, 0x5678).classCode(0xFF0000);
         m_function->writable(0x00, 8).w1c(0x05, 1, 0x10);
         install();
@@ -377,6 +378,7 @@ protected:
     {
         m_block.reset();
         m_device.reset();
+        m_parentWidget.reset();
         PciePageTest::TearDown();
     }
     cREGISTER* reg(const char* name) { return m_block->m_pDefinition->findRegister(name); }
@@ -389,14 +391,15 @@ protected:
     std::unique_ptr<CRegfield> open(const char* name)
     {
         m_block->RefreshFieldValues();
-        return std::make_unique<CRegfield>(QString::fromLatin1(name), &m_parent, reg(name), m_block.get());
+        return std::make_unique<CRegfield>(QString::fromLatin1(name), &parent(), reg(name), m_block.get());
     }
 
     PciFunction* m_function = nullptr;
     std::unique_ptr<vestrel::CPCIDevice> m_device;
     cCHIP m_chip;
     std::unique_ptr<PCIE_RegBlock> m_block;
-    QWidget m_parent;
+    std::unique_ptr<QWidget> m_parentWidget;
+    QWidget& parent() { return *m_parentWidget; }
 };
 
 TEST_F(RegfieldTest, BitAccessRows)
@@ -480,6 +483,23 @@ TEST_F(RegfieldTest, EditorsEnumerationsAndReadAfterWrite)
     dialog->ReadButton()->click();
     EXPECT_EQ(dialog->ValueField()->text(), QStringLiteral("0x4003"));
     EXPECT_EQ(wide->currentIndex(), 0);
+}
+
+TEST_F(RegfieldTest, ARegisterWithMoreThanAHundredFieldsShowsTheFirstHundred)
+{
+    std::string text = "<block><regblock name=\"PCIE_HEADER_TYPE_0\"><register name=\"MANY\" offset=\"0x0\" size=\"32\">";
+    for (int i = 0; i < 101; ++i)
+        text += "<field name=\"F" + std::to_string(i) + "\" startBit=\"0\" endBit=\"0\" valueType=\"num\" access=\"RW\">f</field>";
+    text += "</register></regblock></block>";
+    cCHIP chip;
+    ASSERT_TRUE(LoadConfigSpaceDescription(&chip, text.c_str()));
+    PCIE_RegBlock block(0, 0, m_device.get(), chip.findBlock("PCIE_HEADER_TYPE_0"));
+    CRegfield dialog(QStringLiteral("MANY"), &parent(), block.m_pDefinition->findRegister("MANY"), &block);
+    EXPECT_NE(dialog.NumericEditor(99), nullptr);
+    EXPECT_TRUE(logged("has more than 100 fields; the first 100 are shown"));
+    dialog.NumericEditor(0)->setText(QStringLiteral("1"));
+    dialog.WriteButton()->click();
+    EXPECT_EQ(dword(0) & 1, 1u);
 }
 
 } // namespace
