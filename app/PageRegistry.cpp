@@ -4,8 +4,13 @@
 #include "HVXWidget.h"
 #include "clock/CPUClockWidget.h"
 #include "clock/GPUClockWidget.h"
+#include "debug/CSViewer.h"
+#include "debug/DPTCControlWidget.h"
 #include "debug/ComponentalDPMWidget.h"
+#include "debug/I2CDebuggerWidget.h"
+#include "debug/PMMWidget.h"
 #include "debug/ROCaptureWidget.h"
+#include "debug/RasEdcCountControlWidget.h"
 #include "debug/RegCaptureWidget.h"
 #include "debug/SmuDebugControlWidget.h"
 #include "memory/EDCErrorInjectWidget.h"
@@ -42,7 +47,8 @@ const std::vector<PageEntry>& HalvexPages()
          [] { return static_cast<HVXWidget*>(new CComponentalDPMWidget()); }},
         {13, "CSmuDebugControlWidget", "SMU Debug Control", 45,
          [] { return static_cast<HVXWidget*>(new CSmuDebugControlWidget()); }},
-        {14, "CI2CDebuggerWidget", "I2C Debugger", 21, {}},
+        {14, "CI2CDebuggerWidget", "I2C Debugger", 21,
+         [] { return static_cast<HVXWidget*>(new CI2CDebuggerWidget()); }},
         {15, "CFanTestWidget", "Fan Test", 24, {}},
         {16, "CRegCaptureWidget", "QRIX", 25,
          [] { return static_cast<HVXWidget*>(new CRegCaptureWidget(nullptr, "0.1.2")); }},
@@ -57,7 +63,8 @@ const std::vector<PageEntry>& HalvexPages()
          [] { return static_cast<HVXWidget*>(new CEDCErrorInjectWidget()); }},
         {22, "CPowerGatingControlWidget", "PowerGating Status", 29, {}},
         {23, "CROCaptureWidget", "RO Capture", 28, [] { return static_cast<HVXWidget*>(new CROCaptureWidget()); }},
-        {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29, {}},
+        {24, "CRasEdcCountControlWidget", "Ras Edc Count", 29,
+         [] { return static_cast<HVXWidget*>(new CRasEdcCountControlWidget()); }},
         {25, "CClockGatingControlWidget", "ClockGating Status", 20, {}},
         {26, "CASPMPage", "ASPM", 18, [] { return static_cast<HVXWidget*>(new CASPMPage(nullptr, false)); }},
         {27, "CPCIEPortStatusWidget", "PCIE Port Status", 31,
@@ -73,11 +80,12 @@ const std::vector<PageEntry>& HalvexPages()
         {32, "CTLPDigestWidget", "TLP Digest", 5,
          [] { return static_cast<HVXWidget*>(new CTLPDigestWidget(nullptr, false)); }},
         {33, "CSystemInfoWidget", "System Information", 4, {}},
-        {34, "CPMMWidget", "PMM", 3, {}},
-        {35, "CSViewer", "CS Viewer", 40, {}},
+        {34, "CPMMWidget", "PMM", 3, [] { return static_cast<HVXWidget*>(new CPMMWidget()); }},
+        {35, "CSViewer", "CS Viewer", 40, [] { return static_cast<HVXWidget*>(new CSViewer()); }},
         {36, "c_gnb_misc_status_widget", "GNB Misc Status", 43, {}},
         {37, "CAvfsInfoWidget", "AVFS Info", 44, {}},
-        {38, "CDPTCControlWidget", "DPTC Control", 47, {}},
+        {38, "CDPTCControlWidget", "DPTC Control", 47,
+         [] { return static_cast<HVXWidget*>(new CDPTCControlWidget()); }},
         {39, "CCPUClockWidget", "CPU Clock", 2, [] { return static_cast<HVXWidget*>(new CCPUClockWidget()); }},
         {40, "CUSRWidget", "USR", 49, {}},
         {41, "UnilogWidget", "Unilog", 50, [] { return static_cast<HVXWidget*>(new UnilogWidget()); }},

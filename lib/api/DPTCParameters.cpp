@@ -29,6 +29,11 @@ int32_t MQ2_DPTC_QueryDPTCSupport(uint32_t handle)
                 [&](CDPTCControl& control) -> std::int32_t { return control.IsDPTCSupported() ? 0 : 1; });
 }
 
+int32_t MQ2_DPTC_IsSupported(uint32_t handle)
+{
+    return MQ2_DPTC_QueryDPTCSupport(handle);
+}
+
 int32_t MQ2_DPTC_QueryParameterSupport(uint32_t handle, uint32_t id, uint32_t* bits)
 {
     return dptc("MQ2_DPTC_QueryParameterSupport", handle, [&](CDPTCControl& control) -> std::int32_t {

@@ -46,6 +46,14 @@ int32_t VESTREL_I2C_SetLine(DeviceData* device, uint32_t line)
     });
 }
 
+int32_t VESTREL_I2C_SetLine_Debug(DeviceData* device, uint32_t line)
+{
+    return withControl(device, "VESTREL_I2C_SetLine_Debug", [&](CI2CControl& i2c) {
+        const int32_t hardware = line < 10 ? kHardwareLines[line] : 255;
+        return i2c.SetDDCLineDebug(hardware) ? 0 : 1;
+    });
+}
+
 int32_t VESTREL_I2C_SetData(DeviceData* device, int16_t count, uint8_t* data, uint32_t width, uint32_t* status)
 {
     if (count < 0 || (data == nullptr && count > 0))
@@ -77,6 +85,29 @@ int32_t VESTREL_I2C_GetData(DeviceData* device, uint8_t address, int16_t count, 
     return withControl(device, "VESTREL_I2C_GetData", [&](CI2CControl& i2c) {
         uint32_t bus = 0;
         if (!i2c.DC_I2C_Getdata(address, static_cast<uint16_t>(count), buffer, mode, &bus))
+            return 1;
+        if (status)
+            *status = bus;
+        return 0;
+    });
+}
+
+int32_t VESTREL_I2C_ReadDataFromOffset(DeviceData* device, uint8_t address, uint8_t offset, int16_t count,
+                                       uint8_t* buffer, uint32_t width, uint32_t* status)
+{
+    if (count < 0 || (buffer == nullptr && count > 0))
+        return 1;
+    uint32_t mode = 0;
+    if (!widthMode(width, mode)) {
+        if (status)
+            *status = 1;
+        return 1;
+    }
+    return withControl(device, "VESTREL_I2C_ReadDataFromOffset", [&](CI2CControl& i2c) {
+        uint32_t bus = 0;
+        // The controls take the slave's write address and set the read bit themselves for the read phase.
+        const uint8_t slave = static_cast<uint8_t>(address & 0xFEu);
+        if (!i2c.ReadI2CDataFromOffset(slave, offset, buffer, static_cast<uint16_t>(count), mode, &bus))
             return 1;
         if (status)
             *status = bus;

@@ -108,6 +108,8 @@ int32_t MQ2_DC_GetCommonCounterUrgentOnly(uint32_t handle, uint32_t* status);
 /* DPTC limit parameters of a CPU die, ids 0..39. Status 1 for another device kind, no control, an id
    above 39 or a refusal. Values are in the unit the parameter's name states. */
 int32_t MQ2_DPTC_QueryDPTCSupport(uint32_t handle);
+/* The DPTC page's name of the call above: 0 when the die's control exists and reports support. */
+int32_t MQ2_DPTC_IsSupported(uint32_t handle);
 /* Support word: 0x1 readable, 0x2 settable. */
 int32_t MQ2_DPTC_QueryParameterSupport(uint32_t handle, uint32_t id, uint32_t* bits);
 int32_t MQ2_DPTC_GetParameterValue(uint32_t handle, uint32_t id, double* value);
@@ -226,6 +228,12 @@ int32_t MQ2_RAS_GetErrorCount(uint32_t handle, uint32_t block, uint32_t sub, con
                               char* ok);
 int32_t MQ2_RAS_LogErrorCounts(uint32_t handle, uint32_t a, uint32_t b, const char* file, void* state, char* ok);
 int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok);
+/* The error-counter page's names of the calls above: support, a block's error-kind mask (option byte and
+   log file name go to the control), and clearing the counts of a block mask. */
+int32_t MQ2_RAS_IsSupported(uint32_t handle, char* supported);
+int32_t MQ2_RAS_GetErrorStatus(uint32_t handle, uint32_t block, uint8_t option, const char* file, uint32_t* mask,
+                               char* ok);
+int32_t MQ2_RAS_ClearErrorCounts(uint32_t handle, uint32_t mask, char* ok);
 
 /* USR link counters of a GPU. Status 3 for an unknown handle, another device kind or no USR control; link
    kinds 1, 2, 4 and 5 are accepted, any other gives 1 without calling the control. */

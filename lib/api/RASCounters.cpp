@@ -83,4 +83,20 @@ int32_t MQ2_RAS_ClearErrorCount(uint32_t handle, uint32_t block, char* ok)
     });
 }
 
+int32_t MQ2_RAS_IsSupported(uint32_t handle, char* supported)
+{
+    return MQ2_RAS_QueryRASSupport(handle, supported);
+}
+
+int32_t MQ2_RAS_GetErrorStatus(uint32_t handle, uint32_t block, uint8_t option, const char* file, uint32_t* mask,
+                               char* ok)
+{
+    return MQ2_RAS_GetErrorCount(handle, block, option, file, mask, ok);
+}
+
+int32_t MQ2_RAS_ClearErrorCounts(uint32_t handle, uint32_t mask, char* ok)
+{
+    return MQ2_RAS_ClearErrorCount(handle, mask, ok);
+}
+
 } // extern "C"

@@ -37,6 +37,18 @@ public:
     // RefreshFields, or, without a definition, the block's raw header values (one row, replacing the last).
     void ReadBlock();
 
+    // The names the register viewer and its field dialog use for the operations above.
+    std::uint16_t GetBaseOffset() const { return GetCapOffset(); }
+    std::uint32_t ReadBits(std::uint32_t offset, std::uint32_t start, std::uint32_t end)
+    {
+        return ReadField(offset, start, end);
+    }
+    void WriteBits(std::uint32_t offset, std::uint32_t start, std::uint32_t end, std::uint32_t value)
+    {
+        WriteField(offset, start, end, value);
+    }
+    void RefreshFieldValues() { RefreshFields(); }
+
     int m_nID;
     int m_nKind;
     vestrel::CPCICaps* m_pCaps = nullptr;
@@ -63,6 +75,11 @@ public:
     void LoadBlocks();
     void ReadBlocks();
     void RefreshBlocks();
+
+    // The names the register viewer uses for the operations above.
+    void ClearBlocks() { Clear(); }
+    void LoadValues() { ReadBlocks(); }
+    void RefreshValues() { RefreshBlocks(); }
 
     static std::string GetBlockName(int kind, int id);
     static bool GetBlockKind(const std::string& name, int& kind, int& id);

@@ -35,3 +35,8 @@ bool LoadConfigSpaceDescriptionFile(cCHIP* chip, const char* path);
 // "pcie_cs_definition.xml".
 const char* BuiltInConfigSpaceDescription();
 extern const char* const kConfigSpaceDescriptionName;
+
+// The reader under the name the register viewer uses: LoadConfigSpaceDescription.
+struct PCIE_CSDefinitionReader {
+    static bool Parse(cCHIP* chip, const char* text) { return LoadConfigSpaceDescription(chip, text); }
+};

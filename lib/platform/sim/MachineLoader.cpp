@@ -55,6 +55,8 @@ void loadPhyMargining(const nlohmann::json& root, MachineBuilder& b);
 void loadRootPortRetrain(const nlohmann::json& root, MachineBuilder& b);
 // The "hotPlugSlots" and "kt890HotPlug" sections (models/HotPlugLoader.cpp).
 void loadHotPlug(const nlohmann::json& root, MachineBuilder& b);
+// The "pmmSoc" section (models/PmmSocLoader.cpp).
+void loadPmmSoc(const nlohmann::json& root, MachineBuilder& b);
 
 namespace {
 
@@ -1005,6 +1007,8 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("hotPlugSlots", [&] { loadHotPlug(root, b); });
     if (root.contains("perfCounterBlocks"))
         loadPerfCounterBlocks(root, b);
+    if (root.contains("pmmSoc"))
+        within("pmmSoc", [&] { loadPmmSoc(root, b); });
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
         within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
