@@ -80,9 +80,9 @@ bool parameterName(std::uint32_t handle, std::uint32_t id, char (&name)[100])
     char buffer[256] = {};
     if (MQ2_DPTC_GetParameterName(handle, id, buffer) != 0)
         return false;
-    buffer[sizeof buffer - 1] = '\0';
-    std::strncpy(name, buffer, sizeof name - 1);
-    name[sizeof name - 1] = '\0';
+    const std::size_t length = strnlen(buffer, sizeof name - 1);
+    std::memcpy(name, buffer, length);
+    name[length] = '\0';
     return true;
 }
 

@@ -81,9 +81,11 @@ int CRegCaptureWidget::IntervalOf(const QString& rate)
 
 QString CRegCaptureWidget::LastErrorText(int size)
 {
+    if (size <= 0)
+        return QString();
     std::vector<char> text(static_cast<std::size_t>(size), '\0');
     VESTREL_GetLastErrorText(text.data(), static_cast<std::uint32_t>(size));
-    text.back() = '\0';
+    text[text.size() - 1] = '\0';
     return QString::fromLatin1(text.data());
 }
 

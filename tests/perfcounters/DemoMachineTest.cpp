@@ -91,7 +91,8 @@ TEST_F(PerfDemoTest, BuildListsTheDemoGroupsAndTheyCount)
     ASSERT_NE(yennick, nullptr);
     EXPECT_EQ(deltaOverTicks(*yennick, 1, 1), 2000u);
     EXPECT_EQ(deltaOverTicks(*yennick, 18, 0), 5u); // the second core's NAKs received
-    CPerformanceCounters* gpu = group(list, "PCIEEP_TARSA2X_PERF_COUNTERS(3:0)");
+    // The Tarsa23's block counts; the Tarsa21's counter block serves its PHY eye model on the demo.
+    CPerformanceCounters* gpu = group(list, "PCIEEP_TARSA2X_PERF_COUNTERS(4:0)");
     ASSERT_NE(gpu, nullptr);
     EXPECT_EQ(deltaOverTicks(*gpu, 2, 1), 2000u);
     EXPECT_EQ(deltaOverTicks(*gpu, 13, 9), 10000u); // an SCLK counter

@@ -131,10 +131,10 @@ TEST_F(PcieEndpointOlderTest, TablesFollowTheirRules)
     hallon.erase(hallon.begin() + 56);
     for (int k = 56; k < 60; ++k)
         hallon[static_cast<std::size_t>(k)].first = k;
-    hallon.insert(hallon.begin() + 60, {60, "Number of RX TLPs with malformed LEN"}); // then Ulrow 61 on
-    hallon.push_back({218, "LC_PERF_SpdChg"});
-    hallon.push_back({219, "LC_PERF_SpdChg_2P5"});
-    hallon.push_back({220, "LC_PERF_SpdChg_5P0"});
+    hallon.emplace(hallon.begin() + 60, 60, "Number of RX TLPs with malformed LEN"); // then Ulrow 61 on
+    hallon.emplace_back(218, "LC_PERF_SpdChg");
+    hallon.emplace_back(219, "LC_PERF_SpdChg_2P5");
+    hallon.emplace_back(220, "LC_PERF_SpdChg_5P0");
     EXPECT_EQ(rows("HALLON_TXCLK_EVENTS"), hallon);
     EXPECT_EQ(ulrow[56].second, "Number of RX TLPs that cause overflow");
     EXPECT_EQ(hallon[56].second, "Number of RX TLPs with malformed type");
@@ -146,12 +146,12 @@ TEST_F(PcieEndpointOlderTest, TablesFollowTheirRules)
     for (int c : {98, 99, 100})
         EXPECT_EQ(PerfFindEventCode(PerfEventTable("MARROWIN_TXCLK_EVENTS"), c), -1);
     auto vost = mar;
-    vost.push_back({178, "TX_PERF_TXCLK_obff_idle_event"});
-    vost.push_back({179, "TX_PERF_TXCLK_obff_obff_event"});
-    vost.push_back({180, "TX_PERF_TXCLK_obff_cpuactive_event"});
+    vost.emplace_back(178, "TX_PERF_TXCLK_obff_idle_event");
+    vost.emplace_back(179, "TX_PERF_TXCLK_obff_obff_event");
+    vost.emplace_back(180, "TX_PERF_TXCLK_obff_cpuactive_event");
     EXPECT_EQ(rows("VOSTMAR_TXCLK_EVENTS"), vost);
     std::vector<std::pair<int, std::string>> pelm10(mar.begin(), mar.begin() + 167);
-    pelm10.push_back({170, "LC_PERF_Idle_to_Rlock"});
+    pelm10.emplace_back(170, "LC_PERF_Idle_to_Rlock");
     for (std::size_t k = 167; k < 175; ++k)
         pelm10.push_back({mar[k].first + 1, mar[k].second});
     EXPECT_EQ(rows("PELM10_TXCLK_EVENTS"), pelm10);

@@ -127,7 +127,7 @@ TEST_F(RootComplexTest, TablesReDerivedFromTheKw600Rows)
             kf410.push_back({first + (c - lo), text(c)});
     };
     take(1, 54, 1);
-    kf410.push_back({55, "Number of max payload errors"});
+    kf410.emplace_back(55, "Number of max payload errors");
     take(55, 64, 56);
     take(66, 114, 66);
     take(124, 128, 123);

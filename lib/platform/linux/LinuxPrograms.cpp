@@ -27,10 +27,11 @@ std::string LinuxPrograms::resolve(const std::string& name)
         if (end == std::string::npos)
             end = search.size();
         // An empty entry stands for the working directory, as in a shell.
-        std::string directory = search.substr(start, end - start);
-        if (directory.empty())
-            directory = ".";
-        std::string candidate = directory;
+        std::string candidate;
+        if (end == start)
+            candidate += '.';
+        else
+            candidate.append(search, start, end - start);
         candidate += '/';
         candidate += name;
         struct stat info {};

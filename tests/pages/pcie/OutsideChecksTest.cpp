@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -32,37 +31,6 @@
 
 namespace hvx::test {
 namespace {
-
-// lspci's standard output for the arguments; empty when it cannot run.
-std::string lspci(std::vector<std::string> arguments)
-{
-    int fds[2];
-    if (::access("/usr/bin/lspci", X_OK) != 0 || ::pipe(fds) != 0)
-        return {};
-    arguments.insert(arguments.begin(), "/usr/bin/lspci");
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
 
 // The text after `key` on its line, or empty.
 std::string field(const std::string& text, const std::string& key)
@@ -195,7 +163,7 @@ TEST_F(OutsideChecksTest, DemoPortListAgreesWithLspciOfTheDemoImage)
     const unsigned checked = checkPortList(
         page,
         [&image](const std::string& address) {
-            return lspci({"-F", image, "-n", "-vvv", "-s", address.substr(5)});
+            return runLspci({"-F", image, "-n", "-vvv", "-s", address.substr(5)});
         },
         [](CPCIELink*, const std::string&) { return true; });
     EXPECT_EQ(checked, 9u);
@@ -217,7 +185,7 @@ TEST_F(OutsideChecksTest, DemoASPMColumnsAgreeWithLspciOfTheDemoImage)
                                     ":" + page.cell(r, 3).rightJustified(2, QLatin1Char('0')).toLower().toStdString() +
                                     "." + page.cell(r, 4).toStdString();
         SCOPED_TRACE(address);
-        const std::string text = lspci({"-F", image, "-vvv", "-s", address});
+        const std::string text = runLspci({"-F", image, "-vvv", "-s", address});
         ASSERT_FALSE(text.empty());
         const std::string capable = " " + aspmWords(field(text, "LnkCap:")) + " ";
         const std::string enabled = " " + aspmWords(field(text, "LnkCtl:")) + " ";
@@ -261,7 +229,7 @@ TEST_F(OutsideChecksTest, DemoTLPDigestPiecesAgreeWithLspciOfTheDemoImage)
             std::string aer;
         };
         std::vector<Function> functions;
-        std::istringstream text(lspci({"-F", image, "-vvv", "-s", device}));
+        std::istringstream text(runLspci({"-F", image, "-vvv", "-s", device}));
         for (std::string line; std::getline(text, line);) {
             if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
                 functions.emplace_back();
@@ -334,7 +302,7 @@ TEST_F(RealMachinePagesTest, PortListAgreesWithLspci)
     const unsigned checked = checkPortList(
         page,
         [](const std::string& address) {
-            return lspci({"-n", "-vvv", "-s", address});
+            return runLspci({"-n", "-vvv", "-s", address});
         },
         [this](CPCIELink* link, const std::string&) {
             const int before = m_platform->writes.load();
@@ -366,7 +334,7 @@ TEST_F(RealMachinePagesTest, ExplorerCellsAgreeWithLspci)
         page.form().comboBox_DN->setCurrentIndex(d->m_nDevice);
         page.form().comboBox_FN->setCurrentIndex(d->m_nFunction);
         // Lines "NN: xx xx ..." of what this user may read (64 bytes, or 256 as root).
-        std::istringstream text(lspci({"-xxx", "-s", address}));
+        std::istringstream text(runLspci({"-xxx", "-s", address}));
         std::string line;
         unsigned lines = 0;
         while (std::getline(text, line)) {

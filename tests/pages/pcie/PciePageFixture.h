@@ -9,6 +9,7 @@
 #include "platform/sim/MachineBuilder.h"
 
 #include <string>
+#include <vector>
 
 namespace hvx::test {
 
@@ -27,5 +28,8 @@ private:
     std::string m_previousDirectory;
     hvx::app::Dialogs* m_previousDialogs = nullptr;
 };
+
+// /usr/bin/lspci's standard output for the arguments, started without a shell; empty when it cannot run.
+std::string runLspci(std::vector<std::string> arguments);
 
 } // namespace hvx::test

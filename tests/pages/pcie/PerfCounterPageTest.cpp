@@ -149,7 +149,7 @@ TEST_F(PerfCounterPageTest, ValueTextsAndClearedColumns)
 TEST_F(PerfCounterPageTest, MonitorWritesValuesLogAndCountFiles)
 {
     choose(kYennick + 1, 1); // 2000 clocks a second in the demo's counter model
-    choose(kGpu0 + 6, 1);    // the first card's TXCLK DL clocks
+    choose(kGpu1 + 6, 1);    // the second card's TXCLK DL clocks (the first card's block serves its PHY eye model)
     m_page->m_pUi->checkBoxLogToCountTxt->click();
     m_page->m_pUi->checkBoxDecimalDisplay->click();
     m_page->m_pUi->pushButtonStart->click();
@@ -163,7 +163,7 @@ TEST_F(PerfCounterPageTest, MonitorWritesValuesLogAndCountFiles)
     EXPECT_EQ(m_page->Cell(kYennick + 1, 3), QStringLiteral("6000"));
     EXPECT_EQ(m_page->Cell(kYennick + 1, 4), QStringLiteral("2000"));
     EXPECT_EQ(m_page->Cell(kYennick + 1, 5), QStringLiteral("2000"));
-    EXPECT_EQ(m_page->Cell(kGpu0 + 6, 4), QStringLiteral("2000"));
+    EXPECT_EQ(m_page->Cell(kGpu1 + 6, 4), QStringLiteral("2000"));
     m_page->m_pUi->pushButtonStart->click();
     EXPECT_FALSE(m_page->Monitoring());
     EXPECT_EQ(m_page->m_pUi->pushButtonStart->text(), QStringLiteral("Start"));
@@ -175,7 +175,7 @@ TEST_F(PerfCounterPageTest, MonitorWritesValuesLogAndCountFiles)
         log.find("PCIE0 TXCLK LC(BN:0x0): 1. hardwired - # of clocks on DN1FN1: 6000 Rate: 2000 Max Rate: 2000\n"),
         std::string::npos)
         << log;
-    EXPECT_NE(log.find("GFX TXCLK DL (03:00.0): 1. clock: 6000 Rate: 2000 Max Rate: 2000\n"), std::string::npos);
+    EXPECT_NE(log.find("GFX TXCLK DL (04:00.0): 1. clock: 6000 Rate: 2000 Max Rate: 2000\n"), std::string::npos);
 
     // The count file read back as CSV by another program.
     const std::string script = "import csv,sys\n"

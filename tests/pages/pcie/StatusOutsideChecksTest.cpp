@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,37 +27,6 @@
 
 namespace hvx::test {
 namespace {
-
-// lspci's standard output for the arguments; empty when it cannot run.
-std::string runLspci(std::vector<std::string> arguments)
-{
-    int fds[2];
-    if (::access("/usr/bin/lspci", X_OK) != 0 || ::pipe(fds) != 0)
-        return {};
-    arguments.insert(arguments.begin(), "/usr/bin/lspci");
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
 
 // The line of `text` holding `key`, from the key on; empty when there is none.
 std::string lineOf(const std::string& text, const std::string& key)
