@@ -47,7 +47,7 @@ struct PhyEyeMarginSpec {
 class PhyEyeMarginModel {
 public:
     PhyEyeMarginModel(RegisterSpace& space, PhyEyeMarginSpec spec);
-    // The sampling point of a lane (by its index in the spec) relative to its centre.
+    // The sampling point of a lane (by its index in the model's lane list) relative to its centre.
     std::int32_t phaseOffset(std::size_t lane) const;
     std::int32_t slicerOffset(std::size_t lane) const;
     std::uint64_t moves() const;
