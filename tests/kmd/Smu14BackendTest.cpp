@@ -495,6 +495,74 @@ TEST_F(Smu14BackendTest, FeaturesAreSwitchedAsTheOwnerAllows)
     EXPECT_EQ(sentSince(from), (Sent{{4, 0xFFFFFF0F}, {5, 0xFFFFFFF0}}));
 }
 
+// Through the library's entry points: creation picks the back end by IP version, hands out the firmware
+// image and (under SCPM) the signed pptable; the start neither waits for the firmware nor checks its
+// interface version.
+TEST_F(Smu14BackendTest, CreationAndStartThroughTheLibrary)
+{
+    struct Case {
+        std::uint32_t revision;
+        bool scpm;
+        std::uint32_t source;
+        Ids ids;
+        std::uint32_t imageVersion, imageSize;
+        std::uint32_t signedSize; // 0: none handed out
+    };
+    const Case cases[] = {
+        {3, false, 1, {14, 15, 19, 4, 5, 6, 12, 13}, 0x00684600, 326656, 0},
+        {3, true, 1, {6, 12, 13}, 0x00684600, 326656, 6368},
+        {3, true, 3, {20, 6, 12, 13}, 0x00684600, 326656, 0},
+        {2, true, 1, {6, 12, 13}, 0x00664000, 327168, 5692},
+    };
+    setPptable(5812);
+    setFirmwarePptableId(1234);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.revision << " " << c.scpm << " " << c.source);
+        g_smu14Keys["SMU_PPtableSource"] = {static_cast<std::uint8_t>(c.source), 0, 0, 0};
+        smu_init_input in;
+        std::memset(&in, 0, sizeof in);
+        in.size = SMU_INIT_INPUT_SIZE;
+        in.ip_block = m_context->adapter_info;
+        in.ip_block.words[0] = 4;
+        in.ip_block.words[1] = 1;
+        in.ip_block.words[2] = 14;
+        in.ip_block.words[3] = 0;
+        in.ip_block.words[4] = c.revision;
+        in.flags_b = c.scpm ? SMU_INIT_B_SCPM_ALLOWED : 0;
+        in.cgs = m_context->cgs;
+        in.cos = m_context->cos;
+        smu_init_output out;
+        std::memset(&out, 0, sizeof out);
+        out.size = SMU_INIT_OUTPUT_SIZE;
+        ASSERT_EQ(smu_sw_init(&in, &out), 0u);
+        smu_service_context* ctx = out.context;
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(ctx->ip_index, c.revision == 3 ? 26u : 25u);
+        EXPECT_EQ(out.ucode.present, 1u);
+        EXPECT_EQ(out.ucode.version, c.imageVersion);
+        EXPECT_EQ(out.ucode.size, c.imageSize);
+        // The signed pptable the creation prepared, as the library hands it to the caller.
+        smu_signed_pptable_info signedTable{};
+        EXPECT_EQ(smu_svc_get_runtime_signed_pptable(ctx, &signedTable), c.signedSize ? 0u : 4u);
+        if (c.signedSize) {
+            EXPECT_EQ(signedTable.size, c.signedSize);
+            const std::uint8_t* expected = c.revision == 3 ? image(4349, 6368) : image(99441, 5692);
+            EXPECT_EQ(std::memcmp(signedTable.copy, expected, c.signedSize), 0);
+        }
+        ctx->log_level = 5;
+        ctx->log_source = 0xFF7FFFFF;
+        smu_entry_table table;
+        std::memset(&table, 0, sizeof table);
+        std::uint32_t opaque = 0;
+        const std::size_t from = sentCount();
+        EXPECT_EQ(smu_hw_init(ctx, &opaque, &table), 0u);
+        EXPECT_EQ(idsSince(from), c.ids);
+        EXPECT_EQ(ctx->enabled_features, 0x500001234ull);
+        EXPECT_NE(table.entries[16], nullptr);
+        EXPECT_EQ(smu_sw_exit(ctx), 0u);
+    }
+}
+
 // The firmware check exists but is not part of the start: the interface version is 50 for both versions.
 TEST_F(Smu14BackendTest, TheFirmwareCheckExpectsInterfaceVersion50)
 {
