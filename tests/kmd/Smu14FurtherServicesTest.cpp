@@ -4,6 +4,7 @@
 // debug ports and the status registers behind the indirect window.
 #include "Smu14SimFixture.h"
 
+#include <algorithm>
 #include <array>
 
 namespace hvx::test {
@@ -608,6 +609,33 @@ TEST_F(Smu14FurtherServicesTest, DebugPortsAndStatusRegisters)
     EXPECT_TRUE(smu_14_0_3_check_fw_loaded(reinterpret_cast<std::uint64_t>(m_context.get())));
     g_indirect[flags] = 0;
     EXPECT_FALSE(smu_14_0_3_check_fw_loaded(reinterpret_cast<std::uint64_t>(m_context.get())));
+}
+
+// The firmware check (a further service here, not part of the start) waits for the loaded flag first.
+TEST_F(Smu14FurtherServicesTest, TheFirmwareCheckWaitsForTheLoadedFlag)
+{
+    const std::uint32_t base2 = m_context->adapter_info.words[2 + 9 + 2];
+    const std::uint32_t flags = ((base2 + SMU14_FW_FLAGS_REG) * 4u) | SMU14_FW_FLAGS_APERTURE;
+    m_smu->reply(3, 1, {50});
+    m_context->ucode_info.present = 1;
+    m_context->wait_timeout = 20;
+    struct Case {
+        std::uint32_t flagWord, result;
+        Ids ids;
+    };
+    for (const Case& c : {Case{1, 0, {3}}, Case{0, 3, {}}}) {
+        SCOPED_TRACE(c.flagWord);
+        g_indirect[flags] = c.flagWord;
+        m_reports.assertions.clear();
+        m_reports.events.clear();
+        const std::size_t from = sentCount();
+        EXPECT_EQ(smu_14_0_3_check_fw_status(m_context.get()), c.result);
+        EXPECT_EQ(idsSince(from), c.ids);
+        EXPECT_EQ(asserted("smu_14_0_3_wait_for_fw_loaded has failed \n"), c.result != 0);
+        const bool reported = std::any_of(m_reports.events.begin(), m_reports.events.end(),
+                                          [](const auto& event) { return event.first == 0xC0140201u; });
+        EXPECT_EQ(reported, c.result != 0);
+    }
 }
 
 } // namespace
