@@ -291,6 +291,42 @@ TEST_F(Smu14BackendTest, APptableShorterThanTheLayoutIsRefused)
     EXPECT_EQ(smu_14_0_3_check_pptable(m_context.get()), 0u);
 }
 
+TEST_F(Smu14BackendTest, TableIdsOutsideTheDirectionAreRefusedWithTheirTexts)
+{
+    struct Case {
+        bool write;
+        std::uint32_t id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 4, " SMU 14.0.3 has received an invalid table ID\n"},
+        {false, 2, " SMU 14.0.3 has received an unsupported table ID\n"},
+        {false, 6, " SMU 14.0.3 has received an unsupported table ID\n"},
+        {false, 11, " SMU 14.0.3 has received an invalid table ID\n"},
+        {true, 10, " SMU 14.0.3 table ID TABLE_DRIVER_INFO is read-only!\n"},
+        {true, 5, " SMU 14.0.3 has received an unsupported table ID\n"},
+        {true, 4, " SMU 14.0.3 has received an invalid table ID\n"},
+    };
+    setPptable(5812);
+    installBackend(SMU14_INDEX_14_0_3);
+    ASSERT_EQ(softwareStart(), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.write << " " << c.id);
+        m_reports.assertions.clear();
+        const std::size_t from = sentCount();
+        EXPECT_EQ(c.write ? smu_14_0_3_write_smc_table(m_context.get(), c.id)
+                          : smu_14_0_3_read_smc_table(m_context.get(), c.id),
+                  2u);
+        EXPECT_TRUE(asserted(c.text)) << m_reports.assertions;
+        // The copy routine then reports all four missing pieces and sends nothing.
+        EXPECT_TRUE(asserted("hasn't allocated FB for SMC table, virtual address is null\n"));
+        EXPECT_TRUE(asserted("hasn't allocated FB for SMC table, MC address is zero\n"));
+        EXPECT_TRUE(asserted("hasn't allocated FB for SMC table, size is zero\n"));
+        EXPECT_TRUE(asserted("hasn't allocated system memory for driver table\n"));
+        EXPECT_EQ(sentSince(from), Sent{});
+    }
+}
+
 // The firmware's pptable read back: its size field decides how much is taken.
 TEST_F(Smu14BackendTest, TheFirmwarePptableIsTakenByItsSizeField)
 {
