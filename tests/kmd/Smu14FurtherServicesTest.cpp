@@ -489,6 +489,17 @@ TEST_F(Smu14FurtherServicesTest, TheFullTableSetUpAndItsRelease)
     from = sentCount();
     EXPECT_EQ(smu_14_0_3_notify_memory_pool(m_context.get()), 0u);
     EXPECT_EQ(sentSince(from), Sent{});
+    smu_table_descriptor& pool = tables()->smc_memory_pool;
+    pool.cpu_address = 0x0000'7F12'3456'7000ull;
+    pool.gpu_address = 0x0000'0080'1000'0000ull;
+    pool.size = 0x10000000;
+    from = sentCount();
+    EXPECT_EQ(smu_14_0_3_notify_memory_pool(m_context.get()), 0u);
+    EXPECT_EQ(sentSince(from), (Sent{{48, 0x7F12}, {49, 0x34567000}, {33, 0x80}, {34, 0x10000000}, {35, 0x10000000}}));
+    pool = smu_table_descriptor{};
+    from = sentCount();
+    EXPECT_EQ(smu_14_0_3_send_msg_46(m_context.get()), 0u);
+    EXPECT_EQ(idsSince(from), Ids{46});
     // With alt firmware the activity-monitor table is part of the set-up.
     m_context->flags |= SMU_FLAG_ALT_FIRMWARE;
     g_smu14Keys["SMU_ActivityMonitorTable"] = std::vector<std::uint8_t>(108, 1);
