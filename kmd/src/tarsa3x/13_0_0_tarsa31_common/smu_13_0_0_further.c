@@ -60,10 +60,15 @@ uint32_t smu13_initialize_smc_tables(smu_service_context* context, const smu13_v
         result = smu13_alloc_copy(context, v, copies[i].copy, copies[i].size, v->lines[copies[i].line],
                                   copies[i].name);
     }
-    if (result == SMU_RESULT_OK && (context->flags & SMU_FLAG_ALT_FIRMWARE))
+    /* Both follow-ups run once every copy is there, whatever the other answered. */
+    const int copies_made = result == SMU_RESULT_OK;
+    if (copies_made && (context->flags & SMU_FLAG_ALT_FIRMWARE))
         result = smu13_initialize_activity_monitor_coeff_table(context, v);
-    if (result == SMU_RESULT_OK && !(context->flags & SMU_FLAG_HOST_OWNS_FEATURES))
-        result = smu13_trace_buffer_init(context, v);
+    if (copies_made && !(context->flags & SMU_FLAG_HOST_OWNS_FEATURES)) {
+        const uint32_t trace = smu13_trace_buffer_init(context, v);
+        if (result == SMU_RESULT_OK)
+            result = trace;
+    }
     if (result != SMU_RESULT_OK)
         context->status2 |= SMU13_STATUS2_TABLES;
     else
