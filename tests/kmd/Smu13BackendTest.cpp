@@ -536,5 +536,96 @@ TEST_F(Smu13BackendTest, FeatureSwitchEnablesReadsBackAndDisables)
     EXPECT_TRUE(smu_13_0_0_if_disable_features(ctx()) == false);
 }
 
+TEST_F(Smu13BackendTest, SetPutsTheBuiltInImageIntoTheCopy)
+{
+    struct Case {
+        std::uint32_t ipIndex, pptableId, flag, kind;
+        bool scpm;
+        std::uint32_t result, copySize;
+        std::uint32_t offset; // into the 5360-byte image
+    } cases[] = {
+        {k13_0_0, 36641, 0, 1, false, 0, 4804, 288},
+        {k13_0_0, 36831, 0, 1, true, 0, 5360, 0},
+        {k13_0_10, 37151, 0, 1, false, 0, 4804, 288}, // 13.0.10 sets from the 13.0.0 images
+        {k13_0_7, 3688, 0, 1, false, 0, 4804, 288},
+        {k13_0_0, 36641, 1, 1, false, 4, 4804, 0},   // the request's flag must be 0
+        {k13_0_0, 36641, 0, 2, false, 4, 4804, 0},   // only the start's caller kind
+        {k13_0_0, 0, 0, 1, false, 4, 4804, 0},       // no pptable id
+        {k13_0_0, 3667, 0, 1, false, 4, 4804, 0},    // 13.0.7's id
+        {k13_0_7, 36641, 0, 1, false, 4, 4804, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ipIndex << " id " << c.pptableId << " flag " << c.flag << " kind " << c.kind);
+        useVersion(c.ipIndex);
+        givePptable(SMU13_PPTABLE_BYTES);
+        ASSERT_EQ(swInit(), 0u);
+        tables()->pptable_id = c.pptableId;
+        m_context->flags2 = c.scpm ? SMU_FLAG2_SCPM_ALLOWED : 0;
+        std::memset(tables()->pptable, 0x42, tables()->pptable_size);
+        const smu_soft_table_request request = {0x1234, 77, c.flag};
+        smu_soft_table_result out{};
+        EXPECT_EQ(softTable(0, &request, &out, c.kind), c.result);
+        ASSERT_EQ(tables()->pptable_size, c.copySize);
+        if (c.result == 0)
+            EXPECT_EQ(std::memcmp(tables()->pptable, image(c.pptableId, 5360) + c.offset, c.copySize), 0);
+        else
+            EXPECT_EQ(tables()->pptable[100], 0x42) << "the copy is left alone";
+        EXPECT_EQ(softTable(0, nullptr, &out, 1), 1u);
+        EXPECT_EQ(softTable(1, &request, nullptr, 1), 1u);
+        smu13_core_sw_exit(ctx());
+    }
+}
+
+// The library's own entry points start a 13.0.x context end to end on the device's host tables.
+TEST_F(Smu13BackendTest, LibraryStartsAndStopsA13ContextPerVersion)
+{
+    struct Case {
+        std::uint32_t revision;
+        std::uint32_t imageVersion;
+        Ids sent;
+    } cases[] = {
+        {0, 0x004E8000, {3, 14, 15, 19, 4, 5, 6, 12, 13}},
+        {10, 0x00505300, {3, 14, 15, 19, 4, 5, 6, 12, 13}},
+        {7, 0x00525C00, {3, 4, 5, 6, 12, 13}}, // the default pptable source 0: no upload on 13.0.7
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision);
+        givePptable(SMU13_PPTABLE_BYTES, 3715);
+        m_gpu.smn[0]->poke(smn(c.revision == 7 ? 0xBEE00Au : 0xBEE009u, SMU13_APERTURE_MP1), 1);
+        smu_init_input in;
+        std::memset(&in, 0, sizeof in);
+        in.size = SMU_INIT_INPUT_SIZE;
+        in.ip_block = m_context->adapter_info;
+        in.ip_block.words[1] = 1;
+        in.ip_block.words[2] = 13;
+        in.ip_block.words[3] = 0;
+        in.ip_block.words[4] = c.revision;
+        in.cgs = &m_cgs;
+        in.cos = &m_cos;
+        smu_init_output out;
+        std::memset(&out, 0, sizeof out);
+        out.size = SMU_INIT_OUTPUT_SIZE;
+        ASSERT_TRUE(smu_if_sw_init(&in, &out)) << m_host.assertions;
+        ASSERT_NE(out.context, nullptr);
+        EXPECT_EQ(out.ucode.present, 1);
+        EXPECT_EQ(out.ucode.version, c.imageVersion);
+        const std::size_t from = mark();
+        smu_entry_table table{};
+        std::uint32_t opaque = 0;
+        ASSERT_TRUE(smu_if_hw_init(out.context, &opaque, &table)) << m_host.assertions;
+        EXPECT_EQ(idsSince(from), c.sent);
+        EXPECT_EQ(out.context->enabled_features, 0x0123456789ABCDEFull);
+        // The controls reach the bound operations: the pptable copy, then every feature off.
+        smu_soft_table_result got{};
+        std::uint32_t request[4] = {16, 0, 0, 0};
+        EXPECT_EQ(smu_pp_table_control(out.context, 1, request, &got), 0u);
+        EXPECT_EQ(got.table_size, SMU13_PPTABLE_BYTES);
+        EXPECT_TRUE(smu_if_enable_features(out.context, 0));
+        EXPECT_EQ(out.context->enabled_features, 0u);
+        smu_svc_release_fb_allocations(out.context);
+        EXPECT_TRUE(smu_if_sw_exit(out.context));
+    }
+}
+
 } // namespace
 } // namespace hvx::test
