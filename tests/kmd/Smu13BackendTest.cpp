@@ -627,5 +627,35 @@ TEST_F(Smu13BackendTest, LibraryStartsAndStopsA13ContextPerVersion)
     }
 }
 
+TEST_F(Smu13BackendTest, FailedSoftwareStartSetsItsStatusBitsAndSaysWhere)
+{
+    struct Case {
+        std::uint32_t ipIndex;
+        const char* text;
+    } cases[] = {
+        {k13_0_0, "smu_13_0_0_core_sw_init src/tarsa3x/13_0_0_tarsa31_common/share_13_0_0_core 144 "
+                  "smu_13_0_0_core_smc_table_sw_init has failed smu_13_0_0_core_sw_init\n"},
+        {k13_0_7, "smu_13_0_7_core_sw_init src/tarsa3x/13_0_7_tarsa33_common/share_13_0_7_core 142 "
+                  "smu_13_0_7_core_smc_table_sw_init has failed smu_13_0_7_core_sw_init\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ipIndex);
+        useVersion(c.ipIndex);
+        m_host.assertions.clear();
+        givePptable(SMU13_PPTABLE_BYTES);
+        m_host.dataTables.erase(2); // no firmware information
+        EXPECT_NE(swInit(), 0u);
+        EXPECT_EQ(m_context->status & (SMU13_STATUS_CORE_SW_INIT | SMU13_STATUS_TABLE_SW_INIT),
+                  SMU13_STATUS_CORE_SW_INIT | SMU13_STATUS_TABLE_SW_INIT);
+        EXPECT_TRUE(asserted(c.text)) << m_host.assertions;
+        EXPECT_EQ(m_context->dpm_context, nullptr) << "the start stopped before the DPM context";
+        smu13_core_sw_exit(ctx());
+        givePptable(SMU13_PPTABLE_BYTES);
+        EXPECT_EQ(swInit(), 0u);
+        EXPECT_EQ(m_context->status & (SMU13_STATUS_CORE_SW_INIT | SMU13_STATUS_TABLE_SW_INIT), 0);
+        smu13_core_sw_exit(ctx());
+    }
+}
+
 } // namespace
 } // namespace hvx::test
