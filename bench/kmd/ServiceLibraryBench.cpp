@@ -7,10 +7,12 @@
 #include "kmd/CgsServices.h"
 #include "kmd/KMDDev.h"
 #include "kmd/KMDInterface.h"
+#include "kmd/MemManager.h"
 #include "kmd/loaders/HwIpTable.h"
 #include "kmd/src/devcap.h"
 #include "kmd/src/gc_internal.h"
 #include "kmd/src/smu.h"
+#include "kmd/src/smu_common_svc.h"
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/Platform.h"
@@ -21,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +79,7 @@ public:
         mailbox.argumentAddress = (kSmuBase + 0x292) * 4;
         mailbox.readyAfterPolls = 0;
         MailboxResponder& smu = b.mailbox(*m_gpu.regs, mailbox);
+        this->smu = &smu;
         for (std::uint32_t id = 1; id < 0x60; ++id)
             smu.reply(id, 1);
         smu.reply(0x03, 1, {55}); // the interface version of an 11.0.0 firmware
@@ -90,8 +94,10 @@ public:
         KmdPciAddress a;
         a.bus = spec.bus;
         std::uint64_t handle = 0;
-        if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle))
+        if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle)) {
             CBRUNDLE::GetInstance().GetDeviceInterface(handle, kmd);
+            device = CBRUNDLE::GetInstance().GetDevice(handle);
+        }
     }
     ~Bench()
     {
@@ -126,6 +132,8 @@ public:
     }
 
     CKMDInterface* kmd = nullptr;
+    CKMDDev* device = nullptr;
+    MailboxResponder* smu = nullptr;
 
 private:
     std::string m_dir, m_home;
@@ -152,6 +160,42 @@ void SmuMessageRoundTrip(benchmark::State& state)
 }
 BENCHMARK(SmuMessageRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// The video BIOS tables a 13.0.x start reads: firmware information (2), a 4804-byte pptable (8) and the
+// 492-byte table 17; none for an 11.0 start.
+std::uint32_t benchDataTable(void*, std::uint32_t table, void* buffer, std::uint32_t size)
+{
+    static const std::uint16_t pptableSize = 4804;
+    std::uint8_t head[64] = {};
+    const std::uint16_t bytes = table == 8 ? pptableSize : table == 2 ? 64 : table == 17 ? 492 : 0;
+    if (!bytes)
+        return 1;
+    std::memset(buffer, 0x5A, std::min<std::uint32_t>(size, bytes));
+    std::memcpy(head, &bytes, 2);
+    head[2] = 3;
+    head[3] = 4;
+    std::memcpy(buffer, head, std::min<std::uint32_t>(size, 4));
+    return 0;
+}
+
+// The GPU memory a start leaves to its caller goes back to the pool, so every round starts alike.
+void releaseTableMemory(CKMDDev* device, smu_service_context* context)
+{
+    smu_table_context* tables = context ? SMU_TABLE_CONTEXT(context) : nullptr;
+    CMemManager* memory = device ? device->GetMemManager() : nullptr;
+    if (!tables || !memory)
+        return;
+    for (smu_table_descriptor* d : {&tables->smc_pptable, &tables->smc_full_gavrel_table}) {
+        if (!d->gpu_address)
+            continue;
+        FbReleaseRequest release;
+        release.size = d->size;
+        release.hostMirror = reinterpret_cast<void*>(d->cpu_address);
+        release.gpuAddress = d->gpu_address;
+        memory->ReleaseFbMemory(release);
+        d->gpu_address = d->cpu_address = 0;
+    }
+}
+
 void SmuStart(benchmark::State& state, std::uint32_t major, std::uint32_t revision)
 {
     Bench bench;
@@ -160,15 +204,25 @@ void SmuStart(benchmark::State& state, std::uint32_t major, std::uint32_t revisi
         return;
     }
     smu_init_input in = bench.smuRequest(major, 0, revision);
+    cgs_interface cgs = *in.cgs;
+    if (major == 13) {
+        bench.smu->reply(0x03, 1, {64}); // the interface version of a 13.0.x firmware
+        cgs.slots[SMU_CGS_OP(23)] = reinterpret_cast<std::uint64_t>(&benchDataTable);
+        in.cgs = &cgs;
+    }
+    std::int64_t failed = 0;
     for (auto _ : state) {
         smu_init_output out{};
         out.size = SMU_INIT_OUTPUT_SIZE;
         smu_entry_table table{};
         std::uint32_t zero = 0;
         const bool ok = smu_if_sw_init(&in, &out) && smu_if_hw_init(out.context, &zero, &table);
+        failed += ok ? 0 : 1;
+        releaseTableMemory(bench.device, out.context);
         smu_if_sw_exit(out.context);
         benchmark::DoNotOptimize(ok);
     }
+    state.counters["failed"] = static_cast<double>(failed);
 }
 void SmuStart11(benchmark::State& state)
 {
