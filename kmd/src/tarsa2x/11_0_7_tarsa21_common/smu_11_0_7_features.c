@@ -6,7 +6,7 @@
 #include "smu_11_0_7_internal.h"
 #include "smu_11_0_7_mailbox.h"
 
-static const char kFile[] = "src/tarsa2x/11_0_7_tarsa21_common/smu_11_0_7_core";
+static const char kFile[] = "src/tarsa2x/11_0_7_tarsa21_common/share_11_0_7_core";
 
 enum {
     MSG_SET_ALLOWED_LOW = SMU1107_MSG_SET_ALLOWED_LOW,
