@@ -87,6 +87,29 @@ TEST_F(Smu1107StartTest, HardwareStartHandsTheAdjustedPptableToTheFirmware)
     }
 }
 
+TEST_F(Smu1107StartTest, AStartAfterAModeSwitchReusesThePlacedTables)
+{
+    // The hardware exit releases nothing; each switch back to performance starts the hardware again.
+    ASSERT_EQ(create(), 0u);
+    ASSERT_EQ(start(), 0u);
+    const smu_table_descriptor placed = tables()->smc_pptable;
+    ASSERT_NE(placed.gpu_address, 0u);
+    ASSERT_EQ(m_context->ops[3](m_context.get(), nullptr), 0u);
+    for (int again = 0; again < 3; ++again) {
+        const std::size_t from = sent();
+        ASSERT_EQ(start(), 0u) << again;
+        EXPECT_EQ(tables()->smc_pptable.gpu_address, placed.gpu_address);
+        EXPECT_EQ(tables()->smc_pptable.cpu_address, placed.cpu_address);
+        EXPECT_EQ(tables()->smc_pptable.size, 1668u);
+        EXPECT_EQ(sentSince(from)[2], (std::pair<std::uint32_t, std::uint32_t>{0x0F, std::uint32_t(placed.gpu_address)}));
+    }
+    // A table that was never placed still gets its memory.
+    smu_set_table_descriptor(&tables()->smc_metrics_table, 200);
+    ASSERT_EQ(start(), 0u);
+    EXPECT_NE(tables()->smc_metrics_table.gpu_address, 0u);
+    EXPECT_NE(tables()->smc_metrics_table.gpu_address, placed.gpu_address);
+}
+
 TEST_F(Smu1107StartTest, HostOwnedFeaturesSkipTheVersionAndTheUploads)
 {
     ASSERT_EQ(create(), 0u);

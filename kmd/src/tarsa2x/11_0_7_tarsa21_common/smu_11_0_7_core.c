@@ -139,6 +139,33 @@ uint32_t smu_11_0_7_check_fw_status(smu_service_context* context)
     return smu_11_0_7_check_fw_version(context);
 }
 
+/* GPU memory of the tables. The hardware exit releases nothing, and the device interface starts the
+ * hardware again after every switch back to performance: a table a previous start placed keeps its
+ * memory instead of taking another block of the frame-buffer pool each time. */
+static uint32_t smu_11_0_7_place_tables(smu_service_context* context)
+{
+    smu_table_context* tables = SMU_TABLE_CONTEXT(context);
+    smu_table_descriptor* all[] = {
+        &tables->smc_full_gavrel_table,  &tables->smc_pptable,         &tables->smc_watermark_table,
+        &tables->smc_avfs_table,         &tables->smc_unnamed_table[0], &tables->smc_unnamed_table[1],
+        &tables->smc_pm_status_log_table, &tables->smc_metrics_table,  &tables->smc_driver_smu_config_table,
+        &tables->smc_activity_monitor_table, &tables->smc_pennard_table, &tables->smc_i2c_table,
+        &tables->smc_dpmclocks_table,    &tables->smc_dummy_read_1_table, &tables->smc_trace_buffer,
+        &tables->smc_clock_limits,
+    };
+    enum { COUNT = sizeof all / sizeof all[0] };
+    uint64_t sizes[COUNT];
+    for (size_t i = 0; i < COUNT; ++i) {
+        sizes[i] = all[i]->size;
+        if (all[i]->gpu_address && all[i]->cpu_address)
+            all[i]->size = 0; /* placed already: not asked for again */
+    }
+    const uint32_t result = smu_svc_init_fb_allocations(context);
+    for (size_t i = 0; i < COUNT; ++i)
+        all[i]->size = sizes[i];
+    return result;
+}
+
 /* The pptable from the video BIOS, checked and adjusted, then placed in GPU memory and handed to the
  * firmware; stops at the first failure. */
 static uint32_t smu_11_0_7_core_smc_table_hw_init(smu_service_context* context)
@@ -161,7 +188,7 @@ static uint32_t smu_11_0_7_core_smc_table_hw_init(smu_service_context* context)
     if (result == SMU_RESULT_OK)
         result = smu_11_0_7_adjust_pptable(context);
     if (result == SMU_RESULT_OK)
-        result = smu_svc_init_fb_allocations(context);
+        result = smu_11_0_7_place_tables(context);
     if (result == SMU_RESULT_OK)
         result = smu_11_0_7_set_default_dpm_tables(context);
     if (result != SMU_RESULT_OK || (context->flags & SMU_FLAG_HOST_OWNS_FEATURES))
