@@ -100,7 +100,6 @@ TEST_F(SmuInterfaceTest, CreationChecksItsRecordsAndPicksTheBackEndByVersion)
         std::uint8_t flagsA;
         std::uint32_t expected;
     } cases[] = {
-        {"11.0.12: the feature switch only", 11, 0, 12, 792, 80, 1, 0, 0},
         {"13.0.4 has no back end", 13, 0, 4, 792, 80, 1, 0, 0},
         {"14.0.0 has no back end", 14, 0, 0, 792, 80, 1, 0, 0},
         {"dummy back end", 10, 1, 0, 792, 80, 1, 0x0C, 0},
@@ -157,26 +156,32 @@ TEST_F(SmuInterfaceTest, TheElevenSevenStartChecksTheFirmware)
 {
     struct Case {
         const char* what;
+        std::uint32_t revision, image;
         bool loaded;
         std::uint32_t version;
         std::uint32_t expected;
         const char* text;
     } cases[] = {
-        {"running, version 65", true, 65, 0, nullptr},
-        {"another interface version", true, 64, 2, "smu_11_0_7_check_fw_version has failed \n"},
-        {"firmware not loaded", false, 65, 3, "smu_11_0_7_wait_for_fw_loaded has failed \n"},
+        {"running, version 65", 7, 0x003A5800, true, 65, 0, nullptr},
+        {"11.0.12, version 19", 12, 0x003B2C00, true, 19, 0, nullptr},
+        {"another interface version", 7, 0x003A5800, true, 64, 2, "smu_11_0_7_check_fw_version has failed \n"},
+        {"firmware not loaded", 7, 0x003A5800, false, 65, 3, "smu_11_0_7_wait_for_fw_loaded has failed \n"},
     };
+    // A started firmware receives the pptable (table 0); the boot clocks come from command table 8.
+    for (std::uint32_t id : {0x0Eu, 0x0Fu, 0x13u})
+        m_mailbox->reply(id, 1);
+    FakeBranox::install();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_gpu.smn[0]->poke(0x3B10024, c.loaded ? 1 : 0);
         m_mailbox->reply(0x03, 1, {c.version});
         m_mailbox->clearLog();
-        smu_init_input in = request(11, 0, 7);
+        smu_init_input in = request(11, 0, c.revision);
         smu_init_output out = result();
         ASSERT_EQ(smu_sw_init(&in, &out), 0u);
         smu_service_context* ctx = out.context;
         EXPECT_EQ(out.ucode.present, 1u);
-        EXPECT_EQ(out.ucode.version, 0x003A5800u);
+        EXPECT_EQ(out.ucode.version, c.image);
         EXPECT_EQ(out.ucode.size, 0x3B200u);
         EXPECT_NE(out.ucode.image, nullptr);
         EXPECT_EQ(ctx->ucode_info.image, out.ucode.image);
@@ -186,7 +191,10 @@ TEST_F(SmuInterfaceTest, TheElevenSevenStartChecksTheFirmware)
         std::memset(&table, 0, sizeof table);
         std::uint32_t opaque = 0;
         EXPECT_EQ(smu_hw_init(ctx, &opaque, &table), c.expected);
-        EXPECT_EQ(sentIds(), c.loaded ? std::vector<std::uint32_t>{0x03} : std::vector<std::uint32_t>{});
+        const std::vector<std::uint32_t> ids = !c.loaded  ? std::vector<std::uint32_t>{}
+                                               : c.text ? std::vector<std::uint32_t>{0x03}
+                                                        : std::vector<std::uint32_t>{0x03, 0x0E, 0x0F, 0x13};
+        EXPECT_EQ(sentIds(), ids);
         if (c.text) {
             EXPECT_TRUE(logged(c.text));
             EXPECT_TRUE(logged("smu_internal_hw_init src/smu_internal 753  smu_internal_hw_init has failed \n"));

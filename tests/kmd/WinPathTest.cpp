@@ -61,6 +61,9 @@ protected:
         for (std::uint32_t id : {0x04u, 0x05u, 0x06u, 0x07u, 0x0Cu, 0x0Du, 0x10u, 0x11u})
             m_mailbox->reply(id, 1);
         m_mailbox->reply(0x03, 1, {65}); // the interface version of the 11.0.7 firmware
+        for (std::uint32_t id : {0x0Eu, 0x0Fu, 0x13u}) // the pptable handed to the firmware
+            m_mailbox->reply(id, 1);
+        FakeBranox::install(); // the SMU start reads the boot clocks through video BIOS command table 8
         install();
         CToolLog::Instance().SetLevel(4);
         std::uint64_t handle = 0;
@@ -115,9 +118,10 @@ TEST_F(WinPathTest, GavrelModesBringTheHardwareManagerUpAndDown)
     EXPECT_EQ(item(0), 1u);
     // Every microcode through the loader, the SMU told its driver buffer, DPM on after 1000 us.
     EXPECT_TRUE(m_engine->pmfwRunning);
-    // The SMU start checks the firmware's interface version.
-    EXPECT_EQ(sentIds(), (std::vector<std::uint32_t>{0x10, 0x11, 0x03, 0x04, 0x05, 0x06, 0x0C, 0x0D}));
-    EXPECT_GE(m_mailbox->log()[3].time - m_mailbox->log()[2].time, 1000000u);
+    // The SMU start checks the firmware's interface version and hands it the pptable (table 0).
+    EXPECT_EQ(sentIds(),
+              (std::vector<std::uint32_t>{0x10, 0x11, 0x03, 0x0E, 0x0F, 0x13, 0x04, 0x05, 0x06, 0x0C, 0x0D}));
+    EXPECT_GE(m_mailbox->log()[6].time - m_mailbox->log()[5].time, 1000000u);
     EXPECT_GT(m_mailbox->log()[0].time, before);
     EXPECT_EQ(item(5), 1u);
     EXPECT_EQ(item(1), 1u);
@@ -138,7 +142,7 @@ TEST_F(WinPathTest, GavrelModesBringTheHardwareManagerUpAndDown)
     const auto ring = m_engine->ring.size();
     ASSERT_TRUE(smu->SetGavrelMode(1));
     EXPECT_EQ(m_engine->ring.size(), ring);
-    EXPECT_EQ(sentIds(), (std::vector<std::uint32_t>{0x03, 0x04, 0x05, 0x06, 0x0C, 0x0D}));
+    EXPECT_EQ(sentIds(), (std::vector<std::uint32_t>{0x03, 0x0E, 0x0F, 0x13, 0x04, 0x05, 0x06, 0x0C, 0x0D}));
 }
 
 TEST_F(WinPathTest, ClockGatingFollowsThePrysSettingsInSafeMode)

@@ -3,18 +3,30 @@
 #include "../../smu.h"
 #include "../../smu_backends.h"
 #include "../../smu_cos.h"
+#include "smu_11_0_7_internal.h"
 #include "smu_11_0_7_mailbox.h"
 
-static const char kFile[] = "src/tarsa2x/11_0_7_tarsa21_common/smu_11_0_7_core";
+static const char kFile[] = "src/tarsa2x/11_0_7_tarsa21_common/share_11_0_7_core";
 
 enum {
-    MSG_SET_ALLOWED_LOW = 0x04,
-    MSG_SET_ALLOWED_HIGH = 0x05,
-    MSG_ENABLE_ALL = 0x06,
-    MSG_DISABLE_ALL = 0x07,
-    MSG_GET_ENABLED_LOW = 0x0C,
-    MSG_GET_ENABLED_HIGH = 0x0D,
+    MSG_SET_ALLOWED_LOW = SMU1107_MSG_SET_ALLOWED_LOW,
+    MSG_SET_ALLOWED_HIGH = SMU1107_MSG_SET_ALLOWED_HIGH,
+    MSG_ENABLE_ALL = SMU1107_MSG_ENABLE_ALL,
+    MSG_DISABLE_ALL = SMU1107_MSG_DISABLE_ALL,
+    MSG_GET_ENABLED_LOW = SMU1107_MSG_GET_ENABLED_LOW,
+    MSG_GET_ENABLED_HIGH = SMU1107_MSG_GET_ENABLED_HIGH,
 };
+
+uint32_t smu_11_0_7_feature_switch(smu_service_context* context, uint64_t mask, int enable)
+{
+    uint32_t result = smu_11_0_7_send_msg_with_param(
+        context, enable ? SMU1107_MSG_ENABLE_FEATURES_LOW : SMU1107_MSG_DISABLE_FEATURES_LOW, (uint32_t)mask);
+    if (result == SMU_RESULT_OK)
+        result = smu_11_0_7_send_msg_with_param(
+            context, enable ? SMU1107_MSG_ENABLE_FEATURES_HIGH : SMU1107_MSG_DISABLE_FEATURES_HIGH,
+            (uint32_t)(mask >> 32));
+    return result;
+}
 
 uint32_t smu_11_0_7_read_enabled_features(smu_service_context* context)
 {
