@@ -1,6 +1,7 @@
 // The port status page's Retrain and Preset tests: the requested-speed list, the advertised rate, full runs
 // on the demo machine and on an inline two-core host with their run logs and summaries, the findings of
-// each cycle, and the link controller left as the run found it (forced preset, lane select).
+// each cycle, and the link controller left as the run found it (forced preset, lane select). Also the
+// two-core host's port entry and its register paths.
 #include "PortStatusTestPage.h"
 
 #include "platform/sim/Trace.h"
@@ -83,6 +84,53 @@ protected:
 
     std::vector<PciFunction*> m_ports;
 };
+
+// The two-core host (0x1450): its chipset root port is listed with the function in its label and both loop
+// kinds; error control, hiding and the state history go through the port's SMN registers.
+TEST_F(PortStatusRetrainTest, TwoCoreHostPortEntryAndItsSmnRegisterPaths)
+{
+    RegisterSpace& smn = buildTwoCore();
+    addPort(smn, 1, 3, 3, 4);
+    smn.poke(0x111401A8, 0x00000001); // reporting disabled
+    install();
+    TestPortStatusPage page;
+    page.show();
+    const int root = page.entryNamed("RC - DEVICE1 (BN:0,DN:1,FN:1)");
+    ASSERT_GE(root, 0) << page.names();
+    const PortEntry& e = page.m_vecPorts[static_cast<std::size_t>(root)];
+    EXPECT_EQ(e.kind, PK_CHIPSET_RC);
+    EXPECT_EQ(e.aerOffset, 0x150);
+    EXPECT_NE(e.link, nullptr);
+    EXPECT_EQ(page.entryNamed("RC - NB-SB"), -1);
+    EXPECT_TRUE(page.form().radioButtonLinkRetrainInLoop->isVisibleTo(&page));
+    EXPECT_TRUE(page.form().radioButtonLinkPresetInLoop->isVisibleTo(&page));
+    page.select(root);
+
+    EXPECT_FALSE(page.form().checkBoxAdvErrorEnabled->isChecked());
+    page.form().checkBoxAdvErrorEnabled->click();
+    EXPECT_EQ(smn.peek(0x111401A8) & 1u, 0u) << "the port's error control, byte address 0x1A8";
+    page.form().checkBoxAdvErrorEnabled->click();
+    EXPECT_EQ(smn.peek(0x111401A8) & 1u, 1u);
+
+    // Device 1 has no hide group of its own (d = 0): the word of its function, 0x13B30C04 + 0x400 * 1.
+    page.form().checkBoxHidePort->click();
+    EXPECT_EQ(smn.peek(0x13B31004) & 5u, 5u);
+    EXPECT_TRUE(page.form().checkBoxHidePort->isChecked());
+    page.form().checkBoxHidePort->click();
+    EXPECT_EQ(smn.peek(0x13B31004) & 5u, 0u);
+
+    // The history: entries 0-23 in the port's PCIE_LC_STATE0-5, newest first, 24-47 in core register 0x88.
+    smn.poke(0x11180088, 0x0000003B);
+    page.Update();
+    QStandardItemModel& view = *page.m_pLCStateModel;
+    ASSERT_EQ(view.rowCount(), 48);
+    const auto cell = [&](int row) { return view.item(row, 1)->text().toStdString(); };
+    EXPECT_EQ(cell(0), "Rcv_L0_and_Tx_L0");
+    EXPECT_EQ(cell(1), "s_Recovery_Idle");
+    EXPECT_EQ(cell(4), "s_Recovery_Eq3");
+    EXPECT_EQ(cell(7), "s_Recovery_Lock");
+    EXPECT_EQ(cell(24), "s_L1_2_Exit");
+}
 
 std::vector<std::string> items(QComboBox* box)
 {
