@@ -516,6 +516,8 @@ void CPCIEPortStatusWidget::on_comboBoxPortSelect_currentIndexChanged(int index)
         }
     } else {
         ui->groupBoxContinuousLoopSettings->setEnabled(true);
+        if (!running)
+            FillLinkSpeedList(index);
     }
     log.PopSettings();
 }

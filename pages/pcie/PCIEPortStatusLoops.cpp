@@ -31,14 +31,12 @@ constexpr int kUnknownWidth = 9;
 
 std::string speedText(int code)
 {
-    static const char* const texts[] = {"2.5 GT/s", "5 GT/s", "8 GT/s", "16 GT/s", "32 GT/s"};
-    return code >= 0 && code <= 4 ? texts[code] : "NA";
+    return portstatus::SpeedText(code);
 }
 
 std::string widthText(int code)
 {
-    static const char* const texts[] = {"x1", "x2", "x4", "x8", "x12", "x16"};
-    return code >= 1 && code <= 6 ? texts[code - 1] : "NA";
+    return portstatus::WidthText(code);
 }
 
 // The wall clock through the platform; false when it cannot be read.
@@ -263,16 +261,6 @@ bool CPCIEPortStatusWidget::GetSecBusResetStatusText(std::string& status, std::s
                       this, &CPCIEPortStatusWidget::GetPortCurrentSpeed, &CPCIEPortStatusWidget::GetPortLinkWidth);
 }
 
-void CPCIEPortStatusWidget::GetMaxSpeedText(std::string& text, int& code)
-{
-    const int index = ui->comboBoxPortSelect->currentIndex();
-    code = kUnknownSpeed;
-    if (index >= 0 && index < static_cast<int>(m_vecPorts.size()))
-        if (CPCIELink* link = m_vecPorts[static_cast<std::size_t>(index)].link)
-            code = link->GetMaxLinkSpeed();
-    text = speedText(code);
-}
-
 void CPCIEPortStatusWidget::on_checkBoxContinuousRun_toggled(bool checked)
 {
     if (checked)
@@ -361,13 +349,19 @@ void CPCIEPortStatusWidget::StartRun()
     block += "\n";
     LogRunLine(block, false, false);
 
+    // A Preset run reads every lane's preset once; the lane-0 read logs the lane-reversal strap.
+    if (ui->radioButtonLinkPresetInLoop->isChecked() && m_nStartWidth != kUnknownWidth)
+        for (int lane = 0; lane < LaneCount(); ++lane) {
+            int preset = -1;
+            std::uint32_t raw = 0;
+            ReadLanePreset(lane, preset, raw);
+        }
     std::string maxText;
     int maxCode = kUnknownSpeed;
     GetMaxSpeedText(maxText, maxCode);
     if (ok && m_nStartSpeed != kUnknownSpeed && m_nStartWidth != kUnknownWidth) {
         std::string errors;
-        if (ui->radioButtonLinkRetrainInLoop->isChecked() || ui->radioButtonLinkPresetInLoop->isChecked())
-            errors = "Failed to set the Retrain/Preset test up: not available in this build.";
+        SetUpRetrainOrPreset(errors);
         if (errors.empty()) {
             SetLoopControlsEnabled(false);
             if (m_pRunTimer->isActive())
@@ -413,6 +407,8 @@ void CPCIEPortStatusWidget::TimerGUIUpdate()
     }
     DisableEnableLoopStep();
     SecBusResetLoopStep();
+    RetrainLoopStep();
+    PresetLoopStep();
     ++m_nLoopCount;
 }
 
@@ -511,13 +507,29 @@ void CPCIEPortStatusWidget::EndRun()
     std::string status, speedOut, widthOut;
     int speed = kUnknownSpeed, width = kUnknownWidth;
     const bool enabled = GetLinkStatusText(status, speedOut, widthOut, speed, width);
-    LogRunLine(Join("Current Link Status: ", status), true, false);
-    if (enabled && !m_bStoppedOnFailure && (speed != m_nStartSpeed || width != m_nStartWidth)) {
-        ++m_nLinkStatusMismatchFails;
-        LogRunLine(Join("Error:[Link Status Mismatch]: Current Link Status:", status, " [ TestStart Link Status:",
-                        m_strStartStatus, " ]\n"),
-                   true, false);
-        ++m_nFailedLoops;
+    const bool retrain = ui->radioButtonLinkRetrainInLoop->isChecked();
+    const bool preset = ui->radioButtonLinkPresetInLoop->isChecked();
+    std::string text = Join("Current Link Status: ", status);
+    if (retrain && enabled)
+        AppendRetrainEndStatus(text);
+    LogRunLine(text, true, false);
+    if (enabled) {
+        bool failure = false;
+        if (!m_bStoppedOnFailure) {
+            if (speed != m_nStartSpeed || width != m_nStartWidth) {
+                ++m_nLinkStatusMismatchFails;
+                LogRunLine(Join("Error:[Link Status Mismatch]: Current Link Status:", status,
+                                " [ TestStart Link Status:", m_strStartStatus, " ]\n"),
+                           true, false);
+                failure = true;
+            }
+            if (retrain && RetrainFinalChecks())
+                failure = true;
+        }
+        if (preset && width != kUnknownWidth && m_nLoopCount != 0 && PresetFinalChecks())
+            failure = true;
+        if (failure)
+            ++m_nFailedLoops;
     }
     int success = loops - m_nFailedLoops;
     if (success < 0) {
@@ -526,6 +538,17 @@ void CPCIEPortStatusWidget::EndRun()
     }
     if (m_bStoppedOnFailure)
         LogRunLine("Warning: Loop Stopped due to occurrence of failure..", true, true);
+    // The forced-preset fields go back with Perform Equalization, so later trainings are the link's own.
+    RestoreForcedPreset();
+    if (m_bEqualizationForced) {
+        const std::string message = "Reverting PERFORM_EQUALIZATION to 0.";
+        if (SetPerformEqualization(false)) {
+            m_bEqualizationForced = false;
+            LogRunLine(message, true, false);
+        } else {
+            LogRunLine(Join("Failed to ", message), true, false);
+        }
+    }
     std::string summary = Join("Summary: LoopCount=", std::to_string(loops), ", SuccessLoopCount=",
                                std::to_string(success), ", FailureLoopCount=", std::to_string(m_nFailedLoops));
     if (ui->radioButtonLinkPresetInLoop->isChecked())

@@ -14,6 +14,19 @@ template <class... Parts> std::string Join(const Parts&... parts)
     return text;
 }
 
+// Speed codes (0 = 2.5 GT/s ... 4 = 32 GT/s) and width codes (1 = x1 ... 6 = x16) as the run log writes them.
+inline std::string SpeedText(int code)
+{
+    static const char* const texts[] = {"2.5 GT/s", "5 GT/s", "8 GT/s", "16 GT/s", "32 GT/s"};
+    return code >= 0 && code <= 4 ? texts[code] : "NA";
+}
+
+inline std::string WidthText(int code)
+{
+    static const char* const texts[] = {"x1", "x2", "x4", "x8", "x12", "x16"};
+    return code >= 1 && code <= 6 ? texts[code - 1] : "NA";
+}
+
 struct StatusBit {
     int row;
     int bit;

@@ -134,6 +134,49 @@ protected:
     bool GetSecBusResetStatusText(std::string& status, std::string& speedText, std::string& widthText, int& speed,
                                   int& width);
     void GetMaxSpeedText(std::string& text, int& code);
+
+    // The Retrain and Preset cycles and the link-controller registers they use (selected entry, chipset
+    // root ports of a vendor chipset only).
+    enum class LinkFamily { None, TwoCore, Direct, Mapped };
+    LinkFamily GetLinkFamily() const;
+    const PortEntry* QualifiedEntry() const;
+    void FillLinkSpeedList(int index);
+    bool GetPortMaxSpeed(int index, int& speed);
+    int RequestedSpeed() const;
+    bool ReadAdvertisedDataRate(int& speed);
+    bool GetAdvertisedRateText(std::string& text, int& speed);
+    bool ReadLinkStatusRegister(std::uint16_t& value, std::string& hexText, std::string& speedText,
+                                std::string& widthText, int& speed, int& width);
+    bool SetPerformEqualization(bool value);
+    bool SetPortTargetLinkSpeed(int speed);
+    bool SetPortRetrainLink(bool value);
+    bool ReadPortRegister(std::uint32_t reg, std::uint32_t& value);
+    bool WritePortRegister(std::uint32_t reg, std::uint32_t value);
+    bool ReadLaneSelect(std::uint32_t& value);
+    bool WriteLaneSelect(std::uint32_t value);
+    void AppendLCStateRegisters(std::string& text, std::uint32_t (&values)[6]);
+    void AppendLCControlRegisters(std::string& text, std::uint32_t (&values)[5]);
+    // The register holding the forced-preset fields at the requested speed and where the fields sit.
+    struct PresetFields {
+        std::uint32_t reg = 0;
+        bool cntl5 = false; // PCIE_LC_CNTL5 bits 1:0 are written first, with `rate`
+        std::uint32_t rate = 0;
+        unsigned modeShift = 0, forceBit = 0, presetShift = 0;
+    };
+    bool GetPresetFields(PresetFields& fields) const;
+    bool SetForcedPreset(unsigned mode, bool force, unsigned preset);
+    bool ReadLaneReversalStrap(unsigned& strap, bool log);
+    bool ReadLanePreset(int lane, int& preset, std::uint32_t& raw);
+    // Lanes of the link's width at run start, at most the 16 the lane select can choose.
+    int LaneCount() const;
+    bool RetrainLoopStep();
+    bool PresetLoopStep();
+    void SetUpRetrainOrPreset(std::string& errors);
+    void AppendRetrainEndStatus(std::string& text);
+    bool RetrainFinalChecks();
+    bool PresetFinalChecks();
+    bool CheckLanePresets(const std::string& prefix, bool count);
+    void RestoreForcedPreset();
     bool DisableEnableLoopStep();
     bool SecBusResetLoopStep();
     void StartRun();
@@ -215,6 +258,11 @@ protected:
     bool m_bSecBusResetAsserted = false;
     bool m_bStoppedOnFailure = false;
     bool m_bEqualizationForced = false;
+    // The forced-preset fields as a Preset run found them, written back at its end.
+    bool m_bPresetFieldsSaved = false;
+    PresetFields m_savedPresetFields;
+    std::uint32_t m_nSavedPresetRegister = 0;
+    std::uint32_t m_nSavedCntl5 = 0;
     std::string m_strStartStatus;
     std::string m_strStartSpeed;
     std::string m_strStartWidth;

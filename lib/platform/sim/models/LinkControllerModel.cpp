@@ -1,6 +1,8 @@
 // The link-controller block model.
 #include "platform/sim/models/LinkControllerModel.h"
 
+#include <array>
+
 namespace hvx::platform::sim {
 
 namespace {
@@ -34,6 +36,41 @@ struct LinkControllerModel::State {
     bool initiatePending = false;
     bool reconfigurePending = false;
     unsigned speedChanges = 0;
+    std::array<std::uint8_t, 24> history{};
+    std::array<std::uint8_t, 16> lanePresets{};
+
+    // A training that brought the link up: its states go in front of the history (newest first), and an
+    // equalisation sets every lane's preset, to the forced one where a force bit of the rate is set.
+    void trained(bool equalised)
+    {
+        static const std::uint8_t plain[] = {0x10, 0x22, 0x21, 0x20};
+        static const std::uint8_t withEq[] = {0x10, 0x22, 0x21, 0x20, 0x37, 0x36, 0x35, 0x20};
+        const std::uint8_t* states = equalised ? withEq : plain;
+        const std::size_t count = equalised ? std::size(withEq) : std::size(plain);
+        std::array<std::uint8_t, 24> next{};
+        for (std::size_t i = 0; i < next.size(); ++i)
+            next[i] = i < count ? states[i] : history[i - count];
+        history = next;
+        if (!equalised)
+            return;
+        unsigned preset = spec.defaultPreset & 0xF;
+        const unsigned rate = link.speed();
+        for (const ForcedPresetField& f : spec.forcedPresets) {
+            const std::uint32_t v = static_cast<std::uint32_t>(space.peek(f.address));
+            if ((f.rate == 0 || f.rate == rate) && ((v >> f.forceBit) & 1)) {
+                preset = (v >> f.presetShift) & 0xF;
+                break;
+            }
+        }
+        lanePresets.fill(static_cast<std::uint8_t>(preset));
+    }
+    std::uint32_t historyWord(unsigned n) const
+    {
+        std::uint32_t v = 0;
+        for (unsigned k = 0; k < 4; ++k)
+            v |= std::uint32_t(history[4 * n + k]) << (8 * k);
+        return v;
+    }
 
     std::uint32_t currentField()
     {
@@ -48,9 +85,38 @@ LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel lin
 {
     auto st = m_state;
     const LinkControllerSpec& sp = st->spec;
+    if (sp.history || sp.laneStatusRegister) {
+        st->trained(st->link.equalised());
+        std::weak_ptr<State> weak = st;
+        st->link.onTrained([weak](bool equalised) {
+            if (auto state = weak.lock())
+                state->trained(equalised);
+        });
+    }
+    // Byte 0 of LC_STATE0 is the current state.
     space.reg(sp.stateRegister).onRead([st](std::uint64_t, unsigned) -> std::uint64_t {
-        return st->link.training() ? 0x07 : 0x10;
+        const std::uint32_t current = st->link.training() ? 0x07 : 0x10;
+        return st->spec.history ? (st->historyWord(0) & ~0xFFu) | current : current;
     });
+    if (sp.history)
+        for (unsigned n = 1; n < 6; ++n)
+            space.reg(sp.stateRegister + 4 * n).onRead([st, n](std::uint64_t, unsigned) -> std::uint64_t {
+                st->link.training(); // a finished training lands first
+                return st->historyWord(n);
+            });
+    if (sp.laneStatusRegister) {
+        space.reg(sp.laneSelectRegister);
+        space.reg(sp.laneStatusRegister).onRead([st](std::uint64_t address, unsigned) -> std::uint64_t {
+            st->link.training();
+            const std::uint32_t select = static_cast<std::uint32_t>(st->space.peek(st->spec.laneSelectRegister)) >> 16;
+            std::uint32_t v = static_cast<std::uint32_t>(st->space.peek(address)) & ~0xFu;
+            unsigned lane = 0;
+            while (lane < 16 && !((select >> lane) & 1))
+                ++lane;
+            // Lanes outside the trained width (or none selected) show no preset.
+            return v | (lane < 16 && lane < st->link.width() ? st->lanePresets[lane] : 0xFu);
+        });
+    }
     space.reg(sp.widthRegister)
         .value(sp.renegotiation ? 0x200 : 0)
         .onRead([st](std::uint64_t address, unsigned) -> std::uint64_t {
@@ -79,6 +145,13 @@ LinkControllerModel::LinkControllerModel(RegisterSpace& space, PcieLinkModel lin
         if (address == s.speedRegister) {
             const std::uint32_t mask = fieldMask(s.currentWidth) << s.currentShift;
             v = (v & ~mask) | ((st->currentField() << s.currentShift) & mask);
+            if (s.advertisedWidth) {
+                const unsigned speed = st->link.speed();
+                const unsigned code = speed ? speed - 1 : 0;
+                const unsigned field = code < s.advertisedCodes.size() ? s.advertisedCodes[code] : code;
+                const std::uint32_t adv = fieldMask(s.advertisedWidth) << s.advertisedShift;
+                v = (v & ~adv) | ((field << s.advertisedShift) & adv);
+            }
         }
         if (address == s.initiateRegister) {
             if (st->initiatePending && !st->initiateStuck && !st->link.training())

@@ -1,6 +1,8 @@
 // A port's link-controller block bound to one end of a link model, in any register space: width
 // control (target, reconfigure, current width, renegotiation support), speed control with the field
-// positions of the port's layout, LC_STATE0, and per-lane transmitter equalisation records.
+// positions of the port's layout, LC_STATE0, and per-lane transmitter equalisation records. Optionally
+// the advertised data rate, the state history of LC_STATE0-5 filled by each training, and the preset
+// each lane trained to, which forced-preset fields set for every lane of an equalisation.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,15 @@
 #include "platform/sim/models/PcieLinkModel.h"
 
 namespace hvx::platform::sim {
+
+// A register whose force bit makes every lane of an equalisation at `rate` (PCI Express encoding; 0: any)
+// train to the preset field.
+struct ForcedPresetField {
+    std::uint64_t address = 0;
+    unsigned rate = 0;
+    unsigned forceBit = 0;
+    unsigned presetShift = 0;
+};
 
 struct LinkControllerSpec {
     std::uint64_t widthRegister = 0x288; // addresses in the space (base included)
@@ -30,6 +41,19 @@ struct LinkControllerSpec {
     unsigned linkControl2Target = 0;
     bool renegotiation = true;          // width register bit 9
     std::uint32_t speedValue = 0;       // other bits of the speed register at start
+    // LC_DATA_RATE_ADVERTISED in the speed register (width 0: none); speed code -> field value, empty:
+    // the code itself.
+    unsigned advertisedShift = 0, advertisedWidth = 0;
+    std::vector<unsigned> advertisedCodes;
+    // LC_STATE1-5 follow LC_STATE0 and, with LC_STATE0's upper bytes, hold the states of the last trainings,
+    // newest first.
+    bool history = false;
+    // Lane presets: the status register shows in bits 3:0 the preset of the lane whose bit (16 + lane) is
+    // set in the select register (0: none).
+    std::uint64_t laneSelectRegister = 0;
+    std::uint64_t laneStatusRegister = 0;
+    unsigned defaultPreset = 7; // what lanes train to without a forced preset
+    std::vector<ForcedPresetField> forcedPresets;
 };
 
 class LinkControllerModel {

@@ -6,6 +6,13 @@
 //                                 "enableBit": 3, "targetShift": 4, "targetWidth": 2, "initiateBit": 10,
 //                                 "initiateOffset": "0x290", "currentShift": 14, "currentWidth": 2,
 //                                 "speedValue": "0x30" }] }]
+//
+// A link may name the port's Link Control 3 ("linkControl3": "0x274"), whose Perform Equalization bit makes
+// every training equalise. A controller may add, for the port status page: "advertisedShift",
+// "advertisedWidth", "advertisedCodes" (LC_DATA_RATE_ADVERTISED in the speed register), "history": true
+// (LC_STATE0-5 filled by each training), "laneSelect" (absolute address of the lane select),
+// "laneStatusOffset", "defaultPreset" and "forcedPresets": [{ "offset": "0x2D8", "rate": 3,
+// "forceBit": 17, "presetShift": 18 }].
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/LinkControllerModel.h"
 #include "platform/sim/models/PcieLinkModel.h"
@@ -20,6 +27,17 @@ namespace hvx::platform::sim {
 namespace {
 
 using nlohmann::json;
+
+std::uint64_t value(const json& object, const char* key, std::uint64_t fallback);
+
+// A bit position or field that must fit a 32-bit register.
+unsigned bits(const json& object, const char* key, unsigned fallback, unsigned most)
+{
+    const std::uint64_t v = value(object, key, fallback);
+    if (v > most)
+        throw std::runtime_error(std::string("links: ") + key + " out of range");
+    return unsigned(v);
+}
 
 std::uint64_t value(const json& object, const char* key, std::uint64_t fallback)
 {
@@ -78,6 +96,9 @@ void loadLinkModels(const json& root, MachineBuilder& b)
         spec.trainNs = value(entry, "trainNs", spec.trainNs);
         spec.eq16Status = unsigned(value(entry, "eq16Status", 0));
         spec.eq32Status = unsigned(value(entry, "eq32Status", 0));
+        spec.linkControl3 = bits(entry, "linkControl3", 0, 0xFFF);
+        if (spec.linkControl3)
+            port.writable(spec.linkControl3, 1, 0x01);
         PcieLinkModel link(b.machine().virtualClock(), port, below, spec);
         for (const json& c : entry.value("controllers", json::array())) {
             const std::uint64_t base = value(c, "base", 0);
@@ -98,6 +119,30 @@ void loadLinkModels(const json& root, MachineBuilder& b)
                 s.targetCodes.push_back(code.get<unsigned>());
             for (const json& code : c.value("currentCodes", json::array()))
                 s.currentCodes.push_back(code.get<unsigned>());
+            s.advertisedWidth = bits(c, "advertisedWidth", 0, 8);
+            s.advertisedShift = bits(c, "advertisedShift", 0, 32 - s.advertisedWidth);
+            const json codes = c.value("advertisedCodes", json::array());
+            if (codes.size() > 8)
+                throw std::runtime_error("links: more than 8 advertisedCodes");
+            for (const json& code : codes)
+                s.advertisedCodes.push_back(code.get<unsigned>());
+            s.history = c.value("history", false);
+            if (c.contains("laneSelect")) {
+                s.laneSelectRegister = value(c, "laneSelect", 0);
+                s.laneStatusRegister = base + value(c, "laneStatusOffset", 0x2E4);
+            }
+            s.defaultPreset = bits(c, "defaultPreset", s.defaultPreset, 15);
+            const json presets = c.value("forcedPresets", json::array());
+            if (presets.size() > 8)
+                throw std::runtime_error("links: more than 8 forcedPresets");
+            for (const json& p : presets) {
+                ForcedPresetField f;
+                f.address = base + value(p, "offset", 0);
+                f.rate = bits(p, "rate", 0, 5);
+                f.forceBit = bits(p, "forceBit", 0, 31);
+                f.presetShift = bits(p, "presetShift", 0, 28);
+                s.forcedPresets.push_back(f);
+            }
             LinkControllerModel(spaceOf(b, c.at("space")), link, s);
         }
     }

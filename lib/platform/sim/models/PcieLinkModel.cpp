@@ -2,6 +2,7 @@
 #include "platform/sim/models/PcieLinkModel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/sim/PciModel.h"
 #include "platform/sim/Trace.h"
@@ -21,6 +22,9 @@ struct PcieLinkModel::State {
     unsigned speed = 0, width = 0;
     bool resetAsserted = false;
     bool disabled = false; // Link Disable set in the port's Link Control
+    bool equalised = false;
+    bool skipEqualisation = false;
+    std::vector<std::function<void(bool)>> listeners;
 
     static unsigned maxSpeed(PciFunction& f, unsigned cap) { return f.raw32(cap + 0x0C) & 0xF; }
     static unsigned maxWidth(PciFunction& f, unsigned cap) { return (f.raw32(cap + 0x0C) >> 4) & 0x3F; }
@@ -76,9 +80,15 @@ struct PcieLinkModel::State {
                               spec.belowCapability ? maxWidth(*below, spec.belowCapability) : 0x3Fu);
         if (controllerWidth)
             w = std::min(w, controllerWidth);
+        const bool performEq = spec.linkControl3 && (port->image()[spec.linkControl3] & 1);
+        equalised = !skipEqualisation && speed >= 3 && (performEq || speed > lastSpeed);
+        lastSpeed = speed;
         width = w;
         publish();
+        for (const auto& listener : listeners)
+            listener(equalised);
     }
+    unsigned lastSpeed = 0;
     void update()
     {
         if (training && fault != LinkFault::NeverTrains && clock->now() - trainedAt >= spec.trainNs)
@@ -183,6 +193,22 @@ unsigned PcieLinkModel::targetSpeed(bool below) const
     PciFunction* f = below ? m_state->below : m_state->port;
     const unsigned cap = below ? m_state->spec.belowCapability : m_state->spec.portCapability;
     return f && cap ? f->image()[cap + 0x30] & 0xFu : 0;
+}
+
+bool PcieLinkModel::equalised() const
+{
+    m_state->update();
+    return m_state->equalised;
+}
+
+void PcieLinkModel::skipEqualisation(bool on)
+{
+    m_state->skipEqualisation = on;
+}
+
+void PcieLinkModel::onTrained(std::function<void(bool)> listener)
+{
+    m_state->listeners.push_back(std::move(listener));
 }
 
 void PcieLinkModel::setControllerWidth(unsigned lanes)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace hvx::platform::sim {
@@ -17,6 +18,7 @@ struct PcieLinkSpec {
     std::uint64_t trainNs = 20000000; // how long Link Status bit 11 stays set
     unsigned eq16Status = 0;          // offset of the port's 16 GT/s status register (0: none)
     unsigned eq32Status = 0;          // offset of the port's 32 GT/s status register (0: none)
+    unsigned linkControl3 = 0;        // offset of the port's Link Control 3 (bit 0 Perform Equalization; 0: none)
 };
 
 enum class LinkFault { None, NeverTrains, LowerSpeed, LinkDown };
@@ -40,6 +42,13 @@ public:
     // PCI Express encodings (1 = 2.5 GT/s) and lanes of the trained link; 0 while down.
     unsigned speed() const;
     unsigned width() const;
+    // Whether the last training equalised: at 8 GT/s or faster, when the speed rose or Perform Equalization
+    // was set. Fault: trainings never equalise.
+    bool equalised() const;
+    void skipEqualisation(bool on = true);
+    // Called whenever a training brings the link up, with whether it equalised; the listener must not keep
+    // the link alive (hold it weakly).
+    void onTrained(std::function<void(bool equalised)> listener);
 
     struct State;
 
