@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -221,13 +222,14 @@ TEST_F(ThermalPageBehaviourTest, EditSensorListWritesItsFilesAndKeepsTheListWhen
     TestThermalPage& p = initialised();
     const std::vector<CThermalBase*> before = p.m_Sensors;
     p.ui().pushButtonGraph->click();
-    SensorGraph* oldGraph = p.m_pGraph;
+    // A guarded pointer: the new graph may be allocated at the old one's address.
+    const QPointer<SensorGraph> oldGraph = p.m_pGraph;
     pressOkSoon(p.m_pLogSetup);
     p.ui().pushButtonSensorList->click();
     EXPECT_EQ(p.m_Sensors, before);
     EXPECT_EQ(read("tspage.cfg"), "tsens.cfg");
     ASSERT_NE(p.m_pGraph, nullptr);
-    EXPECT_NE(p.m_pGraph, oldGraph);
+    EXPECT_TRUE(oldGraph.isNull()); // the graph was rebuilt over the new list
     EXPECT_TRUE(p.m_pGraph->isVisible());
     EXPECT_EQ(p.m_pGraph->CurveCount(), before.size());
 
