@@ -225,6 +225,29 @@ TEST_F(ROCapturePage, StartSamplesAndStopRestoresTheWidgets)
     EXPECT_TRUE(form->groupBoxRingType->isEnabled());
 }
 
+// The interface stopped behind the page's back: its handle is refused, so the output directory cannot be
+// set; the warning shows, the widgets get their states back and no capture runs.
+TEST_F(ROCapturePage, ARefusedDirectoryStartsNothing)
+{
+    auto* form = page().Form();
+    form->comboBoxCaptureInterval->setEnabled(false);
+    page().RingTypeModel()->item(0, 2)->setCheckState(Qt::Checked);
+    ASSERT_EQ(VESTREL_DeInitialize(), 0);
+    page().on_pushButtonCaptureStartStop_clicked();
+    EXPECT_FALSE(page().Timer()->isActive());
+    ASSERT_FALSE(m_dialogs.shown.empty());
+    EXPECT_EQ(m_dialogs.shown.back().kind, "warning");
+    EXPECT_EQ(m_dialogs.shown.back().title, "RO Capture Start");
+    EXPECT_EQ(m_dialogs.shown.back().text, "Cannot set target directory! RO data capture will not start.");
+    EXPECT_EQ(form->pushButtonCaptureStartStop->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->groupBoxRingType->isEnabled());
+    EXPECT_TRUE(form->comboBoxDeviceSelect->isEnabled());
+    EXPECT_TRUE(form->pushButtonSelectDataOutputDirectory->isEnabled());
+    EXPECT_FALSE(form->comboBoxCaptureInterval->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(m_work.file(cell(0, 1).toStdString() + ".csv")));
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+}
+
 // The demo Tarsa21's control with enable counts limited to 8..64, and a journal of the log requests it
 // receives with the state of each enabled type's file at that moment.
 std::vector<std::string> g_logJournal;
