@@ -233,6 +233,46 @@ TEST(ROChipData, GeneratedFilesAreCurrent)
     EXPECT_EQ(files, 12u);
 }
 
+// A machine description's array: refused with one line naming what is wrong, accepted within its bounds.
+TEST(RingOscillatorDescription, BoundsAreCheckedBeforeTheArrayIsAttached)
+{
+    std::string tooMany = R"({"space": "gpu", "frequencies": [)";
+    for (int k = 0; k < 303; ++k) {
+        tooMany += k ? "," : "";
+        tooMany += "1";
+    }
+    tooMany += "]}";
+    const struct {
+        std::string json;
+        const char* error; // null: accepted
+    } rows[] = {
+        {R"({"space": "gpu", "kind": "tarsa23", "frequencies": [1500, 1510.5]})", nullptr},
+        {R"({"space": "gpu", "frequency": 1500, "spread": 50})", nullptr},
+        {R"({"space": "nowhere"})", "ringOscillators: no register space nowhere"},
+        {R"({"space": "gpu", "kind": "tarsa9"})", "ringOscillators: kind is one of"},
+        {R"({"space": "gpu", "base": 268435456})", "ringOscillators: base above 0xFFFFFFF"},
+        {tooMany, "ringOscillators: frequencies is a list of at most one value per counter"},
+        {R"({"space": "gpu", "frequencies": [-1]})", "ringOscillators: a frequency lies in 0..100000 MHz"},
+        {R"({"space": "gpu", "frequency": 100001})", "ringOscillators: frequency 0..100000 MHz"},
+        {R"({"space": "gpu", "frequency": 10, "spread": 1001})", "ringOscillators: frequency 0..100000 MHz"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.json.substr(0, 60));
+        hvx::platform::sim::MachineBuilder b;
+        b.mmio(0xE0000000, 0x10000, "gpu");
+        std::string error;
+        try {
+            hvx::platform::sim::loadRingOscillators(row.json, b);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (row.error == nullptr)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+    }
+}
+
 // ---- Controls on the simulated array.
 
 class ROChips : public ROCaptureFixture {
