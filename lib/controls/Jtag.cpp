@@ -93,6 +93,23 @@ bool SmnJtagAccess::SmnSetInstruction(unsigned length, const std::string& irLite
     return JtagTransfer(bits << 4, (3u << (length + 3)) | 3u);
 }
 
+namespace {
+
+// Bits done..done+31 of value (zeros past its end): the word a chunk of the shift starts from. Reads the
+// field in place, so a long shift costs time in proportion to its length.
+std::uint32_t chunkAt(const BitVector& value, unsigned done)
+{
+    if (value.isstring())
+        return static_cast<std::uint32_t>(value.shiftR(done).GetUInt64());
+    const unsigned length = value.length();
+    if (done >= length)
+        return 0;
+    const unsigned n = length - done < 32 ? length - done : 32;
+    return value.getbits(static_cast<int>(done + n - 1), static_cast<int>(done));
+}
+
+} // namespace
+
 // One DR shift of length bits in chunks of at most 20; captured receives the TDO bits when given.
 bool SmnJtagAccess::shift(unsigned length, const BitVector& value, BitVector* captured)
 {
@@ -100,7 +117,7 @@ bool SmnJtagAccess::shift(unsigned length, const BitVector& value, BitVector* ca
     unsigned remaining = length, done = 0;
     bool first = true;
     do {
-        const std::uint32_t v = static_cast<std::uint32_t>(value.shiftR(done).GetUInt64());
+        const std::uint32_t v = chunkAt(value, done);
         std::uint32_t data, control;
         unsigned chunk;
         if (first) {
@@ -127,9 +144,8 @@ bool SmnJtagAccess::shift(unsigned length, const BitVector& value, BitVector* ca
             bool captureOk = true;
             const std::uint32_t word = ReadCapture(&captureOk);
             ok = ok && captureOk;
-            for (unsigned b = 0; b < chunk; ++b)
-                captured->SetBits(static_cast<int>(done + b), static_cast<int>(done + b),
-                                  (word >> (32 - chunk + b)) & 1u);
+            // The chunk's TDO bits arrive in the top bits of the capture word.
+            captured->SetBits(static_cast<int>(done + chunk - 1), static_cast<int>(done), word >> (32 - chunk));
         }
         first = false;
         done += 20;

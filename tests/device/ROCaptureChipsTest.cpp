@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "controls/Jtag.h"
 #include "device/ROCaptureFixture.h"
 #include "platform/sim/models/ChipsetModels.h"
 #include "platform/sim/models/RingOscillatorArray.h"
@@ -52,6 +53,21 @@ std::vector<bool> bitsOf(const char* literal, unsigned expectedWidth)
     std::vector<bool> bits = bitsOf(std::string(literal), &width);
     EXPECT_EQ(width, expectedWidth) << std::string(literal).substr(0, 20);
     return bits;
+}
+
+// Bits (bit 0 first) as a sized hexadecimal literal.
+std::string literalOf(const std::vector<bool>& bits)
+{
+    std::string literal = std::to_string(bits.size());
+    literal += "'h";
+    for (std::size_t digit = (bits.size() + 3) / 4; digit-- > 0;) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < 4; ++i)
+            if (digit * 4 + i < bits.size() && bits[digit * 4 + i])
+                v |= 1u << i;
+        literal += "0123456789abcdef"[v];
+    }
+    return literal;
 }
 
 std::set<unsigned> differing(const std::vector<bool>& a, const std::vector<bool>& b)
@@ -217,6 +233,46 @@ TEST(ROChipData, GeneratedFilesAreCurrent)
     EXPECT_EQ(files, 12u);
 }
 
+// A machine description's array: refused with one line naming what is wrong, accepted within its bounds.
+TEST(RingOscillatorDescription, BoundsAreCheckedBeforeTheArrayIsAttached)
+{
+    std::string tooMany = R"({"space": "gpu", "frequencies": [)";
+    for (int k = 0; k < 303; ++k) {
+        tooMany += k ? "," : "";
+        tooMany += "1";
+    }
+    tooMany += "]}";
+    const struct {
+        std::string json;
+        const char* error; // null: accepted
+    } rows[] = {
+        {R"({"space": "gpu", "kind": "tarsa23", "frequencies": [1500, 1510.5]})", nullptr},
+        {R"({"space": "gpu", "frequency": 1500, "spread": 50})", nullptr},
+        {R"({"space": "nowhere"})", "ringOscillators: no register space nowhere"},
+        {R"({"space": "gpu", "kind": "tarsa9"})", "ringOscillators: kind is one of"},
+        {R"({"space": "gpu", "base": 268435456})", "ringOscillators: base above 0xFFFFFFF"},
+        {tooMany, "ringOscillators: frequencies is a list of at most one value per counter"},
+        {R"({"space": "gpu", "frequencies": [-1]})", "ringOscillators: a frequency lies in 0..100000 MHz"},
+        {R"({"space": "gpu", "frequency": 100001})", "ringOscillators: frequency 0..100000 MHz"},
+        {R"({"space": "gpu", "frequency": 10, "spread": 1001})", "ringOscillators: frequency 0..100000 MHz"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.json.substr(0, 60));
+        hvx::platform::sim::MachineBuilder b;
+        b.mmio(0xE0000000, 0x10000, "gpu");
+        std::string error;
+        try {
+            hvx::platform::sim::loadRingOscillators(row.json, b);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (row.error == nullptr)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+    }
+}
+
 // ---- Controls on the simulated array.
 
 class ROChips : public ROCaptureFixture {
@@ -339,6 +395,106 @@ TEST_P(ROChipScans, SequenceProgramsEverySelectorAndBlockThenCaptures)
 INSTANTIATE_TEST_SUITE_P(AllChips, ROChipScans, ::testing::Range(0, 5), [](const auto& info) {
     return std::string(chips()[static_cast<std::size_t>(info.param)].kind);
 });
+
+// A data shift of any width goes out in chunks of 20 bits: every bit of the literal reaches the register in
+// order, and every bit the register captured comes back at its place, across each chunk boundary.
+TEST_F(ROChips, WideShiftsCarryEveryBitBothWays)
+{
+    std::vector<bool> capture(200);
+    for (std::size_t k = 0; k < capture.size(); ++k)
+        capture[k] = (k * 7 + k / 3) % 5 < 2;
+    std::vector<std::vector<bool>> updates;
+    m_array->tap().callbackRegister(
+        0x22, [&]() { return capture; }, [&](const std::vector<bool>& bits) { updates.push_back(bits); });
+    SmnJtagAccess jtag(&m_device);
+    ASSERT_TRUE(jtag.Initialize());
+    ASSERT_TRUE(jtag.SmnSetInstruction(8, "8'h22"));
+    std::uint32_t seed = 0x9E3779B9u;
+    for (unsigned width : {1u, 19u, 20u, 21u, 31u, 32u, 33u, 40u, 41u, 63u, 64u, 65u, 97u, 150u, 200u}) {
+        SCOPED_TRACE(width);
+        std::string literal = std::to_string(width) + "'h";
+        for (unsigned digit = (width + 3) / 4; digit > 0; --digit) {
+            seed = seed * 1664525u + 1013904223u;
+            unsigned value = seed >> 28;
+            if (digit == (width + 3) / 4 && width % 4 != 0)
+                value &= (1u << (width % 4)) - 1; // the top digit holds only the bits the width leaves
+            literal += "0123456789abcdef"[value];
+        }
+        unsigned parsed = 0;
+        const std::vector<bool> expected = bitsOf(literal, &parsed);
+        ASSERT_TRUE(jtag.SmnShiftJtagData(width, literal));
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.back(), expected);
+        bool ok = false;
+        const BitVector captured = jtag.ShiftReadJtagData(width, literal, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(updates.back(), expected);
+        ASSERT_EQ(captured.length(), width);
+        std::vector<bool> back(width);
+        for (unsigned k = 0; k < width; ++k)
+            back[k] = captured.getbits(static_cast<int>(k), static_cast<int>(k)) != 0;
+        EXPECT_EQ(back, std::vector<bool>(capture.begin(), capture.begin() + width));
+    }
+}
+
+// The array counts only in blocks whose enable bit the last control scan set, only for selectors that hold
+// the type latched when it was armed, and the capture scan carries those counts to the decode.
+TEST_F(ROChips, ArrayCountsArmedBlocksOfTheLatchedTypeOnly)
+{
+    const ROChipData& d = kROChipTarsa21;
+    CTarsa21ROCaptureControl control(&m_device);
+    ASSERT_TRUE(control.Initialize());
+    ASSERT_TRUE(control.ProgramROSType(7, 0, 40));
+    ASSERT_TRUE(m_array->armed());
+    const auto& instances = control.ROInstances();
+    const unsigned last = d.counterCount - 1;
+    auto capture = [&]() {
+        EXPECT_TRUE(control.ReadROData());
+        control.DecodeROData();
+        std::vector<std::uint64_t> values;
+        for (unsigned k = 0; k < d.counterCount; ++k)
+            values.push_back(control.DecodedData().at(instances[k].name));
+        return values;
+    };
+    // 10 MHz x (40 + 6) / 5 for counter 0, 15 MHz for counter 1, and so on.
+    auto values = capture();
+    EXPECT_EQ(values[0], 92u);
+    EXPECT_EQ(values[1], 138u);
+    EXPECT_EQ(values[last], 92u);
+
+    SmnJtagAccess jtag(&m_device);
+    ASSERT_TRUE(jtag.Initialize());
+    ASSERT_TRUE(jtag.SmnSetInstruction(8, "8'h13"));
+    // The first block's enable bit off: its counters stop, the others go on.
+    std::vector<bool> enables = bitsOf(d.controlTemplate, d.controlWidth);
+    enables[d.enableBits[0]] = false;
+    ASSERT_TRUE(jtag.SmnShiftJtagData(d.controlWidth, literalOf(enables)));
+    EXPECT_TRUE(m_array->armed());
+    EXPECT_FALSE(m_array->blockEnabled(0));
+    EXPECT_TRUE(m_array->blockEnabled(1));
+    values = capture();
+    EXPECT_EQ(values[0], 0u);
+    EXPECT_EQ(values[last], 92u);
+
+    // Every enable bit off: nothing counts.
+    ASSERT_TRUE(jtag.SmnShiftJtagData(d.controlWidth, control.ControlVectorDisabled()));
+    EXPECT_FALSE(m_array->armed());
+    values = capture();
+    EXPECT_EQ(std::count(values.begin(), values.end(), 0u), static_cast<long>(d.counterCount));
+
+    // Armed again, then selector 1 handed type 3: only counter 1 stops, as it no longer holds type 7.
+    ASSERT_TRUE(jtag.SmnShiftJtagData(d.controlWidth, d.controlTemplate));
+    std::vector<bool> selection = bitsOf(control.SelectArmVector(0, 7).c_str(), d.selectionWidth);
+    const unsigned p = d.selectors[1];
+    for (unsigned i = 0; i < 4; ++i)
+        selection[p - 4 + i] = (3u >> i) & 1u;
+    ASSERT_TRUE(jtag.SmnShiftJtagData(d.selectionWidth, literalOf(selection)));
+    EXPECT_EQ(m_array->selectorType(1), 3u);
+    values = capture();
+    EXPECT_EQ(values[0], 92u);
+    EXPECT_EQ(values[1], 0u);
+    EXPECT_EQ(values[2], 184u);
+}
 
 TEST_F(ROChips, VectorsAreBuiltOncePerKeyAndAgainAfterALogReset)
 {

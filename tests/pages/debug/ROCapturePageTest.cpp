@@ -5,6 +5,8 @@
 #include "api/ApiFixture.h"
 #include "Version.h"
 #include "api/VestrelRO.h"
+#include "chips/tarsa2x/Tarsa2xLateControls.h"
+#include "device/ROCaptureChips.h"
 #include "pages/clock/ClockPageFixture.h"
 #include "device/ROCapture.h"
 #include "platform/sim/MachineBuilder.h"
@@ -221,6 +223,177 @@ TEST_F(ROCapturePage, StartSamplesAndStopRestoresTheWidgets)
     EXPECT_EQ(m_dialogs.shown.back().kind, "critical");
     EXPECT_EQ(m_dialogs.shown.back().text, "RO Data Capture could not be started.");
     EXPECT_TRUE(form->groupBoxRingType->isEnabled());
+}
+
+// The interface stopped behind the page's back: its handle is refused, so the output directory cannot be
+// set; the warning shows, the widgets get their states back and no capture runs.
+TEST_F(ROCapturePage, ARefusedDirectoryStartsNothing)
+{
+    auto* form = page().Form();
+    form->comboBoxCaptureInterval->setEnabled(false);
+    page().RingTypeModel()->item(0, 2)->setCheckState(Qt::Checked);
+    ASSERT_EQ(VESTREL_DeInitialize(), 0);
+    page().on_pushButtonCaptureStartStop_clicked();
+    EXPECT_FALSE(page().Timer()->isActive());
+    ASSERT_FALSE(m_dialogs.shown.empty());
+    EXPECT_EQ(m_dialogs.shown.back().kind, "warning");
+    EXPECT_EQ(m_dialogs.shown.back().title, "RO Capture Start");
+    EXPECT_EQ(m_dialogs.shown.back().text, "Cannot set target directory! RO data capture will not start.");
+    EXPECT_EQ(form->pushButtonCaptureStartStop->text(), QStringLiteral("Start"));
+    EXPECT_TRUE(form->groupBoxRingType->isEnabled());
+    EXPECT_TRUE(form->comboBoxDeviceSelect->isEnabled());
+    EXPECT_TRUE(form->pushButtonSelectDataOutputDirectory->isEnabled());
+    EXPECT_FALSE(form->comboBoxCaptureInterval->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(m_work.file(cell(0, 1).toStdString() + ".csv")));
+    ASSERT_EQ(VESTREL_Initialize(nullptr), 0);
+}
+
+// The demo Tarsa21's control with enable counts limited to 8..64, and a journal of the log requests it
+// receives with the state of each enabled type's file at that moment.
+std::vector<std::string> g_logJournal;
+
+class RecordingROControl : public CTarsa21ROCaptureControl {
+public:
+    using CTarsa21ROCaptureControl::CTarsa21ROCaptureControl;
+    bool Initialize() override
+    {
+        if (!CTarsa21ROCaptureControl::Initialize())
+            return false;
+        for (ROSType& type : m_vROSTypes) {
+            type.en_count_min = 8;
+            type.en_count_max = 64;
+        }
+        return true;
+    }
+    bool LogFlush() override
+    {
+        record("flush");
+        return CTarsa21ROCaptureControl::LogFlush();
+    }
+    bool LogClose() override
+    {
+        record("close");
+        return CTarsa21ROCaptureControl::LogClose();
+    }
+
+private:
+    void record(const char* request)
+    {
+        std::string entry = request;
+        for (const ROSType& type : m_vROSTypes) {
+            if (!type.enabled)
+                continue;
+            entry += ' ';
+            entry += type.name;
+            entry += type.pOFS && type.pOFS->is_open() ? " open" : " closed";
+        }
+        g_logJournal.push_back(entry);
+    }
+};
+
+RecordingROControl* g_recordingControl = nullptr;
+
+class ROCapturePageRecorded : public ROCapturePage {
+protected:
+    void SetUp() override
+    {
+        g_logJournal.clear();
+        g_recordingControl = nullptr;
+        auto& makers = Tarsa2xLateControlMakers();
+        makers.makeROCaptureControl = [](CTarsa21GraphicsDevice* device,
+                                         Tarsa2xLateControls::Chip chip) -> CROCaptureControl* {
+            if (chip != Tarsa2xLateControls::Tarsa21)
+                return MakeTarsa2xROCaptureControl(device, chip);
+            g_recordingControl = new RecordingROControl(device);
+            return g_recordingControl;
+        };
+        makers.deleteROCaptureControl = [](CROCaptureControl* control) { delete control; };
+        ROCapturePage::SetUp();
+    }
+    void TearDown() override
+    {
+        ROCapturePage::TearDown();
+        Tarsa2xLateControlMakers() = Tarsa2xLateControls{};
+        g_recordingControl = nullptr;
+    }
+};
+
+TEST_F(ROCapturePageRecorded, EnableCounterOffersTheTypesLimits)
+{
+    auto* form = page().Form();
+    ASSERT_NE(g_recordingControl, nullptr);
+    ASSERT_EQ(page().Devices().size(), 2u);
+    EXPECT_EQ(cell(5, 5), QStringLiteral("32"));
+    click(5);
+    // 8..64: 57 entries, the page's 32 at position 24.
+    ASSERT_EQ(form->comboBoxROSEnableCounter->count(), 57);
+    EXPECT_EQ(form->comboBoxROSEnableCounter->itemText(0), QStringLiteral("8"));
+    EXPECT_EQ(form->comboBoxROSEnableCounter->itemText(24), QStringLiteral("32"));
+    EXPECT_EQ(form->comboBoxROSEnableCounter->itemText(56), QStringLiteral("64"));
+    EXPECT_EQ(form->comboBoxROSEnableCounter->currentIndex(), 24);
+
+    // Both ends are taken and shown at their positions; a count past either end is refused by the device.
+    const struct {
+        const char* text;
+        const char* shown;
+        int position;
+    } rows[] = {{"8", "8", 0}, {"64", "64", 56}, {"65", "64", 56}, {"7", "64", 56}, {"9", "9", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        page().on_comboBoxROSEnableCounter_activated(QString::fromLatin1(row.text));
+        EXPECT_EQ(cell(5, 5), QString::fromLatin1(row.shown));
+        click(5);
+        EXPECT_EQ(form->comboBoxROSEnableCounter->count(), 57);
+        EXPECT_EQ(form->comboBoxROSEnableCounter->currentIndex(), row.position);
+    }
+    EXPECT_EQ(cell(4, 5), QStringLiteral("32")); // one type changed, not its neighbours
+
+    form->comboBoxROSEnableCounter->setCurrentIndex(56);
+    page().on_pushButtonROSENCounterApplyToAll_clicked();
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(cell(r, 5), QStringLiteral("64")) << r;
+}
+
+TEST_F(ROCapturePageRecorded, StopFlushesTheLogsBeforeClosingThem)
+{
+    auto* form = page().Form();
+    ASSERT_NE(g_recordingControl, nullptr);
+    m_dialogs.directoryAnswers = {QString::fromStdString(m_out.path())};
+    page().on_pushButtonSelectDataOutputDirectory_clicked();
+    page().RingTypeModel()->item(0, 2)->setCheckState(Qt::Checked);
+    page().RingTypeModel()->item(3, 2)->setCheckState(Qt::Checked);
+    const std::string first = cell(0, 1).toStdString(), second = cell(3, 1).toStdString();
+    std::string open = first;
+    open += " open ";
+    open += second;
+    open += " open";
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        page().on_pushButtonCaptureStartStop_clicked();
+        ASSERT_TRUE(page().Timer()->isActive());
+        EXPECT_TRUE(g_logJournal.empty()); // nothing flushed or closed while the capture runs
+        QMetaObject::invokeMethod(&page(), "TimerUpdate", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&page(), "TimerUpdate", Qt::DirectConnection);
+        EXPECT_TRUE(g_logJournal.empty());
+        page().on_pushButtonCaptureStartStop_clicked();
+        EXPECT_FALSE(page().Timer()->isActive());
+        // The flush reaches the files while they are still open; the close comes after it, once.
+        std::string flushed = "flush ", closed = "close ";
+        flushed += open;
+        closed += open;
+        EXPECT_EQ(g_logJournal, (std::vector<std::string>{flushed, closed}));
+        for (const auto& type : g_recordingControl->ROSTypes())
+            if (type.enabled) {
+                ASSERT_TRUE(type.pOFS);
+                EXPECT_FALSE(type.pOFS->is_open()) << type.name;
+            }
+        // A new start makes the files afresh: each run leaves its header and its two rows.
+        EXPECT_EQ(lines(m_out.file(first + ".csv")).size(), 3u);
+        EXPECT_EQ(lines(m_out.file(second + ".csv")).size(), 3u);
+        EXPECT_TRUE(form->groupBoxRingType->isEnabled());
+        g_logJournal.clear();
+    }
 }
 
 TEST(ROCaptureLabel, DateThenTimeWithMilliseconds)

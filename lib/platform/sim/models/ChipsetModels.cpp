@@ -207,6 +207,7 @@ JtagTap& JtagTap::dataRegister(std::uint32_t instruction, unsigned length, std::
     r.shift.assign(length, false);
     r.updated.assign(length, false);
     m_registers[instruction] = r;
+    m_selected = nullptr;
     return *this;
 }
 
@@ -217,6 +218,7 @@ JtagTap& JtagTap::callbackRegister(std::uint32_t instruction, CaptureBits captur
     r.onCapture = std::move(capture);
     r.onUpdate = std::move(update);
     m_registers[instruction] = std::move(r);
+    m_selected = nullptr;
     return *this;
 }
 
@@ -252,10 +254,14 @@ std::uint64_t JtagTap::updated(std::uint32_t instruction) const
     return v;
 }
 
+// The register of the instruction in force, looked up once per instruction change rather than per clock.
 JtagTap::DataRegister& JtagTap::selected()
 {
-    auto it = m_registers.find(m_instruction);
-    return it == m_registers.end() ? m_bypass : it->second;
+    if (m_selected == nullptr) {
+        auto it = m_registers.find(m_instruction);
+        m_selected = it == m_registers.end() ? &m_bypass : &it->second;
+    }
+    return *m_selected;
 }
 
 void JtagTap::run(std::uint32_t tms)
@@ -272,7 +278,7 @@ bool JtagTap::clock(bool tms, bool tdi)
 {
     bool shifted = false;
     if (m_state == ShiftDR && (selected().onCapture || selected().onUpdate)) {
-        auto& r = selected();
+        auto& r = *m_selected;
         const std::size_t k = r.shiftedIn.size();
         const bool tdo = k < r.captured.size() && r.captured[k];
         r.shiftedIn.push_back(tdi);
@@ -367,13 +373,16 @@ bool JtagTap::clock(bool tms, bool tdi)
             if (m_irShift[b])
                 ir |= 1u << b;
         m_instruction = ir;
+        m_selected = nullptr;
         record(Scan{true, ir, m_irLength});
         m_state = tms ? SelectDR : RunTestIdle;
         break;
     }
     }
-    if (m_state == TestLogicReset)
+    if (m_state == TestLogicReset && m_instruction != 0) {
         m_instruction = 0;
+        m_selected = nullptr;
+    }
     return shifted;
 }
 

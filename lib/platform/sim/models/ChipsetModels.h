@@ -187,6 +187,7 @@ private:
     std::vector<bool> m_irShift;
     std::map<std::uint32_t, DataRegister> m_registers;
     DataRegister m_bypass;
+    DataRegister* m_selected = nullptr; // the register of m_instruction; null: look it up again
     std::uint32_t m_tdi = 0;
     std::uint32_t m_capture = 0;
     bool m_error = false;
