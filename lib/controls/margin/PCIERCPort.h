@@ -70,6 +70,9 @@ public:
     virtual std::int32_t DeinitializePhyRxMargin() { return 0; }
     virtual std::int32_t ReadEqualizationStatus(int /*index*/, std::uint32_t* /*value*/) { return 0; }
     virtual std::uint32_t GetPCSBase() = 0;
+    // A detail as the margin controls report it: 0 the location (bus << 16 | device << 8 | function),
+    // 2 link speed, 3 negotiated width, 4 power state, 5 LTSSM state; false (value kept) for other items.
+    bool GetMarginPortDetail(std::uint32_t item, std::uint32_t& value);
 
     // How many 1 ms polls SetTargetLinkSpeedAndRetrain waits for Retrain Link to clear.
     static constexpr unsigned kRetrainPolls = 1000;
