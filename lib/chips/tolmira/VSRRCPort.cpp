@@ -257,10 +257,7 @@ std::uint32_t CVSRRCPort::GetPCSBase()
 void CVSRRCPort::TraceWindow(const char* operation, const char* baseName, std::uint32_t data, std::uint32_t offset,
                              std::uint32_t base)
 {
-    // A trace line costs more than the access it traces: built only when Debug lines are written
-    // (levels 3, 4 and above 5).
-    const std::int32_t level = CToolLog::Instance().GetLevel();
-    if (level <= 2 || level == 5)
+    if (!PortDebugTraced())
         return;
     CToolLog::Instance().Debug << Name() << "::" << operation << " , data:" << std::hex << data << " , offset:"
                                << offset << " , " << baseName << ":" << base << " , " << baseName

@@ -13,14 +13,18 @@ CPCIERCPort::CPCIERCPort(CRegControl* regControl, const vestrel::CPCIDeviceType1
     m_nFunction = source.m_nFunction;
 }
 
+bool PortDebugTraced()
+{
+    const std::int32_t level = CToolLog::Instance().GetLevel();
+    return level > 2 && level != 5;
+}
+
 namespace {
 
 void traceAccess(const char* name, const char* baseName, std::uint32_t data, std::uint32_t offset,
                  std::uint32_t base)
 {
-    // Built only when Debug lines are written (levels 3, 4 and above 5): polling loops trace every access.
-    const std::int32_t level = CToolLog::Instance().GetLevel();
-    if (level <= 2 || level == 5)
+    if (!PortDebugTraced())
         return;
     CToolLog::Instance().Debug << name << " , data:" << std::hex << data << " , offset:" << offset << " , "
                                << baseName << ":" << base << " , " << baseName << " + offset:" << base + offset

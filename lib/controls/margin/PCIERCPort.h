@@ -30,6 +30,10 @@ enum LinkDetailSelector : std::uint8_t {
 
 constexpr std::uint8_t kLtssmL0 = 0x10;
 
+// Whether the tool log writes Debug lines at its current level (3, 4 and above 5). Register access traces
+// and the lines of polling loops are built only then: formatting them costs more than the accesses.
+bool PortDebugTraced();
+
 class CPCIERCPort : public vestrel::CPCIDeviceType1 {
 public:
     // Takes segment, bus, device and function of the source function.
