@@ -88,8 +88,7 @@ protected:
         return gpu ? dynamic_cast<CTarsa21PCIMarginControl*>(gpu->GetPCIEMarginControl()) : nullptr;
     }
     // The demo with the receiver entry of the switch port 01:00.0 changed; the control's port.
-    template <class Change>
-    CTarsa21EPPort* switchPort(Change change)
+    template <class Change> CTarsa21EPPort* switchPort(Change change)
     {
         CTarsa21PCIMarginControl* c = control(demo([&](nlohmann::json& m) {
             for (auto& entry : m["laneMargining"])
@@ -524,11 +523,11 @@ TEST_F(Tarsa21MarginTest, StepMarginUIJudgesEachStep)
 {
     struct Case {
         const char* name;
-        nlohmann::json receiver; // changes to receiver 1's entry
-        double errorRate;        // 0: as described
-        double dwell;            // seconds; 0: the default dwell
-        std::uint32_t errorLimit;  // 0: unset (5)
-        std::uint32_t stepLimit;   // 0: unset
+        nlohmann::json receiver;  // changes to receiver 1's entry
+        double errorRate;         // 0: as described
+        double dwell;             // seconds; 0: the default dwell
+        std::uint32_t errorLimit; // 0: unset (5)
+        std::uint32_t stepLimit;  // 0: unset
         std::uint8_t step;
         int direction;
         std::int32_t result;
@@ -583,8 +582,8 @@ TEST_F(Tarsa21MarginTest, StepMarginUIJudgesEachStep)
         }
         // Lane 0's margining control register (0x460 + 8): the step command first, Go To Normal only when
         // the step held; nothing at all for a wrong direction.
-        const auto writes =
-            m_machine->trace().filter(TraceFilter().kind(AccessKind::Config).range(At(1, 0, 0, 0x468), At(1, 0, 0, 0x469)).writes());
+        const auto writes = m_machine->trace().filter(
+            TraceFilter().kind(AccessKind::Config).range(At(1, 0, 0, 0x468), At(1, 0, 0, 0x469)).writes());
         if (c.direction != 0 && c.direction != 1) {
             EXPECT_TRUE(writes.empty());
             continue;
@@ -636,7 +635,7 @@ TEST_F(Tarsa21MarginTest, InitCheckReadsTheReadinessBits)
         bool ready;
     };
     // Capabilities bit 0: the receiver uses driver software; status bit 0 ready, bit 1 software ready.
-    const Case cases[] = {{0, 3, true}, {0, 1, true}, {0, 0, false}, {0, 2, false},
+    const Case cases[] = {{0, 3, true},  {0, 1, true}, {0, 0, false}, {0, 2, false},
                           {1, 1, false}, {1, 3, true}, {1, 2, false}};
     auto* function = m_machine->pciFunction(0, 1, 0, 0);
     ASSERT_NE(function, nullptr);

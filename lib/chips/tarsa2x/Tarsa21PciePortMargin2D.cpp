@@ -47,9 +47,7 @@ std::int32_t CTarsa21PciePortMargin::MarginPerLane2D(std::uint8_t lane, std::uin
     PhyEyeLaneAccess access;
     access.laneBase = eye.phy_acc_addr + laneOffset;
     access.read = [port, gpu](std::uint32_t address) { return port->PHY_RD(gpu, 0, address, 2); };
-    access.write = [port, gpu](std::uint32_t address, std::uint32_t value) {
-        port->PHY_WR(gpu, 0, address, 2, value);
-    };
+    access.write = [port, gpu](std::uint32_t address, std::uint32_t value) { port->PHY_WR(gpu, 0, address, 2, value); };
     log.Debug << "\n CTarsa21PciePortMargin::MarginPerLane2D : lane_addr_ofst " << std::hex << laneOffset << std::dec
               << "  ::MarginPerLane2D : rate " << rate << "  l_dmeas_time " << dwell << "  data_rate  " << dataRate
               << std::endl;
@@ -58,9 +56,9 @@ std::int32_t CTarsa21PciePortMargin::MarginPerLane2D(std::uint8_t lane, std::uin
         [&](const PhyEyeCentre& centre, bool horizontal, int direction, std::string& text) {
             log.Debug << __LINE__ << "  MarginPerLane2D : calling "
                       << (horizontal ? "Tarsa21_E25_Hrzt_eye_swp_2p " : "Tarsa21_E25_Vrtc_eye_swp_2p ") << direction
-                      << " :  rate " << rate << "  l_dmeas_time " << dwell << " " << dataRate
-                      << "  m_uMaxTimingStep " << m_maxTimingSteps << "  m_uMaxVoltageStep " << m_maxVoltageSteps
-                      << "  m_uerrcnt  " << m_errCnt << std::endl;
+                      << " :  rate " << rate << "  l_dmeas_time " << dwell << " " << dataRate << "  m_uMaxTimingStep "
+                      << m_maxTimingSteps << "  m_uMaxVoltageStep " << m_maxVoltageSteps << "  m_uerrcnt  " << m_errCnt
+                      << std::endl;
             return horizontal ? port->Tarsa21_E25_Hrzt_eye_swp_2p(gpu, phy, phyLane, centre.rate, centre.bypass, dwell,
                                                                   1, direction, text, m_maxTimingSteps, m_errCnt)
                               : port->Tarsa21_E25_Vrtc_eye_swp_2p(gpu, phy, phyLane, centre.bypass, dacStep, dwell,

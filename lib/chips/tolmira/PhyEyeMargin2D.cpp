@@ -57,8 +57,8 @@ PhyEyeCentre captureCentre(PhyEyeState& eye, const PhyEyeLaneAccess& lane, PhyEy
 
 } // namespace
 
-void PhyEyePrintParameters(PhyEyeState& eye, bool dwellSet, std::uint32_t ber, std::uint32_t errorLimit,
-                           double dwell, std::uint32_t maxTimingSteps, std::uint32_t maxVoltageSteps)
+void PhyEyePrintParameters(PhyEyeState& eye, bool dwellSet, std::uint32_t ber, std::uint32_t errorLimit, double dwell,
+                           std::uint32_t maxTimingSteps, std::uint32_t maxVoltageSteps)
 {
     if (!eye.printParameters)
         return;
@@ -90,8 +90,8 @@ PhyEyeExtents PhyEyeMeasureLane(PhyEyeState& eye, const PhyEyeLaneAccess& lane, 
 
     const std::uint32_t fsmSaved = rd(kFsmOvrdCtl);
     wr(kFsmOvrdCtl, fsmSaved | 0x4000);
-    log.Debug << " ::MarginPerLane2D : lane base 0x" << std::hex << lane.laneBase << " reg_rawlane0_dig_fsm_fsm_ovrd_ctl: 0x"
-              << (fsmSaved | 0x4000) << std::dec << std::endl;
+    log.Debug << " ::MarginPerLane2D : lane base 0x" << std::hex << lane.laneBase
+              << " reg_rawlane0_dig_fsm_fsm_ovrd_ctl: 0x" << (fsmSaved | 0x4000) << std::dec << std::endl;
     const PhyEyeCentre centre = captureCentre(eye, lane, kind);
 
     const std::uint32_t ovrdSaved = rd(kRxOvrdIn0);

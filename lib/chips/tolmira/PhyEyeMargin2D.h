@@ -32,8 +32,8 @@ using PhyEyeSweep =
     std::function<double(const PhyEyeCentre& centre, bool horizontal, int direction, std::string& text)>;
 
 // The parameter block on standard output, once per family (the state's print-once flag).
-void PhyEyePrintParameters(PhyEyeState& eye, bool dwellSet, std::uint32_t ber, std::uint32_t errorLimit,
-                           double dwell, std::uint32_t maxTimingSteps, std::uint32_t maxVoltageSteps);
+void PhyEyePrintParameters(PhyEyeState& eye, bool dwellSet, std::uint32_t ber, std::uint32_t errorLimit, double dwell,
+                           std::uint32_t maxTimingSteps, std::uint32_t maxVoltageSteps);
 
 // The slicer step of the vertical sweeps: the user's 1 or 2, else 1 (an Error line for another value).
 std::uint32_t PhyEyeDacStep(bool set, std::uint32_t value);

@@ -276,7 +276,7 @@ std::int32_t CVSRPciePortMargin::GoToNormalAfterMarginLanes(std::uint8_t receive
 
 std::int32_t CVSRPciePortMargin::RestoreLinkSpeed()
 {
-    CToolLog::Instance().Debug << "RestoreLinkSpeed" << "   " << __LINE__ << "    " << Name() << "::RestoreLinkSpeed"
-                               << std::endl;
+    CToolLog::Instance().Debug << "RestoreLinkSpeed"
+                               << "   " << __LINE__ << "    " << Name() << "::RestoreLinkSpeed" << std::endl;
     return RetrainToGen4(kRestoreTimeoutNs);
 }

@@ -111,9 +111,9 @@ std::int32_t CVSRPciePortMargin::MarginPerLane2D(std::uint8_t lane, std::uint8_t
     access.laneBase = eye.phy_acc_addr + laneOffset;
     access.read = [port](std::uint32_t address) { return port->PHY_RD(0, address, 2); };
     access.write = [port](std::uint32_t address, std::uint32_t value) { port->PHY_WR(0, address, 2, value); };
-    log.Debug << "\n " << Name() << "::MarginPerLane2D :" << " lane_addr_ofst: 0x" << std::hex << laneOffset
-              << std::dec << " data rate: " << dataRate << " meas_time: " << measTime << " bit rate: " << bitRate
-              << std::endl;
+    log.Debug << "\n " << Name() << "::MarginPerLane2D :"
+              << " lane_addr_ofst: 0x" << std::hex << laneOffset << std::dec << " data rate: " << dataRate
+              << " meas_time: " << measTime << " bit rate: " << bitRate << std::endl;
     const PhyEyeExtents extents = PhyEyeMeasureLane(
         eye, access, PhyEyeKind::E16,
         [&](const PhyEyeCentre& centre, bool horizontal, int direction, std::string& text) {
@@ -121,7 +121,8 @@ std::int32_t CVSRPciePortMargin::MarginPerLane2D(std::uint8_t lane, std::uint8_t
                       << " meas_time: " << measTime << " timing steps: " << m_uMaxTimingStep
                       << " voltage steps: " << m_uMaxVoltageStep << " error limit: " << m_uerrcnt << std::endl;
             return horizontal
-                       ? HorizontalSweep(port, phy, phyLane, centre.rate, centre.bypass, measTime, direction, text, lane)
+                       ? HorizontalSweep(port, phy, phyLane, centre.rate, centre.bypass, measTime, direction, text,
+                                         lane)
                        : VerticalSweep(port, phy, phyLane, centre.bypass, dacStep, direction, measTime, text, lane);
         });
 

@@ -24,8 +24,7 @@ public:
 
     // Hands the ids below `count` whose flag is set to `margin`'s SetMarginParameter, in id order (a u32,
     // or the dwell as a double).
-    template <class Margin>
-    void HandOver(Margin& margin, std::uint32_t count) const
+    template <class Margin> void HandOver(Margin& margin, std::uint32_t count) const
     {
         for (std::uint32_t id = 0; id < count && id < 6; ++id)
             if (m_set[id])

@@ -110,11 +110,26 @@ bool CPCIERCPort::GetMarginPortDetail(std::uint32_t item, std::uint32_t& value)
 {
     LinkDetails details;
     switch (item) {
-    case 0: value = std::uint32_t(m_nBus) << 16 | std::uint32_t(m_nDevice) << 8 | m_nFunction; return true;
-    case 2: GetLinkDetails(details, DETAIL_LINK_SPEED); value = details.linkSpeed; return true;
-    case 3: GetLinkDetails(details, DETAIL_LINK_WIDTH); value = details.linkWidth; return true;
-    case 4: GetLinkDetails(details, DETAIL_POWER_STATE); value = details.powerState; return true;
-    case 5: GetLinkDetails(details, DETAIL_LINK_STATE); value = details.linkState; return true;
-    default: return false;
+    case 0:
+        value = std::uint32_t(m_nBus) << 16 | std::uint32_t(m_nDevice) << 8 | m_nFunction;
+        return true;
+    case 2:
+        GetLinkDetails(details, DETAIL_LINK_SPEED);
+        value = details.linkSpeed;
+        return true;
+    case 3:
+        GetLinkDetails(details, DETAIL_LINK_WIDTH);
+        value = details.linkWidth;
+        return true;
+    case 4:
+        GetLinkDetails(details, DETAIL_POWER_STATE);
+        value = details.powerState;
+        return true;
+    case 5:
+        GetLinkDetails(details, DETAIL_LINK_STATE);
+        value = details.linkState;
+        return true;
+    default:
+        return false;
     }
 }

@@ -57,8 +57,7 @@ bool CPcieGen4PortMargin::LinkAtGen4Rate()
     return (speed & kAtGen4) == kAtGen4;
 }
 
-CPcieGen4PortMargin::StepAnswer CPcieGen4PortMargin::PollStepAnswer(const char* caller,
-                                                                    CPCIEGen4MarginCommand& command,
+CPcieGen4PortMargin::StepAnswer CPcieGen4PortMargin::PollStepAnswer(const char* caller, CPCIEGen4MarginCommand& command,
                                                                     std::uint8_t lane, std::uint8_t receiver,
                                                                     std::uint8_t step, std::uint8_t step02UI,
                                                                     int direction, std::uint64_t elapsedMs,
@@ -77,8 +76,8 @@ CPcieGen4PortMargin::StepAnswer CPcieGen4PortMargin::PollStepAnswer(const char* 
         }
         if (elapsedMs > kStepResponseTimeoutMs) {
             log.Error << " " << caller << ": Timed out waiting for right response at offset: " << unsigned(step)
-                      << " respType " << std::hex << unsigned(type) << " respPayload " << unsigned(response)
-                      << std::dec << std::endl;
+                      << " respType " << std::hex << unsigned(type) << " respPayload " << unsigned(response) << std::dec
+                      << std::endl;
             return StepAnswer::Failed;
         }
         return StepAnswer::Pending;
@@ -126,10 +125,15 @@ std::int32_t CPcieGen4PortMargin::AwaitStepAnswer(const char* caller, CPCIEGen4M
         if (status == 0)
             errorCount = response & 0x3Fu;
         switch (answer) {
-        case StepAnswer::Pending: continue;
-        case StepAnswer::Held: held = true; return status;
-        case StepAnswer::Failed: return status;
-        case StepAnswer::SpeedDropped: return RestoreLinkSpeed();
+        case StepAnswer::Pending:
+            continue;
+        case StepAnswer::Held:
+            held = true;
+            return status;
+        case StepAnswer::Failed:
+            return status;
+        case StepAnswer::SpeedDropped:
+            return RestoreLinkSpeed();
         }
     }
 }
@@ -148,11 +152,17 @@ void CPcieGen4PortMargin::AwaitStepAnswers(const char* caller, CPCIEGen4MarginCo
                 continue;
             std::int32_t status = 0;
             std::uint8_t response = 0;
-            switch (PollStepAnswer(caller, command, lane, receiver, step, step02UI, direction,
-                                   (now - start) / 1000000, status, response)) {
-            case StepAnswer::Pending: pending = true; break;
-            case StepAnswer::Held: marks[lane] = 0; break;
-            case StepAnswer::Failed: marks[lane] = -1; break;
+            switch (PollStepAnswer(caller, command, lane, receiver, step, step02UI, direction, (now - start) / 1000000,
+                                   status, response)) {
+            case StepAnswer::Pending:
+                pending = true;
+                break;
+            case StepAnswer::Held:
+                marks[lane] = 0;
+                break;
+            case StepAnswer::Failed:
+                marks[lane] = -1;
+                break;
             case StepAnswer::SpeedDropped:
                 // A link brought back to the rate fails the step only; one that stays down loses the lane.
                 marks[lane] = -7;
@@ -167,8 +177,8 @@ void CPcieGen4PortMargin::PrintTimingStep(std::uint8_t lane, std::uint8_t step, 
 {
     float ui = 0.0f;
     TimingStepsToUI(lane, step, ui);
-    std::cout << "Margin Step: " << unsigned(step) << ", \t Counter : " << errors << ", \t UI : " << 100.0f * ui
-              << "%" << std::endl;
+    std::cout << "Margin Step: " << unsigned(step) << ", \t Counter : " << errors << ", \t UI : " << 100.0f * ui << "%"
+              << std::endl;
 }
 
 bool CPcieGen4PortMargin::MarginingReady(vestrel::CPCIEECaps* caps, std::uint64_t settleMs)

@@ -245,9 +245,15 @@ private:
 class EcamMapping : public WidthMapping<EcamMapping> {
 public:
     EcamMapping(std::shared_ptr<Machine> machine, const Region& region, std::uint64_t address, std::size_t length)
-        : WidthMapping(address, length), m_machine(std::move(machine)), m_region(region),
-          m_regionOffset(address - region.base)
+        : WidthMapping(address, length), m_machine(std::move(machine)), m_regionOffset(address - region.base)
     {
+        // The window's routing only: the mapping does not depend on the region list staying put.
+        m_region.kind = RegionKind::Ecam;
+        m_region.base = region.base;
+        m_region.size = region.size;
+        m_region.segment = region.segment;
+        m_region.startBus = region.startBus;
+        m_region.endBus = region.endBus;
     }
 
 private:
@@ -269,7 +275,7 @@ private:
     }
 
     std::shared_ptr<Machine> m_machine;
-    const Region& m_region;
+    Region m_region;
     std::uint64_t m_regionOffset;
 };
 
