@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -86,7 +87,39 @@ protected:
     {
         return gpu ? dynamic_cast<CTarsa21PCIMarginControl*>(gpu->GetPCIEMarginControl()) : nullptr;
     }
+    // The demo with the receiver entry of the switch port 01:00.0 changed; the control's port.
+    template <class Change> CTarsa21EPPort* switchPort(Change change)
+    {
+        CTarsa21PCIMarginControl* c = control(demo([&](nlohmann::json& m) {
+            for (auto& entry : m["laneMargining"])
+                if (entry["function"] == "0000:01:00.0")
+                    change(entry);
+        }));
+        return c ? c->GetPort(0) : nullptr;
+    }
+    // A margining object ready to step lanes 0-3 of receiver 1: ready, commands, lane parameters and the
+    // receiver's error-count limit (`modelLimit`).
+    std::unique_ptr<CTarsa21PciePortMargin> stepping(CTarsa21EPPort* port, std::uint8_t modelLimit)
+    {
+        auto margin = std::make_unique<CTarsa21PciePortMargin>(port);
+        QuietCout quiet;
+        EXPECT_TRUE(margin->InitCheck());
+        margin->CreateAllCommands();
+        EXPECT_EQ(margin->InvariantParametersLanes(1, {0, 1, 2, 3}), 0);
+        EXPECT_EQ(margin->ErrorCountLimitLanes(1, {0, 1, 2, 3}, modelLimit), 0);
+        return margin;
+    }
+    static std::vector<MarginTextPair> textPairs(CTarsa21PciePortMargin& margin, std::uint8_t lane)
+    {
+        std::vector<MarginTextPair> pairs;
+        margin.GetResultRecord().GetLaneTextPairs(lane, pairs);
+        return pairs;
+    }
     std::uint64_t now() { return hvx::platform::Platform::current().clock().monotonicNanoseconds(); }
+    static std::uint64_t At(unsigned bus, unsigned device, unsigned function, unsigned offset)
+    {
+        return hvx::platform::sim::configTraceAddress(0, bus, device, function, offset);
+    }
 
     TempDir m_work;
     std::filesystem::path m_oldCwd;
@@ -482,6 +515,188 @@ TEST_F(Tarsa21MarginTest, ParallelRunsAndRestoreIsANoOpAtRate)
     CTarsa21PciePortMargin margin(port);
     EXPECT_EQ(margin.RestoreLinkSpeed(), 0);
     EXPECT_EQ(m_machine->trace().count(TraceFilter().at(0x11140290).writes()), 0u);
+}
+
+// Receiver 1 of the demo's switch port: 16 timing steps over 40 % of a UI (0.2 UI is step 8), an eye of
+// 9 steps right and 10 left, 16 errors a second for every step beyond it at 16 GT/s.
+TEST_F(Tarsa21MarginTest, StepMarginUIJudgesEachStep)
+{
+    struct Case {
+        const char* name;
+        nlohmann::json receiver;  // changes to receiver 1's entry
+        double errorRate;         // 0: as described
+        double dwell;             // seconds; 0: the default dwell
+        std::uint32_t errorLimit; // 0: unset (5)
+        std::uint32_t stepLimit;  // 0: unset
+        std::uint8_t step;
+        int direction;
+        std::int32_t result;
+        const char* reason; // text pair of the lane, or none
+        std::uint32_t errors;
+    };
+    const Case cases[] = {
+        {"inside the eye", {}, 0, 0, 0, 0, 5, 1, 0, nullptr, 0},
+        {"left inside the eye", {}, 0, 0, 0, 0, 10, 0, 0, nullptr, 0},
+        {"one step beyond", {}, 0, 0, 0, 0, 10, 1, -1, "Too many error", 30},
+        {"count equal to the limit", {}, 3.125e-10, 1.0, 5, 0, 10, 1, 0, nullptr, 5},
+        {"one error over the limit", {}, 3.125e-10, 1.0, 4, 0, 10, 1, -1, "Too many error", 5},
+        {"below the step limit", {}, 0, 0, 0, 4, 3, 1, 0, nullptr, 0},
+        {"at the step limit", {}, 0, 0, 0, 4, 4, 1, -1, "Reached step limit", 0},
+        {"state 3 below 0.2 UI", {{"nakTimingSteps", {7}}}, 0, 0, 0, 0, 7, 1, -1, nullptr, 0},
+        {"state 3 at 0.2 UI", {{"nakTimingSteps", {8}}}, 0, 0, 0, 0, 8, 1, -1, "Too many error", 0},
+        {"wrong direction", {}, 0, 0, 0, 0, 3, 2, -1, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases)
+            restart();
+        CTarsa21EPPort* port = switchPort([&](nlohmann::json& entry) {
+            if (c.receiver.is_object())
+                entry["receivers"]["1"].update(c.receiver);
+            if (c.errorRate > 0)
+                entry["errorRate"] = c.errorRate;
+        });
+        ASSERT_NE(port, nullptr);
+        auto margin = stepping(port, 63);
+        if (c.dwell > 0)
+            margin->SetMarginParameter(1, &c.dwell);
+        if (c.errorLimit)
+            margin->SetMarginParameter(2, &c.errorLimit);
+        if (c.stepLimit)
+            margin->SetMarginParameter(3, &c.stepLimit);
+        m_machine->trace().clear();
+        std::uint32_t errors = 99;
+        {
+            QuietCout quiet;
+            EXPECT_EQ(margin->StepMarginUI(0, 1, c.step, 8, c.direction, errors), c.result);
+        }
+        if (c.direction == 0 || c.direction == 1) {
+            EXPECT_EQ(errors, c.errors);
+        }
+        const auto pairs = textPairs(*margin, 0);
+        if (c.reason) {
+            ASSERT_EQ(pairs.size(), 1u);
+            EXPECT_EQ(pairs[0], (MarginTextPair{"NA", c.reason}));
+        } else {
+            EXPECT_TRUE(pairs.empty());
+        }
+        // Lane 0's margining control register (0x460 + 8): the step command first, Go To Normal only when
+        // the step held; nothing at all for a wrong direction.
+        const auto writes = m_machine->trace().filter(
+            TraceFilter().kind(AccessKind::Config).range(At(1, 0, 0, 0x468), At(1, 0, 0, 0x469)).writes());
+        if (c.direction != 0 && c.direction != 1) {
+            EXPECT_TRUE(writes.empty());
+            continue;
+        }
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes[0].value, 0x0019u | std::uint32_t((c.direction == 0 ? 0x40 : 0) | c.step) << 8);
+        const bool normal = std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.value == 0x0F11u; });
+        EXPECT_EQ(normal, c.result == 0);
+    }
+}
+
+TEST_F(Tarsa21MarginTest, StepMarginUIParallelMarksEachLaneAfterOneDwell)
+{
+    CTarsa21EPPort* port = switchPort([](nlohmann::json& entry) {
+        entry["receivers"]["1"]["lanes"] = {{"2", {{"eye", {{"right", 12}}}}}};
+    });
+    ASSERT_NE(port, nullptr);
+    auto margin = stepping(port, 4);
+    CPcieGen4PortMargin::StatusTable status;
+    std::uint32_t errors = 0;
+    std::uint64_t start = now();
+    {
+        QuietCout quiet;
+        EXPECT_EQ(margin->StepMarginUIParallel({0, 1, 2, 3}, 1, 10, 8, 1, errors, status), 1);
+    }
+    // One dwell (1875 ms) for all four lanes, not one per lane.
+    const std::uint64_t spent = now() - start;
+    EXPECT_GE(spent, 1875000000u);
+    EXPECT_LT(spent, 2 * 1875000000u);
+    EXPECT_EQ(status, (CPcieGen4PortMargin::StatusTable{{0, -1}, {1, -1}, {2, 0}, {3, -1}}));
+    for (std::uint8_t lane : {0, 1, 3})
+        EXPECT_EQ(textPairs(*margin, lane), (std::vector<MarginTextPair>{{"NA", "Too many error"}})) << unsigned(lane);
+    EXPECT_TRUE(textPairs(*margin, 2).empty());
+
+    // No lanes: nothing marked, no dwell.
+    CPcieGen4PortMargin::StatusTable none;
+    start = now();
+    EXPECT_EQ(margin->StepMarginUIParallel({}, 1, 3, 8, 1, errors, none), 1);
+    EXPECT_TRUE(none.empty());
+    EXPECT_LT(now() - start, 1875000000u);
+}
+
+TEST_F(Tarsa21MarginTest, InitCheckReadsTheReadinessBits)
+{
+    CTarsa21EPPort* port = switchPort([](nlohmann::json&) {});
+    ASSERT_NE(port, nullptr);
+    struct Case {
+        std::uint16_t capabilities, status;
+        bool ready;
+    };
+    // Capabilities bit 0: the receiver uses driver software; status bit 0 ready, bit 1 software ready.
+    const Case cases[] = {{0, 3, true},  {0, 1, true}, {0, 0, false}, {0, 2, false},
+                          {1, 1, false}, {1, 3, true}, {1, 2, false}};
+    auto* function = m_machine->pciFunction(0, 1, 0, 0);
+    ASSERT_NE(function, nullptr);
+    for (const Case& c : cases) {
+        function->set16(0x464, c.capabilities);
+        function->set16(0x466, c.status);
+        CTarsa21PciePortMargin margin(port);
+        CaptureStdout();
+        EXPECT_EQ(margin.InitCheck(), c.ready) << c.capabilities << " " << c.status;
+        const std::string out = GetCapturedStdout();
+        EXPECT_EQ(out.find("Margining not ready.") != std::string::npos, !c.ready) << out;
+        // Whatever the bits say, the link's lanes are listed.
+        EXPECT_EQ(margin.GetActiveLanes().size(), 16u);
+    }
+}
+
+TEST_F(Tarsa21MarginTest, TwoRunsOnOneFamilyMeasureOneLaneAtATime)
+{
+    CGraphicsDevice* gpu = demo();
+    CTarsa21PCIMarginControl* c = control(gpu);
+    ASSERT_NE(c, nullptr);
+    // Two margining objects of the same family on the same port, each measuring its own lane.
+    CTarsa21PciePortMargin first(c->GetPort(0)), second(c->GetPort(0));
+    const double dwell = 0.001;
+    for (CTarsa21PciePortMargin* m : {&first, &second}) {
+        m->SetMarginParameter(1, &dwell);
+        ASSERT_TRUE(m->IsReadyFor2D());
+    }
+    m_machine->trace().clear();
+    std::int32_t results[2] = {-9, -9};
+    {
+        QuietCout quiet;
+        auto& threads = hvx::platform::Platform::current().threads();
+        hvx::platform::Thread a, b;
+        {
+            // Both threads see time from the same instant.
+            hvx::platform::Threads::TakingPart starting(threads);
+            a = threads.start([&] { results[0] = first.MarginPerLane2D(0, 1); });
+            b = threads.start([&] { results[1] = second.MarginPerLane2D(1, 1); });
+        }
+        a.join();
+        b.join();
+    }
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    // The PHY writes of the two lanes (lane 0 at 0x11E0xxxx with bits 10:9 clear, lane 1 with 01) come as
+    // two blocks: one lane's measurement never runs inside the other's.
+    std::vector<int> order;
+    for (const auto& w : m_machine->trace().filter(TraceFilter().range(0x11E00000, 0x11E1FFFF).writes())) {
+        const int lane = int((w.address >> 9) & 3);
+        if (order.empty() || order.back() != lane)
+            order.push_back(lane);
+    }
+    EXPECT_EQ(order.size(), 2u);
+    // Each object holds its own lane's row, measured on the model's eye.
+    std::vector<MarginLaneDetail> rows;
+    ASSERT_TRUE(first.GetResultRecord().GetLaneDetails(0, rows));
+    EXPECT_EQ(rows.back().rightStep, 9.0f);
+    rows.clear();
+    ASSERT_TRUE(second.GetResultRecord().GetLaneDetails(1, rows));
+    EXPECT_EQ(rows.back().rightStep, 8.0f);
 }
 
 } // namespace

@@ -80,17 +80,20 @@ bool CTarsa21EPPort::Init()
 
 std::int32_t CTarsa21EPPort::ReadPortRegister(std::uint32_t offset, std::uint32_t* data)
 {
-    CToolLog::Instance().Debug << "ReadPortRegister  " << __LINE__ << " CTarsa21EPPort::ReadPortRegister   m_PortBase  "
-                               << std::hex << m_PortBase << std::dec << std::endl;
+    if (PortDebugTraced())
+        CToolLog::Instance().Debug << "ReadPortRegister  " << __LINE__
+                                   << " CTarsa21EPPort::ReadPortRegister   m_PortBase  " << std::hex << m_PortBase
+                                   << std::dec << std::endl;
     *data = m_pTarsa21RegControl ? m_pTarsa21RegControl->SMNRegRead32(m_PortBase + offset, true) : 0;
     return 1;
 }
 
 std::int32_t CTarsa21EPPort::WritePortRegister(std::uint32_t offset, std::uint32_t data)
 {
-    CToolLog::Instance().Debug << "WritePortRegister  " << __LINE__
-                               << " CTarsa21EPPort::WritePortRegister   m_PortBase  " << std::hex << m_PortBase
-                               << std::dec << std::endl;
+    if (PortDebugTraced())
+        CToolLog::Instance().Debug << "WritePortRegister  " << __LINE__
+                                   << " CTarsa21EPPort::WritePortRegister   m_PortBase  " << std::hex << m_PortBase
+                                   << std::dec << std::endl;
     if (m_pTarsa21RegControl)
         m_pTarsa21RegControl->SMNRegWrite32(m_PortBase + offset, data, true);
     return 1;
@@ -98,17 +101,20 @@ std::int32_t CTarsa21EPPort::WritePortRegister(std::uint32_t offset, std::uint32
 
 std::int32_t CTarsa21EPPort::ReadCoreRegister(std::uint32_t offset, std::uint32_t* data)
 {
-    CToolLog::Instance().Debug << "ReadCoreRegister  " << __LINE__ << " CTarsa21EPPort::ReadCoreRegister   m_CoreBase  "
-                               << std::hex << m_CoreBase << std::dec << std::endl;
+    if (PortDebugTraced())
+        CToolLog::Instance().Debug << "ReadCoreRegister  " << __LINE__
+                                   << " CTarsa21EPPort::ReadCoreRegister   m_CoreBase  " << std::hex << m_CoreBase
+                                   << std::dec << std::endl;
     *data = m_pTarsa21RegControl ? m_pTarsa21RegControl->SMNRegRead32(m_CoreBase + offset, true) : 0;
     return 1;
 }
 
 std::int32_t CTarsa21EPPort::WriteCoreRegister(std::uint32_t offset, std::uint32_t data)
 {
-    CToolLog::Instance().Debug << "WriteCoreRegister  " << __LINE__
-                               << " CTarsa21EPPort::WriteCoreRegister   m_CoreBase  " << std::hex << m_CoreBase
-                               << std::dec << std::endl;
+    if (PortDebugTraced())
+        CToolLog::Instance().Debug << "WriteCoreRegister  " << __LINE__
+                                   << " CTarsa21EPPort::WriteCoreRegister   m_CoreBase  " << std::hex << m_CoreBase
+                                   << std::dec << std::endl;
     if (m_pTarsa21RegControl)
         m_pTarsa21RegControl->SMNRegWrite32(m_CoreBase + offset, data, true);
     return 1;

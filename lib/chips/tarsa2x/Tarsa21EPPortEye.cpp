@@ -102,7 +102,10 @@ bool CTarsa21EPPort::ESM25_pcie_select_lane(std::uint32_t lane)
 std::uint64_t CTarsa21EPPort::ESM25_pcie_get_errcnt()
 {
     auto& debug = CToolLog::Instance().Debug;
-    debug << "CTarsa21EPPort::ESM25_pcie_get_errcnt : Entry." << std::endl;
+    // Called every poll of a dwell: its trace lines only when Debug lines are written.
+    const bool traced = PortDebugTraced();
+    if (traced)
+        debug << "CTarsa21EPPort::ESM25_pcie_get_errcnt : Entry." << std::endl;
     SMNIND_WR(kCounterControl, 0, 4, SMNIND_RD(kCounterControl, 0, 4) | 2u);
     const std::uint64_t upper0 = (SMNIND_RD(kSelectA, 0, 4) >> 16) & 0xFF;
     const std::uint64_t count0 = SMNIND_RD(kCount0, 0, 4);
@@ -114,7 +117,8 @@ std::uint64_t CTarsa21EPPort::ESM25_pcie_get_errcnt()
     const std::uint64_t count3 = SMNIND_RD(kCount3, 0, 4);
     const std::uint64_t total = ((upper0 + upper1 + upper3) << 32) + count0 + count1 + count3;
     std::cout << "\n COUNTERS= " << total;
-    debug << "CTarsa21EPPort::ESM25_pcie_get_errcnt : Exit." << std::endl;
+    if (traced)
+        debug << "CTarsa21EPPort::ESM25_pcie_get_errcnt : Exit." << std::endl;
     return total;
 }
 
@@ -124,15 +128,21 @@ bool CTarsa21EPPort::ESM25_Check_Link_State(std::uint32_t /*lane*/, std::string*
     LinkDetails details;
     GetLinkDetails(details, DETAIL_ALL);
     const std::uint32_t stored = GetPortParam1();
-    debug << std::hex << "Link Speed: 0x" << unsigned(details.linkSpeed) << std::endl;
-    debug << "Link Width: 0x" << unsigned(details.linkWidth) << std::endl;
-    debug << "Link LTSSM State: 0x" << unsigned(details.linkState) << std::endl;
-    debug << "Link Power State: 0x" << unsigned(details.powerState) << std::endl;
+    // Called every poll of a dwell: its trace lines only when Debug lines are written.
+    const bool traced = PortDebugTraced();
+    if (traced) {
+        debug << std::hex << "Link Speed: 0x" << unsigned(details.linkSpeed) << std::endl;
+        debug << "Link Width: 0x" << unsigned(details.linkWidth) << std::endl;
+        debug << "Link LTSSM State: 0x" << unsigned(details.linkState) << std::endl;
+        debug << "Link Power State: 0x" << unsigned(details.powerState) << std::dec << std::endl;
+    }
     std::uint32_t training = 0;
     ReadPortRegister(0x284, &training);
     const std::uint32_t state = (training >> 8) & 7;
-    debug << "The current LTTSM Power state: 0x" << state << std::endl;
-    debug << "TPCIE_LC_TRAINING_CNTL: 0x" << training << std::dec << std::endl;
+    if (traced) {
+        debug << std::hex << "The current LTTSM Power state: 0x" << state << std::endl;
+        debug << "TPCIE_LC_TRAINING_CNTL: 0x" << training << std::dec << std::endl;
+    }
     auto fail = [&](const char* why) {
         if (reason)
             *reason = why;
@@ -157,7 +167,8 @@ bool CTarsa21EPPort::ESM25_Check_Link_State(std::uint32_t /*lane*/, std::string*
                   << unsigned(details.linkState) << std::dec << std::endl;
         return fail("Link is not stable in L0");
     }
-    debug << "CTarsa21EPPort::ESM25_Check_Link_State - Successful." << std::endl;
+    if (traced)
+        debug << "CTarsa21EPPort::ESM25_Check_Link_State - Successful." << std::endl;
     return true;
 }
 

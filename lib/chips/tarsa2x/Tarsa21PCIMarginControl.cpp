@@ -10,11 +10,12 @@
 #include "pci/PCIDeviceManager.h"
 #include "pci/PCIEECaps.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr std::uint16_t kUpstreamPortId = 0x1478;
+
+// BER 10, error limit 5, both step limits 0xFFFF, voltage step 1; nothing set.
+constexpr MarginParameterDefaults kDefaults = {{10, 0, 5, 0xFFFF, 0xFFFF, 1}, {}, {10, 0, 5, 0xFFFF, 0xFFFF, 1}, {}};
 
 vestrel::CPCIDevice* parentOf(vestrel::CPCIDevice* device)
 {
@@ -23,7 +24,10 @@ vestrel::CPCIDevice* parentOf(vestrel::CPCIDevice* device)
 
 } // namespace
 
-CTarsa21PCIMarginControl::CTarsa21PCIMarginControl(CTarsa21GraphicsDevice* device) : m_pGraphicsDevice(device) {}
+CTarsa21PCIMarginControl::CTarsa21PCIMarginControl(CTarsa21GraphicsDevice* device)
+    : m_pGraphicsDevice(device), m_parameters(kDefaults)
+{
+}
 
 CTarsa21PCIMarginControl::~CTarsa21PCIMarginControl()
 {
@@ -133,32 +137,12 @@ bool CTarsa21PCIMarginControl::GetPortDetails(std::uint32_t item, std::uint32_t 
     if (index >= m_portDevices.size() || !value)
         return false;
     CTarsa21EPPort* p = m_portDevices[index].get();
-    LinkDetails details;
-    switch (item) {
-    case 0:
-        *value = (std::uint32_t(p->m_nBus) << 16) | (std::uint32_t(p->m_nDevice) << 8) | p->m_nFunction;
-        break;
-    case 2:
-        p->GetLinkDetails(details, DETAIL_LINK_SPEED);
-        *value = details.linkSpeed;
-        break;
-    case 3:
-        p->GetLinkDetails(details, DETAIL_LINK_WIDTH);
-        *value = details.linkWidth;
-        break;
-    case 4:
-        p->GetLinkDetails(details, DETAIL_POWER_STATE);
-        *value = details.powerState;
-        break;
-    case 5:
-        p->GetLinkDetails(details, DETAIL_LINK_STATE);
-        *value = details.linkState;
-        break;
-    case 8:
+    if (item == 8) {
+        LinkDetails details;
         p->GetLinkDetails(details, DETAIL_ESM_RATE);
         *value = p->GetEsmRate();
-        break;
-    default: break;
+    } else {
+        p->GetMarginPortDetail(item, *value);
     }
     return true;
 }
@@ -189,18 +173,11 @@ std::int32_t CTarsa21PCIMarginControl::MarginPort(std::uint8_t port, std::uint8_
     if (port >= m_portDevices.size())
         return -1;
     CTarsa21PciePortMargin* margin = MarginOf(port);
-    if (m_marginBerSet)
-        margin->SetMarginParameter(0, &m_marginBer);
-    if (m_dwellTimeSet)
-        margin->SetMarginParameter(1, &m_dwellTime);
-    if (m_errCntSet)
-        margin->SetMarginParameter(2, &m_errCnt);
-    if (m_maxTimingStepsSet)
-        margin->SetMarginParameter(3, &m_maxTimingSteps);
-    if (m_bParallel) {
+    m_parameters.HandOver(*margin, 4);
+    if (m_parameters.Parallel()) {
         margin->SetMarginParameter(6, nullptr);
         const std::int32_t result =
-            margin->MarginLinkParallel(receiver, laneMask, reportName, marginBer, std::uint8_t(m_errCnt));
+            margin->MarginLinkParallel(receiver, laneMask, reportName, marginBer, std::uint8_t(m_parameters.Value(2)));
         // A failed run is reported, not hidden behind a 0.
         return result < 0 ? result : 0;
     }
@@ -215,62 +192,11 @@ std::int32_t CTarsa21PCIMarginControl::MarginPort2D(std::uint8_t port, std::uint
     if (port >= m_portDevices.size())
         return -1;
     CTarsa21PciePortMargin* margin = MarginOf(port);
-    if (m_marginBerSet)
-        margin->SetMarginParameter(0, &m_marginBer);
-    if (m_dwellTimeSet)
-        margin->SetMarginParameter(1, &m_dwellTime);
-    if (m_errCntSet)
-        margin->SetMarginParameter(2, &m_errCnt);
-    if (m_maxTimingStepsSet)
-        margin->SetMarginParameter(3, &m_maxTimingSteps);
-    if (m_maxVoltageStepsSet)
-        margin->SetMarginParameter(4, &m_maxVoltageSteps);
-    if (m_voltageStepSizeSet)
-        margin->SetMarginParameter(5, &m_voltageStepSize);
+    m_parameters.HandOver(*margin, 6);
     return margin->MarginLink2D(receiver, laneMask, reportName, marginBer);
 }
 
 bool CTarsa21PCIMarginControl::PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t)
 {
-    CToolLog& log = CToolLog::Instance();
-    const std::string prefix = "CTarsa21PCIMarginControl::PCIEMarginSetParameter: ";
-    static constexpr const char* kNames[] = {"ID_SET_PCIE_MARGIN_BER", "ID_SET_PCIE_MARGIN_DWELL_TIME",
-                                             "ID_SET_PCIE_MARGIN_ERR_CNT", "ID_SET_MARGIN_MAX_NUM_TIMING_STEPS",
-                                             "ID_SET_MARGIN_MAX_NUM_VOLTAGE_STEPS",
-                                             "ID_SET_MARGIN_VOLTAGE_STEP_SIZE"};
-    if (id == 6) {
-        m_bParallel = true;
-        log.Debug << "CTarsa21PCIMarginControl::SetMarginParameter: ID_SET_MARGIN_PARALLEL: " << std::endl;
-        return true;
-    }
-    if (id > 6)
-        return true;
-    // A value that a 32-bit integer (or a dwell time) cannot hold is refused rather than truncated.
-    if (value) {
-        const double v = *value;
-        const bool ok = std::isfinite(v) && v >= 0.0 && (id == 1 || v <= 2147483647.0);
-        if (!ok) {
-            log.Error << prefix << kNames[id] << ": value " << v << " out of range; unchanged" << std::endl;
-            return false;
-        }
-    }
-    const auto integer = [&](std::uint32_t& member, bool& flag, std::uint32_t fallback) {
-        member = value ? std::uint32_t(*value) : fallback;
-        flag = value != nullptr;
-        log.Debug << prefix << kNames[id] << ": " << member << std::endl;
-    };
-    switch (id) {
-    case 0: integer(m_marginBer, m_marginBerSet, 10); break;
-    case 1:
-        m_dwellTime = value ? *value : 0.0;
-        m_dwellTimeSet = value != nullptr;
-        log.Debug << prefix << kNames[id] << ": " << m_dwellTime << std::endl;
-        break;
-    case 2: integer(m_errCnt, m_errCntSet, 5); break;
-    case 3: integer(m_maxTimingSteps, m_maxTimingStepsSet, 0xFFFF); break;
-    case 4: integer(m_maxVoltageSteps, m_maxVoltageStepsSet, 0xFFFF); break;
-    case 5: integer(m_voltageStepSize, m_voltageStepSizeSet, 1); break;
-    default: break;
-    }
-    return true;
+    return m_parameters.Set("CTarsa21PCIMarginControl", id, value);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/PCIEMarginControl.h"
+#include "controls/margin/MarginParameters.h"
 
 #include <cstdint>
 #include <map>
@@ -37,19 +38,18 @@ public:
                             std::int32_t marginBer) override;
     std::int32_t MarginPort2D(std::uint8_t port, std::uint8_t receiver, std::uint32_t laneMask, const char* reportName,
                               std::int32_t marginBer, std::uint64_t reserved, std::int32_t reservedFlag) override;
-    // Ids 0 and 2-5 take finite values 0 .. 2^31 - 1 (truncated), id 1 finite values >= 0, id 6 no value;
-    // a null value restores the default. False (Error line, nothing changed) for a value out of range.
+    // Stored in the control's parameter set (MarginParameterSet::Set) and handed to a port before its run.
     bool PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t c) override;
 
     bool EnumerateEPDevices();
     CTarsa21EPPort* GetPort(std::uint8_t index) const;
     CTarsa21PciePortMargin* GetPortMargin(std::uint8_t index) const;
     vestrel::CPCIDevice* GetUpstreamPort() const { return m_pUpstreamPort; }
-    std::uint32_t GetMarginBer() const { return m_marginBer; }
-    double GetDwellTime() const { return m_dwellTime; }
-    std::uint32_t GetErrorCount() const { return m_errCnt; }
-    bool IsMarginBerSet() const { return m_marginBerSet; }
-    bool IsParallel() const { return m_bParallel; }
+    std::uint32_t GetMarginBer() const { return m_parameters.Value(0); }
+    double GetDwellTime() const { return m_parameters.DwellTime(); }
+    std::uint32_t GetErrorCount() const { return m_parameters.Value(2); }
+    bool IsMarginBerSet() const { return m_parameters.IsSet(0); }
+    bool IsParallel() const { return m_parameters.Parallel(); }
 
 private:
     CTarsa21PciePortMargin* MarginOf(std::uint8_t index);
@@ -58,17 +58,5 @@ private:
     std::vector<std::unique_ptr<CTarsa21EPPort>> m_portDevices;
     CTarsa21GraphicsDevice* m_pGraphicsDevice;
     vestrel::CPCIDevice* m_pUpstreamPort = nullptr;
-    double m_dwellTime = 1.0;
-    bool m_dwellTimeSet = false;
-    std::uint32_t m_errCnt = 5;
-    bool m_errCntSet = false;
-    std::uint32_t m_marginBer = 10;
-    bool m_marginBerSet = false;
-    std::uint32_t m_maxTimingSteps = 0xFFFF;
-    bool m_maxTimingStepsSet = false;
-    std::uint32_t m_maxVoltageSteps = 0xFFFF;
-    bool m_maxVoltageStepsSet = false;
-    std::uint32_t m_voltageStepSize = 1;
-    bool m_voltageStepSizeSet = false;
-    bool m_bParallel = false;
+    MarginParameterSet m_parameters;
 };

@@ -6,7 +6,6 @@
 #include "chips/tarsa2x/Tarsa21EPPort.h"
 #include "chips/tarsa2x/Tarsa21GraphicsDevice.h"
 #include "chips/tarsa2x/Tarsa21PCIEControl.h"
-#include "pci/PCIEECaps.h"
 #include "platform/Platform.h"
 
 #include <iostream>
@@ -96,61 +95,14 @@ void CTarsa21PciePortMargin::InitActiveLanes(std::uint8_t count)
 
 bool CTarsa21PciePortMargin::InitCheck()
 {
-    CToolLog& log = CToolLog::Instance();
-    log.Debug << "InitCheck  " << __LINE__ << std::endl;
-    LinkDetails details;
-    if (CheckLinkStatus(details, 1000) != 0)
-        return false;
-    InitActiveLanes(details.linkWidth);
-    log.Debug << "aspm = " << unsigned(details.aspm) << std::endl;
-    log.Debug << "power_state = " << unsigned(details.powerState) << std::endl;
-    log.Debug << "link_speed = " << unsigned(details.linkSpeed) << std::endl;
-    log.Debug << "link_state = " << unsigned(details.linkState) << std::endl;
-    unsigned ready = 0, softwareReady = 0, usesSoftware = 0;
+    CToolLog::Instance().Debug << "InitCheck  " << __LINE__ << std::endl;
     CTarsa21EPPort* port = EPPort();
-    if (port && port->GetMarginCaps()) {
-        vestrel::CPCIEECaps* caps = port->GetMarginCaps();
-        platformClock().sleepMilliseconds(5);
-        const std::uint16_t status = caps->ReadCapReg16(6);
-        platformClock().sleepMilliseconds(5);
-        const std::uint16_t capabilities = caps->ReadCapReg16(4);
-        ready = status & 1;
-        softwareReady = (status >> 1) & 1;
-        usesSoftware = capabilities & 1;
-    }
-    log.Debug << " Margining_ready = " << ready << std::endl;
-    log.Debug << " Margining_software_ready = " << softwareReady << std::endl;
-    log.Debug << " Margining_uses_software = " << usesSoftware << std::endl;
-    if (ready == 1 && (usesSoftware == 0 || softwareReady == 1))
-        return true;
-    std::cout << "Margining not ready." << std::endl;
-    log.Error << " Margining not ready. " << std::endl;
-    return false;
+    return MarginingReady(port ? port->GetMarginCaps() : nullptr, 5);
 }
 
 bool CTarsa21PciePortMargin::IsReadyFor2D()
 {
-    CToolLog& log = CToolLog::Instance();
-    LinkDetails details;
-    m_pPort->GetLinkDetails(details, DETAIL_ALL);
-    m_linkSpeed = details.linkSpeed;
-    m_pPort->SetLinkSpeedSetting(details.linkSpeed);
-    if (details.linkSpeed != 4 && details.linkSpeed != 3) {
-        log.Error << "Not in Gen4/Gen3.Try at Gen4/Gen3 speed" << std::endl;
-        std::cout << "Not in Gen4/Gen3.Try at Gen4/Gen3 spee" << std::endl;
-        return false;
-    }
-    if (details.aspm != 0 || details.powerState != 0) {
-        log.Error << "ASPM on or Power State is not 0x0. Try with ASPM disabled" << std::endl;
-        std::cout << "ASPM on or Power State is not 0x0. Try with ASPM disabled" << std::endl;
-        return false;
-    }
-    InitActiveLanes(details.linkWidth);
-    log.Debug << "aspm = " << unsigned(details.aspm) << std::endl;
-    log.Debug << "power_state = " << unsigned(details.powerState) << std::endl;
-    log.Debug << "link_speed = " << unsigned(details.linkSpeed) << std::endl;
-    log.Debug << "link_state = " << unsigned(details.linkState) << std::endl;
-    return true;
+    return LinkReadyFor2D("Not in Gen4/Gen3.Try at Gen4/Gen3 spee", m_linkSpeed);
 }
 
 bool CTarsa21PciePortMargin::BIOSPatchApplied()
@@ -214,36 +166,8 @@ std::int32_t CTarsa21PciePortMargin::CollectTxEqParam(std::uint8_t lane)
 
 std::int32_t CTarsa21PciePortMargin::RestoreLinkSpeed()
 {
-    CToolLog& log = CToolLog::Instance();
-    log.Debug << "RestoreLinkSpeed  " << __LINE__ << std::endl;
-    std::uint32_t control = 0;
-    m_pPort->ReadPortRegister(0x290, &control);
-    if ((control & 0xC000) == 0xC000) {
-        // Already at 16 GT/s: nothing to restore when the link is in L0.
-        LinkDetails details;
-        m_pPort->GetLinkDetails(details, DETAIL_LINK_STATE);
-        return details.linkState == kLtssmL0 ? 0 : -7;
-    }
-    m_pPort->WritePortRegister(0x290, control | (1u << 17));
-    m_pPort->WritePortRegister(0x290, control & ~(1u << 17));
-    m_pPort->WritePortRegister(0x290, control | (1u << 10));
-    const std::uint64_t start = platformClock().monotonicNanoseconds();
-    std::int32_t noted = 0;
-    while (platformClock().monotonicNanoseconds() - start < kRestoreTimeoutNs) {
-        platformClock().sleepMicroseconds(1000);
-        m_pPort->ReadPortRegister(0x290, &control);
-        if ((control & 0xC000) == 0xC000 && !(control & 0x400)) {
-            LinkDetails details;
-            m_pPort->GetLinkDetails(details, DETAIL_LINK_STATE);
-            if (details.linkState == kLtssmL0)
-                return 0;
-            noted = -8;
-        }
-    }
-    log.Error << " Timed out trying to restore to Gen 4 speed " << std::endl;
-    if (noted == -8)
-        log.Error << " Not going back to L0 after retrain " << std::endl;
-    return -7;
+    CToolLog::Instance().Debug << "RestoreLinkSpeed  " << __LINE__ << std::endl;
+    return RetrainToGen4(kRestoreTimeoutNs);
 }
 
 std::uint64_t CTarsa21PciePortMargin::DwellMs(std::uint32_t errorLimit, bool& printedOnce)
@@ -289,90 +213,27 @@ std::int32_t CTarsa21PciePortMargin::StepMarginUI(std::uint8_t lane, std::uint8_
     std::int32_t status = CheckLinkStatus(details, 1000);
     if (status != 0)
         return status;
-    CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_TIMING);
-    if (!command)
-        return -1;
-    const std::uint8_t payload = std::uint8_t((direction == 0 ? 0x40 : 0) | (step & 0x3F));
-    if (const std::int32_t written = command->WriteCommand(receiver, payload, lane); written != 0) {
-        log.Error << " StepMarginUI: Margin command to step failed for offset " << unsigned(step) << " Direction "
-                  << direction << std::endl;
+    if (const std::int32_t written = SendStepTiming("StepMarginUI", receiver, lane, step, direction); written != 0)
         return written;
-    }
-    bool failed = true;
-    std::uint8_t rx = 0, type = 0, response = 0;
-    const std::uint64_t start = platformClock().monotonicNanoseconds();
-    for (bool waiting = true; waiting;) {
-        const std::uint64_t now = platformClock().monotonicNanoseconds();
-        platformClock().sleepMicroseconds(10);
-        status = command->ReadResponse(lane, receiver, rx, type, response);
-        const std::uint64_t elapsedMs = (now - start) / 1000000;
-        if (status != 0) {
-            std::uint32_t speed = 0;
-            m_pPort->ReadPortRegister(0x290, &speed);
-            if ((speed & 0xC000) != 0xC000) {
-                log.Error << " StepMarginUI: Restore Link speed at " << unsigned(step) << " Direction " << direction
-                          << std::endl;
-                std::cout << " StepMarginUI: Restore Link speed at " << unsigned(step) << " Direction " << direction
-                          << std::endl;
-                status = RestoreLinkSpeed();
-                break;
-            }
-            if (elapsedMs > kResponseTimeoutMs) {
-                log.Error << " StepMarginUI: Timed out waiting for right response at offset: " << unsigned(step)
-                          << " respType " << std::hex << unsigned(type) << " respPayload " << unsigned(response)
-                          << std::dec << std::endl;
-                break;
-            }
-            continue;
-        }
-        errorCount = response & 0x3Fu;
-        switch (response >> 6) {
-        case 0:
-            log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x0  " << std::endl;
-            waiting = false;
-            break;
-        case 1:
-            if (elapsedMs > kResponseTimeoutMs) {
-                log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x1  " << std::endl;
-                waiting = false;
-            }
-            platformClock().sleepMilliseconds(1);
-            break;
-        case 2:
-            log.Debug << " StepMarginUI: Margin response success  " << 2 << std::endl;
-            failed = false;
-            waiting = false;
-            break;
-        default:
-            if (step < step02UI) {
-                log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x3 .2UI step is the margin, Exit "
-                          << std::endl;
-            } else {
-                log.Debug << " StepMarginUI: .2UI step is the margin " << std::endl;
-                failed = false;
-            }
-            waiting = false;
-            break;
-        }
-    }
+    CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_TIMING);
+    bool held = false;
+    status = AwaitStepAnswer("StepMarginUI", *command, lane, receiver, step, step02UI, direction, errorCount, held);
     if (IsLinkFailure(status)) {
         log.Debug << " StepMarginUI Failed :  Fatal Error, status = " << status << std::endl;
         return status;
     }
-    if (failed) {
+    if (!held) {
         log.Debug << " StepMarginUI: Failed . marginFail " << 1 << std::endl;
         return -1;
     }
     log.Debug << " StepMarginUI: Continuing to wait for errors " << std::endl;
     const std::uint32_t limit = m_errCntSet ? m_errCnt : 5;
     platformClock().sleepMilliseconds(DwellMs(m_marginBerSet ? limit : 5, g_stepDwellPrinted));
+    std::uint8_t rx = 0, type = 0, response = 0;
     command->ReadResponse(lane, receiver, rx, type, response);
     errorCount = response & 0x3Fu;
     log.Debug << " StepMarginUI: Error Count " << errorCount << std::endl;
-    float ui = 0.0f;
-    TimingStepsToUI(lane, step, ui);
-    std::cout << "Margin Step: " << unsigned(step) << ", \t Counter : " << errorCount << ", \t UI : " << 100.0f * ui
-              << "%" << std::endl;
+    PrintTimingStep(lane, step, errorCount);
     if ((response >> 6) != 2 || errorCount > limit) {
         log.Debug << "Margining failed.  Response Margin Payload7_6 no longer 0x2.  Previous Margin was best.  Exiting"
                   << std::endl;
@@ -409,7 +270,7 @@ std::int32_t CTarsa21PciePortMargin::StepMarginUIParallel(Lanes lanes, std::uint
     CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_TIMING);
     if (!command)
         return 1;
-    const std::uint8_t payload = std::uint8_t((direction == 0 ? 0x40 : 0) | (step & 0x3F));
+    const std::uint8_t payload = StepTimingPayload(step, direction);
     for (std::uint8_t lane : lanes) {
         if (command->WriteCommand(receiver, payload, lane) != 0) {
             log.Error << " StepMarginUIParallel: Margin command to step failed for offset " << unsigned(step)
@@ -418,67 +279,7 @@ std::int32_t CTarsa21PciePortMargin::StepMarginUIParallel(Lanes lanes, std::uint
         }
         marks[lane] = -11;
     }
-    std::uint8_t rx = 0, type = 0, response = 0;
-    const std::uint64_t start = platformClock().monotonicNanoseconds();
-    for (bool pending = !lanes.empty(); pending;) {
-        const std::uint64_t now = platformClock().monotonicNanoseconds();
-        platformClock().sleepMicroseconds(10);
-        const std::uint64_t elapsedMs = (now - start) / 1000000;
-        pending = false;
-        for (std::uint8_t lane : lanes) {
-            if (marks[lane] != -11)
-                continue;
-            if (command->ReadResponse(lane, receiver, rx, type, response) != 0) {
-                std::uint32_t speed = 0;
-                m_pPort->ReadPortRegister(0x290, &speed);
-                if ((speed & 0xC000) != 0xC000) {
-                    log.Error << " StepMarginUIParallel: Restore Link speed at " << unsigned(step) << " Direction "
-                              << direction << std::endl;
-                    std::cout << " StepMarginUIParallel: Restore Link speed at " << unsigned(step) << " Direction "
-                              << direction << std::endl;
-                    marks[lane] = -7;
-                    marks[lane] = RestoreLinkSpeed() == 0 ? -1 : -7;
-                } else if (elapsedMs > kResponseTimeoutMs) {
-                    log.Error << " StepMarginUIParallel: Timed out waiting for right response at offset: "
-                              << unsigned(step) << " respType " << std::hex << unsigned(type) << " respPayload "
-                              << unsigned(response) << std::dec << std::endl;
-                    marks[lane] = -1;
-                } else {
-                    pending = true;
-                }
-                continue;
-            }
-            switch (response >> 6) {
-            case 0:
-                log.Error << " StepMarginUIParallel: Fail with margin payload resp[7:6]==0x0  " << std::endl;
-                marks[lane] = -1;
-                break;
-            case 1:
-                if (elapsedMs > kResponseTimeoutMs) {
-                    log.Error << " StepMarginUIParallel: Fail with margin payload resp[7:6]==0x1  " << std::endl;
-                    marks[lane] = -1;
-                } else {
-                    pending = true;
-                }
-                platformClock().sleepMilliseconds(1);
-                break;
-            case 2:
-                log.Debug << " StepMarginUIParallel: Margin response success  " << 2 << std::endl;
-                marks[lane] = 0;
-                break;
-            default:
-                if (step < step02UI) {
-                    log.Error << " StepMarginUIParallel: Fail with margin payload resp[7:6]==0x3 .2UI step is the "
-                                 "margin, Exit "
-                              << std::endl;
-                    marks[lane] = -1;
-                } else {
-                    marks[lane] = 0;
-                }
-                break;
-            }
-        }
-    }
+    AwaitStepAnswers("StepMarginUIParallel", *command, lanes, receiver, step, step02UI, direction, marks);
     bool anyHeld = false;
     for (std::uint8_t lane : lanes) {
         laneStatus[lane] = marks[lane];
@@ -489,6 +290,7 @@ std::int32_t CTarsa21PciePortMargin::StepMarginUIParallel(Lanes lanes, std::uint
     log.Debug << " StepMarginUIParallel: Continuing to wait for errors " << std::endl;
     const std::uint32_t limit = m_errCntSet ? m_errCnt : 5;
     platformClock().sleepMilliseconds(DwellMs(limit, g_parallelDwellPrinted));
+    std::uint8_t rx = 0, type = 0, response = 0;
     for (std::uint8_t lane : lanes) {
         if (laneStatus[lane] != 0)
             continue;

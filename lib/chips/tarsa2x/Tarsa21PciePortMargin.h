@@ -69,7 +69,7 @@ public:
     bool IsVoltageStepSizeSet() const { return m_voltageStepSizeSet; }
 
     static constexpr std::uint64_t kRestoreTimeoutNs = 2000999999;
-    static constexpr std::uint64_t kResponseTimeoutMs = 200;
+    static constexpr std::uint64_t kResponseTimeoutMs = kStepResponseTimeoutMs;
 
 protected:
     CTarsa21EPPort* EPPort() const;

@@ -1,6 +1,18 @@
 // The code tables of the eye-code search and the families' eye states.
 #include "chips/tolmira/E16EyeState.h"
 
+#include "platform/Platform.h"
+
+std::unique_lock<std::recursive_mutex> PhyEyeState::Hold()
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        hvx::platform::Threads::Blocked waiting(hvx::platform::Platform::current().threads());
+        lock.lock();
+    }
+    return lock;
+}
+
 void PhyEyeState::RebuildCodeTables()
 {
     static const std::int32_t triangle[16] = {0, 2, 4, 6, 8, 10, 12, 14, 14, 12, 10, 8, 6, 4, 2, 0};

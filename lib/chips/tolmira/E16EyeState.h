@@ -20,6 +20,9 @@ struct PhyEyeState {
     std::int32_t m_iphs_code_space[80] = {};
     std::int32_t m_iiqc_code_space[70] = {};
 
+    // Takes the mutex for one lane's measurement. A thread that must wait for another run is marked as
+    // waiting for another thread, so that a simulated machine's time moves on for the run it waits for.
+    std::unique_lock<std::recursive_mutex> Hold();
     // A centre code; a missing key reads as 0 and is added.
     std::int64_t Centre(const char* key) { return m_mcenter_code[key]; }
     void RebuildCodeTables();

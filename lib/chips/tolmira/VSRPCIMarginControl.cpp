@@ -10,12 +10,18 @@
 #include "pci/PCIDeviceManager.h"
 #include "pci/PCIEECaps.h"
 
-#include <cmath>
 #include <iostream>
 
 namespace {
 
 constexpr std::uint32_t kNbio0Bus = 0x13B10044;
+
+// BER 10, error limit 5, 25 timing and 100 voltage steps (both set), voltage step 1. A null value resets
+// the error limit to 1 and keeps the timing limit set.
+constexpr MarginParameterDefaults kDefaults = {{10, 0, 5, 25, 100, 1},
+                                               {false, false, false, true, true, false},
+                                               {10, 0, 1, 25, 100, 1},
+                                               {false, false, false, true, false, false}};
 
 std::uint32_t location(const vestrel::CPCIDevice* f)
 {
@@ -29,7 +35,7 @@ std::uint32_t ids(vestrel::CPCIDevice* f)
 
 } // namespace
 
-CVSRPCIMarginControl::CVSRPCIMarginControl(CTolmiraDieDevice* die) : m_pDieDevice(die) {}
+CVSRPCIMarginControl::CVSRPCIMarginControl(CTolmiraDieDevice* die) : m_pDieDevice(die), m_parameters(kDefaults) {}
 
 CVSRPCIMarginControl::~CVSRPCIMarginControl()
 {
@@ -218,15 +224,12 @@ bool CVSRPCIMarginControl::GetPortDetails(std::uint32_t item, std::uint32_t port
     if (port >= m_portDevices.size() || !value)
         return false;
     CVSRRCPort* p = m_portDevices[port].get();
-    LinkDetails details;
-    switch (item) {
-    case 0: *value = location(p); break;
-    case 2: p->GetLinkDetails(details, DETAIL_LINK_SPEED); *value = details.linkSpeed; break;
-    case 3: p->GetLinkDetails(details, DETAIL_LINK_WIDTH); *value = details.linkWidth; break;
-    case 4: p->GetLinkDetails(details, DETAIL_POWER_STATE); *value = details.powerState; break;
-    case 5: p->GetLinkDetails(details, DETAIL_LINK_STATE); *value = details.linkState; break;
-    case 6: p->GetLinkDetails(details, DETAIL_MAX_LINK_WIDTH); *value = details.maxLinkWidth; break;
-    default: break;
+    if (item == 6) {
+        LinkDetails details;
+        p->GetLinkDetails(details, DETAIL_MAX_LINK_WIDTH);
+        *value = details.maxLinkWidth;
+    } else {
+        p->GetMarginPortDetail(item, *value);
     }
     return true;
 }
@@ -261,67 +264,13 @@ std::int32_t CVSRPCIMarginControl::MarginPort2D(std::uint8_t port, std::uint8_t 
     if (port >= m_portDevices.size())
         return -1;
     CVSRPciePortMargin* margin = MarginOf(port);
-    const std::uint32_t ber = std::uint32_t(m_marginBer), errors = std::uint32_t(m_errCnt),
-                        timing = std::uint32_t(m_maxTimingSteps), voltage = std::uint32_t(m_maxVoltageSteps),
-                        stepSize = std::uint32_t(m_voltageStepSize);
-    if (m_marginBerSet)
-        margin->SetMarginParameter(0, &ber);
-    if (m_dwellTimeSet)
-        margin->SetMarginParameter(1, &m_dwellTime);
-    if (m_errCntSet)
-        margin->SetMarginParameter(2, &errors);
-    if (m_maxTimingStepsSet)
-        margin->SetMarginParameter(3, &timing);
-    if (m_maxVoltageStepsSet)
-        margin->SetMarginParameter(4, &voltage);
-    if (m_voltageStepSizeSet)
-        margin->SetMarginParameter(5, &stepSize);
+    m_parameters.HandOver(*margin, 6);
     return margin->MarginLink2D(receiver, laneMask, reportName, marginBer);
 }
 
 bool CVSRPCIMarginControl::PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t)
 {
-    CToolLog& log = CToolLog::Instance();
-    const std::string prefix = std::string(Name()) + "::PCIEMarginSetParameter: ";
-    static constexpr const char* kNames[] = {"ID_SET_PCIE_MARGIN_BER", "ID_SET_PCIE_MARGIN_DWELL_TIME",
-                                             "ID_SET_PCIE_MARGIN_ERR_CNT", "ID_SET_MARGIN_MAX_NUM_TIMING_STEPS",
-                                             "ID_SET_MARGIN_MAX_NUM_VOLTAGE_STEPS",
-                                             "ID_SET_MARGIN_VOLTAGE_STEP_SIZE"};
-    if (id == 6) {
-        m_bParallel = true;
-        log.Debug << Name() << "::SetMarginParameter: ID_SET_MARGIN_PARALLEL: " << std::endl;
-        return true;
-    }
-    if (id > 6)
-        return true;
-    // A value that a 32-bit integer (or a dwell time) cannot hold is refused rather than truncated.
-    if (value) {
-        const double v = *value;
-        const bool ok = std::isfinite(v) && v >= 0.0 && (id == 1 || v <= 2147483647.0);
-        if (!ok) {
-            log.Error << prefix << kNames[id] << ": value " << v << " out of range; unchanged" << std::endl;
-            return false;
-        }
-    }
-    const auto integer = [&](std::int32_t& member, bool& flag, std::int32_t fallback, bool flagWhenNull) {
-        member = value ? std::int32_t(*value) : fallback;
-        flag = value ? true : flagWhenNull;
-        log.Debug << prefix << kNames[id] << ": " << member << std::endl;
-    };
-    switch (id) {
-    case 0: integer(m_marginBer, m_marginBerSet, 10, false); break;
-    case 1:
-        m_dwellTime = value ? *value : 0.0;
-        m_dwellTimeSet = value != nullptr;
-        log.Debug << prefix << kNames[id] << ": " << m_dwellTime << std::endl;
-        break;
-    case 2: integer(m_errCnt, m_errCntSet, 1, false); break;
-    case 3: integer(m_maxTimingSteps, m_maxTimingStepsSet, 25, true); break;
-    case 4: integer(m_maxVoltageSteps, m_maxVoltageStepsSet, 100, false); break;
-    case 5: integer(m_voltageStepSize, m_voltageStepSizeSet, 1, false); break;
-    default: break;
-    }
-    return true;
+    return m_parameters.Set(Name(), id, value);
 }
 
 bool CVSRPCIMarginControl::GetPciePortBDF(std::uint32_t core, std::uint32_t lane, std::uint32_t* portBdf,

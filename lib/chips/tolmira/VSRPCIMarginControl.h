@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/PCIEMarginControl.h"
+#include "controls/margin/MarginParameters.h"
 
 #include <cstdint>
 #include <map>
@@ -40,8 +41,7 @@ public:
     // Hands the set parameters to the port's margining object, then its two-dimensional run.
     std::int32_t MarginPort2D(std::uint8_t port, std::uint8_t receiver, std::uint32_t laneMask, const char* reportName,
                               std::int32_t marginBer, std::uint64_t reserved, std::int32_t reservedFlag) override;
-    // Ids 0 and 2-5 take finite values 0 .. 2^31 - 1 (truncated), id 1 finite values >= 0, id 6 no value;
-    // a null value restores the default. False (Error line, nothing changed) for a value out of range.
+    // Stored in the control's parameter set (MarginParameterSet::Set) and handed to a port before its run.
     bool PCIEMarginSetParameter(std::uint32_t id, double* value, std::uint32_t c) override;
 
     // The root port owning physical lane `lane` of core `core` and the endpoint behind it (the last in the
@@ -56,14 +56,14 @@ public:
 
     CVSRRCPort* GetPort(std::uint8_t index) const;
     CVSRPciePortMargin* GetPortMargin(std::uint8_t index) const;
-    std::int32_t GetMarginBer() const { return m_marginBer; }
-    double GetDwellTime() const { return m_dwellTime; }
-    std::int32_t GetErrorCount() const { return m_errCnt; }
-    std::int32_t GetMaxTimingSteps() const { return m_maxTimingSteps; }
-    bool IsMaxTimingStepsSet() const { return m_maxTimingStepsSet; }
-    std::int32_t GetMaxVoltageSteps() const { return m_maxVoltageSteps; }
-    bool IsMaxVoltageStepsSet() const { return m_maxVoltageStepsSet; }
-    std::int32_t GetVoltageStepSize() const { return m_voltageStepSize; }
+    std::int32_t GetMarginBer() const { return std::int32_t(m_parameters.Value(0)); }
+    double GetDwellTime() const { return m_parameters.DwellTime(); }
+    std::int32_t GetErrorCount() const { return std::int32_t(m_parameters.Value(2)); }
+    std::int32_t GetMaxTimingSteps() const { return std::int32_t(m_parameters.Value(3)); }
+    bool IsMaxTimingStepsSet() const { return m_parameters.IsSet(3); }
+    std::int32_t GetMaxVoltageSteps() const { return std::int32_t(m_parameters.Value(4)); }
+    bool IsMaxVoltageStepsSet() const { return m_parameters.IsSet(4); }
+    std::int32_t GetVoltageStepSize() const { return std::int32_t(m_parameters.Value(5)); }
 
 protected:
     virtual const char* Name() const { return "CVSRPCIMarginControl"; }
@@ -76,19 +76,7 @@ protected:
     std::map<std::uint8_t, std::unique_ptr<CVSRPciePortMargin>> m_portMargins;
     std::vector<std::unique_ptr<CVSRRCPort>> m_portDevices;
     CTolmiraDieDevice* m_pDieDevice;
-    double m_dwellTime = 1.0;
-    bool m_dwellTimeSet = false;
-    std::int32_t m_errCnt = 5;
-    bool m_errCntSet = false;
-    std::int32_t m_marginBer = 10;
-    bool m_marginBerSet = false;
-    std::int32_t m_maxTimingSteps = 25;
-    bool m_maxTimingStepsSet = true;
-    std::int32_t m_maxVoltageSteps = 100;
-    bool m_maxVoltageStepsSet = true;
-    std::int32_t m_voltageStepSize = 1;
-    bool m_voltageStepSizeSet = false;
-    bool m_bParallel = false;
+    MarginParameterSet m_parameters;
 };
 
 // The Wyndral control: Wyndral ports and margining objects; no one-dimensional run.

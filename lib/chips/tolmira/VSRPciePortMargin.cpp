@@ -5,20 +5,10 @@
 #include "access/ToolLog.h"
 #include "chips/tolmira/VSRMarginCommand.h"
 #include "chips/tolmira/VSRRCPort.h"
-#include "pci/PCIEECaps.h"
-#include "platform/Platform.h"
 
 #include <iostream>
 
 namespace {
-
-hvx::platform::Clock& platformClock()
-{
-    return hvx::platform::Platform::current().clock();
-}
-
-constexpr std::uint32_t kSpeedControl = 0x290; // PCIE_LC_SPEED_CNTL of the port
-constexpr std::uint32_t kAtGen4 = 0xC000;      // bits 15:14: the link runs at 16 GT/s
 
 // Restores the port's link-control fields when a run leaves after setting them.
 class FieldRestore {
@@ -155,53 +145,15 @@ bool CVSRPciePortMargin::InitCheck()
 {
     CToolLog& log = CToolLog::Instance();
     log.Debug << "InitCheck" << "   " << __LINE__ << "    " << Name() << "::InitCheck " << std::endl;
-    LinkDetails details;
-    if (CheckLinkStatus(details, 1000) != 0)
+    if (!MarginingReady(m_pRCPort->GetMarginCaps(), 0))
         return false;
-    InitActiveLanes(details.linkWidth);
-    log.Debug << "aspm = " << unsigned(details.aspm) << std::endl;
-    log.Debug << "power_state = " << unsigned(details.powerState) << std::endl;
-    log.Debug << "link_speed = " << unsigned(details.linkSpeed) << std::endl;
-    log.Debug << "link_state = " << unsigned(details.linkState) << std::endl;
-    vestrel::CPCIEECaps* caps = m_pRCPort->GetMarginCaps();
-    const std::uint16_t status = caps ? caps->ReadCapReg16(6) : 0;
-    const std::uint16_t capabilities = caps ? caps->ReadCapReg16(4) : 0;
-    const bool ready = status & 1, softwareReady = status & 2, usesSoftware = capabilities & 1;
-    log.Debug << " Margining_ready = " << ready << std::endl;
-    log.Debug << " Margining_software_ready = " << softwareReady << std::endl;
-    log.Debug << " Margining_uses_software = " << usesSoftware << std::endl;
-    if (!ready || (usesSoftware && !softwareReady)) {
-        std::cout << "Margining not ready." << std::endl;
-        log.Error << " Margining not ready. " << std::endl;
-        return false;
-    }
     log.Debug << "InitCheck" << ":" << __LINE__ << ":" << " EXIT" << std::endl;
     return true;
 }
 
 bool CVSRPciePortMargin::IsReadyFor2D()
 {
-    CToolLog& log = CToolLog::Instance();
-    LinkDetails details;
-    m_pRCPort->GetLinkDetails(details, DETAIL_ALL);
-    m_linkSpeed = details.linkSpeed;
-    m_pRCPort->SetLinkSpeedSetting(details.linkSpeed);
-    if (details.linkSpeed != 3 && details.linkSpeed != 4) {
-        log.Error << "Not in Gen4/Gen3.Try at Gen4/Gen3 speed" << std::endl;
-        std::cout << "Not in Gen4/Gen3.Try at Gen4/Gen3 speed" << std::endl;
-        return false;
-    }
-    if (details.aspm != 0 || details.powerState != 0) {
-        log.Error << "ASPM on or Power State is not 0x0. Try with ASPM disabled" << std::endl;
-        std::cout << "ASPM on or Power State is not 0x0. Try with ASPM disabled" << std::endl;
-        return false;
-    }
-    InitActiveLanes(details.linkWidth);
-    log.Debug << "aspm = " << unsigned(details.aspm) << std::endl;
-    log.Debug << "power_state = " << unsigned(details.powerState) << std::endl;
-    log.Debug << "link_speed = " << unsigned(details.linkSpeed) << std::endl;
-    log.Debug << "link_state = " << unsigned(details.linkState) << std::endl;
-    return true;
+    return LinkReadyFor2D("Not in Gen4/Gen3.Try at Gen4/Gen3 speed", m_linkSpeed);
 }
 
 void CVSRPciePortMargin::InitActiveLanes(std::uint8_t count)
@@ -324,42 +276,7 @@ std::int32_t CVSRPciePortMargin::GoToNormalAfterMarginLanes(std::uint8_t receive
 
 std::int32_t CVSRPciePortMargin::RestoreLinkSpeed()
 {
-    CToolLog& log = CToolLog::Instance();
-    std::uint32_t control = 0;
-    m_pRCPort->ReadPortRegister(kSpeedControl, &control, 4);
-    log.Debug << "RestoreLinkSpeed" << "   " << __LINE__ << "    " << Name()
-              << "::RestoreLinkSpeed  : pciespeedCntl.u32All " << std::hex << control << std::dec << std::endl;
-    if ((control & kAtGen4) == kAtGen4) {
-        // A link the hardware already brought back needs no retrain.
-        LinkDetails details;
-        m_pRCPort->GetLinkDetails(details, DETAIL_LINK_STATE);
-        return details.linkState == kLtssmL0 ? 0 : -7;
-    }
-    control |= 1u << 17;
-    m_pRCPort->WritePortRegister(kSpeedControl, control, 4);
-    control &= ~(1u << 17);
-    m_pRCPort->WritePortRegister(kSpeedControl, control, 4);
-    control |= 1u << 10;
-    m_pRCPort->WritePortRegister(kSpeedControl, control, 4);
-
-    const std::uint64_t start = platformClock().monotonicNanoseconds();
-    bool atRateNotL0 = false;
-    for (;;) {
-        const std::uint64_t now = platformClock().monotonicNanoseconds();
-        platformClock().sleepMicroseconds(1000);
-        m_pRCPort->ReadPortRegister(kSpeedControl, &control, 4);
-        if ((control & kAtGen4) == kAtGen4 && !(control & (1u << 10))) {
-            LinkDetails details;
-            m_pRCPort->GetLinkDetails(details, DETAIL_LINK_STATE);
-            if (details.linkState == kLtssmL0)
-                return 0;
-            atRateNotL0 = true;
-        }
-        if (now - start > kRestoreTimeoutNs)
-            break;
-    }
-    log.Error << " Timed out trying to restore to Gen 4 speed " << std::endl;
-    if (atRateNotL0)
-        log.Error << " Not going back to L0 after retrain " << std::endl;
-    return -7;
+    CToolLog::Instance().Debug << "RestoreLinkSpeed"
+                               << "   " << __LINE__ << "    " << Name() << "::RestoreLinkSpeed" << std::endl;
+    return RetrainToGen4(kRestoreTimeoutNs);
 }

@@ -80,7 +80,7 @@ public:
 
     // How long RestoreLinkSpeed waits for the retrain, and a step for a receiver's answer.
     static constexpr std::uint64_t kRestoreTimeoutNs = 2000999999;
-    static constexpr std::uint64_t kResponseTimeoutMs = 200;
+    static constexpr std::uint64_t kResponseTimeoutMs = kStepResponseTimeoutMs;
 
 protected:
     // The class name in messages, and the command objects of the chip.
@@ -90,9 +90,8 @@ protected:
                                                                 std::uint8_t reverseLanes, std::uint8_t width);
     // One side of a lane: offsets from `first` below N; the largest offset that held (0 when none did)
     // and the last step status.
-    std::int32_t WalkSide(std::uint8_t lane, std::uint8_t receiver, unsigned first, std::uint8_t n,
-                          std::uint8_t step02, int direction, std::uint32_t& held, bool& anyHeld);
-    void PrintStep(std::uint8_t lane, std::uint8_t step, std::uint32_t errors);
+    std::int32_t WalkSide(std::uint8_t lane, std::uint8_t receiver, unsigned first, std::uint8_t n, std::uint8_t step02,
+                          int direction, std::uint32_t& held, bool& anyHeld);
     // The 2-D margining's root port (null when the port is not of the family's class), its eye state and
     // its sweeps.
     virtual CVSRRCPort* EyePort() const;

@@ -21,14 +21,6 @@ constexpr std::uint32_t kMaxHeldErrors = 4;
 
 } // namespace
 
-void CVSRPciePortMargin::PrintStep(std::uint8_t lane, std::uint8_t step, std::uint32_t errors)
-{
-    float ui = 0.0f;
-    TimingStepsToUI(lane, step, ui);
-    std::cout << "Margin Step: " << unsigned(step) << ", \t Counter : " << errors << ", \t UI : " << 100.0f * ui
-              << "%" << std::endl;
-}
-
 std::int32_t CVSRPciePortMargin::WalkSide(std::uint8_t lane, std::uint8_t receiver, unsigned first, std::uint8_t n,
                                           std::uint8_t step02, int direction, std::uint32_t& held, bool& anyHeld)
 {
@@ -108,7 +100,6 @@ std::int32_t CVSRPciePortMargin::StepMarginUI(std::uint8_t lane, std::uint8_t re
         log.Error << " StepMarginUI: Wrong direction given " << direction << std::endl;
         return -1;
     }
-    const std::uint8_t payload = std::uint8_t((direction == 0 ? 0x40 : 0) | (step & 0x3F));
     m_waitTime = 100;
     platformClock().sleepMilliseconds(std::uint64_t(m_waitTime));
     log.Debug << " StepMarginUI: [After Sleep m_waitTime]" << ", lane : " << unsigned(lane)
@@ -122,79 +113,17 @@ std::int32_t CVSRPciePortMargin::StepMarginUI(std::uint8_t lane, std::uint8_t re
     if (status != 0)
         return status;
 
-    CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_TIMING);
-    if (!command)
-        return -1;
-    if (const std::int32_t written = command->WriteCommand(receiver, payload, lane); written != 0) {
-        log.Error << " StepMarginUI: Margin command to step failed for offset " << unsigned(step) << " Direction "
-                  << direction << std::endl;
+    if (const std::int32_t written = SendStepTiming("StepMarginUI", receiver, lane, step, direction); written != 0)
         return written;
-    }
+    CPCIEGen4MarginCommand* command = GetCommand(CPCIEGen4MarginCommand::STEP_TIMING);
 
-    bool failed = true;
-    std::uint8_t rx = 0, type = 0, response = 0;
-    const std::uint64_t start = platformClock().monotonicNanoseconds();
-    for (bool waiting = true; waiting;) {
-        const std::uint64_t now = platformClock().monotonicNanoseconds();
-        platformClock().sleepMicroseconds(10);
-        status = command->ReadResponse(lane, receiver, rx, type, response);
-        const std::uint64_t elapsedMs = (now - start) / 1000000;
-        if (status != 0) {
-            std::uint32_t speed = 0;
-            m_pRCPort->ReadPortRegister(0x290, &speed, 4);
-            if ((speed & 0xC000) != 0xC000) {
-                log.Error << " StepMarginUI: Restore Link speed at " << unsigned(step) << " Direction " << direction
-                          << std::endl;
-                std::cout << " StepMarginUI: Restore Link speed at " << unsigned(step) << " Direction " << direction
-                          << std::endl;
-                status = RestoreLinkSpeed();
-                break;
-            }
-            if (elapsedMs > kResponseTimeoutMs) {
-                log.Error << " StepMarginUI: Timed out waiting for right response at offset: " << unsigned(step)
-                          << " respType " << std::hex << unsigned(type) << " respPayload " << unsigned(response)
-                          << std::dec << std::endl;
-                break;
-            }
-            continue;
-        }
-        errorCount = response & 0x3Fu;
-        switch (response >> 6) {
-        case 0:
-            log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x0  " << std::endl;
-            waiting = false;
-            break;
-        case 1:
-            if (elapsedMs > kResponseTimeoutMs) {
-                log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x1  " << std::endl;
-                waiting = false;
-            }
-            platformClock().sleepMilliseconds(1);
-            break;
-        case 2:
-            log.Debug << " StepMarginUI: Margin response success  " << 2 << std::endl;
-            failed = false;
-            waiting = false;
-            break;
-        default:
-            if (step < step02UI) {
-                log.Error << " StepMarginUI: Fail with margin payload resp[7:6]==0x3 .2UI step is the margin, Exit "
-                          << std::endl;
-            } else {
-                log.Debug << " StepMarginUI: .2UI step is the margin " << std::endl;
-                failed = false;
-            }
-            waiting = false;
-            break;
-        }
-        log.Debug << " StepMarginUI: [Loop do/While]" << ", lane : " << unsigned(lane) << ", respPayload : "
-                  << std::hex << unsigned(response) << std::dec << std::endl;
-    }
+    bool held = false;
+    status = AwaitStepAnswer("StepMarginUI", *command, lane, receiver, step, step02UI, direction, errorCount, held);
     if (IsLinkFailure(status))
         return status;
-    if (failed) {
+    if (!held) {
         log.Debug << " StepMarginUI: Failed . marginFail " << 1 << std::endl;
-        PrintStep(lane, step, errorCount);
+        PrintTimingStep(lane, step, errorCount);
         return -1;
     }
 
@@ -204,15 +133,16 @@ std::int32_t CVSRPciePortMargin::StepMarginUI(std::uint8_t lane, std::uint8_t re
     GetRequiredBitCount(5, 10, bits);
     const std::uint64_t dwellMs = std::uint64_t(std::ceil(bits / GetLinkBitRate() * 1000.0));
     platformClock().sleepMilliseconds(dwellMs);
+    std::uint8_t rx = 0, type = 0, response = 0;
     if (command->ReadResponse(lane, receiver, rx, type, response) != 0) {
         log.Debug << "Margining failed.  Response Margin Payload7_6 no longer 0x2.  Previous Margin was best.  Exiting"
                   << std::endl;
-        PrintStep(lane, step, errorCount);
+        PrintTimingStep(lane, step, errorCount);
         return -1;
     }
     errorCount = response & 0x3Fu;
     log.Debug << " StepMarginUI: Error Count " << errorCount << std::endl;
-    PrintStep(lane, step, errorCount);
+    PrintTimingStep(lane, step, errorCount);
     if ((response >> 6) != 2 || errorCount > kMaxHeldErrors) {
         log.Debug << "Margining failed.  Response Margin Payload7_6 no longer 0x2.  Previous Margin was best.  Exiting"
                   << std::endl;

@@ -257,6 +257,8 @@ std::uint32_t CVSRRCPort::GetPCSBase()
 void CVSRRCPort::TraceWindow(const char* operation, const char* baseName, std::uint32_t data, std::uint32_t offset,
                              std::uint32_t base)
 {
+    if (!PortDebugTraced())
+        return;
     CToolLog::Instance().Debug << Name() << "::" << operation << " , data:" << std::hex << data << " , offset:"
                                << offset << " , " << baseName << ":" << base << " , " << baseName
                                << " + offset:" << base + offset << std::dec << std::endl;

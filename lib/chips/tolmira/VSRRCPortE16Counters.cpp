@@ -84,7 +84,10 @@ std::int32_t CVSRRCPort::E16_pcie_enable_counter()
 std::uint64_t CVSRRCPort::E16_pcie_get_errcnt()
 {
     auto& debug = CToolLog::Instance().Debug;
-    debug << Name() << "::E16_pcie_get_errcnt : Entry." << std::endl;
+    // Called every poll of a dwell: its trace lines only when Debug lines are written.
+    const bool traced = PortDebugTraced();
+    if (traced)
+        debug << Name() << "::E16_pcie_get_errcnt : Entry." << std::endl;
     std::uint32_t value = 0;
     ReadCoreRegister(kPerfCountCntl, &value, 4);
     WriteCoreRegister(kPerfCountCntl, value | 2u, 4);
@@ -97,7 +100,8 @@ std::uint64_t CVSRRCPort::E16_pcie_get_errcnt()
                                 (std::uint64_t(v[6]) << 32) + v[7];
     if (count != 0)
         std::cout << "\n COUNTERS= " << count;
-    debug << Name() << "::E16_pcie_get_errcnt : Exit." << std::endl;
+    if (traced)
+        debug << Name() << "::E16_pcie_get_errcnt : Exit." << std::endl;
     return count;
 }
 
@@ -128,15 +132,21 @@ bool CVSRRCPort::E16_Check_Link_State(std::uint32_t /*lane*/, std::string* reaso
     LinkDetails details;
     GetLinkDetails(details, DETAIL_ALL);
     const std::uint32_t initialSpeed = std::uint32_t(GetLinkSpeedSetting());
-    debug << std::hex << "Link Speed: 0x" << unsigned(details.linkSpeed) << std::endl;
-    debug << "Link Width: 0x" << unsigned(details.linkWidth) << std::endl;
-    debug << "Link LTSSM State: 0x" << unsigned(details.linkState) << std::endl;
-    debug << "Link Power State: 0x" << unsigned(details.powerState) << std::endl;
+    // Called every poll of a dwell: its trace lines only when Debug lines are written.
+    const bool traced = PortDebugTraced();
+    if (traced) {
+        debug << std::hex << "Link Speed: 0x" << unsigned(details.linkSpeed) << std::endl;
+        debug << "Link Width: 0x" << unsigned(details.linkWidth) << std::endl;
+        debug << "Link LTSSM State: 0x" << unsigned(details.linkState) << std::endl;
+        debug << "Link Power State: 0x" << unsigned(details.powerState) << std::dec << std::endl;
+    }
     std::uint32_t training = 0;
     ReadPortRegister(0x284, &training, 4);
     const std::uint32_t state = (training >> 8) & 7;
-    debug << "The current LTTSM Power state: 0x" << state << std::endl;
-    debug << "TPCIE_LC_TRAINING_CNTL: 0x" << training << std::dec << std::endl;
+    if (traced) {
+        debug << std::hex << "The current LTTSM Power state: 0x" << state << std::endl;
+        debug << "TPCIE_LC_TRAINING_CNTL: 0x" << training << std::dec << std::endl;
+    }
     auto fail = [&](const char* why) {
         if (reason)
             *reason = why;
@@ -161,7 +171,8 @@ bool CVSRRCPort::E16_Check_Link_State(std::uint32_t /*lane*/, std::string* reaso
         debug << " Current State: 0x" << std::hex << unsigned(details.linkState) << std::dec << std::endl;
         return fail("Link is not stable in L0");
     }
-    debug << Name() << "::E16_Check_Link_State - Successful." << std::endl;
+    if (traced)
+        debug << Name() << "::E16_Check_Link_State - Successful." << std::endl;
     return true;
 }
 

@@ -13,11 +13,19 @@ CPCIERCPort::CPCIERCPort(CRegControl* regControl, const vestrel::CPCIDeviceType1
     m_nFunction = source.m_nFunction;
 }
 
+bool PortDebugTraced()
+{
+    const std::int32_t level = CToolLog::Instance().GetLevel();
+    return level > 2 && level != 5;
+}
+
 namespace {
 
 void traceAccess(const char* name, const char* baseName, std::uint32_t data, std::uint32_t offset,
                  std::uint32_t base)
 {
+    if (!PortDebugTraced())
+        return;
     CToolLog::Instance().Debug << name << " , data:" << std::hex << data << " , offset:" << offset << " , "
                                << baseName << ":" << base << " , " << baseName << " + offset:" << base + offset
                                << std::dec << std::endl;
@@ -96,4 +104,32 @@ std::uint16_t CPCIERCPort::SetTargetLinkSpeedAndRetrain(std::uint8_t speed)
         CToolLog::Instance().Error << "CPCIERCPort::SetTargetLinkSpeedAndRetrain Retrain Link still set after "
                                    << kRetrainPolls << " ms" << std::endl;
     return value;
+}
+
+bool CPCIERCPort::GetMarginPortDetail(std::uint32_t item, std::uint32_t& value)
+{
+    LinkDetails details;
+    switch (item) {
+    case 0:
+        value = std::uint32_t(m_nBus) << 16 | std::uint32_t(m_nDevice) << 8 | m_nFunction;
+        return true;
+    case 2:
+        GetLinkDetails(details, DETAIL_LINK_SPEED);
+        value = details.linkSpeed;
+        return true;
+    case 3:
+        GetLinkDetails(details, DETAIL_LINK_WIDTH);
+        value = details.linkWidth;
+        return true;
+    case 4:
+        GetLinkDetails(details, DETAIL_POWER_STATE);
+        value = details.powerState;
+        return true;
+    case 5:
+        GetLinkDetails(details, DETAIL_LINK_STATE);
+        value = details.linkState;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -30,6 +30,10 @@ enum LinkDetailSelector : std::uint8_t {
 
 constexpr std::uint8_t kLtssmL0 = 0x10;
 
+// Whether the tool log writes Debug lines at its current level (3, 4 and above 5). Register access traces
+// and the lines of polling loops are built only then: formatting them costs more than the accesses.
+bool PortDebugTraced();
+
 class CPCIERCPort : public vestrel::CPCIDeviceType1 {
 public:
     // Takes segment, bus, device and function of the source function.
@@ -70,6 +74,9 @@ public:
     virtual std::int32_t DeinitializePhyRxMargin() { return 0; }
     virtual std::int32_t ReadEqualizationStatus(int /*index*/, std::uint32_t* /*value*/) { return 0; }
     virtual std::uint32_t GetPCSBase() = 0;
+    // A detail as the margin controls report it: 0 the location (bus << 16 | device << 8 | function),
+    // 2 link speed, 3 negotiated width, 4 power state, 5 LTSSM state; false (value kept) for other items.
+    bool GetMarginPortDetail(std::uint32_t item, std::uint32_t& value);
 
     // How many 1 ms polls SetTargetLinkSpeedAndRetrain waits for Retrain Link to clear.
     static constexpr unsigned kRetrainPolls = 1000;

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace vestrel {
+class CPCIEECaps;
+}
+
 // A lane's margining parameters as its receiver reports them.
 struct LaneCaps {
     std::uint8_t capFlags = 0;
@@ -129,6 +133,48 @@ protected:
     // The file a 1-D report goes to, or empty (with an Error line) when no directory can be had.
     std::string ReportFile(const std::string& prefix, vestrel::CPCIDevice* named, const std::string& dir,
                            const std::string& suffix);
+
+    // How one poll of a lane's answer to a Step Timing command ends.
+    enum class StepAnswer { Pending, Held, Failed, SpeedDropped };
+    // How long a receiver may take to answer a step.
+    static constexpr std::uint64_t kStepResponseTimeoutMs = 200;
+    // The Step Timing payload: the offset in bits 5:0, bit 6 set for direction 0 (left).
+    static std::uint8_t StepTimingPayload(std::uint8_t step, int direction);
+    // Writes the Step Timing command of `step` to the lane: 0, -1 without the command, else the write's
+    // failure (with its Error line, `caller` naming the stepping).
+    std::int32_t SendStepTiming(const char* caller, std::uint8_t receiver, std::uint8_t lane, std::uint8_t step,
+                                int direction);
+    // Port register 0x290 (link speed control) bits 15:14 both set: the link runs at 16 GT/s.
+    bool LinkAtGen4Rate();
+    // Reads the lane's answer once and judges it; `caller` names the stepping in the log lines. State 2
+    // holds; state 3 holds from the 0.2 UI step on; state 0 fails; state 1 (waits 1 ms) and a failed read
+    // stay pending up to the response timeout, unless the link left 16 GT/s. `response` keeps the payload.
+    StepAnswer PollStepAnswer(const char* caller, CPCIEGen4MarginCommand& command, std::uint8_t lane,
+                              std::uint8_t receiver, std::uint8_t step, std::uint8_t step02UI, int direction,
+                              std::uint64_t elapsedMs, std::int32_t& readStatus, std::uint8_t& response);
+    // Polls one lane every 10 us until its answer settles. `held` tells whether the step holds; the
+    // result is the last read's status, or RestoreLinkSpeed's after a speed drop. `errorCount` takes
+    // bits 5:0 of every answer read.
+    std::int32_t AwaitStepAnswer(const char* caller, CPCIEGen4MarginCommand& command, std::uint8_t lane,
+                                 std::uint8_t receiver, std::uint8_t step, std::uint8_t step02UI, int direction,
+                                 std::uint32_t& errorCount, bool& held);
+    // Polls the lanes marked -11 every 10 us until each settles: 0 held, -1 failed (a speed drop that
+    // RestoreLinkSpeed mends included), -7 link speed lost.
+    void AwaitStepAnswers(const char* caller, CPCIEGen4MarginCommand& command, const Lanes& lanes,
+                          std::uint8_t receiver, std::uint8_t step, std::uint8_t step02UI, int direction,
+                          StatusTable& marks);
+    // "Margin Step: " with the step, its error count and its share of a UI, on standard output.
+    void PrintTimingStep(std::uint8_t lane, std::uint8_t step, std::uint32_t errors);
+    // Margining readiness of the port (InitCheck): the link check, the active lanes, then Margining Ready
+    // and, when the receiver uses driver software, Margining Software Ready of `caps` (read `settleMs`
+    // apart); "Margining not ready." otherwise.
+    bool MarginingReady(vestrel::CPCIEECaps* caps, std::uint64_t settleMs);
+    // Readiness for the 2-D eye: 8 or 16 GT/s (else `speedLine` on standard output), ASPM off and D0;
+    // stores the speed in `linkSpeed` and the port and fills the active lanes.
+    bool LinkReadyFor2D(const char* speedLine, std::int32_t& linkSpeed);
+    // Speeds the link back up to 16 GT/s through register 0x290 and waits up to `timeoutNs` for L0: 0,
+    // else -7. A link already at the rate is only checked for L0.
+    std::int32_t RetrainToGen4(std::uint64_t timeoutNs);
 
     std::map<std::int32_t, std::unique_ptr<CPCIEGen4MarginCommand>> m_commands;
     std::map<std::uint8_t, LaneCaps> m_laneCaps;

@@ -240,6 +240,45 @@ private:
     std::shared_ptr<Machine> m_machine;
 };
 
+// A range of one ECAM region: every access goes straight to the PCI model's configuration space, as the
+// address map would route it, without looking the region up again.
+class EcamMapping : public WidthMapping<EcamMapping> {
+public:
+    EcamMapping(std::shared_ptr<Machine> machine, const Region& region, std::uint64_t address, std::size_t length)
+        : WidthMapping(address, length), m_machine(std::move(machine)), m_regionOffset(address - region.base)
+    {
+        // The window's routing only: the mapping does not depend on the region list staying put.
+        m_region.kind = RegionKind::Ecam;
+        m_region.base = region.base;
+        m_region.size = region.size;
+        m_region.segment = region.segment;
+        m_region.startBus = region.startBus;
+        m_region.endBus = region.endBus;
+    }
+
+private:
+    friend class WidthMapping<EcamMapping>;
+    std::uint64_t load(std::size_t offset, unsigned width)
+    {
+        if (offset + width > m_length)
+            return widthMask(width);
+        const EcamTarget at = ecamTarget(m_region, m_regionOffset + offset);
+        return m_machine->pci().configRead(m_region.segment, at.bus, at.device, at.function, at.offset, width);
+    }
+    void store(std::size_t offset, unsigned width, std::uint64_t value)
+    {
+        if (offset + width > m_length)
+            return;
+        const EcamTarget at = ecamTarget(m_region, m_regionOffset + offset);
+        m_machine->pci().configWrite(m_region.segment, at.bus, at.device, at.function, at.offset, width,
+                                     value & widthMask(width));
+    }
+
+    std::shared_ptr<Machine> m_machine;
+    Region m_region;
+    std::uint64_t m_regionOffset;
+};
+
 class SimPhysicalDevice : public PhysicalDevice {
 public:
     explicit SimPhysicalDevice(std::shared_ptr<Machine> machine) : m_machine(std::move(machine)) {}
@@ -258,6 +297,10 @@ public:
             if (region->kind == RegionKind::Registers) {
                 mapping = std::make_unique<RegisterMapping>(m_machine, *region->space, address, address - region->base,
                                                             length);
+                return 0;
+            }
+            if (region->kind == RegionKind::Ecam) {
+                mapping = std::make_unique<EcamMapping>(m_machine, *region, address, length);
                 return 0;
             }
         }

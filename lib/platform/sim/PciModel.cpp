@@ -670,12 +670,23 @@ void PciModel::detach(const PciAddress& address)
     m_functions.erase(address.key());
 }
 
+namespace {
+
+// The function at an address in a model's function map; the caller holds the core's lock.
+template <class Functions>
+PciFunction* functionIn(const Functions& functions, unsigned segment, unsigned bus, unsigned device, unsigned function)
+{
+    const PciAddress address{segment, bus & 0xFF, device & 0x1F, function & 7};
+    auto it = functions.find(address.key());
+    return it == functions.end() ? nullptr : it->second.get();
+}
+
+} // namespace
+
 PciFunction* PciModel::find(unsigned segment, unsigned bus, unsigned device, unsigned function) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
-    PciAddress address{segment, bus & 0xFF, device & 0x1F, function & 7};
-    auto it = m_functions.find(address.key());
-    return it == m_functions.end() ? nullptr : it->second.get();
+    return functionIn(m_functions, segment, bus, device, function);
 }
 
 std::vector<PciFunction*> PciModel::functions() const
@@ -691,7 +702,7 @@ std::uint64_t PciModel::configRead(unsigned segment, unsigned bus, unsigned devi
                                    unsigned width)
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
-    if (PciFunction* f = find(segment, bus, device, function)) {
+    if (PciFunction* f = functionIn(m_functions, segment, bus, device, function)) {
         std::uint64_t value = 0;
         f->read(offset, width, value);
         return value;
@@ -707,7 +718,7 @@ void PciModel::configWrite(unsigned segment, unsigned bus, unsigned device, unsi
                            unsigned width, std::uint64_t value)
 {
     std::lock_guard<std::recursive_mutex> lock(m_core.mutex);
-    if (PciFunction* f = find(segment, bus, device, function)) {
+    if (PciFunction* f = functionIn(m_functions, segment, bus, device, function)) {
         f->write(offset, width, value);
         return;
     }

@@ -413,6 +413,14 @@ TEST_F(TolmiraE16EyeTest, SweepsStopOnTheModelsFaults)
     const Case cases[] = {
         {"power state leaves L0", {{"powerStateAfterMoves", 4}}, false, "LTTSM Power state not in L0"},
         {"power state leaves L0", {{"powerStateAfterMoves", 12}}, true, "LTTSM Power state not in L0"},
+        {"speed drops",
+         {{"speedDropAfterMoves", 4}, {"linkFunction", "0000:00:01.1"}},
+         false,
+         "Link speed downgrade happened"},
+        {"speed drops",
+         {{"speedDropAfterMoves", 12}, {"linkFunction", "0000:00:01.1"}},
+         true,
+         "Link speed downgrade happened"},
         {"counts beyond 2^32", {{"errorsPerUs", 1e9}}, true, "Too many error"},
         {"receive-valid never", {{"rxValidNever", true}}, false, "Too many error"},
     };
@@ -441,7 +449,7 @@ TEST_F(TolmiraE16EyeTest, SweepsStopOnTheModelsFaults)
             EXPECT_EQ(extent, 9.0);
             EXPECT_GE(now() - t0, 5100000000ull); // 51 reads, 100 ms after each
         }
-        if (std::string(c.name) == "power state leaves L0") {
+        if (std::string(c.name) == "power state leaves L0" || std::string(c.name) == "speed drops") {
             EXPECT_LT(extent, c.vertical ? 20.0 : 9.0);
         }
         m_ports.clear();
@@ -449,6 +457,31 @@ TEST_F(TolmiraE16EyeTest, SweepsStopOnTheModelsFaults)
 }
 
 // ---- 2-D margining of a lane.
+
+TEST_F(TolmiraE16EyeTest, ASpeedDropDuringARunIsTheRowsReason)
+{
+    loadChanged("vessar.json", [](nlohmann::json& m) {
+        m["phyMargining"][0]["speedDropAfterMoves"] = 6;
+        m["phyMargining"][0]["linkFunction"] = "0000:00:01.1";
+    });
+    CVSRRCPort* p = port(0, 1, 1);
+    CVSRPciePortMargin& m = margin(p);
+    ASSERT_TRUE(m.IsReadyFor2D()); // stores 16 GT/s as the run's speed
+    CaptureStdout();
+    ASSERT_EQ(m.MarginPerLane2D(0, 1), 0);
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("Link speed downgrade happened from speed : 4 to speed 3"), std::string::npos) << out;
+    const MarginLaneDetail r = row(m, 0);
+    // The right sweep stops where the speed fell, short of the eye's edge; the link stays down, so the
+    // other three sweeps stop at their first check. The row keeps each reason and fails.
+    EXPECT_LT(r.rightStep, 9.0f);
+    EXPECT_EQ(r.failCauseRight, "Link speed downgrade happened");
+    EXPECT_EQ(r.failCauseLeft, "Link speed downgrade happened");
+    EXPECT_EQ(r.failCauseTop, "Link speed downgrade happened");
+    EXPECT_EQ(r.failCauseBottom, "Link speed downgrade happened");
+    EXPECT_EQ(r.passFail, "Fail");
+    EXPECT_EQ(m_machine->pciFunction(0, 0, 1, 1)->raw16(0x6A) & 0xF, 3u);
+}
 
 TEST_F(TolmiraE16EyeTest, LanePlacementPicksThePhyAndItsBase)
 {

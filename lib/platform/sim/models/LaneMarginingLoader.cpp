@@ -11,6 +11,7 @@
 //                                      "6": { ... } } }]
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/LaneMarginingModel.h"
+#include "platform/sim/models/PciCapabilityFind.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -31,18 +32,6 @@ std::uint64_t number(const json& object, const char* key, std::uint64_t fallback
     if (it->is_string())
         return std::stoull(it->get<std::string>(), nullptr, 0);
     return it->get<std::uint64_t>();
-}
-
-// Offset of the PCI Express capability in the image, 0 without one.
-unsigned pcieCapability(PciFunction& f)
-{
-    unsigned cap = f.raw16(0x06) & 0x10 ? f.image()[0x34] & 0xFC : 0;
-    for (int step = 0; step < 48 && cap; ++step) {
-        if (f.image()[cap] == 0x10)
-            return cap;
-        cap = f.image()[cap + 1] & 0xFC;
-    }
-    return 0;
 }
 
 LaneEye eye(const json& object, LaneEye base)
@@ -96,7 +85,7 @@ void loadLaneMarginingModels(const json& root, MachineBuilder& b)
         if (!f)
             throw std::runtime_error("laneMargining: no function " + name);
         LaneMarginingSpec spec;
-        spec.pcieCapability = pcieCapability(*f);
+        spec.pcieCapability = pcieCapabilityOf(*f);
         if (!spec.pcieCapability)
             throw std::runtime_error("laneMargining: " + name + " has no PCI Express capability");
         spec.offset = unsigned(number(entry, "offset", spec.offset));

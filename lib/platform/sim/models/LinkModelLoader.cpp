@@ -15,6 +15,7 @@
 // "forceBit": 17, "presetShift": 18 }].
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/LinkControllerModel.h"
+#include "platform/sim/models/PciCapabilityFind.h"
 #include "platform/sim/models/PcieLinkModel.h"
 
 #include <cstdio>
@@ -60,18 +61,6 @@ PciFunction& function(MachineBuilder& b, const std::string& name)
     return *f;
 }
 
-// Offset of the PCI Express capability in the image, 0 without one.
-unsigned pcieCapability(PciFunction& f)
-{
-    unsigned cap = f.raw16(0x06) & 0x10 ? f.image()[0x34] & 0xFC : 0;
-    for (int step = 0; step < 48 && cap; ++step) {
-        if (f.image()[cap] == 0x10)
-            return cap;
-        cap = f.image()[cap + 1] & 0xFC;
-    }
-    return 0;
-}
-
 RegisterSpace& spaceOf(MachineBuilder& b, const json& site)
 {
     if (site.contains("smn"))
@@ -89,8 +78,8 @@ void loadLinkModels(const json& root, MachineBuilder& b)
         PciFunction& port = function(b, entry.at("port").get<std::string>());
         PciFunction& below = function(b, entry.at("below").get<std::string>());
         PcieLinkSpec spec;
-        spec.portCapability = pcieCapability(port);
-        spec.belowCapability = pcieCapability(below);
+        spec.portCapability = pcieCapabilityOf(port);
+        spec.belowCapability = pcieCapabilityOf(below);
         if (!spec.portCapability)
             throw std::runtime_error("links: the port has no PCI Express capability");
         spec.trainNs = value(entry, "trainNs", spec.trainNs);

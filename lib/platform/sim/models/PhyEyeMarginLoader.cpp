@@ -4,6 +4,7 @@
 //   "phyMargining": [{ "smn": 0 or "gpu-smn", "layout": "E16" | "ESM25", "phyBase": "0x11A00000",
 //                      "coreBase": "0x11180000", "portBase": "0x11140000", "errorsPerUs": 1.0,
 //                      "validDropNs": 50000, "powerStateAfterMoves": -1, "rxValidNever": false,
+//                      "speedDropAfterMoves": -1, "linkFunction": "0000:00:01.1", "dropToSpeed": 3,
 //                      "lanes": [{ "lane": 0, "offset": "0x0", "pmix": 40, "tap1": 3, "rate": 0,
 //                                  "bypass": false, "slicers": [100, 100, 100, 100],
 //                                  "eye": { "right": 9, "left": 8, "up": 20, "down": 18 } }] }]
@@ -11,8 +12,11 @@
 // A lane's offset defaults to its place in the layout: E16 (phy x 0x100 + lane) x 0x200, with lanes 2
 // and 3 of PHY 2 at 0x60000 / 0x60200; ESM25 phy x 0x20000 + lane x 0x200.
 #include "platform/sim/MachineBuilder.h"
+#include "platform/sim/PciModel.h"
+#include "platform/sim/models/PciCapabilityFind.h"
 #include "platform/sim/models/PhyEyeMarginModel.h"
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -101,6 +105,21 @@ void loadPhyMargining(const json& root, MachineBuilder& b)
         spec.validDropNs = std::uint64_t(integer(entry, "validDropNs", 50000, 0, 1000000000));
         spec.powerStateAfterMoves = integer(entry, "powerStateAfterMoves", -1, -1, 1000000);
         spec.rxValidNever = flag(entry, "rxValidNever");
+        spec.speedDropAfterMoves = integer(entry, "speedDropAfterMoves", -1, -1, 1000000);
+        spec.dropToSpeed = unsigned(integer(entry, "dropToSpeed", 3, 1, 5));
+        if (entry.contains("linkFunction")) {
+            const json& name = entry.at("linkFunction");
+            unsigned segment = 0, bus = 0, device = 0, fn = 0;
+            if (!name.is_string() ||
+                std::sscanf(name.get<std::string>().c_str(), "%x:%x:%x.%x", &segment, &bus, &device, &fn) != 4)
+                throw std::runtime_error("linkFunction: a PCI address \"SSSS:BB:DD.F\" expected");
+            spec.linkFunction = b.machine().pciFunction(segment, bus, device, fn);
+            if (!spec.linkFunction)
+                throw std::runtime_error("linkFunction: no function " + name.get<std::string>());
+            spec.linkCapability = pcieCapabilityOf(*spec.linkFunction);
+            if (!spec.linkCapability)
+                throw std::runtime_error("linkFunction: " + name.get<std::string>() + " has no PCI Express capability");
+        }
         const json& lanes = entry.at("lanes");
         if (!lanes.is_array() || lanes.size() > kMaxLanes)
             throw std::runtime_error("lanes: a list of at most 16 lanes expected");

@@ -1,6 +1,8 @@
 // The PHY margining view: eye generator per lane and the core's error counters.
 #include "platform/sim/models/PhyEyeMarginModel.h"
 
+#include "platform/sim/PciModel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,6 +115,10 @@ struct PhyEyeMarginModel::State {
         if (spec.powerStateAfterMoves >= 0 && moves >= std::uint64_t(spec.powerStateAfterMoves)) {
             const std::uint64_t port = spec.portBase + 0x284;
             space.poke(port, (space.peek(port) & ~0x700ull) | 0x200);
+        }
+        if (spec.linkFunction && spec.speedDropAfterMoves >= 0 && moves >= std::uint64_t(spec.speedDropAfterMoves)) {
+            std::uint8_t& status = spec.linkFunction->image()[spec.linkCapability + 0x12];
+            status = std::uint8_t((status & 0xF0) | (spec.dropToSpeed & 0xF));
         }
     }
 };
@@ -243,6 +249,15 @@ void PhyEyeMarginModel::setPowerStateAfterMoves(std::int64_t moves)
 void PhyEyeMarginModel::setRxValidNever(bool on)
 {
     m_state->spec.rxValidNever = on;
+}
+
+void PhyEyeMarginModel::setSpeedDropAfterMoves(std::int64_t moves, PciFunction* function, unsigned capability,
+                                               unsigned speed)
+{
+    m_state->spec.speedDropAfterMoves = moves;
+    m_state->spec.linkFunction = function;
+    m_state->spec.linkCapability = capability;
+    m_state->spec.dropToSpeed = speed;
 }
 
 void PhyEyeMarginModel::setErrorsPerUs(double rate)

@@ -4,7 +4,8 @@
 // move, a passing region of phase and slicer offsets around the centre, and receive-valid that drops
 // for a while after each move. The core's counters count, on virtual time and while enabled, the
 // errors of the lanes selected in the lane-select register by their distance outside the passing
-// region. Faults: the power state leaves L0 after a number of moves, receive-valid never returns.
+// region. Faults: the power state leaves L0 or the link's speed drops after a number of moves,
+// receive-valid never returns.
 #pragma once
 
 #include "platform/sim/RegisterSpace.h"
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace hvx::platform::sim {
+
+class PciFunction;
 
 enum class CounterLayout {
     E16,   // 32-bit high halves at 0x8E8 / 0x8EC / 0x8FC
@@ -41,6 +44,12 @@ struct PhyEyeMarginSpec {
     std::uint64_t validDropNs = 50000;   // receive-valid answers 0 for this long after a move
     std::int64_t powerStateAfterMoves = -1; // fault: the power state leaves L0 after this many moves
     bool rxValidNever = false;           // fault
+    // Fault: after this many moves the current speed in Link Status (PCI Express capability at
+    // `linkCapability` of `linkFunction`) falls to `dropToSpeed`.
+    std::int64_t speedDropAfterMoves = -1;
+    PciFunction* linkFunction = nullptr;
+    unsigned linkCapability = 0;
+    unsigned dropToSpeed = 3;
     std::vector<PhyEyeLaneSpec> lanes;
 };
 
@@ -53,6 +62,8 @@ public:
     std::uint64_t moves() const;
     void setPowerStateAfterMoves(std::int64_t moves);
     void setRxValidNever(bool on);
+    // The speed-drop fault on the link of `function` (its PCI Express capability at `capability`).
+    void setSpeedDropAfterMoves(std::int64_t moves, PciFunction* function, unsigned capability, unsigned speed = 3);
     void setErrorsPerUs(double rate);
 
     struct State;
