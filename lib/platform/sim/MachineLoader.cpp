@@ -506,7 +506,8 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 //   { "registers": "gpu-registers", "smn": "gpu-smn", "umcs": 8, "channels": "0xFFFF", "channelSizeMB": 256,
 //     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3, "bistDoneAfterPolls": 3,
 //     "injectedBurst": 16,
-//     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
+//     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ],
+//     "firmwareDpm": { "mailbox": "QN21_TST_SMC", "key": 2, "stateClocks": [97, 500, 875, 1000] } }
 // PCIe counter blocks (models/PerfCounterBlockModel.h):
 //   "perfCounterBlocks": [{ "site": {smn: die | space: name | pci: "SSSS:BB:DD.F"}, "base": "0x11180000",
 //                           "layout": "six" | "fourteen", "nakRates": [received, generated], "nak": true }]
