@@ -560,6 +560,8 @@ struct ScriptedGraphicsControls {
     std::unique_ptr<ScriptedEdcInjection> edcInjection;
     std::unique_ptr<ScriptedSerialId> serialId;
     std::unique_ptr<ScriptedGpuSmc> gpuSmc;
+    // The register database of the microcode upload; null: the device's own register-capture control.
+    std::unique_ptr<ScriptedRegisterDetails> registerDetails;
 };
 
 struct ScriptedDieControls {
@@ -592,6 +594,18 @@ public:
     CEdcInjectionControl* GetEdcInjectionControl() override { return m_controls.edcInjection.get(); }
     CSIDControl* GetSIDControl() override { return m_controls.serialId.get(); }
     CGpuSmcControl* GetSmcControl() override { return m_controls.gpuSmc.get(); }
+    // With the register-database stand-in made: it answers register names and records register writes.
+    CRegCaptureControl* GetRegCaptureControl() override
+    {
+        return m_controls.registerDetails ? m_controls.registerDetails.get() : CGraphicsDevice::GetRegCaptureControl();
+    }
+    bool MMRegWrite32(std::uint32_t index, std::uint32_t value) override
+    {
+        if (!m_controls.registerDetails)
+            return CGraphicsDevice::MMRegWrite32(index, value);
+        m_controls.registerDetails->writes.emplace_back(index, value);
+        return true;
+    }
     bool GetClockStretcherStatus(std::uint32_t index, std::uint8_t& value) override;
     bool GetClockStretcherStatus(std::uint32_t& word) override;
 

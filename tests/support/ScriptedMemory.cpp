@@ -405,4 +405,21 @@ void ScriptedEdcInjection::ResetQualityCheckCounter(std::uint32_t subChannel, st
     qualityCounters[{subChannel, counter}] = 0;
 }
 
+bool ScriptedRegisterDetails::RetrieveRegisterDetails(std::string expression, std::uint32_t& space,
+                                                      std::uint32_t& offset, std::uint32_t& fieldStart,
+                                                      std::uint32_t& fieldEnd)
+{
+    for (char& c : expression)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    script.next("Details", expression, 1);
+    auto it = registers.find(expression);
+    if (!loaded || it == registers.end())
+        return false;
+    space = it->second.first;
+    offset = it->second.second;
+    fieldStart = 0;
+    fieldEnd = 31;
+    return true;
+}
+
 } // namespace hvx::test

@@ -18,6 +18,7 @@
 #include "controls/SIDControl.h"
 #include "controls/SmcControl.h"
 #include "controls/mc/McControl.h"
+#include "device/RegCaptureControl.h"
 #include "support/Script.h"
 
 namespace hvx::test {
@@ -163,6 +164,23 @@ public:
     void ResetTrainingCount(std::uint32_t channel, std::uint32_t type) override;
     std::uint32_t GetQualityCheckCounter(std::uint32_t subChannel, std::uint32_t counter) override;
     void ResetQualityCheckCounter(std::uint32_t subChannel, std::uint32_t counter) override;
+};
+
+// The register database as the microcode upload reaches it: names resolve from a table (upper case, as the
+// control upper-cases the expression) to a space and a byte offset; a name outside the table, or every name
+// while the database is not loaded, is refused. Every call is recorded as "Details(NAME)" and can be
+// scripted to throw. The device's 32-bit register writes are recorded as (dword index, value) while the
+// stand-in is in place.
+class ScriptedRegisterDetails : public CRegCaptureControl {
+public:
+    ScriptedRegisterDetails() : CRegCaptureControl(nullptr) {}
+    Script script;
+    bool loaded = true;
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> registers; // name -> space, byte offset
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;              // dword index, value
+
+    bool RetrieveRegisterDetails(std::string expression, std::uint32_t& space, std::uint32_t& offset,
+                                 std::uint32_t& fieldStart, std::uint32_t& fieldEnd) override;
 };
 
 // A serial-id control whose bytes the test sets; refused while supported is false.

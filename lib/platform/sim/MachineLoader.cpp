@@ -15,6 +15,8 @@
 #include "platform/sim/models/TemperatureSensorsModel.h"
 #include "platform/sim/models/FieldLinkModel.h"
 #include "platform/sim/models/Gddr6McModel.h"
+#include "platform/sim/models/Gddr6DpmInput.h"
+#include "platform/sim/models/FirmwareDpmState.h"
 #include "platform/sim/models/RomWindow.h"
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
@@ -504,7 +506,8 @@ void checkLayoutBits(const CpuLayout& l, const std::string& where)
 //   { "registers": "gpu-registers", "smn": "gpu-smn", "umcs": 8, "channels": "0xFFFF", "channelSizeMB": 256,
 //     "populatedMB": 4096, "vendor": 6, "revision": 1, "interleave": 0, "dpmState": 3, "bistDoneAfterPolls": 3,
 //     "injectedBurst": 16,
-//     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ] }
+//     "eyes": [ { "rx": 3, "tx": 4, "gpuVref": 5, "dramVref": 6, "errorsPerStep": 10 }, ... ],
+//     "firmwareDpm": { "mailbox": "QN21_TST_SMC", "key": 2, "stateClocks": [97, 500, 875, 1000] } }
 // PCIe counter blocks (models/PerfCounterBlockModel.h):
 //   "perfCounterBlocks": [{ "site": {smn: die | space: name | pci: "SSSS:BB:DD.F"}, "base": "0x11180000",
 //                           "layout": "six" | "fourteen", "nakRates": [received, generated], "nak": true }]
@@ -601,7 +604,29 @@ void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
         eye.errorsPerStep = unsigned(get(eyes[i], "errorsPerStep", eye.errorsPerStep, at, 1000000));
         spec.eyes.push_back(eye);
     }
-    Gddr6McModel::attach(spaceAt("registers"), spaceAt("smn"), spec);
+    auto model = Gddr6McModel::attach(spaceAt("registers"), spaceAt("smn"), spec);
+    // The UMCs follow the memory clock that the firmware of a mailbox forces (and retrain on each switch):
+    //   "firmwareDpm": { "mailbox": "QN21_TST_SMC", "key": 2, "stateClocks": [97, 500, 875, 1000] }
+    // key: the firmware's clock index of the memory clock; stateClocks: the clock of DPM state 0, 1, ...
+    if (entry.contains("firmwareDpm")) {
+        const std::string at = member(where, "firmwareDpm");
+        const json& dpm = objectAt(entry, "firmwareDpm", where);
+        const std::string name = string(required(dpm, "mailbox", at), member(at, "mailbox"));
+        MailboxResponder* mailbox = b.machine().mailbox(name);
+        if (mailbox == nullptr)
+            throw DescriptionError(member(at, "mailbox"), "no mailbox \"" + name + "\"");
+        std::shared_ptr<FirmwareDpmState> firmware = loadedFirmwareState(*mailbox);
+        if (!firmware)
+            throw DescriptionError(member(at, "mailbox"), "no firmware state on mailbox \"" + name + "\"");
+        const std::uint32_t key = std::uint32_t(get(dpm, "key", 0, at, 255));
+        const json& clocks = listAt(dpm, "stateClocks", at);
+        if (clocks.empty() || clocks.size() > 8)
+            throw DescriptionError(member(at, "stateClocks"), "1 to 8 clocks");
+        std::vector<std::uint32_t> stateClocks;
+        for (std::size_t i = 0; i < clocks.size(); ++i)
+            stateClocks.push_back(std::uint32_t(bounded(clocks[i], 0xFFFF, item(member(at, "stateClocks"), i))));
+        followFirmwareDpm(*firmware, model, key, std::move(stateClocks));
+    }
 }
 
 void loadCpus(const json& c, MachineBuilder& b)

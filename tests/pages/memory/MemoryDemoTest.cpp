@@ -88,16 +88,82 @@ TEST_F(MemoryDemoTest, RxOnlyRunMeasuresEveryChannelAndWritesBothFiles)
     std::stringstream text;
     text << in.rdbuf();
     const std::string result = text.str();
-    // Every channel of every RX point was measured at every step up to the limits: the model's counters
-    // carried bursts. (Its EDC errors accrue per microsecond of virtual time, and the run reads the counters
-    // right after clearing them, so no error is counted inside the eye or outside it.)
+    // Every channel of every RX point was measured at every step while the point stood (the narrowest
+    // channel's phase margin is 2 steps, its GPU Vref margin 3): the model's counters carried bursts.
     for (std::uint32_t point = 1; point <= 4; ++point)
-        for (std::uint32_t step = 1; step <= 8; ++step)
+        for (std::uint32_t step = 1; step <= (point <= 2 ? 3u : 4u); ++step)
             for (std::uint32_t channel = 0; channel < 16; ++channel)
                 EXPECT_NE(run.Table().At(point, step, channel).bursts, 0u) << point << " " << step << " " << channel;
     std::ifstream detail(m_work.file("MarginResultDetail.csv"));
     EXPECT_TRUE(detail.good());
     EXPECT_NE(result.find("RX Phase Right (+8)"), std::string::npos);
+}
+
+// The verdict cells of a final row of "MarginResult.csv" as one letter per channel: P for "PASS", E for a
+// failure with errors ("FAIL(0x...)"), - for a cell never measured ("FAIL"); empty when the row is missing.
+std::string verdicts(const std::string& report, const std::string& label)
+{
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(label, 0) != 0)
+            continue;
+        std::string letters;
+        std::istringstream cells(line.substr(line.find(',') + 1));
+        std::string cell;
+        while (std::getline(cells, cell, ',')) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            if (cell.rfind("PASS", 0) == 0)
+                letters += 'P';
+            else if (cell.rfind("FAIL(0x", 0) == 0)
+                letters += 'E';
+            else if (cell.rfind("FAIL", 0) == 0)
+                letters += '-';
+        }
+        return letters;
+    }
+    return {};
+}
+
+// The demo's eyes (sim/machines/demo.json) seen through an RX-only run: a channel passes each offset inside
+// its margin and fails with EDC errors the first offset beyond it; a point stops at the first step at
+// which a channel fails, so its later steps are never measured.
+TEST_F(MemoryDemoTest, RxOnlyRunFailsCellsOutsideTheModelsEyeAndPassesInside)
+{
+    DeviceData* device = nullptr;
+    ASSERT_EQ(VESTREL_EnumerateDevices(&device), 0);
+    hvx::memory::MarginingRun run(m_work.path(), {});
+    hvx::memory::MarginSetup setup;
+    setup.device = device;
+    setup.channels = 16;
+    setup.rxOnly = true;
+    ASSERT_EQ(run.Run(setup, 8, 8, 0, 50), 0);
+    std::ifstream in(m_work.file("MarginResult.csv"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string result = text.str();
+    // Phase margins by channel 2 3 4 5 6 7 2 3 4 5 6 7 2 3 4 5; GPU Vref margins 3 8 13 7 12 6 11 5 10 4 9 3
+    // 8 13 7 12.
+    const struct {
+        const char* label;
+        const char* cells;
+    } rows[] = {
+        {"RX Phase Right (+1)", "PPPPPPPPPPPPPPPP"}, {"RX Phase Right (+2)", "PPPPPPPPPPPPPPPP"},
+        {"RX Phase Right (+3)", "EPPPPPEPPPPPEPPP"}, {"RX Phase Right (+4)", "----------------"},
+        {"RX Phase Left  (-2)", "PPPPPPPPPPPPPPPP"}, {"RX Phase Left  (-3)", "EPPPPPEPPPPPEPPP"},
+        {"RX Phase Left  (-8)", "----------------"}, {"GPU Vref High (+3)", "PPPPPPPPPPPPPPPP"},
+        {"GPU Vref High (+4)", "EPPPPPPPPPPEPPPP"},  {"GPU Vref High (+5)", "----------------"},
+        {"GPU Vref Low (-1)", "PPPPPPPPPPPPPPPP"},   {"GPU Vref Low (-4)", "EPPPPPPPPPPEPPPP"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(verdicts(result, row.label), row.cells) << row.label << "\n" << result;
+    // Behind the verdicts: no error inside the eye, errors in every cell beyond it.
+    for (std::uint32_t channel = 0; channel < 16; ++channel) {
+        EXPECT_EQ(run.Table().At(1, 2, channel).errors, 0u) << channel;
+        EXPECT_EQ(run.Table().At(3, 3, channel).errors, 0u) << channel;
+    }
+    for (std::uint32_t channel : {0u, 6u, 12u})
+        EXPECT_GT(run.Table().At(2, 3, channel).errors, 0u) << channel;
 }
 
 } // namespace

@@ -311,5 +311,122 @@ TEST_F(MemoryMonitorPageTest, UploadHandsSourcesToTheLibraryAndRunsScripts)
     EXPECT_FALSE(exists("debug.txt"));
 }
 
+// The upload's script path on the scripted device's register database: names resolved through the
+// register-details entry point, values written whole to the register's dword, failures appended to
+// "debug.txt" with the line as read.
+class MemoryUploadScriptTest : public MemoryMonitorPageTest {
+protected:
+    void SetUp() override
+    {
+        MemoryMonitorPageTest::SetUp();
+        m_system.gpu.registerDetails = std::make_unique<ScriptedRegisterDetails>();
+        details().registers = {{"MM_INDEX", {0, 0x0}}, {"X", {0, 0x40}}, {"MC_SEQ_CNTL", {0, 0x2A34}}, {"Y", {1, 0x8}}};
+        start();
+        page();
+        hvx::app::InstallDialogs(&m_upload);
+    }
+    void TearDown() override
+    {
+        hvx::app::InstallDialogs(&m_dialogs);
+        MemoryMonitorPageTest::TearDown();
+    }
+    ScriptedRegisterDetails& details() { return *m_system.gpu.registerDetails; }
+    // Runs the script text through the upload button; answers the dialog with the file's path.
+    void upload(const std::string& text, const std::string& name = "load.jtg")
+    {
+        std::ofstream(workFile(name), std::ios::binary) << text;
+        m_upload.openAnswers = {QString::fromStdString(workFile(name))};
+        m_upload.shown.clear();
+        details().script.calls.clear();
+        form().pushButtonUploadUcode->click();
+    }
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> out;
+        for (const ShownDialog& shown : m_upload.shown)
+            if (shown.kind != "open")
+                out.push_back(shown.kind + ":"s + shown.title + ":"s + shown.text);
+        return out;
+    }
+    using Writes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    UploadDialogs m_upload;
+};
+
+TEST_F(MemoryUploadScriptTest, WriteLinesResolveTheirRegisterAndWriteTheWholeDword)
+{
+    upload("; a comment: write X 0x1\n"
+           "write x 0xab\n"
+           "WO mc_seq_cntl 12345678 trailing tokens\n"
+           "WRITE X\n"
+           "READ X 0x1\n"
+           "\n"
+           "\tWrite\tY\t0X1F\r\n"
+           "write X ffffffff");
+    EXPECT_EQ(details().writes, (Writes{{0x10, 0xAB}, {0xA8D, 0x12345678}, {0x2, 0x1F}, {0x10, 0xFFFFFFFF}}));
+    EXPECT_EQ(details().script.calls, (std::vector<std::string>{"Details(MM_INDEX)", "Details(X)", "Details(MC_SEQ_CNTL)",
+                                                                 "Details(Y)", "Details(X)"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"information:MC ucode loading:MC ucode upload completed successfully"}));
+    EXPECT_FALSE(exists("debug.txt"));
+    // A .txt file is a script as well; a comment-only script writes nothing and succeeds.
+    details().writes.clear();
+    upload("; nothing\n", "notes.TXT");
+    EXPECT_TRUE(details().writes.empty());
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"information:MC ucode loading:MC ucode upload completed successfully"}));
+}
+
+TEST_F(MemoryUploadScriptTest, UnknownRegistersBadValuesAndFailingCallsBecomeRecords)
+{
+    std::ofstream(workFile("debug.txt")) << "earlier\n";
+    details().script.raises["Details(BOOM)"] = Raise::Runtime;
+    upload("write NOSUCH 0x1\n"
+           "write X 0xZZ\n"
+           "write X 0x123456789\n"
+           "wo boom 2\r\n"
+           "write MISSING 0x3\n"
+           "write X 0x5");
+    // Only the last line writes; a bad value is refused before its register is looked up.
+    EXPECT_EQ(details().writes, (Writes{{0x10, 0x5}}));
+    EXPECT_EQ(details().script.calls, (std::vector<std::string>{"Details(MM_INDEX)", "Details(NOSUCH)", "Details(BOOM)",
+                                                                 "Details(MISSING)", "Details(X)"}));
+    EXPECT_EQ(readFile("debug.txt"), "earlier\n"
+                                     "error : write NOSUCH 0x1\n\n"
+                                     "error : write X 0xZZ\n\n"
+                                     "error : write X 0x123456789\n\n"
+                                     "error : wo boom 2\r\n\n"
+                                     "error : write MISSING 0x3\n\n");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "warning:MC ucode loading:Errors occurred during ucode uploading or parsing script"}));
+    // The next run counts its own errors: a clean script succeeds.
+    upload("write X 0x6\n");
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"information:MC ucode loading:MC ucode upload completed successfully"}));
+}
+
+TEST_F(MemoryUploadScriptTest, WithoutTheRegisterDatabaseNothingIsWritten)
+{
+    details().loaded = false;
+    upload("write X 0x1\nwrite NOSUCH 0x2\n");
+    EXPECT_TRUE(details().writes.empty());
+    EXPECT_EQ(details().script.calls, (std::vector<std::string>{"Details(MM_INDEX)"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "critical:Error:RAI file could not be loaded.\n\nPlease check if \"RAIPATH=\" environment "
+                           "variable is set correctly."}));
+    EXPECT_FALSE(exists("debug.txt"));
+    // A script that cannot be opened: no call, no message.
+    details().loaded = true;
+    m_upload.openAnswers = {QString::fromStdString(workFile("absent.jtg"))};
+    m_upload.shown.clear();
+    details().script.calls.clear();
+    form().pushButtonUploadUcode->click();
+    EXPECT_TRUE(details().script.calls.empty());
+    EXPECT_TRUE(boxes().empty());
+    // The register-details call failing outright (the database's control throws): the database counts as
+    // not loaded.
+    details().script.raises["Details(MM_INDEX)"] = Raise::Other;
+    upload("write X 0x1\n");
+    EXPECT_TRUE(details().writes.empty());
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("critical:Error:RAI file could not be loaded.", 0), 0u);
+}
+
 } // namespace
 } // namespace hvx::test

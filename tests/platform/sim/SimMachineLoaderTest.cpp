@@ -54,8 +54,22 @@ TEST(MachineLoader, EachBadInputGetsItsOwnLine)
                            "arguments": 1}],
             "firmwareStates": [{"mailbox": "fw", )") + members + "}]}";
     };
+    // A GDDR6 controller following the firmware of mailbox "fw" (with a firmware state there or not).
+    auto memory = [](bool firmwareState, const std::string& members) {
+        return std::string(R"({"mmio": [{"name": "regs", "base": "0xF0000000", "size": "0x1000"}],
+            "mailboxes": [{"name": "fw", "space": "regs", "message": "0x0", "response": "0x4", "argument": "0x8",
+                           "arguments": 1}], )") +
+               (firmwareState ? R"("firmwareStates": [{"mailbox": "fw", "bind": {"0x0B": "storeSet"}}], )" : "") +
+               R"("gddr6Mc": [{"registers": "regs", "smn": "regs", "firmwareDpm": {)" + members + "}}]}";
+    };
     const BadInput rows[] = {
         {"deep", deep, "nested deeper than 32"},
+        {"memory following a mailbox without firmware state", memory(false, R"("mailbox": "fw", "stateClocks": [100])"),
+         "gddr6Mc[0].firmwareDpm.mailbox: no firmware state on mailbox \"fw\""},
+        {"memory following a mailbox that does not exist", memory(true, R"("mailbox": "nf", "stateClocks": [100])"),
+         "gddr6Mc[0].firmwareDpm.mailbox: no mailbox \"nf\""},
+        {"memory without state clocks", memory(true, R"("mailbox": "fw", "stateClocks": [])"),
+         "gddr6Mc[0].firmwareDpm.stateClocks: 1 to 8 clocks"},
         {"fan kind without its register", firmware(R"("bind": {"0x1B": "fanPwmForce"})"),
          "firmwareStates: bind: \"fanPwmForce\" needs fanDuty"},
         {"fan register between registers",

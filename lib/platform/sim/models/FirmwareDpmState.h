@@ -66,4 +66,8 @@ private:
     std::vector<StoreWatcher> m_watchers;
 };
 
+// The firmware state a machine description bound to a mailbox (the last loaded for it), so that other
+// models of the description can follow it; null when none is bound there.
+std::shared_ptr<FirmwareDpmState> loadedFirmwareState(const MailboxResponder& mailbox);
+
 } // namespace hvx::platform::sim

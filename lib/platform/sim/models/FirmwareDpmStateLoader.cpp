@@ -12,7 +12,9 @@
 #include "platform/sim/MachineBuilder.h"
 #include "platform/sim/models/FirmwareDpmState.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -85,7 +87,26 @@ void bindKind(FirmwareDpmState& state, MailboxResponder& mailbox, std::uint32_t 
     throw std::runtime_error("bind: unknown kind \"" + kind + "\"");
 }
 
+// The states loaded per mailbox. Weak: a state lives as long as the mailbox replies bound to it.
+std::mutex& loadedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<const MailboxResponder*, std::weak_ptr<FirmwareDpmState>>& loadedStates()
+{
+    static std::map<const MailboxResponder*, std::weak_ptr<FirmwareDpmState>> states;
+    return states;
+}
+
 } // namespace
+
+std::shared_ptr<FirmwareDpmState> loadedFirmwareState(const MailboxResponder& mailbox)
+{
+    std::lock_guard<std::mutex> lock(loadedMutex());
+    auto it = loadedStates().find(&mailbox);
+    return it == loadedStates().end() ? nullptr : it->second.lock();
+}
 
 void loadFirmwareStates(const json& root, MachineBuilder& b)
 {
@@ -127,6 +148,11 @@ void loadFirmwareStates(const json& root, MachineBuilder& b)
             bindKind(*state, *mailbox, static_cast<std::uint32_t>(number(json(key), 0xFFFFFFFF, "bind")),
                  value.get<std::string>());
         }
+        std::lock_guard<std::mutex> lock(loadedMutex());
+        auto& states = loadedStates();
+        for (auto it = states.begin(); it != states.end();)
+            it = it->second.expired() ? states.erase(it) : std::next(it);
+        states[mailbox] = state;
     }
 }
 

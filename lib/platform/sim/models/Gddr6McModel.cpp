@@ -499,12 +499,19 @@ bool Gddr6McModel::counterRead(Umc& umc, std::uint32_t index, std::uint32_t& val
                                         : -1;
         if ((select & 0xFF) == kEdcErrorEvent)
             count += injected(umc, sub) - c.injectedBase;
+        if (!high)
+            ++c.reads;
+        // The bursts the channel carried since the count was stored: the traffic of the elapsed time and
+        // one burst for each read of the counter.
+        const std::uint64_t bursts = (now - c.since) / 1000 * m_spec.eventsPerMicrosecond + c.reads;
         if (errors >= 0) {
-            count += (now - c.since) / 1000 * std::uint64_t(errors);
+            // EDC errors come with the bursts carried while a lane sits beyond its margin: errors-per-step
+            // for each step beyond and each microsecond of traffic at the model's rate, rounded up, so the
+            // few bursts between a clear and the next read count errors outside the eye and none inside.
+            const std::uint64_t rate = m_spec.eventsPerMicrosecond ? m_spec.eventsPerMicrosecond : 1;
+            count += (bursts * std::uint64_t(errors) + rate - 1) / rate;
         } else {
-            if (!high)
-                ++c.reads;
-            count += (now - c.since) / 1000 * m_spec.eventsPerMicrosecond + c.reads;
+            count += bursts;
         }
     }
     value = high ? std::uint32_t(count >> 32) : std::uint32_t(count);

@@ -17,9 +17,10 @@
 namespace hvx::platform::sim {
 
 // The eye of one channel: how many steps its lanes may move off their trained values (Rx and Tx
-// phases, GPU and DRAM Vref codes) before the EDC error counters count, and how many errors a microsecond
-// each step beyond a margin adds (read errors from the Rx and GPU Vref side, write errors from the Tx and
-// DRAM Vref side).
+// phases, GPU and DRAM Vref codes) before the EDC error counters count, and how many errors each step
+// beyond a margin adds for a microsecond of traffic (read errors from the Rx and GPU Vref side, write errors
+// from the Tx and DRAM Vref side). Errors follow the bursts the channel carries (eventsPerMicrosecond a
+// microsecond and one a counter read), rounded up: a read right after a clear counts them too.
 struct Gddr6Eye {
     unsigned rx = 0, tx = 0, gpuVref = 0, dramVref = 0;
     unsigned errorsPerStep = 1;
@@ -127,7 +128,8 @@ public:
     std::vector<std::uint32_t> mailboxFunctions(unsigned umc);
 
 private:
-    // A channel's performance counters: count = stored + rate * time since stored, plus one per read.
+    // A channel's performance counters: count = stored + rate * time since stored, plus one per read of
+    // the low word; an eye channel's EDC errors follow those bursts.
     struct Counter {
         std::uint64_t stored = 0;
         std::uint64_t since = 0; // virtual ns
@@ -167,8 +169,8 @@ private:
     bool m_tempInMisc3 = false;
     void mailbox(Umc& umc, std::uint32_t function);
     bool counterRead(Umc& umc, std::uint32_t index, std::uint32_t& value);
-    // EDC errors a microsecond on a sub-channel with an eye (qualifier 1 read, 2 write, else both); -1
-    // without an eye.
+    // EDC errors for a microsecond of traffic on a sub-channel with an eye (qualifier 1 read, 2 write, else
+    // both); -1 without an eye.
     std::int64_t eyeErrorRate(unsigned u, unsigned sub, std::uint32_t qualifier);
     void train(Umc& umc);
     // One training run of a UMC (microcode function 1 or a DPM switch): MISC7 to MISC9, the time stamps in
