@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hvx::test {
@@ -526,21 +527,37 @@ TEST(SmuFirmwareCatalogueDescription, TheBackEndPicksTheRepliesAndUnknownNamesAr
                             << "}]}";
         return path;
     };
-    {
+    // A message through the mailbox at (message, response, argument) dwords of the block: response, value.
+    auto ask = [](hvx::platform::sim::RegisterSpace& regs, std::uint32_t message, std::uint32_t response,
+                  std::uint32_t argument, std::uint32_t id) {
+        std::uint64_t code = 0, value = 0;
+        regs.write((kSmuBase + message) * 4, 4, id);
+        regs.read((kSmuBase + response) * 4, 4, code);
+        regs.read((kSmuBase + response) * 4, 4, code);
+        regs.read((kSmuBase + argument) * 4, 4, value);
+        return std::make_pair(code, value);
+    };
+    struct Case {
+        const char* smu;
+        std::uint32_t version;
+        bool loaded, debug;
+    } cases[] = {
+        {R"({"backEnd": "11.0.5", "altFirmware": true})", 53, true, false},
+        {R"({"backEnd": "13.0.0", "debugPort": true, "loaded": false})", 63, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smu);
         hvx::platform::sim::MachineBuilder builder;
-        hvx::platform::sim::loadDescription(describe(R"({"backEnd": "11.0.5", "altFirmware": true})"), builder);
-        hvx::platform::sim::MailboxResponder* smu = builder.machine().mailbox("smu");
+        hvx::platform::sim::loadDescription(describe(c.smu), builder);
         hvx::platform::sim::RegisterSpace* regs = builder.machine().space("bringup3-regs");
-        ASSERT_NE(smu, nullptr);
+        ASSERT_NE(builder.machine().mailbox("smu"), nullptr);
         ASSERT_NE(regs, nullptr);
-        std::uint64_t response = 0, argument = 0;
-        regs->write((kSmuBase + 0x282) * 4, 4, 0x03);
-        regs->read((kSmuBase + 0x29A) * 4, 4, response);
-        regs->read((kSmuBase + 0x29A) * 4, 4, response);
-        regs->read((kSmuBase + 0x292) * 4, 4, argument);
-        EXPECT_EQ(response, 1u);
-        EXPECT_EQ(argument, 53u) << "the second 11.0.5 firmware";
-        EXPECT_EQ(builder.machine().space("bringup3-smn0")->peek(0x03B10024), 1u) << "firmware loaded";
+        EXPECT_EQ(ask(*regs, 0x282, 0x29A, 0x292, 0x03), std::make_pair(std::uint64_t{1}, std::uint64_t{c.version}));
+        EXPECT_EQ(builder.machine().space("bringup3-smn0")->peek(0x03B10024), c.loaded ? 1u : 0u);
+        EXPECT_EQ(builder.machine().mailbox("smu-debug") != nullptr, c.debug);
+        if (c.debug) {
+            EXPECT_EQ(ask(*regs, 0x28B, 0x276, 0x275, 0x30).first, 1u) << "the debug port answers";
+        }
     }
     for (const char* bad : {R"({"backEnd": "12.0.0"})", R"({"backEnd": "11.0.0", "fault": "sometimes"})", "{}"}) {
         SCOPED_TRACE(bad);
