@@ -471,6 +471,18 @@ TEST_F(Smu11StartTest, PptableControlServesBuiltInTablesAndTakesWatermarks)
     EXPECT_EQ(argumentsOf(0x13), (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(m_firmware->tables[1], watermarks);
     EXPECT_NE(m_context->flags & SMU_FLAG_WATERMARKS_LOADED, 0);
+    // A new pptable from the caller: board parameters, check, tables and DPM limits made anew from it;
+    // the upload is refused because the host took the pptable's CPU buffer with the first upload's flush.
+    std::vector<std::uint8_t> faster = pptableImage(kPptableBytes);
+    const std::uint16_t top = 900;
+    std::memcpy(faster.data() + 814 + 2, &top, 2);
+    m_firmware->mailbox->clearLog();
+    const smu_11_0_table_input replace = {faster.data(), kPptableBytes, 0};
+    EXPECT_EQ(smu_pp_table_control(m_context, 0, &replace, nullptr), 2u);
+    EXPECT_EQ(clock(0).maximum, 900u) << "the default DPM tables of the new pptable";
+    EXPECT_NE(tables()->watermark_table, nullptr) << "the system copies made anew";
+    EXPECT_TRUE(asserted("SMU 11 hasn't allocated FB for SMC table, virtual address is null\n"));
+    EXPECT_TRUE(sentIds().empty());
     // Other modes and commands.
     in.mode = 2;
     EXPECT_EQ(smu_pp_table_control(m_context, 0, &in, nullptr), 4u);

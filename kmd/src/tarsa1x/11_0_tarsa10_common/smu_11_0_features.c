@@ -194,8 +194,10 @@ uint32_t smu_11_0_soft_table_control(smu_service_context* context, uint32_t comm
             return out->address ? SMU_RESULT_OK : SMU_RESULT_FAILED;
         }
         const smu_table_context* tables = SMU_TABLE_CONTEXT(context);
-        out->address = tables ? tables->pptable : NULL;
-        out->size = tables && tables->pptable ? tables->pptable_size : 1;
+        if (!tables || !tables->pptable)
+            return SMU_RESULT_BAD_ARGUMENT;
+        out->address = tables->pptable;
+        out->size = tables->pptable_size;
         return SMU_RESULT_OK;
     }
     if (command == 0 && in)
