@@ -339,6 +339,8 @@ TEST_F(Smu11StartTest, EachVariantExpectsItsInterfaceVersion)
          nullptr},
         {"11.0.5: 56", 5, 0, 0x7340, 0xC1, SmuFirmwareLine::Smu11_0_5, false, false, 0, 0, nullptr},
         {"11.0.5 second firmware: 53", 5, 0x01, 0x7340, 0xC1, SmuFirmwareLine::Smu11_0_5, true, false, 0, 0, nullptr},
+        {"11.0.9: 54, its own table sizes", 9, 0, 0x7310, 0xC1, SmuFirmwareLine::Smu11_0_0, false, false, 54, 0,
+         nullptr},
         {"54 on a plain 11.0.0", 0, 0, 0x7310, 0xC1, SmuFirmwareLine::Smu11_0_0, false, false, 54, 2,
          "smu_11_0_check_fw_version has failed \n"},
         {"55 on 11.0.5", 5, 0, 0x7340, 0xC1, SmuFirmwareLine::Smu11_0_5, false, false, 55, 2,
@@ -355,6 +357,11 @@ TEST_F(Smu11StartTest, EachVariantExpectsItsInterfaceVersion)
         make(firmware, c.device, c.deviceRevision);
         ASSERT_EQ(create(c.revision, c.flagsA, c.device, c.deviceRevision), 0u);
         EXPECT_EQ(start(), c.expected) << m_out.str();
+        if (c.revision == 9) {
+            EXPECT_EQ(tables()->smc_metrics_table.size, 108u);
+            EXPECT_EQ(tables()->smc_driver_smu_config_table.size, 48u);
+            EXPECT_EQ(sentIds(), (std::vector<std::uint32_t>{0x03, 0x0E, 0x0F, 0x13, 0x3A}));
+        }
         if (c.text) {
             EXPECT_TRUE(asserted(c.text));
             EXPECT_EQ(sentIds(), (std::vector<std::uint32_t>{0x03})) << "nothing after the failed check";
