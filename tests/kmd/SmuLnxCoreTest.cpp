@@ -244,6 +244,19 @@ TEST_F(SmuLnxCoreTest, TheCatalogueFirmwareServesTheStartFeaturesAndDpmLevels)
     EXPECT_EQ(tables[SMU_DPM_FCLK].level_count, 0u);
     EXPECT_TRUE(sent(0x1E));
     EXPECT_EQ(sent(0x1E)->inputs.at(0), 0xFFu | (3u << 16)) << "the count query first";
+
+    // Asic type 24: interface version 51, the PCIe override, DCEFCLK and the power limit of the catalogue.
+    restart();
+    firmware.line = platform::sim::SmuFirmwareLine::Lin24;
+    firmware.powerLimit = 180;
+    start({11, 0, 0}, 4, 10, &firmware);
+    ASSERT_TRUE(m_smu->InitializeDpm()) << m_out.str();
+    context = m_smu->GetSmuContext();
+    EXPECT_EQ(context->expected_if_version, 51u);
+    EXPECT_EQ(m_catalogue->pcieOverride, 0x10206u);
+    EXPECT_EQ(m_catalogue->dcefclk, 500u);
+    EXPECT_EQ(context->default_power_limit, 180u);
+    EXPECT_EQ(m_catalogue->tables[0].size(), 1192u) << "the chip part of the Gavrel table";
 }
 
 TEST_F(SmuLnxCoreTest, StartFailuresStopWithTheirLines)
