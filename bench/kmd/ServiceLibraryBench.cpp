@@ -7,6 +7,7 @@
 #include "kmd/CgsServices.h"
 #include "kmd/KMDDev.h"
 #include "kmd/KMDInterface.h"
+#include "kmd/VbiosInterpreterSeam.h"
 #include "kmd/loaders/HwIpTable.h"
 #include "kmd/src/devcap.h"
 #include "kmd/src/gc_internal.h"
@@ -19,13 +20,17 @@
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/RlcModel.h"
 
+#include "../../tests/kmd/KmdTestDoubles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,27 @@ const DeviceInfo kEntry = {0x8F, 0x3C, 0x73AF, DEVCAP_WILDCARD, DEVCAP_WILDCARD,
 const DeviceInfo* lookup(std::uint16_t, std::uint8_t, std::uint8_t)
 {
     return &kEntry;
+}
+
+// Video BIOS command table 8 (clock query): 700 MHz.
+std::uint32_t clockTable(BranoxParamBlock* block, std::uint32_t)
+{
+    const std::uint32_t hz = 700000000u;
+    std::memcpy(block->parameterSpace, &hz, 4);
+    return 0;
+}
+
+// The fake board's video BIOS with a 1700-byte pptable of format 12 (table 8), every clock with two levels.
+std::vector<std::uint8_t> boardImage()
+{
+    std::vector<std::uint8_t> image = hvx::test::buildFakeVbiosImage();
+    constexpr std::uint16_t at = 0x2000, bytes = 1700;
+    std::memcpy(image.data() + hvx::test::kFakeMasterData + 4 + 15 * 2, &at, 2);
+    std::memcpy(image.data() + at, &bytes, 2);
+    image[at + 2] = 12;
+    for (std::uint32_t count : {600u, 624u, 648u, 672u, 696u, 720u, 744u, 768u, 792u})
+        image[at + count] = 2;
+    return image;
 }
 
 // A Tarsa21 with a graphics core 10.3.0, its RLC and an SMU that answers every message at once.
@@ -67,6 +93,8 @@ public:
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
         BringupGpuSpec spec;
         spec.deviceId = 0x73AF;
+        m_image = boardImage();
+        spec.vbiosImage = m_image;
         m_gpu = addBringupGpu(b, spec);
         addRlcModel(*m_gpu.regs);
         MailboxSpec mailbox;
@@ -82,19 +110,37 @@ public:
         m_gpu.smn[0]->poke(0x3B10024, 1); // SMU firmware loaded
         m_machine = b.build();
         hvx::platform::Platform::install(m_machine);
+        SetBranoxRunCommandTable(&clockTable);
         KmdDeviceContext c;
         c.regApertureSize = static_cast<std::uint32_t>(spec.registerSize);
         c.regBaseAddress = spec.registerBase;
         c.memBaseAddress = spec.fbBase;
         c.memAperSize = spec.fbBarSize;
+        c.vbiosImage = m_image.data();
         KmdPciAddress a;
         a.bus = spec.bus;
         std::uint64_t handle = 0;
         if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle))
             CBRUNDLE::GetInstance().GetDeviceInterface(handle, kmd);
     }
+    // Lays out the device's frame-buffer pool (done once per device, at its first allocation) so that
+    // the timed starts measure the library, not the pool's set-up.
+    void preparePool()
+    {
+        using Alloc = std::uint32_t (*)(void*, const CgsAllocRequest*, CgsAllocResult*);
+        using Release = std::uint32_t (*)(void*, const CgsReleaseRequest*);
+        const std::uint64_t* slots = reinterpret_cast<const std::uint64_t*>(kmd->GetCgsTable());
+        void* handle = reinterpret_cast<void*>(slots[1]);
+        const CgsAllocRequest request{1, 4096, 4096, 1};
+        CgsAllocResult result{};
+        if (reinterpret_cast<Alloc>(slots[2])(handle, &request, &result) == 0) {
+            const CgsReleaseRequest release{1, 4096, result.gpuAddress, result.hostMirror, result.gpuAddress2};
+            reinterpret_cast<Release>(slots[4])(handle, &release);
+        }
+    }
     ~Bench()
     {
+        SetBranoxRunCommandTable(nullptr);
         CBRUNDLE::ResetForTests();
         HwIpTable::InstallTableForTests({});
         SetDeviceCapabilityLookup(nullptr);
@@ -129,6 +175,7 @@ public:
 
 private:
     std::string m_dir, m_home;
+    std::vector<std::uint8_t> m_image;
     BringupGpu m_gpu;
     std::shared_ptr<Machine> m_machine;
 };
@@ -152,23 +199,36 @@ void SmuMessageRoundTrip(benchmark::State& state)
 }
 BENCHMARK(SmuMessageRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// A full start (creation and hardware start) on a device of its own each time: the host gives no
+// frame-buffer memory of the SMU tables back, so a second start on one device would find the pool spent.
+// Building and dropping the device and laying out its pool are not timed.
 void SmuStart(benchmark::State& state, std::uint32_t major, std::uint32_t revision)
 {
-    Bench bench;
-    if (!bench.kmd) {
-        state.SkipWithError("no device");
-        return;
-    }
-    smu_init_input in = bench.smuRequest(major, 0, revision);
+    std::int64_t failed = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<Bench>();
+        if (!bench->kmd) {
+            state.SkipWithError("no device");
+            break;
+        }
+        bench->preparePool();
+        smu_init_input in = bench->smuRequest(major, 0, revision);
         smu_init_output out{};
         out.size = SMU_INIT_OUTPUT_SIZE;
         smu_entry_table table{};
         std::uint32_t zero = 0;
+        state.ResumeTiming();
         const bool ok = smu_if_sw_init(&in, &out) && smu_if_hw_init(out.context, &zero, &table);
+        state.PauseTiming();
+        smu_hw_exit(out.context);
         smu_if_sw_exit(out.context);
-        benchmark::DoNotOptimize(ok);
+        bench.reset();
+        state.ResumeTiming();
+        failed += ok ? 0 : 1;
     }
+    // Starts that did not get through (a firmware the back end refuses stops early).
+    state.counters["failed"] = static_cast<double>(failed);
 }
 void SmuStart11(benchmark::State& state)
 {
