@@ -38,3 +38,10 @@ extern "C" void kmd_sha256_hex(const void* data, std::uint32_t size, char* diges
     const std::string hex = kmd::Sha256Hex(static_cast<const std::uint8_t*>(data), size);
     std::memcpy(digest, hex.c_str(), std::min<std::size_t>(hex.size(), 64) + 1);
 }
+
+extern "C" const void* kmd_builtin_pptable(std::uint32_t familyCode, std::uint32_t image, std::uint32_t byteSize)
+{
+    // Built-in pptables of the SMU back ends: item ids 0x5050 + image of the family.
+    return kmd::BuiltInImage(static_cast<int>(familyCode), kmd::ImageKind::BootItem, 0x5050 + image, byteSize,
+                             "pptable");
+}

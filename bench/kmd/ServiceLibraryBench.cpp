@@ -7,12 +7,11 @@
 #include "kmd/CgsServices.h"
 #include "kmd/KMDDev.h"
 #include "kmd/KMDInterface.h"
-#include "kmd/MemManager.h"
+#include "kmd/VbiosInterpreterSeam.h"
 #include "kmd/loaders/HwIpTable.h"
 #include "kmd/src/devcap.h"
 #include "kmd/src/gc_internal.h"
 #include "kmd/src/smu.h"
-#include "kmd/src/smu_common_svc.h"
 #include "pci/PCIDeviceManager.h"
 #include "pci/PlatformService.h"
 #include "platform/Platform.h"
@@ -21,14 +20,18 @@
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/RlcModel.h"
 
+#include "../../tests/kmd/KmdTestDoubles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,27 @@ const DeviceInfo kEntry = {0x8F, 0x3C, 0x73AF, DEVCAP_WILDCARD, DEVCAP_WILDCARD,
 const DeviceInfo* lookup(std::uint16_t, std::uint8_t, std::uint8_t)
 {
     return &kEntry;
+}
+
+// Video BIOS command table 8 (clock query): 700 MHz.
+std::uint32_t clockTable(BranoxParamBlock* block, std::uint32_t)
+{
+    const std::uint32_t hz = 700000000u;
+    std::memcpy(block->parameterSpace, &hz, 4);
+    return 0;
+}
+
+// The fake board's video BIOS with a 1700-byte pptable of format 12 (table 8), every clock with two levels.
+std::vector<std::uint8_t> boardImage()
+{
+    std::vector<std::uint8_t> image = hvx::test::buildFakeVbiosImage();
+    constexpr std::uint16_t at = 0x2000, bytes = 1700;
+    std::memcpy(image.data() + hvx::test::kFakeMasterData + 4 + 15 * 2, &at, 2);
+    std::memcpy(image.data() + at, &bytes, 2);
+    image[at + 2] = 12;
+    for (std::uint32_t count : {600u, 624u, 648u, 672u, 696u, 720u, 744u, 768u, 792u})
+        image[at + count] = 2;
+    return image;
 }
 
 // A Tarsa21 with a graphics core 10.3.0, its RLC and an SMU that answers every message at once.
@@ -70,6 +94,8 @@ public:
         b.pci(0, 0, 0, 0).ids(0x1022, 0x1480).classCode(0x060000);
         BringupGpuSpec spec;
         spec.deviceId = 0x73AF;
+        m_image = boardImage();
+        spec.vbiosImage = m_image;
         m_gpu = addBringupGpu(b, spec);
         addRlcModel(*m_gpu.regs);
         MailboxSpec mailbox;
@@ -86,21 +112,37 @@ public:
         m_gpu.smn[0]->poke(0x3B10024, 1); // SMU firmware loaded
         m_machine = b.build();
         hvx::platform::Platform::install(m_machine);
+        SetBranoxRunCommandTable(&clockTable);
         KmdDeviceContext c;
         c.regApertureSize = static_cast<std::uint32_t>(spec.registerSize);
         c.regBaseAddress = spec.registerBase;
         c.memBaseAddress = spec.fbBase;
         c.memAperSize = spec.fbBarSize;
+        c.vbiosImage = m_image.data();
         KmdPciAddress a;
         a.bus = spec.bus;
         std::uint64_t handle = 0;
-        if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle)) {
+        if (CBRUNDLE::GetInstance().CreateDeviceAtAddress(a, c, handle))
             CBRUNDLE::GetInstance().GetDeviceInterface(handle, kmd);
-            device = CBRUNDLE::GetInstance().GetDevice(handle);
+    }
+    // Lays out the device's frame-buffer pool (done once per device, at its first allocation) so that
+    // the timed starts measure the library, not the pool's set-up.
+    void preparePool()
+    {
+        using Alloc = std::uint32_t (*)(void*, const CgsAllocRequest*, CgsAllocResult*);
+        using Release = std::uint32_t (*)(void*, const CgsReleaseRequest*);
+        const std::uint64_t* slots = reinterpret_cast<const std::uint64_t*>(kmd->GetCgsTable());
+        void* handle = reinterpret_cast<void*>(slots[1]);
+        const CgsAllocRequest request{1, 4096, 4096, 1};
+        CgsAllocResult result{};
+        if (reinterpret_cast<Alloc>(slots[2])(handle, &request, &result) == 0) {
+            const CgsReleaseRequest release{1, 4096, result.gpuAddress, result.hostMirror, result.gpuAddress2};
+            reinterpret_cast<Release>(slots[4])(handle, &release);
         }
     }
     ~Bench()
     {
+        SetBranoxRunCommandTable(nullptr);
         CBRUNDLE::ResetForTests();
         HwIpTable::InstallTableForTests({});
         SetDeviceCapabilityLookup(nullptr);
@@ -132,11 +174,11 @@ public:
     }
 
     CKMDInterface* kmd = nullptr;
-    CKMDDev* device = nullptr;
     MailboxResponder* smu = nullptr;
 
 private:
     std::string m_dir, m_home;
+    std::vector<std::uint8_t> m_image;
     BringupGpu m_gpu;
     std::shared_ptr<Machine> m_machine;
 };
@@ -161,67 +203,53 @@ void SmuMessageRoundTrip(benchmark::State& state)
 BENCHMARK(SmuMessageRoundTrip)->Unit(benchmark::kMicrosecond);
 
 // The video BIOS tables a 13.0.x start reads: firmware information (2), a 4804-byte pptable (8) and the
-// 492-byte table 17; none for an 11.0 start.
-std::uint32_t benchDataTable(void*, std::uint32_t table, void* buffer, std::uint32_t size)
+// 492-byte table 17.
+std::uint32_t benchDataTable13(void*, std::uint32_t table, void* buffer, std::uint32_t size)
 {
-    static const std::uint16_t pptableSize = 4804;
-    std::uint8_t head[64] = {};
-    const std::uint16_t bytes = table == 8 ? pptableSize : table == 2 ? 64 : table == 17 ? 492 : 0;
+    const std::uint16_t bytes = table == 8 ? 4804 : table == 2 ? 64 : table == 17 ? 492 : 0;
     if (!bytes)
         return 1;
     std::memset(buffer, 0x5A, std::min<std::uint32_t>(size, bytes));
-    std::memcpy(head, &bytes, 2);
-    head[2] = 3;
-    head[3] = 4;
+    const std::uint8_t head[4] = {static_cast<std::uint8_t>(bytes & 0xFF), static_cast<std::uint8_t>(bytes >> 8), 3, 4};
     std::memcpy(buffer, head, std::min<std::uint32_t>(size, 4));
     return 0;
 }
 
-// The GPU memory a start leaves to its caller goes back to the pool, so every round starts alike.
-void releaseTableMemory(CKMDDev* device, smu_service_context* context)
-{
-    smu_table_context* tables = context ? SMU_TABLE_CONTEXT(context) : nullptr;
-    CMemManager* memory = device ? device->GetMemManager() : nullptr;
-    if (!tables || !memory)
-        return;
-    for (smu_table_descriptor* d : {&tables->smc_pptable, &tables->smc_full_gavrel_table}) {
-        if (!d->gpu_address)
-            continue;
-        FbReleaseRequest release;
-        release.size = d->size;
-        release.hostMirror = reinterpret_cast<void*>(d->cpu_address);
-        release.gpuAddress = d->gpu_address;
-        memory->ReleaseFbMemory(release);
-        d->gpu_address = d->cpu_address = 0;
-    }
-}
-
+// A full start (creation and hardware start) on a device of its own each time: the host gives no
+// frame-buffer memory of the SMU tables back, so a second start on one device would find the pool spent.
+// Building and dropping the device and laying out its pool are not timed.
 void SmuStart(benchmark::State& state, std::uint32_t major, std::uint32_t revision)
 {
-    Bench bench;
-    if (!bench.kmd) {
-        state.SkipWithError("no device");
-        return;
-    }
-    smu_init_input in = bench.smuRequest(major, 0, revision);
-    cgs_interface cgs = *in.cgs;
-    if (major == 13) {
-        bench.smu->reply(0x03, 1, {64}); // the interface version of a 13.0.x firmware
-        cgs.slots[SMU_CGS_OP(23)] = reinterpret_cast<std::uint64_t>(&benchDataTable);
-        in.cgs = &cgs;
-    }
     std::int64_t failed = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<Bench>();
+        if (!bench->kmd) {
+            state.SkipWithError("no device");
+            break;
+        }
+        bench->preparePool();
+        smu_init_input in = bench->smuRequest(major, 0, revision);
+        cgs_interface cgs = *in.cgs;
+        if (major == 13) {
+            bench->smu->reply(0x03, 1, {64}); // the interface version of a 13.0.x firmware
+            cgs.slots[SMU_CGS_OP(23)] = reinterpret_cast<std::uint64_t>(&benchDataTable13);
+            in.cgs = &cgs;
+        }
         smu_init_output out{};
         out.size = SMU_INIT_OUTPUT_SIZE;
         smu_entry_table table{};
         std::uint32_t zero = 0;
+        state.ResumeTiming();
         const bool ok = smu_if_sw_init(&in, &out) && smu_if_hw_init(out.context, &zero, &table);
-        failed += ok ? 0 : 1;
-        releaseTableMemory(bench.device, out.context);
+        state.PauseTiming();
+        smu_hw_exit(out.context);
         smu_if_sw_exit(out.context);
-        benchmark::DoNotOptimize(ok);
+        bench.reset();
+        state.ResumeTiming();
+        failed += ok ? 0 : 1;
     }
+    // Starts that did not get through (a firmware the back end refuses stops early).
     state.counters["failed"] = static_cast<double>(failed);
 }
 void SmuStart11(benchmark::State& state)

@@ -429,12 +429,12 @@ bool smu_if_get_pptable(smu_service_context* context, void** table, uint32_t* si
 {
     if (!context || !table || !size || !context->ops[OP_SOFT_TABLE])
         return false;
+    /* The pptable id is the input record's second u32; the output is {address, size}. */
     uint32_t input[4] = {16, table_id, 0, 0};
     struct {
-        uint32_t size;
-        uint32_t table_size;
         void* table;
-    } output = {16, 0, NULL};
+        uint32_t table_size;
+    } output = {NULL, 0};
     if (OP(context, OP_SOFT_TABLE, smu_table_op)(context, 1, input, &output, 1) != SMU_RESULT_OK)
         return false;
     *table = output.table;

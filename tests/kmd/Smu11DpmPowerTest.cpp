@@ -425,8 +425,6 @@ TEST_F(Smu11DpmPowerTest, PowerUpWritesTheTablesAndReinitialisationRestoresItsFe
     std::vector<std::uint8_t> pptableFb(1192), configFb(44), config(44, 0x3C);
     for (std::size_t i = 0; i < m_pptable.size(); ++i)
         m_pptable[i] = static_cast<std::uint8_t>(m_pptable[i] + i);
-    m_tables.smc_pptable = {1192, 4096, 0x8000'1000, 1, reinterpret_cast<std::uint64_t>(pptableFb.data()), 0};
-    m_tables.smc_driver_smu_config_table = {44, 4096, 0x8000'3000, 1, reinterpret_cast<std::uint64_t>(configFb.data()), 0};
     m_tables.driver_smu_config_table = config.data();
     m_power.jir_powered = 1;
     m_mailbox->reply(0x03, 1, {55});
@@ -434,13 +432,24 @@ TEST_F(Smu11DpmPowerTest, PowerUpWritesTheTablesAndReinitialisationRestoresItsFe
 
     for (smu_11_0_event event : {smu_11_0_event{16, 0, nullptr}, smu_11_0_event{16, 10, &mode2}}) {
         SCOPED_TRACE(event.type);
+        // The host takes each table's CPU copy with the flush that moves it into the frame buffer (GPU
+        // address 0xF4000000 is frame-buffer byte 0), so each power-up gets its buffers anew.
+        m_tables.smc_pptable = {1192, 4096, 0xF400'1000, 1, reinterpret_cast<std::uint64_t>(pptableFb.data()), 0};
+        m_tables.smc_driver_smu_config_table = {44, 4096, 0xF400'3000, 1,
+                                                reinterpret_cast<std::uint64_t>(configFb.data()), 0};
         const std::size_t from = m_mailbox->log().size();
         clock(0).soft_max = 1;
         EXPECT_EQ(smu_11_0_notify_event(m_context.get(), &event), 0u);
         EXPECT_EQ(idsSince(from), (Ids{0x03, 0x0E, 0x0F, 0x13, 0x0E, 0x0F, 0x13}));
-        EXPECT_EQ(sentSince(from + 1), (Sent{{0x0E, 0}, {0x0F, 0x80001000}, {0x13, 0}, {0x0E, 0}, {0x0F, 0x80003000}, {0x13, 7}}));
+        EXPECT_EQ(sentSince(from + 1), (Sent{{0x0E, 0}, {0x0F, 0xF4001000}, {0x13, 0}, {0x0E, 0}, {0x0F, 0xF4003000}, {0x13, 7}}));
         EXPECT_EQ(std::memcmp(pptableFb.data(), m_pptable.data() + 482, 1192), 0) << "the SMC part of the copy";
         EXPECT_EQ(configFb, config);
+        std::uint32_t first = 0, configWord = 0;
+        std::memcpy(&first, m_pptable.data() + 482, 4);
+        std::memcpy(&configWord, config.data(), 4);
+        EXPECT_EQ(m_gpu.fb32(0x1000), first) << "flushed into the frame buffer";
+        EXPECT_EQ(m_gpu.fb32(0x3000), configWord);
+        EXPECT_EQ(m_tables.smc_pptable.cpu_address, 0u) << "the CPU copy went to the host";
         EXPECT_EQ(m_power.jir_powered, 0u);
         EXPECT_EQ(clock(0).soft_max, clock(0).maximum) << "default DPM tables set again";
     }

@@ -131,6 +131,49 @@ TEST_F(Smu11PptableStepsTest, AdjustmentsByRevisionAndFlags)
     }
 }
 
+TEST_F(Smu11PptableStepsTest, TheElevenFiveVariantAndTheBackEndsOwnKeys)
+{
+    // 11.0.5: the forward-state word loses the disallowed states, bit 28 goes on every revision, and
+    // neither the revision override nor the revision mask applies.
+    pptable(1700);
+    m_context->ip_index = 5;
+    m_context->device_info.pci_revision_id = 0xC1;
+    m_context->disallowed_vbios_fwd_state = 0x6;
+    put32(486, 0xFFFFFFFF);
+    put32(566, 0xFF);
+    m_tables->pptable[1274] = 1;
+    put16(1270, 7);
+    ASSERT_EQ(smu_11_0_adjust_pptable(m_context.get()), 0u);
+    EXPECT_EQ(u32(566), 0xF9u);
+    EXPECT_EQ(u32(486), ~(1u << 28));
+    EXPECT_EQ(u16(1270), 7u);
+
+    // The second key reader's defaults, by variant (the keys are absent here).
+    struct Case {
+        std::uint32_t index;
+        std::uint64_t device, revision;
+        std::uint64_t disallowed;
+        std::uint32_t toolsLog, runDcBtc, fwdState;
+    } cases[] = {
+        {3, 0x7310, 0xC1, 0, 102400, 1, 0},
+        {5, 0x7340, 0x43, 0x1000, 0, 2000, 1},
+        {5, 0x7340, 0xC1, 0, 0, 2000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        m_context->ip_index = c.index;
+        m_context->device_info.pci_device_id = c.device;
+        m_context->device_info.pci_revision_id = c.revision;
+        m_context->disallowed_vbios_fwd_state = 0;
+        m_context->disallowed_features = 0xFFFFFFFFFFFFFFFFull;
+        smu_11_0_read_registry_settings(m_context.get());
+        EXPECT_EQ(m_context->disallowed_features, c.disallowed);
+        EXPECT_EQ(m_context->tools_log_space_size, c.toolsLog);
+        EXPECT_EQ(m_context->run_dc_btc, c.runDcBtc);
+        EXPECT_EQ(m_context->disallowed_vbios_fwd_state, c.fwdState);
+    }
+}
+
 TEST_F(Smu11PptableStepsTest, FormatChecksAndBootClocks)
 {
     pptable(1700);

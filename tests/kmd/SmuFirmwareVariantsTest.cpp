@@ -281,7 +281,13 @@ TEST_F(SmuVariantSimTest, The11_0BackEndServes11_0_9WithItsImageAndCheck)
 
     ASSERT_NE(m_context->ops[1], nullptr);
     m_mailbox->reply(0x3, 1, {54});
-    EXPECT_EQ(m_context->ops[1](m_context.get(), nullptr), 0u);
+    // 54 passes the check; the table steps that follow need the software start's table context, so
+    // this bare hardware start stops at the firmware information (1) without another message.
+    const std::size_t sent = m_mailbox->log().size();
+    EXPECT_EQ(m_context->ops[1](m_context.get(), nullptr), 1u);
+    EXPECT_EQ(m_mailbox->log().size(), sent + 1);
+    EXPECT_FALSE(asserted("smu_11_0_check_fw_version has failed \n"));
+    EXPECT_TRUE(asserted("smu_11_0_internal_hw_init has failed smu_11_0_smc_table_hw_init\n"));
     m_mailbox->reply(0x3, 1, {55});
     EXPECT_EQ(m_context->ops[1](m_context.get(), nullptr), 2u);
     EXPECT_TRUE(asserted("smu_11_0_check_fw_version has failed \n")) << m_reports.assertions;

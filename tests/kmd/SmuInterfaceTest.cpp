@@ -220,9 +220,19 @@ TEST_F(SmuInterfaceTest, TheElevenZeroVariantsExpectTheirInterfaceVersions)
         {"11.0.5 second firmware", 5, 0x01, 0x7340, 0xC1, 0x04350B00, 53, 0},
         {"11.0.0 answering another version", 0, 0, 0x7310, 0xC1, 0x002A4300, 56, 2},
     };
-    m_gpu.smn[0]->poke(0x3B10024, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A device of its own for each start: the host gives no frame-buffer memory of the SMU tables
+        // back, and one start takes most of the pool.
+        TearDown();
+        m_builder = MachineBuilder();
+        SetUp();
+        m_gpu.smn[0]->poke(0x3B10024, 1);
+        // The start goes on to the pptable steps (boot clocks from command table 8) and hands the pptable
+        // to the firmware (0x0E, 0x0F, 0x13) before DC BTC (0x3A).
+        SetBranoxRunCommandTable([](BranoxParamBlock*, std::uint32_t) -> std::uint32_t { return 0; });
+        for (std::uint32_t id : {0x0Eu, 0x0Fu, 0x13u, 0x3Au})
+            m_mailbox->reply(id, 1);
         m_mailbox->reply(0x03, 1, {c.answer});
         smu_init_input in = request(11, 0, c.revision);
         in.flags_a = c.flagsA;
@@ -237,6 +247,9 @@ TEST_F(SmuInterfaceTest, TheElevenZeroVariantsExpectTheirInterfaceVersions)
         std::memset(&table, 0, sizeof table);
         std::uint32_t opaque = 0;
         EXPECT_EQ(smu_hw_init(out.context, &opaque, &table), c.expected);
+        const std::vector<std::uint32_t> started = {0x03, 0x0E, 0x0F, 0x13, 0x3A};
+        const std::vector<std::uint32_t> refused = {0x03};
+        EXPECT_EQ(sentIds(), c.expected == 0 ? started : refused);
         EXPECT_EQ(smu_sw_exit(out.context), 0u);
     }
     EXPECT_TRUE(logged("smu_11_0_check_fw_version has failed \n"));

@@ -13,6 +13,7 @@
 #include "kmd/src/lnx/smu_chip_backends.h"
 #include "kmd/src/lnx/smu_core.h"
 #include "platform/sim/Models.h"
+#include "platform/sim/models/SmuFirmwareCatalogue.h"
 
 #include <cstring>
 #include <optional>
@@ -83,7 +84,9 @@ protected:
 
     // A KZ200-family device whose SMU block has the given version, its firmware running and answering
     // every message with success.
-    void start(Version v, std::uint8_t boardFormat = 4, std::uint8_t boardContent = 10)
+    // With a catalogue spec, the firmware answers from the catalogue of its line instead.
+    void start(Version v, std::uint8_t boardFormat = 4, std::uint8_t boardContent = 10,
+               const platform::sim::SmuCatalogueSpec* firmware = nullptr)
     {
         ResetCgsStateForTests();
         CToolLog::Instance().SetLevel(4);
@@ -95,7 +98,12 @@ protected:
         spec.revision = 0;
         spec.vbiosImage = boardImage(boardFormat, boardContent);
         m_gpu = addGpu(spec);
-        m_mailbox = &addLinSmuFirmware(m_builder, m_gpu, 0);
+        if (firmware) {
+            m_catalogue = platform::sim::addSmuFirmwareCatalogue(m_builder, m_gpu, *firmware);
+            m_mailbox = m_catalogue->mailbox;
+        } else {
+            m_mailbox = &addLinSmuFirmware(m_builder, m_gpu, 0);
+        }
         install();
         setLinSmuRunning(m_gpu);
         SetBranoxRunCommandTable(&clockTable);
@@ -129,6 +137,7 @@ protected:
 
     BringupGpu m_gpu;
     MailboxResponder* m_mailbox = nullptr;
+    std::shared_ptr<platform::sim::SmuFirmwareCatalogue> m_catalogue;
     CKMDDev* m_device = nullptr;
     CKMDInterface* m_kmd = nullptr;
     CSmuInterfaceLin* m_smu = nullptr;
@@ -202,6 +211,52 @@ TEST_F(SmuLnxCoreTest, TheDriverGavrelTableReachesTheFrameBufferWithTheBoardData
         std::memcpy(inFb.data() + i, &word, 4);
     }
     EXPECT_EQ(inFb, expected);
+}
+
+TEST_F(SmuLnxCoreTest, TheCatalogueFirmwareServesTheStartFeaturesAndDpmLevels)
+{
+    platform::sim::SmuCatalogueSpec firmware;
+    firmware.line = platform::sim::SmuFirmwareLine::Lin25;
+    firmware.defaultResponse = 1;
+    firmware.enabledFeatures = 0x0F; // SOCCLK, GFXCLK and UCLK DPM; FCLK off
+    firmware.dpmLevels = {{0, {500, 1000, 1500}}, {3, {800}}, {4, {1000, 1200}}};
+    start({13, 0, 2}, 4, 10, &firmware);
+    ASSERT_TRUE(m_smu->InitializeDpm()) << m_out.str();
+    smu_ctx* context = m_smu->GetSmuContext();
+    EXPECT_EQ(context->expected_if_version, 8u);
+    // The Gavrel table's chip part with the board data, moved from the frame buffer into the firmware.
+    std::vector<std::uint8_t> expected(SMU_QUESSAL_GAVREL_BYTES);
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        expected[i] = i >= 592 ? static_cast<std::uint8_t>(0xB0 ^ (i - 592 + 4))
+                               : static_cast<std::uint8_t>((482 + i) * 7 + 3);
+    EXPECT_EQ(m_catalogue->tables[0], expected);
+    EXPECT_EQ(m_catalogue->driverTableAddress, context->tables[0].gpu_address);
+
+    // DPM on: the features the firmware reports, then the levels of each clock through message 37.
+    ASSERT_TRUE(m_smu->ControlDpm(true));
+    ASSERT_EQ(context->chip_ops->set_default_dpm_table(context), 0) << m_out.str();
+    const smu_single_dpm_table* tables = smu_single_dpm_tables(context);
+    EXPECT_EQ(tables[SMU_DPM_GFXCLK].level_count, 3u);
+    EXPECT_EQ(tables[SMU_DPM_GFXCLK].levels[2].frequency, 1500u);
+    EXPECT_EQ(tables[SMU_DPM_UCLK].level_count, 2u);
+    EXPECT_EQ(tables[SMU_DPM_UCLK].levels[1].frequency, 1200u);
+    EXPECT_EQ(tables[SMU_DPM_SOCCLK].levels[0].frequency, 800u);
+    EXPECT_EQ(tables[SMU_DPM_FCLK].level_count, 0u);
+    EXPECT_TRUE(sent(0x1E));
+    EXPECT_EQ(sent(0x1E)->inputs.at(0), 0xFFu | (3u << 16)) << "the count query first";
+
+    // Asic type 24: interface version 51, the PCIe override, DCEFCLK and the power limit of the catalogue.
+    restart();
+    firmware.line = platform::sim::SmuFirmwareLine::Lin24;
+    firmware.powerLimit = 180;
+    start({11, 0, 0}, 4, 10, &firmware);
+    ASSERT_TRUE(m_smu->InitializeDpm()) << m_out.str();
+    context = m_smu->GetSmuContext();
+    EXPECT_EQ(context->expected_if_version, 51u);
+    EXPECT_EQ(m_catalogue->pcieOverride, 0x10206u);
+    EXPECT_EQ(m_catalogue->dcefclk, 500u);
+    EXPECT_EQ(context->default_power_limit, 180u);
+    EXPECT_EQ(m_catalogue->tables[0].size(), 1192u) << "the chip part of the Gavrel table";
 }
 
 TEST_F(SmuLnxCoreTest, StartFailuresStopWithTheirLines)

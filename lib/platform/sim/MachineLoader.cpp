@@ -21,6 +21,7 @@
 #include "platform/sim/models/BringupGpu.h"
 #include "platform/sim/models/OskEngineModel.h"
 #include "platform/sim/models/RlcModel.h"
+#include "platform/sim/models/SmuFirmwareCatalogue.h"
 #include "platform/sim/models/GpuIovModel.h"
 #include "platform/sim/models/LinkTxEqModel.h"
 #include "platform/sim/models/SmbusHostModel.h"
@@ -776,6 +777,35 @@ void warnUnreachableFunctions(const std::set<std::uint32_t>& seen, MachineBuilde
     }
 }
 
+// The SMU firmware of a bring-up GPU (models/SmuFirmwareCatalogue.h):
+//   "smu": {"backEnd": "11.0.0", "altFirmware": false, "secondLine": false, "interfaceVersion": 0,
+//           "enabledFeatures": "0x300083C9E", "powerLimit": 220, "loaded": true, "debugPort": false,
+//           "fault": "none" | "neverAnswers" | "busyBeforeSend"}
+SmuCatalogueSpec smuCatalogueSpec(const json& s)
+{
+    const std::string where = "smu";
+    SmuCatalogueSpec spec;
+    const std::string line = string(required(s, "backEnd", where), member(where, "backEnd"));
+    if (!smuFirmwareLineFromName(line, spec.line))
+        throw DescriptionError(member(where, "backEnd"), "unknown back end \"" + line +
+                                                             "\" (11.0.0, 11.0.5, 13.0.0, lin23 to lin26)");
+    spec.altFirmware = flag(s, "altFirmware", spec.altFirmware, where);
+    spec.secondLine = flag(s, "secondLine", spec.secondLine, where);
+    spec.interfaceVersion = std::uint32_t(get(s, "interfaceVersion", 0, where, 0xFFFFFFFF));
+    spec.enabledFeatures = get(s, "enabledFeatures", spec.enabledFeatures, where);
+    spec.powerLimit = std::uint32_t(get(s, "powerLimit", spec.powerLimit, where, 0xFFFFFFFF));
+    spec.firmwareLoaded = flag(s, "loaded", spec.firmwareLoaded, where);
+    spec.debugPort = flag(s, "debugPort", spec.debugPort, where);
+    const std::string fault = stringAt(s, "fault", "none", where);
+    if (fault == "neverAnswers")
+        spec.fault = SmuFirmwareFault::NeverAnswers;
+    else if (fault == "busyBeforeSend")
+        spec.fault = SmuFirmwareFault::BusyBeforeSend;
+    else if (fault != "none")
+        throw DescriptionError(member(where, "fault"), "unknown fault \"" + fault + "\"");
+    return spec;
+}
+
 // A GPU for the firmware bring-up library (models/BringupGpu.h).
 BringupGpuSpec bringupSpec(const json& g, const std::string& directory)
 {
@@ -1004,6 +1034,11 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
                 if (r.value("neverTaken", false))
                     rlc.pollsUntilTaken = -1;
                 addRlcModel(*gpu.regs, rlc);
+            }
+            // The SMU firmware's replies, by the back end it belongs to.
+            if (g.contains("smu")) {
+                const json& s = objectAt(g, "smu", "bringupGpus");
+                within("smu", [&] { addSmuFirmwareCatalogue(b, gpu, smuCatalogueSpec(s)); });
             }
         });
     if (root.contains("smbusHosts"))

@@ -1,5 +1,5 @@
-/* The SMU 11.0 back end's software and hardware starts, its firmware constants and its installer: the
- * firmware is checked for having loaded and for speaking the interface version of its variant. */
+/* The SMU 11.0 back end's firmware constants, its firmware check (loaded, and speaking the interface
+ * version of its variant) and its installer. */
 #include "../../smu.h"
 #include "../../smu_backends.h"
 #include "../../smu_cgs.h"
@@ -55,15 +55,6 @@ static uint32_t smu_11_0_get_ucode_consts(smu_service_context* context, void* ar
     return SMU_RESULT_OK;
 }
 
-static uint32_t smu_11_0_internal_sw_init(smu_service_context* context, const smu_init_input* input,
-                                          smu_init_output* output)
-{
-    (void)input;
-    (void)output;
-    context->absolute_registers = 1;
-    return SMU_RESULT_OK;
-}
-
 static uint8_t smu_11_0_check_fw_loaded(uint64_t argument)
 {
     smu_service_context* context = (smu_service_context*)(uintptr_t)argument;
@@ -114,32 +105,16 @@ uint32_t smu_11_0_check_fw_status(smu_service_context* context)
     return SMU_RESULT_OK;
 }
 
-static uint32_t smu_11_0_internal_hw_init(smu_service_context* context, void* argument)
-{
-    (void)argument;
-    const uint32_t result = smu_11_0_check_fw_status(context);
-    if (result != SMU_RESULT_OK)
-        smu_assert(context, 0, "smu_11_0_internal_hw_init", kFile, __LINE__,
-                   "smu_11_0_internal_hw_init has failed smu_11_0_check_fw_status\n");
-    return result;
-}
-
-static uint32_t smu_11_0_nothing(smu_service_context* context, void* argument)
-{
-    (void)context;
-    (void)argument;
-    return SMU_RESULT_OK;
-}
-
 void smu_11_0_install(smu_service_context* context)
 {
-    /* The tables, pptable and feature steps of the starts are not part of this build: 11.0.0, 11.0.5 and
-     * 11.0.9 get their starts as far as the firmware check, 11.0.9 with its own constants and check. */
+    /* 11.0.0, 11.0.5 and 11.0.9; 11.0.9 with its own constants, check, table sizes and board parameters. */
     if (context->ip_index != INDEX_11_0_0 && context->ip_index != INDEX_11_0_5 && context->ip_index != INDEX_11_0_9)
         return;
     context->ops[0] = (smu_backend_op)(void*)smu_11_0_internal_sw_init; /* called with the creation records */
     context->ops[1] = smu_11_0_internal_hw_init;
-    context->ops[2] = smu_11_0_nothing;
-    context->ops[3] = smu_11_0_nothing;
+    context->ops[2] = smu_11_0_internal_sw_exit;
+    context->ops[3] = smu_11_0_internal_hw_exit;
+    context->ops[8] = (smu_backend_op)(void*)smu_11_0_soft_table_control;
+    context->ops[20] = smu_11_0_system_features_control;
     context->ops[30] = smu_11_0_get_ucode_consts;
 }

@@ -3,7 +3,7 @@
 #ifndef KMD_SRC_SMU_11_0_INTERNAL_H
 #define KMD_SRC_SMU_11_0_INTERNAL_H
 
-#include "../../smu_internal.h"
+#include "../../smu.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -170,6 +170,47 @@ typedef struct {
 } smu_11_0_i2c_request;
 
 uint32_t smu_11_0_read_i2c_results(smu_service_context* context, smu_11_0_i2c_request* request);
+
+/* Back-end slots 0 to 3, 8 and 20, and the steps of the software start they share with the pptable reload. */
+uint32_t smu_11_0_internal_sw_init(smu_service_context* context, const smu_init_input* input,
+                                   smu_init_output* output);
+uint32_t smu_11_0_internal_hw_init(smu_service_context* context, void* argument);
+uint32_t smu_11_0_internal_sw_exit(smu_service_context* context, void* argument);
+uint32_t smu_11_0_internal_hw_exit(smu_service_context* context, void* argument);
+uint32_t smu_11_0_initialize_smc_tables(smu_service_context* context);
+uint32_t smu_11_0_destroy_smc_tables(smu_service_context* context);
+/* The back end's second key reader (pool and tools-log sizes, DC BTC, the 11.0.5 keys); not part of the
+ * starts. */
+void smu_11_0_read_registry_settings(smu_service_context* context);
+
+/* The feature request of slot 20: enable (1) or disable all (0); option bits 0 to 3 keep feature bits 3, 4,
+ * 8 and 9 from the allowed mask (bit 0 also skips the UCLK cap). */
+typedef struct {
+    uint8_t enable;
+    uint32_t options;
+} smu_11_0_feature_request;
+uint32_t smu_11_0_system_features_control(smu_service_context* context, void* argument);
+uint32_t smu_11_0_set_allowed_mask(smu_service_context* context, uint32_t options);
+uint32_t smu_11_0_read_enabled_features(smu_service_context* context);
+
+/* The pptable control of slot 8: input {data, size, mode} (a get takes the pptable id from its second
+ * u32), output {address, size}. */
+typedef struct {
+    const void* data;
+    uint32_t size;
+    uint32_t mode;
+} smu_11_0_table_input;
+typedef struct {
+    const void* address;
+    uint32_t size;
+} smu_11_0_table_output;
+uint32_t smu_11_0_soft_table_control(smu_service_context* context, uint32_t command, const void* input, void* output,
+                                     uint32_t caller_kind);
+uint32_t smu_11_0_set_watermark_table(smu_service_context* context, const void* data, uint32_t size);
+/* The built-in pptable (1674 bytes) of a pptable id; null when the host carries none. */
+const void* smu_11_0_builtin_pptable(uint32_t pptable_id);
+/* Host: the built-in pptable image of a family and image number (the fixture's on the simulated machine). */
+const void* kmd_builtin_pptable(uint32_t family_code, uint32_t image, uint32_t byte_size);
 
 /* An event record: size, type, the mode word. */
 typedef struct {

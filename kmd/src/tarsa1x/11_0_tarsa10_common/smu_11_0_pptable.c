@@ -5,6 +5,7 @@
 #include "../../smu_cgs.h"
 #include "../../smu_common_svc.h"
 #include "../../smu_cos.h"
+#include "../../smu_fw_consts.h"
 #include "smu_11_0_internal.h"
 #include "smu_11_0_mailbox.h"
 
@@ -14,6 +15,8 @@ static const char kFile[] = "src/tarsa1x/11_0_tarsa10_common/smu_11_0_table_svc"
 
 #define INDEX_11_0_0 3u
 #define INDEX_11_0_5 5u
+#define INDEX_11_0_9 7u
+#define DISALLOWED_FWD_STATE_AT 566u
 #define BOARD_AT 1446u
 #define BOARD_ZEROED 196u
 #define FEATURE_MASK_AT 486u
@@ -63,6 +66,8 @@ uint32_t smu_11_0_read_boot_clocks(smu_service_context* context)
 
 uint32_t smu_11_0_import_board_params(smu_service_context* context)
 {
+    if (context->ip_index == INDEX_11_0_9)
+        return smu_11_0_9_copy_vbios_data_table(context);
     const uint32_t last = context->ip_index == INDEX_11_0_5 ? 171u : 163u;
     if (smu_svc_check_pptable_size(context, BOARD_AT + BOARD_ZEROED, "smu_11_0_import_board_params")
         != SMU_RESULT_OK)
@@ -110,7 +115,10 @@ uint32_t smu_11_0_adjust_pptable(smu_service_context* context)
     const uint64_t revision = context->device_info.pci_revision_id;
     const uint64_t device = context->device_info.pci_device_id;
     const int keep28 = (context->flags & SMU_FLAG_KEEP_FEATURE_BIT28) != 0;
+    const int variant_11_0_5 = context->ip_index == INDEX_11_0_5;
     uint32_t mask = 0xFFFFFFFFu;
+    if (variant_11_0_5)
+        wr32(t + DISALLOWED_FWD_STATE_AT, rd32(t + DISALLOWED_FWD_STATE_AT) & ~context->disallowed_vbios_fwd_state);
     static const uint8_t kOverrideRevisions[] = {0xC0, 0xC1, 0xC4, 0xF0, 0xF1, 0xF2};
     if (context->ip_index == INDEX_11_0_0
         && revision_in(revision, kOverrideRevisions, sizeof kOverrideRevisions)) {
@@ -125,7 +133,7 @@ uint32_t smu_11_0_adjust_pptable(smu_service_context* context)
             && context->device_info.pci_subsystem_vendor_id == GFX_VENDOR_ID)
             wr16(t + 1144, 1900);
     }
-    if (context->ip_index == INDEX_11_0_0 && !keep28)
+    if ((context->ip_index == INDEX_11_0_0 || variant_11_0_5) && !keep28)
         wr32(t + FEATURE_MASK_AT, rd32(t + FEATURE_MASK_AT) & ~(1u << 28));
     const uint32_t c = rd16(t + 1142);
     static const uint16_t kFloors[] = {434, 442, 450, 458, 466};
@@ -147,6 +155,8 @@ uint32_t smu_11_0_adjust_pptable(smu_service_context* context)
         wr32(t + 470, 0);
         wr32(t + 342, 1);
     }
+    if (variant_11_0_5)
+        return SMU_RESULT_OK; /* the revision mask is not applied to 11.0.5 */
     if ((context->flags & SMU_FLAG_ALT_FIRMWARE) && revision == 0x40 && (device == 0x7319 || device == 0x731B))
         mask &= ~(1u << 6);
     wr32(t + FEATURE_MASK_AT, rd32(t + FEATURE_MASK_AT) & mask);

@@ -1,6 +1,7 @@
 /* SMU 11.0 tables: the pptable copy's fields, table transfers between the driver copies and the
  * firmware through the frame buffer, the tools-log location and the feature switch. */
 #include "../../smu.h"
+#include "../../smu_cgs.h"
 #include "../../smu_common_svc.h"
 #include "../../smu_cos.h"
 #include "smu_11_0_internal.h"
@@ -129,7 +130,10 @@ uint32_t smu_11_0_write_smc_table(smu_service_context* context, uint32_t table_i
     if (!smu_11_0_table_ready(context, descriptor, copy, "smu_11_0_copy_table_to_smc"))
         return SMU_RESULT_FAILED;
     memcpy((void*)(uintptr_t)descriptor->cpu_address, copy, (size_t)descriptor->size);
-    uint32_t result = smu_11_0_send_table_address(context, descriptor);
+    /* The host moves the bytes into the frame buffer on the flush. */
+    uint32_t result = smu_cgs_flush_gpu_memory(context, descriptor);
+    if (result == SMU_RESULT_OK)
+        result = smu_11_0_send_table_address(context, descriptor);
     if (result == SMU_RESULT_OK)
         result = smu_11_0_send_msg_with_param(context, SMU11_MSG_TABLE_TO_SMU, table_id);
     return result;
