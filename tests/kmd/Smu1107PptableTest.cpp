@@ -106,7 +106,7 @@ TEST_F(Smu1107PptableTest, AdjustmentsByBoard)
     struct Case {
         const char* what;
         std::uint64_t device, revision, vendor, subsystem;
-        bool overdrive;   // bit 14 at 910, the scaled word at 816 and 10 at 824
+        bool overclocking;   // bit 14 at 910, the scaled word at 816 and 10 at 824
         bool word2394;    // 1387
         bool capped;      // primary-clock levels lowered to 2500
     } cases[] = {
@@ -142,9 +142,9 @@ TEST_F(Smu1107PptableTest, AdjustmentsByBoard)
         EXPECT_EQ(m_pptable[195], 0);
         EXPECT_EQ(m_pptable[203], 0) << "byte 1832 is 0";
         EXPECT_EQ(get32(810), 0xFBu);
-        EXPECT_EQ(get32(910), c.overdrive ? 1u << 14 : 0u);
-        EXPECT_EQ(get16(816), c.overdrive ? 1180u : 0u);
-        EXPECT_EQ(get16(824), c.overdrive ? 10u : 0u);
+        EXPECT_EQ(get32(910), c.overclocking ? 1u << 14 : 0u);
+        EXPECT_EQ(get16(816), c.overclocking ? 1180u : 0u);
+        EXPECT_EQ(get16(824), c.overclocking ? 10u : 0u);
         EXPECT_EQ(get32(2394), c.word2394 ? 1387u : 0u);
         EXPECT_EQ(get16(1326), c.capped ? 2500u : 2600u);
         EXPECT_EQ(get16(1328), 2400u);
