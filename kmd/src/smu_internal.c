@@ -2,6 +2,7 @@
 #include "smu.h"
 
 #include "smu_backends.h"
+#include "smu_common_svc.h"
 #include "smu_cos.h"
 
 #include <stddef.h>
@@ -13,13 +14,6 @@ enum { OP_SW_INIT = 0, OP_HW_INIT = 1, OP_SW_EXIT = 2, OP_HW_EXIT = 3, OP_UCODE_
 
 typedef uint32_t (*smu_sw_init_op)(smu_service_context* context, const smu_init_input* input,
                                    smu_init_output* output);
-
-/* The firmware image descriptor the back end's constants operation gives. */
-typedef struct {
-    uint32_t version;
-    uint32_t size;
-    const void* image;
-} smu_ucode_consts;
 
 uint32_t smu_init_function_pointer_list(smu_service_context* context, uint32_t major, uint32_t minor,
                                         uint32_t revision)
@@ -94,6 +88,13 @@ uint32_t smu_internal_sw_init(smu_service_context* context, const smu_init_input
         result = ((smu_sw_init_op)(void*)context->ops[OP_SW_INIT])(context, input, output);
         if (result == SMU_RESULT_OK)
             result = smu_fetch_ucode_info(context, output);
+        /* A firmware in secure mode takes the pptable the library holds: hand its copy to the caller.
+         * A back end without a signed pptable answers "not supported", which is no failure. */
+        if (result == SMU_RESULT_OK && (context->flags2 & SMU_FLAG2_SCPM_ALLOWED)) {
+            result = smu_svc_get_runtime_signed_pptable(context, &output->signed_pptable);
+            if (result == SMU_RESULT_NOT_SUPPORTED)
+                result = SMU_RESULT_OK;
+        }
         if (result != SMU_RESULT_OK) {
             smu_assert(context, 0, "smu_internal_sw_init", kFile, 733, " smu_internal_sw_init has failed \n");
             smu_release_backend(context);

@@ -453,7 +453,7 @@ TEST_F(Smu14BackendTest, SoftPptablesAreHandedOutByIdWithTheBoardRule)
         m_context->device_info.pci_revision_id = c.revision;
         m_context->device_info.board_control_code = c.controlCode;
         smu14_soft_table_request request{16, c.id, 0, 0};
-        smu14_soft_table_result output{16, 0, nullptr};
+        smu14_soft_table_result output{nullptr, 0};
         EXPECT_EQ(smu_14_0_3_soft_table_control(m_context.get(), 1, &request, &output, 1), c.result);
         EXPECT_EQ(request.pptable_id, c.chosen);
         if (c.result == 0) {
@@ -577,6 +577,9 @@ TEST_F(Smu14BackendTest, CreationAndStartThroughTheLibrary)
         EXPECT_EQ(out.ucode.present, 1u);
         EXPECT_EQ(out.ucode.version, c.imageVersion);
         EXPECT_EQ(out.ucode.size, c.imageSize);
+        // Under SCPM the creation itself hands the signed pptable to the caller.
+        EXPECT_EQ(out.signed_pptable.size, c.scpm ? c.signedSize : 0u);
+        EXPECT_EQ(out.signed_pptable.present, c.scpm && c.signedSize ? 1u : 0u);
         // The signed pptable the creation prepared, as the library hands it to the caller.
         smu_signed_pptable_info signedTable{};
         EXPECT_EQ(smu_svc_get_runtime_signed_pptable(ctx, &signedTable), c.signedSize ? 0u : 4u);

@@ -119,10 +119,10 @@ typedef struct {
     uint32_t data_size;
     const void* data;
 } smu_11_0_7_pptable_request;
+/* The table's address and its size: the record the library's get-pptable adapter reads. */
 typedef struct {
-    uint32_t size;
-    uint32_t table_size;
     const void* table;
+    uint32_t table_size;
 } smu_11_0_7_pptable_output;
 uint32_t smu_11_0_7_soft_table_control(smu_service_context* context, uint32_t command, const void* input,
                                        void* output, uint32_t caller_kind);

@@ -108,7 +108,7 @@ uint32_t smu13_load_signed_pptable(smu_service_context* context, const smu13_var
         if (!wanted || !context->ops[SOFT_TABLE_SLOT])
             return SMU_RESULT_OK;
         smu_soft_table_request request = {0, 8192, 0};
-        smu_soft_table_result result = {0, 0, NULL};
+        smu_soft_table_result result = {NULL, 0};
         const uint32_t answer =
             ((smu13_table_op)(void*)context->ops[SOFT_TABLE_SLOT])(context, 0, &request, &result, 1);
         if (!size_check) {

@@ -85,10 +85,10 @@ typedef struct {
     uint32_t flag; /* must be 0 */
 } smu_soft_table_request;
 
+/* The table's address and its size: the record the library's get-pptable adapter reads. */
 typedef struct {
-    uint32_t size;
-    uint32_t table_size;
     const void* table;
+    uint32_t table_size;
 } smu_soft_table_result;
 
 /* Source files of the reports. */

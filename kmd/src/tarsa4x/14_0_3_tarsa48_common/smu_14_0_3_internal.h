@@ -118,10 +118,10 @@ typedef struct {
     uint32_t flag;
 } smu14_soft_table_request;
 
+/* The table's address and its size: the record the library's get-pptable adapter reads. */
 typedef struct {
-    uint32_t size;
-    uint32_t table_size;
     const void* table;
+    uint32_t table_size;
 } smu14_soft_table_result;
 
 /* One built-in soft pptable image: the ids it serves and its length. */
