@@ -63,30 +63,35 @@ uint32_t smu_dpm_svc_get_clock_entry(smu_service_context* context, uint32_t cloc
     return SMU_RESULT_OK;
 }
 
+uint32_t* smu_dpm_svc_cached_limit(smu_clock_entry* entry, uint32_t kind)
+{
+    switch (kind) {
+    case SMU_SOFT_MIN:
+        return &entry->soft_min;
+    case SMU_SOFT_MAX:
+        return &entry->soft_max;
+    case SMU_HARD_MIN:
+        return &entry->hard_min;
+    case SMU_HARD_MAX:
+        return &entry->hard_max;
+    default:
+        return NULL;
+    }
+}
+
 uint32_t smu_dpm_svc_clk_update_cache(smu_service_context* context, uint32_t clock_type, uint32_t kind,
                                       uint32_t value)
 {
     smu_clock_entry* entry = NULL;
     uint32_t result = smu_dpm_svc_get_clock_entry(context, clock_type, &entry);
     if (result == SMU_RESULT_OK) {
-        switch (kind) {
-        case SMU_SOFT_MIN:
-            entry->soft_min = value;
-            break;
-        case SMU_SOFT_MAX:
-            entry->soft_max = value;
-            break;
-        case SMU_HARD_MIN:
-            entry->hard_min = value;
-            break;
-        case SMU_HARD_MAX:
-            entry->hard_max = value;
-            break;
-        default:
+        uint32_t* cached = smu_dpm_svc_cached_limit(entry, kind);
+        if (cached) {
+            *cached = value;
+        } else {
             smu_assert(context, 0, "smu_dpm_svc_clk_update_cache", kFile, __LINE__,
                        "swSMU cannot cache this clk limit type!");
             result = SMU_RESULT_NOT_SUPPORTED;
-            break;
         }
     }
     if (result != SMU_RESULT_OK)

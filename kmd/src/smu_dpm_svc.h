@@ -41,6 +41,8 @@ uint32_t smu_dpm_svc_initialize_dpm_context(smu_service_context* context, const 
 uint32_t smu_dpm_svc_destroy_dpm_context(smu_service_context* context);
 /* The entry of a supported clock type, else 4. */
 uint32_t smu_dpm_svc_get_clock_entry(smu_service_context* context, uint32_t clock_type, smu_clock_entry** entry);
+/* The cached limit of a kind (soft or hard, minimum or maximum) in a clock entry; null for any other kind. */
+uint32_t* smu_dpm_svc_cached_limit(smu_clock_entry* entry, uint32_t kind);
 uint32_t smu_dpm_svc_clk_update_cache(smu_service_context* context, uint32_t clock_type, uint32_t kind,
                                       uint32_t value);
 /* request {clock type, kind} -> limits {minimum, third limit for kind 1 else maximum}. */

@@ -94,25 +94,12 @@ uint32_t smu_11_0_set_clock_limit(smu_service_context* context, const smu_11_0_c
     smu_clock_entry* entry = NULL;
     if (smu_dpm_svc_get_clock_entry(context, request->clock_type, &entry) != SMU_RESULT_OK)
         return SMU_RESULT_NOT_SUPPORTED;
-    uint32_t cached = 0;
-    switch (request->kind) {
-    case SMU_SOFT_MIN:
-        cached = entry->soft_min;
-        break;
-    case SMU_SOFT_MAX:
-        cached = entry->soft_max;
-        break;
-    case SMU_HARD_MIN:
-        cached = entry->hard_min;
-        break;
-    case SMU_HARD_MAX:
-        cached = entry->hard_max;
-        break;
-    default:
+    const uint32_t* cached = smu_dpm_svc_cached_limit(entry, request->kind);
+    if (!cached) {
         smu_assert(context, 0, "smu_11_0_set_clock_limit", kFile, __LINE__, "SMU 11.0 clock limit isn't supported \n");
         return SMU_RESULT_NOT_SUPPORTED;
     }
-    if (cached != request->value) {
+    if (*cached != request->value) {
         const uint32_t id = smu_11_0_convert_clock_type(context, request->clock_type);
         result = smu_11_0_send_msg_with_param(context, SMU11_MSG_SET_SOFT_MIN + request->kind,
                                               (id << 16) | (request->value & 0xFFFFu));

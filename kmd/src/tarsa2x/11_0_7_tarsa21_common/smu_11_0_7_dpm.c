@@ -102,22 +102,6 @@ uint32_t smu_11_0_7_can_use_dpm(smu_service_context* context, uint32_t clock_typ
     return SMU_RESULT_OK;
 }
 
-static uint32_t* smu_11_0_7_cached(smu_clock_entry* entry, uint32_t kind)
-{
-    switch (kind) {
-    case SMU_SOFT_MIN:
-        return &entry->soft_min;
-    case SMU_SOFT_MAX:
-        return &entry->soft_max;
-    case SMU_HARD_MIN:
-        return &entry->hard_min;
-    case SMU_HARD_MAX:
-        return &entry->hard_max;
-    default:
-        return NULL;
-    }
-}
-
 uint32_t smu_11_0_7_set_clock_limit(smu_service_context* context, const smu_11_0_7_clock_limit* request)
 {
     if (!request)
@@ -128,7 +112,7 @@ uint32_t smu_11_0_7_set_clock_limit(smu_service_context* context, const smu_11_0
     smu_clock_entry* entry = NULL;
     if (smu_dpm_svc_get_clock_entry(context, request->clock_type, &entry) != SMU_RESULT_OK)
         return SMU_RESULT_NOT_SUPPORTED;
-    const uint32_t* cached = smu_11_0_7_cached(entry, request->kind);
+    const uint32_t* cached = smu_dpm_svc_cached_limit(entry, request->kind);
     if (!cached) {
         smu_assert(context, 0, "smu_11_0_7_set_clock_limit", kFile, __LINE__,
                    "SMU 11.0.7 clock limit type is not supported \n");
