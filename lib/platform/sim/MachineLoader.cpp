@@ -45,7 +45,7 @@ void loadLaneMarginingModels(const nlohmann::json& root, MachineBuilder& b);
 // The "smuFirmware" section (models/SmuFirmwareLoader.cpp).
 void loadSmuFirmware(const nlohmann::json& root, MachineBuilder& b);
 // The "firmwareStates" section (models/FirmwareDpmStateLoader.cpp).
-void loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
+FirmwareStatesByMailbox loadFirmwareStates(const nlohmann::json& root, MachineBuilder& b);
 // The "fuses" section (models/FuseImageLoader.cpp).
 void loadFuseImages(const nlohmann::json& root, MachineBuilder& b);
 // The "c10Phy" section (models/C10PhyLoader.cpp).
@@ -564,7 +564,8 @@ void loadPerfCounterBlocks(const json& root, MachineBuilder& b)
     }
 }
 
-void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
+void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where,
+                 const FirmwareStatesByMailbox& firmwareStates)
 {
     auto spaceAt = [&](const char* key) -> RegisterSpace& {
         const std::string name = string(required(entry, key, where), member(where, key));
@@ -616,7 +617,8 @@ void loadGddr6Mc(const json& entry, MachineBuilder& b, const std::string& where)
         MailboxResponder* mailbox = b.machine().mailbox(name);
         if (mailbox == nullptr)
             throw DescriptionError(member(at, "mailbox"), "no mailbox \"" + name + "\"");
-        std::shared_ptr<FirmwareDpmState> firmware = loadedFirmwareState(*mailbox);
+        const auto bound = firmwareStates.find(mailbox);
+        std::shared_ptr<FirmwareDpmState> firmware = bound == firmwareStates.end() ? nullptr : bound->second;
         if (!firmware)
             throw DescriptionError(member(at, "mailbox"), "no firmware state on mailbox \"" + name + "\"");
         const std::uint32_t key = std::uint32_t(get(dpm, "key", 0, at, 255));
@@ -1049,8 +1051,9 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("links", [&] { loadLinkModels(root, b); });
     if (root.contains("smuFirmware"))
         within("smuFirmware", [&] { loadSmuFirmware(root, b); });
+    FirmwareStatesByMailbox firmwareStates; // the memory controllers below may follow one
     if (root.contains("firmwareStates"))
-        within("firmwareStates", [&] { loadFirmwareStates(root, b); });
+        within("firmwareStates", [&] { firmwareStates = loadFirmwareStates(root, b); });
     if (root.contains("fuses"))
         within("fuses", [&] { loadFuseImages(root, b); });
     if (root.contains("c10Phy"))
@@ -1071,7 +1074,7 @@ void load(const json& root, MachineBuilder& b, const std::string& directory, con
         within("pmmSoc", [&] { loadPmmSoc(root, b); });
     const json& gddr6 = listAt(root, "gddr6Mc", "");
     for (std::size_t i = 0; i < gddr6.size(); ++i)
-        within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i)); });
+        within(item("gddr6Mc", i), [&] { loadGddr6Mc(gddr6[i], b, item("gddr6Mc", i), firmwareStates); });
     const json& remove = listAt(root, "remove", "");
     for (std::size_t i = 0; i < remove.size(); ++i)
         b.removePath(string(remove[i], item("remove", i)));

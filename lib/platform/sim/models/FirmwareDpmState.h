@@ -66,8 +66,8 @@ private:
     std::vector<StoreWatcher> m_watchers;
 };
 
-// The firmware state a machine description bound to a mailbox (the last loaded for it), so that other
-// models of the description can follow it; null when none is bound there.
-std::shared_ptr<FirmwareDpmState> loadedFirmwareState(const MailboxResponder& mailbox);
+// The firmware states one machine description bound to its mailboxes (the last loaded for each), so that
+// other models of the description can follow them.
+using FirmwareStatesByMailbox = std::map<const MailboxResponder*, std::shared_ptr<FirmwareDpmState>>;
 
 } // namespace hvx::platform::sim

@@ -14,7 +14,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -87,29 +86,11 @@ void bindKind(FirmwareDpmState& state, MailboxResponder& mailbox, std::uint32_t 
     throw std::runtime_error("bind: unknown kind \"" + kind + "\"");
 }
 
-// The states loaded per mailbox. Weak: a state lives as long as the mailbox replies bound to it.
-std::mutex& loadedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-std::map<const MailboxResponder*, std::weak_ptr<FirmwareDpmState>>& loadedStates()
-{
-    static std::map<const MailboxResponder*, std::weak_ptr<FirmwareDpmState>> states;
-    return states;
-}
-
 } // namespace
 
-std::shared_ptr<FirmwareDpmState> loadedFirmwareState(const MailboxResponder& mailbox)
+FirmwareStatesByMailbox loadFirmwareStates(const json& root, MachineBuilder& b)
 {
-    std::lock_guard<std::mutex> lock(loadedMutex());
-    auto it = loadedStates().find(&mailbox);
-    return it == loadedStates().end() ? nullptr : it->second.lock();
-}
-
-void loadFirmwareStates(const json& root, MachineBuilder& b)
-{
+    FirmwareStatesByMailbox states;
     const json& list = root.at("firmwareStates");
     if (!list.is_array())
         throw std::runtime_error("expected a list");
@@ -148,12 +129,9 @@ void loadFirmwareStates(const json& root, MachineBuilder& b)
             bindKind(*state, *mailbox, static_cast<std::uint32_t>(number(json(key), 0xFFFFFFFF, "bind")),
                  value.get<std::string>());
         }
-        std::lock_guard<std::mutex> lock(loadedMutex());
-        auto& states = loadedStates();
-        for (auto it = states.begin(); it != states.end();)
-            it = it->second.expired() ? states.erase(it) : std::next(it);
         states[mailbox] = state;
     }
+    return states;
 }
 
 } // namespace hvx::platform::sim
